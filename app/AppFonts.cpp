@@ -1,0 +1,31 @@
+#include "app/AppFonts.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+
+QString AppFonts::family()
+{
+    return QStringLiteral("Droid Arabic Naskh");
+}
+
+void AppFonts::registerFonts()
+{
+    QStringList faces;
+    for (const QString &file : {QStringLiteral("DroidNaskh-Bold.ttf"), QStringLiteral(":DroidNaskh-Regular.ttf")}) {
+        const int id = QFontDatabase::addApplicationFont(file);
+        if (id >= 0)
+            faces += QFontDatabase::applicationFontFamilies(id);
+    }
+    // Installed Naskh faces serve when neither file could be registered.
+    faces << QStringLiteral("Noto Naskh Arabic") << QStringLiteral("Droid Arabic Naskh UI");
+    faces.removeAll(family());
+    faces.removeDuplicates();
+    QFont::insertSubstitutions(family(), faces);
+}
+
+QFont AppFonts::font(int pixelSize)
+{
+    QFont font(family());
+    font.setPixelSize(pixelSize);
+    return font;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "store/Utility.h"
+
+#include <QFileInfoList>
+#include <QMainWindow>
+
+class DBConnection;
+class Ui_MainWindow;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    Ui_MainWindow *ui;
+    Utility utility;
+    DBConnection *db;
+    QFileInfoList pictureFiles;
+    QString dbFileName;
+    bool updaterPending;
+    int appVersion;
+
+public slots:
+    void on_tabWidget_tabCloseRequested(int index);
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+
+// The one connection of the process. Every failure is recorded in `errors`
+// and answered with a neutral result; nothing throws and nothing is shown.
+class DBConnection
+{
+public:
+    explicit DBConnection(const QString &fileName);
+    ~DBConnection();
+
+    DBConnection(const DBConnection &) = delete;
+    DBConnection &operator=(const DBConnection &) = delete;
+
+    // Writes `value` as one SQL string literal: single quotes around it,
+    // every single quote inside doubled. The only way values reach SQL text.
+    static QString quote(const QString &value);
+
+    QString exec(const QString &sql, const QString &okText);
+    QString selectValue(const QString &sql);
+    // Column-major: one list per result column, each holding that column's
+    // values in row order.
+    QList<QStringList> select(const QString &sql);
+    QString update(const QString &table, const QStringList &columns, const QStringList &values,
+                   const QString &column1, const QString &value1, const QString &op,
+                   const QString &column2, const QString &value2,
+                   const QString &column3, const QString &value3);
+    QString setClause(const QStringList &columns, const QStringList &values) const;
+
+    QStringList errors;
+    sqlite3 *handle = nullptr;
+
+private:
+    // Runs sqlite3_get_table; on failure records the message and returns false.
+    bool getTable(const QString &sql, char ***table, int *rows, int *columns, bool emptyIsError);
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class DBConnection;
+
+// Stateless helpers: row identifiers and reading text files line by line.
+class Utility
+{
+public:
+    // "Mddmmss" of the current local time followed by a random number from
+    // 10 to 99, the generator seeded with the current millisecond.
+    QString newId() const;
+    // A newId() that no row of `treeTable` holds yet: two adds within one
+    // second must not share an id.
+    QString newId(DBConnection *db, const QString &treeTable) const;
+
+    // The lines of a file or resource, decoded as UTF-8 and trimmed; empty
+    // lines are kept. A file that cannot be opened gives an empty list.
+    QStringList readLines(const QString &path) const;
+};

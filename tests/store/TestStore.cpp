@@ -1,0 +1,358 @@
+#include "store/DBConnection.h"
+#include "store/Seeding.h"
+#include "store/TableCodes.h"
+#include "store/Utility.h"
+#include "support/TestSupport.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+#include <QResource>
+#include <QTest>
+
+#include <sqlite3.h>
+
+namespace {
+
+QString q(const QString &value)
+{
+    return DBConnection::quote(value);
+}
+
+int count(DBConnection &db, const QString &sql)
+{
+    return db.selectValue(sql).toInt();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class TestStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void quoting_data();
+    void quoting();
+    void valuesRoundTrip_data();
+    void valuesRoundTrip();
+    void scriptStopsAtFailingStatement();
+    void queriesWithoutRows();
+    void selectIsColumnMajor();
+    void failuresAreRecordedOnce();
+    void unopenableFileKeepsNoHandle();
+    void setClause();
+    void update_data();
+    void update();
+    void newIdFormat();
+    void newIdSkipsTakenIds();
+    void readLines();
+    void seedsNewDatabase();
+    void seedShape();
+    void seedResourceIsCompressed();
+    void twoTablesAreNeverReseeded();
+    void oneTableIsLeftWhole_data();
+    void oneTableIsLeftWhole();
+    void notADatabase();
+};
+
+void TestStore::quoting_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("literal");
+    QTest::newRow("plain") << "abc" << "'abc'";
+    QTest::newRow("empty") << "" << "''";
+    QTest::newRow("one quote") << "O'Reilly" << "'O''Reilly'";
+    QTest::newRow("only quotes") << "''" << "''''''";
+    QTest::newRow("injection") << "'); DROP TABLE table1; --" << "'''); DROP TABLE table1; --'";
+}
+
+void TestStore::quoting()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, literal);
+    QCOMPARE(DBConnection::quote(value), literal);
+}
+
+void TestStore::valuesRoundTrip_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("injection") << "'); DROP TABLE table1; --";
+    QTest::newRow("quotes") << "it's ''quoted'' '";
+    QTest::newRow("line breaks") << "line one\nline two\n";
+    QTest::newRow("persian") << QString::fromUtf8("عَلِيّ و کتاب «ك»");
+    QTest::newRow("semicolons") << "a; b; COMMIT;";
+}
+
+// Values reach SQL only through the quoting helper, so hostile text is
+// stored and found exactly as typed and the table survives.
+void TestStore::valuesRoundTrip()
+{
+    QFETCH(QString, value);
+    WorkingDir dir;
+    DBConnection db(QStringLiteral("db"));
+    QCOMPARE(db.exec("CREATE TABLE table1 (id NUMERIC, Name TEXT);", "ok"), QStringLiteral("ok"));
+    QCOMPARE(db.exec("INSERT INTO table1 VALUES(1," + q(value) + ");", "ok"), QStringLiteral("ok"));
+    QCOMPARE(db.selectValue("SELECT Name FROM table1 WHERE id='1';"), value);
+    QCOMPARE(db.selectValue("SELECT id FROM table1 WHERE Name=" + q(value) + ";"), QStringLiteral("1"));
+    QCOMPARE(db.update("table1", {"Name"}, {value + value}, "id", "1", "=", "", "", "", ""), QStringLiteral("ok"));
+    QCOMPARE(db.selectValue("SELECT Name FROM table1;"), value + value);
+    QCOMPARE(count(db, "SELECT count(*) FROM sqlite_master WHERE type='table';"), 1);
+    QVERIFY(db.errors.isEmpty());
+}
+
+void TestStore::scriptStopsAtFailingStatement()
+{
+    WorkingDir dir;
+    DBConnection db(QStringLiteral("db"));
+    const QString result = db.exec("CREATE TABLE t (a TEXT);\nINSERT INTO t VALUES('one');\n"
+                                   "INSERT INTO missing VALUES('two');\nINSERT INTO t VALUES('three');",
+                                   "ok");
+    QCOMPARE(result, QStringLiteral("no such table: missing"));
+    QCOMPARE(db.errors, QStringList{result});
+    QCOMPARE(db.select("SELECT a FROM t;"), (QList<QStringList>{{"one"}}));
+}
+
+void TestStore::queriesWithoutRows()
+{
+    WorkingDir dir;
+    DBConnection db(QStringLiteral("db"));
+    db.exec("CREATE TABLE t (a TEXT, b TEXT, c TEXT);", "ok");
+    QCOMPARE(db.select("SELECT a,b,c FROM t;"), (QList<QStringList>{{}, {}, {}}));
+    QVERIFY(db.errors.isEmpty());
+    QCOMPARE(db.selectValue("SELECT a FROM t;"), QString());
+    // A value query that finds nothing records an empty message.
+    QCOMPARE(db.errors, QStringList{QString()});
+}
+
+void TestStore::selectIsColumnMajor()
+{
+    WorkingDir dir;
+    DBConnection db(QStringLiteral("db"));
+    db.exec("CREATE TABLE t (a NUMERIC, b TEXT); INSERT INTO t VALUES(1,'x'); INSERT INTO t VALUES(2,NULL);"
+            "INSERT INTO t VALUES('0101010101','z');",
+            "ok");
+    // NULL reads as an empty string; numeric text reads back as its number.
+    QCOMPARE(db.select("SELECT a,b FROM t;"), (QList<QStringList>{{"1", "2", "101010101"}, {"x", "", "z"}}));
+    QCOMPARE(db.selectValue("SELECT count(*) FROM t WHERE a=" + q(TableCodes::Trash) + ";"), QStringLiteral("1"));
+}
+
+void TestStore::failuresAreRecordedOnce()
+{
+    WorkingDir dir;
+    DBConnection db(QStringLiteral("db"));
+    QCOMPARE(db.select("SELECT * FROM nowhere;"), QList<QStringList>());
+    QCOMPARE(db.selectValue("SELEC 1;"), QString());
+    QCOMPARE(db.exec("DROP TABLE nowhere;", "ok"), QStringLiteral("no such table: nowhere"));
+    QCOMPARE(db.errors.size(), 3);
+    QVERIFY(db.errors.at(0).contains("no such table"));
+    QVERIFY(db.errors.at(1).contains("syntax error"));
+}
+
+void TestStore::unopenableFileKeepsNoHandle()
+{
+    WorkingDir dir;
+    DBConnection db(dir.filePath("no/such/folder/db"));
+    QVERIFY(!db.handle);
+    QCOMPARE(db.errors.size(), 1);
+    QVERIFY(db.exec("SELECT 1;", "ok") != QStringLiteral("ok"));
+    QCOMPARE(db.selectValue("SELECT 1;"), QString());
+    QCOMPARE(db.select("SELECT 1;"), QList<QStringList>());
+    QCOMPARE(db.errors.size(), 4);
+}
+
+void TestStore::setClause()
+{
+    WorkingDir dir;
+    DBConnection db(QStringLiteral("db"));
+    QCOMPARE(db.setClause({"Name", "Type"}, {"abc", "1"}), QStringLiteral("Name='abc',Type='1'"));
+    QCOMPARE(db.setClause({"Name"}, {"a'b"}), QStringLiteral("Name='a''b'"));
+    QCOMPARE(db.setClause({}, {}), QString());
+}
+
+void TestStore::update_data()
+{
+    QTest::addColumn<QStringList>("condition"); // column1, value1, column2, value2, column3, value3
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QStringList>("changed");
+    QTest::newRow("one condition") << QStringList{"Parent_ID", "7", "", "", "", ""} << "=" << QStringList{"1", "2", "3"};
+    QTest::newRow("two conditions") << QStringList{"Parent_ID", "7", "Type", "1", "", ""} << "=" << QStringList{"1", "3"};
+    QTest::newRow("three conditions") << QStringList{"Parent_ID", "7", "Type", "1", "id", "3"} << "=" << QStringList{"3"};
+    QTest::newRow("other operator") << QStringList{"id", "2", "", "", "", ""} << ">" << QStringList{"3", "4"};
+    QTest::newRow("quote in condition") << QStringList{"Name", "it's", "", "", "", ""} << "=" << QStringList{"4"};
+}
+
+void TestStore::update()
+{
+    QFETCH(QStringList, condition);
+    QFETCH(QString, op);
+    QFETCH(QStringList, changed);
+    WorkingDir dir;
+    DBConnection db(QStringLiteral("db"));
+    db.exec("CREATE TABLE table1 (id NUMERIC, Name TEXT, Parent_ID NUMERIC, Type NUMERIC);"
+            "INSERT INTO table1 VALUES(1,'a',7,1); INSERT INTO table1 VALUES(2,'b',7,0);"
+            "INSERT INTO table1 VALUES(3,'c',7,1); INSERT INTO table1 VALUES(4,'it''s',8,1);",
+            "ok");
+    const QString result = db.update("table1", {"Name", "Type"}, {"new", "5"}, condition[0], condition[1], op,
+                                     condition[2], condition[3], condition[4], condition[5]);
+    QCOMPARE(result, QStringLiteral("ok"));
+    QCOMPARE(db.select("SELECT id FROM table1 WHERE Name='new' AND Type=5 ORDER BY id;").value(0), changed);
+    QVERIFY(db.errors.isEmpty());
+}
+
+void TestStore::newIdFormat()
+{
+    const Utility utility;
+    const QString before = QDateTime::currentDateTime().toString("Mddmmss");
+    const QString id = utility.newId();
+    const QString after = QDateTime::currentDateTime().toString("Mddmmss");
+    QVERIFY2(QRegularExpression("^[1-9][0-9]{6,7}[1-9][0-9]$").match(id).hasMatch(), qPrintable(id));
+    const QString stamp = id.left(id.size() - 2);
+    QVERIFY(stamp == before || stamp == after);
+    QCOMPARE(id.size(), QDate::currentDate().month() >= 10 ? 10 : 9);
+}
+
+void TestStore::newIdSkipsTakenIds()
+{
+    WorkingDir dir;
+    DBConnection db(QStringLiteral("db"));
+    const Utility utility;
+    db.exec("CREATE TABLE table1 (id NUMERIC, Name TEXT);", "ok");
+    const QString stamp = QDateTime::currentDateTime().toString("Mddmmss");
+    QString inserts = "BEGIN;";
+    for (int n = 10; n <= 99; ++n)
+        if (n != 57)
+            inserts += "INSERT INTO table1 VALUES(" + q(stamp + QString::number(n)) + ",'');";
+    QCOMPARE(db.exec(inserts + "COMMIT;", "ok"), QStringLiteral("ok"));
+
+    const QString id = utility.newId(&db, "table1");
+    QCOMPARE(count(db, "SELECT count(*) FROM table1 WHERE id=" + q(id) + ";"), 0);
+    if (id.startsWith(stamp))
+        QCOMPARE(id, stamp + "57");
+
+    // Two adds in a row never share an id.
+    db.exec("INSERT INTO table1 VALUES(" + q(id) + ",'');", "ok");
+    const QString next = utility.newId(&db, "table1");
+    QVERIFY(next != id);
+    QCOMPARE(count(db, "SELECT count(*) FROM table1 WHERE id=" + q(next) + ";"), 0);
+}
+
+void TestStore::readLines()
+{
+    WorkingDir dir;
+    writeFile("lines.txt", "  first\r\n\tsecond  \r\n\r\nfourth");
+    const Utility utility;
+    QCOMPARE(utility.readLines("lines.txt"), (QStringList{"first", "second", "", "fourth"}));
+    QCOMPARE(utility.readLines("missing.txt"), QStringList());
+}
+
+void TestStore::seedsNewDatabase()
+{
+    WorkingDir dir;
+    DBConnection db(QStringLiteral("db"));
+    Seeding::seedIfNeeded(&db, Utility());
+    QVERIFY2(db.errors.isEmpty(), qPrintable(db.errors.join('\n')));
+    QVERIFY(QFile::exists("db"));
+    QCOMPARE(Seeding::tableCount(&db), 2);
+    QCOMPARE(count(db, "SELECT count(*) FROM table1;"), 134);
+    QCOMPARE(count(db, "SELECT count(*) FROM table1Value;"), 129);
+    QCOMPARE(db.selectValue("Select Name From table1 Where id ='522442373';"), QString::fromUtf8("درباره نرم افزار"));
+    QCOMPARE(count(db, "SELECT count(*) FROM table1Value WHERE idText='522442373';"), 1);
+    QVERIFY(sqlite3_get_autocommit(db.handle));
+    // Line breaks arrive as "\n"; the script's CR LF ends do not reach the texts.
+    QVERIFY(count(db, "SELECT count(*) FROM table1Value WHERE instr(Text, char(10)) > 0;") > 0);
+    QCOMPARE(count(db, "SELECT count(*) FROM table1Value WHERE instr(Text, char(13)) > 0;"), 0);
+}
+
+// The library's shape that the tree, the search and the about page rely on.
+void TestStore::seedShape()
+{
+    WorkingDir dir;
+    DBConnection db(QStringLiteral("db"));
+    Seeding::seedIfNeeded(&db, Utility());
+    const QList<QStringList> roots = db.select("SELECT id, Name, ordering FROM table1 WHERE Parent_ID='0' ORDER BY ordering;");
+    QCOMPARE(roots.value(2), (QStringList{"1", "2", "3", "4", "5"}));
+    QCOMPARE(roots[0][3], QStringLiteral("521072886"));
+    QCOMPARE(roots[0][4], QStringLiteral("522442372"));
+    QCOMPARE(roots[1][0], QString::fromUtf8("زندگی نامه حضرت"));
+    QCOMPARE(roots[1][2], QString::fromUtf8("داستان ها و حکايات "));
+    QCOMPARE(roots[1][4], QString::fromUtf8("درباره نرم افزار و راهنمایی"));
+    const QList<int> texts{13, 40, 24, 48, 4};
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(count(db, "SELECT count(*) FROM table1 WHERE Type=1 AND Parent_ID=" + q(roots[0][i]) + ";"), texts[i]);
+    QCOMPARE(db.select("SELECT id, Name FROM table1 WHERE Parent_ID='522442372';"),
+             (QList<QStringList>{{"522442373", "522442374", "522442375", "522442376"},
+                                 {QString::fromUtf8("درباره نرم افزار"), QString::fromUtf8("راهنمایی"),
+                                  QString::fromUtf8("دیگر محصولات"), QString::fromUtf8("ارتباط با ما")}}));
+    QCOMPARE(db.select("SELECT BookId, count(*) FROM table1Value GROUP BY BookId ORDER BY BookId;"),
+             (QList<QStringList>{{"0", "521072886", "522442372", ""}, {"1", "48", "4", "76"}}));
+    QCOMPARE(count(db, "SELECT count(*) FROM table1 WHERE Type=1 AND "
+                       "(SELECT count(*) FROM table1Value WHERE idText=table1.id) <> 1;"), 0);
+    QCOMPARE(count(db, "SELECT count(*) FROM table1 WHERE id IN ('12') OR Parent_ID IN ('12','123','124');"), 0);
+    QVERIFY(count(db, "SELECT min(length(Text)) FROM table1Value;") < 100);
+    QVERIFY(count(db, "SELECT max(length(Text)) FROM table1Value;") > 20000);
+    QCOMPARE(count(db, "SELECT count(*) FROM table1Value WHERE instr(Text, '<') > 0;"), 1);
+}
+
+void TestStore::seedResourceIsCompressed()
+{
+    const QResource seed(":/Data.sql");
+    QVERIFY(seed.isValid());
+    QVERIFY(seed.compressionAlgorithm() != QResource::NoCompression);
+}
+
+void TestStore::twoTablesAreNeverReseeded()
+{
+    WorkingDir dir;
+    DBConnection db(QStringLiteral("db"));
+    db.exec("CREATE TABLE a (x TEXT); CREATE TABLE b (y TEXT);", "ok");
+    Seeding::seedIfNeeded(&db, Utility());
+    QCOMPARE(Seeding::tableCount(&db), 2);
+    QCOMPARE(count(db, "SELECT count(*) FROM sqlite_master WHERE name='table1';"), 0);
+    QVERIFY(db.errors.isEmpty());
+}
+
+void TestStore::oneTableIsLeftWhole_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::newRow("tree table only") << "table1";
+    QTest::newRow("text table only") << "table1Value";
+}
+
+// A seed that fails part-way is rolled back: the one table keeps its rows,
+// nothing of the script stays and no transaction is left open.
+void TestStore::oneTableIsLeftWhole()
+{
+    QFETCH(QString, table);
+    WorkingDir dir;
+    DBConnection db(QStringLiteral("db"));
+    db.exec("CREATE TABLE " + table + " (id NUMERIC, Name TEXT); INSERT INTO " + table + " VALUES(7,'mine');", "ok");
+    Seeding::seedIfNeeded(&db, Utility());
+    QCOMPARE(db.errors.size(), 1);
+    QVERIFY(db.errors.first().contains("already exists"));
+    QVERIFY(sqlite3_get_autocommit(db.handle));
+    QCOMPARE(Seeding::tableCount(&db), 1);
+    QCOMPARE(db.select("SELECT id, Name FROM " + table + ";"), (QList<QStringList>{{"7"}, {"mine"}}));
+    // The connection is usable afterwards: a new transaction can begin.
+    QCOMPARE(db.exec("BEGIN; INSERT INTO " + table + " VALUES(8,'x'); COMMIT;", "ok"), QStringLiteral("ok"));
+}
+
+void TestStore::notADatabase()
+{
+    WorkingDir dir;
+    writeFile("db", QByteArray(4096, 'x'));
+    DBConnection db(QStringLiteral("db"));
+    Seeding::seedIfNeeded(&db, Utility());
+    QVERIFY(!db.errors.isEmpty());
+    QCOMPARE(Seeding::tableCount(&db), 0);
+    QVERIFY(db.errors.last().contains("not a database"));
+}
+
+QTEST_GUILESS_MAIN(TestStore)
+#include "TestStore.moc"
