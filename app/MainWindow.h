@@ -6,6 +6,9 @@
 #include <QMainWindow>
 
 class DBConnection;
+class DBModel;
+class DBSearch;
+class DbTreeView;
 class Ui_MainWindow;
 
 class MainWindow : public QMainWindow
@@ -19,7 +22,10 @@ public:
     Ui_MainWindow *ui;
     Utility utility;
     DBConnection *db;
+    DBModel *model = nullptr;
+    DbTreeView *treeView = nullptr;
     QFileInfoList pictureFiles;
+    DBSearch *search = nullptr;
     QString dbFileName;
     bool updaterPending;
     int appVersion;
