@@ -4,6 +4,8 @@
 #include "store/DBConnection.h"
 #include "store/Seeding.h"
 #include "store/TableCodes.h"
+#include "tree/DBModel.h"
+#include "tree/DbTreeView.h"
 #include "ui_MainWindow.h"
 
 #include <QFile>
@@ -41,6 +43,11 @@ MainWindow::MainWindow(QWidget *parent)
 
     db = new DBConnection(dbFileName);
     Seeding::seedIfNeeded(db, utility);
+    model = new DBModel(db, this, TableCodes::TreeTable, TableCodes::OrderColumn, false);
+    treeView = new DbTreeView(db, this, TableCodes::TreeTable, model, false, false);
+    ui->verticalLayout_3->addWidget(treeView);
+    connect(treeView, &QAbstractItemView::clicked, this, &MainWindow::treeEvent);
+    connect(treeView, &QAbstractItemView::activated, this, &MainWindow::treeEvent);
 
     const QFont small = AppFonts::font(10);
     const QList<QWidget *> descendants = findChildren<QWidget *>();
@@ -65,6 +72,23 @@ MainWindow::~MainWindow()
 {
     delete ui;
     delete db;
+}
+
+// Shows the text of the tree's current item when it is a text item.
+void MainWindow::treeEvent()
+{
+    const QModelIndex current = treeView->currentIndex();
+    if (!current.isValid() || treeView->cellText(4, current) != TableCodes::TextType)
+        return;
+    const QString id = DBConnection::quote(treeView->cellText(1, current));
+    const QString name = db->selectValue(QLatin1String("Select Name From ") + TableCodes::TreeTable
+                                         + QLatin1String(" Where id =") + id + QLatin1Char(';'));
+    const QString text = db->selectValue(QLatin1String("Select Text From ") + TableCodes::TreeTable
+                                         + TableCodes::TextTableSuffix + QLatin1String(" Where idText =") + id
+                                         + QLatin1Char(';'));
+    ui->textBrowser->setText(text);
+    ui->tabWidget->setTabText(1, name);
+    ui->tabWidget->setCurrentIndex(1);
 }
 
 void MainWindow::on_tabWidget_tabCloseRequested(int index)

@@ -31,5 +31,6 @@ public:
     int appVersion;
 
 public slots:
+    void treeEvent();
     void on_tabWidget_tabCloseRequested(int index);
 };

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QIcon>
+#include <QList>
+#include <QSet>
+#include <QStandardItemModel>
+#include <QString>
+#include <QStringList>
+
+class DBConnection;
+class QStandardItem;
+class QWidget;
+
+// The tree table as an item model: every node one row of six text columns
+// (name, id, Parent_ID, "1", Type, BookId), loaded whole at construction,
+// followed by the fixed user-books row with the user's books below it.
+class DBModel : public QStandardItemModel
+{
+    Q_OBJECT
+
+public:
+    // `parent` owns the model and lends its style for the folder picture.
+    DBModel(DBConnection *db, QWidget *parent, const QString &treeTable, const QString &orderColumn, bool trashMode);
+    ~DBModel() override;
+
+    // Clears the model and loads it again from the store.
+    void reload();
+
+    QList<QStandardItem *> userBooksRow;
+    DBConnection *db;
+    QString treeTable;
+    QString orderClause;
+    QIcon folderIcon;
+    QIcon itemIcon;
+    QStringList childsId;
+    bool trashMode;
+
+signals:
+    void itemadded(QStandardItem *iname, QStandardItem *id);
+    void updated();
+    void childFinded(QString id);
+
+public slots:
+    // Appends the children of the node whose id is `id`'s text below `iname`,
+    // with the subtrees of the folders among them.
+    void getChild(QStandardItem *iname, QStandardItem *id);
+    // Appends to childsId the ids of every descendant of `id`, each id before
+    // those of its own descendants.
+    void getChildsId(const QString &id);
+
+private:
+    struct Load;
+
+    QString childQuery(const QString &columns, const QString &parentColumn, const QString &parentId) const;
+    QString displayName(const QString &name) const;
+    QList<QStandardItem *> buildRow(const QList<QStringList> &columns, int row) const;
+    QList<QStandardItem *> buildUserBooksRow() const;
+    void appendLevel(QStandardItem *parent, const QList<QStringList> &columns, const QList<int> &rows);
+
+    // The load running now, if any: loads reached from its signals join it.
+    Load *load = nullptr;
+    // Counts reloads, so that a load resumed after a nested reload stops
+    // instead of filling items that reload has deleted.
+    quint64 generation = 0;
+    // Folders already collected by the running getChildsId.
+    QSet<QString> *collecting = nullptr;
+};

@@ -1,0 +1,295 @@
+#include "tree/DbTreeView.h"
+
+#include "store/DBConnection.h"
+#include "store/TableCodes.h"
+#include "tree/DBModel.h"
+
+#include <QAction>
+#include <QCompleter>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QStandardItem>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QToolBar>
+
+namespace {
+
+constexpr int NameColumn = 0;
+constexpr int IdColumn = 1;
+constexpr int HiddenColumns[] = {1, 2, 3, 4, 5};
+
+} // namespace
+
+DbTreeView::DbTreeView(DBConnection *db, QWidget *parent, const QString &table, DBModel *model, bool editable,
+                       bool trashView)
+    : QTreeView(parent)
+    , db(db)
+    , model(model)
+    , table(table)
+    , editable(editable)
+    , trashView(trashView)
+{
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setAutoExpandDelay(1000);
+    setAlternatingRowColors(true);
+    setHeaderHidden(true);
+    setEditTriggers(editable ? QAbstractItemView::DoubleClicked : QAbstractItemView::NoEditTriggers);
+
+    // Without a parent window the view itself keeps the actions alive.
+    buildActions(parent ? static_cast<QObject *>(parent) : this);
+    folderIcon.addPixmap(style()->standardPixmap(QStyle::SP_DirClosedIcon), QIcon::Normal, QIcon::Off);
+    folderIcon.addPixmap(style()->standardPixmap(QStyle::SP_DirOpenIcon), QIcon::Normal, QIcon::On);
+    fileIcon = QIcon(QStringLiteral(":/images/file.png"));
+    moveHereAct->setEnabled(false);
+    mergeAct->setEnabled(false);
+
+    if (trashView)
+        addActions({restoreAct, deleteAct, emptyTrashAct});
+    else if (editable)
+        addActions({addAct, addFolderAct, toTopAct, chooseAct, moveHereAct, mergeAct, orderAct, toTrashAct,
+                    showTrashAct});
+
+    setModel(model);
+    buildCompleter();
+    hiddenColumn();
+    buildFindBar();
+
+    connect(model, &QAbstractItemModel::dataChanged, this, &DbTreeView::editItem);
+    connect(addAct, &QAction::triggered, this, &DbTreeView::addDBItem);
+    connect(addFolderAct, &QAction::triggered, this, &DbTreeView::addDBItemF);
+    connect(toTopAct, &QAction::triggered, this, &DbTreeView::setToTopLevel);
+    connect(toTrashAct, &QAction::triggered, this, &DbTreeView::MoveToTrashDBItem);
+    connect(mergeAct, &QAction::triggered, this, &DbTreeView::mergeDBItem);
+    connect(chooseAct, &QAction::triggered, this, &DbTreeView::choiseToMoveDBItem);
+    connect(moveHereAct, &QAction::triggered, this, &DbTreeView::moveDBItem);
+    connect(orderAct, &QAction::triggered, this, &DbTreeView::SetOrdering);
+    connect(model, &DBModel::updated, this, &DbTreeView::hiddenColumn);
+    connect(findEdit, &QLineEdit::textEdited, this, &DbTreeView::findTree);
+    connect(nextAct, &QAction::triggered, this, &DbTreeView::findTreeNext);
+    connect(previousAct, &QAction::triggered, this, &DbTreeView::findTreePrevious);
+    connect(deleteAct, &QAction::triggered, this, &DbTreeView::deletePermantly);
+    connect(restoreAct, &QAction::triggered, this, &DbTreeView::restore);
+    connect(emptyTrashAct, &QAction::triggered, this, &DbTreeView::emptyTrash);
+    connect(showTrashAct, &QAction::triggered, this, &DbTreeView::showTrash);
+    connect(this, &QTreeView::expanded, this, &DbTreeView::addChildOnExpanded);
+}
+
+DbTreeView::~DbTreeView()
+{
+    // The find bar goes to whichever window shows it; the parts that no
+    // window took are still ours.
+    if (!findBar->parent())
+        delete findBar;
+    if (!findLabel->parent())
+        delete findLabel;
+    if (!findEdit->parent())
+        delete findEdit;
+}
+
+void DbTreeView::buildActions(QObject *owner)
+{
+    const auto make = [](const QString &text, const QString &icon, QObject *parent) {
+        return icon.isEmpty() ? new QAction(text, parent) : new QAction(QIcon(icon), text, parent);
+    };
+    addAct = make(QStringLiteral("افزودن "), QStringLiteral(":/images/addones.png"), owner);
+    addFolderAct = make(QStringLiteral("افزودن سرشاخه"), QString(), owner);
+    toTopAct = make(QStringLiteral("بدون والد شود"), QStringLiteral(":/images/toTop.png"), owner);
+    chooseAct = make(QStringLiteral("انتخاب جهت انتقال"), QStringLiteral(":/images/ok.png"), owner);
+    moveHereAct = make(QStringLiteral("انتقال انتخاب شده به اینجا"), QStringLiteral(":/images/move.png"), owner);
+    mergeAct = make(QStringLiteral("ادغام"), QString(), owner);
+    orderAct = make(QStringLiteral("ویرایش ترتیب و چینش"), QStringLiteral(":/images/order.png"), owner);
+    toTrashAct = make(QStringLiteral("انتقال به سطل بازیافت"), QStringLiteral(":/images/toTrash.png"), owner);
+    showTrashAct = make(QStringLiteral("نمایش سطل بازیافت"), QString(), owner);
+    restoreAct = make(QStringLiteral("بازگردانی انتخاب شده ها"), QString(), owner);
+    deleteAct = make(QStringLiteral("حذف همیشگی انتخاب شده ها"), QStringLiteral(":/images/delete.png"), owner);
+    emptyTrashAct = make(QStringLiteral("خالی کردن تراش"), QString(), owner);
+    nextAct = make(QStringLiteral("بعدی"), QStringLiteral(":/images/next-icon.png"), this);
+    previousAct = make(QStringLiteral("قبلی"), QStringLiteral(":/images/previous-icon.png"), this);
+}
+
+void DbTreeView::buildCompleter()
+{
+    auto *titles = new QStandardItemModel(this);
+    const QList<QStringList> names = db->select(QLatin1String("Select Name From ") + table
+                                                + QLatin1String(" Where Type =")
+                                                + DBConnection::quote(TableCodes::TextType) + QLatin1String(" ;"));
+    for (const QString &name : names.value(0))
+        titles->appendRow(new QStandardItem(name));
+    completer = new QCompleter(titles, this);
+}
+
+void DbTreeView::buildFindBar()
+{
+    findLabel = new QLabel(QStringLiteral("یافتن"));
+    findEdit = new QLineEdit;
+    findEdit->setCompleter(completer);
+    findToolBar = new QToolBar(this);
+    findToolBar->hide();
+    findToolBar->addAction(nextAct);
+    findToolBar->addAction(previousAct);
+    findBar = new QHBoxLayout;
+    findBar->addWidget(findLabel);
+    findBar->addWidget(findEdit);
+    findBar->addWidget(findToolBar);
+}
+
+QString DbTreeView::cellText(int column, const QModelIndex &index) const
+{
+    return model->index(index.row(), column, index.parent()).data().toString();
+}
+
+void DbTreeView::addChildOnExpanded(QModelIndex index)
+{
+    // Loading a child processes events, which may change the model; the
+    // persistent index notices when the expanded item goes away.
+    const QPersistentModelIndex expanded(index.siblingAtColumn(NameColumn));
+    for (int row = 0; expanded.isValid(); ++row) {
+        QStandardItem *item = model->itemFromIndex(expanded);
+        if (!item || row >= item->rowCount())
+            break;
+        QStandardItem *name = item->child(row, NameColumn);
+        if (name && !name->hasChildren())
+            model->getChild(name, item->child(row, IdColumn));
+    }
+}
+
+void DbTreeView::hiddenColumn()
+{
+    for (const int column : HiddenColumns)
+        setColumnHidden(column, true);
+}
+
+void DbTreeView::choiseToMoveDBItem()
+{
+    chosen.clear();
+    const QModelIndexList rows = selectionModel()->selectedRows(NameColumn);
+    for (const QModelIndex &row : rows)
+        chosen.append(model->itemFromIndex(row));
+    if (!chosen.isEmpty()) {
+        moveHereAct->setEnabled(true);
+        mergeAct->setEnabled(true);
+    }
+}
+
+void DbTreeView::getChildsId()
+{
+    model->childsId.clear();
+    model->getChildsId(cellText(IdColumn, currentIndex()));
+    QMessageBox::warning(nullptr, QStringLiteral("توجه"), model->childsId.join(QLatin1Char('\n')),
+                         QMessageBox::Yes | QMessageBox::No);
+}
+
+// The editing operations belong to the editable and trash configurations,
+// which are not built yet: the slots exist so that every action is wired.
+void DbTreeView::moveDBItem()
+{
+    // Editing configuration not built yet.
+}
+
+void DbTreeView::mergeDBItem()
+{
+    // Editing configuration not built yet.
+}
+
+void DbTreeView::SetOrdering()
+{
+    // Editing configuration not built yet.
+}
+
+void DbTreeView::restore()
+{
+    // Editing configuration not built yet.
+}
+
+void DbTreeView::emptyTrash()
+{
+    // Editing configuration not built yet.
+}
+
+void DbTreeView::showTrash()
+{
+    // Editing configuration not built yet.
+}
+
+void DbTreeView::deletePermantly()
+{
+    // Editing configuration not built yet.
+}
+
+void DbTreeView::addDBItemF()
+{
+    // Editing configuration not built yet.
+}
+
+void DbTreeView::addDBItem()
+{
+    // Editing configuration not built yet.
+}
+
+void DbTreeView::editItem(QModelIndex index)
+{
+    Q_UNUSED(index)
+    // Editing configuration not built yet: nothing is written.
+}
+
+void DbTreeView::setToTopLevel()
+{
+    // Editing configuration not built yet.
+}
+
+void DbTreeView::MoveToTrashDBItem()
+{
+    // Editing configuration not built yet.
+}
+
+void DbTreeView::findTree()
+{
+    const QString text = findEdit->text();
+    if (text.isEmpty())
+        return;
+    // Depth first, each item before its children; contains, ignoring case.
+    const QModelIndexList hits = model->match(model->index(0, NameColumn), Qt::DisplayRole, text, -1,
+                                              Qt::MatchContains | Qt::MatchRecursive);
+    findHits = QList<QPersistentModelIndex>(hits.cbegin(), hits.cend());
+    findPos = 0;
+    if (!findHits.isEmpty() && findHits.first().isValid())
+        setCurrentIndex(findHits.first());
+}
+
+void DbTreeView::findTreeNext()
+{
+    if (findEdit->text().isEmpty())
+        return;
+    for (int position = findPos + 1; position < findHits.size(); ++position) {
+        if (findHits.at(position).isValid())
+            return showHit(position);
+    }
+    // Past the last hit: wrap to the first one still in the model.
+    for (int position = 0; position <= findPos && position < findHits.size(); ++position) {
+        if (findHits.at(position).isValid())
+            return showHit(position);
+    }
+}
+
+void DbTreeView::findTreePrevious()
+{
+    if (findEdit->text().isEmpty())
+        return;
+    for (int position = findPos - 1; position >= 0; --position) {
+        if (findHits.at(position).isValid())
+            return showHit(position);
+    }
+    // At the first hit previous stays there: it does not wrap.
+    if (findPos < findHits.size() && findHits.at(findPos).isValid())
+        showHit(findPos);
+}
+
+void DbTreeView::showHit(int position)
+{
+    findPos = position;
+    setCurrentIndex(findHits.at(position));
+}

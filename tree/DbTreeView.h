@@ -1,0 +1,104 @@
+#pragma once
+
+#include "store/Utility.h"
+
+#include <QIcon>
+#include <QList>
+#include <QPersistentModelIndex>
+#include <QString>
+#include <QTreeView>
+
+class DBConnection;
+class DBModel;
+class QAction;
+class QCompleter;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QStandardItem;
+class QToolBar;
+
+// The view over a DBModel in one of three configurations fixed at
+// construction: read-only browser (neither flag), editable tree (`editable`)
+// and trash tree (both flags). It owns the actions that start the editing
+// operations and a find bar that a window may place in its own layout.
+class DbTreeView : public QTreeView
+{
+    Q_OBJECT
+
+public:
+    DbTreeView(DBConnection *db, QWidget *parent, const QString &table, DBModel *model, bool editable,
+               bool trashView);
+    ~DbTreeView() override;
+
+    // The display text of `column` in the row of `index`, under the same parent.
+    QString cellText(int column, const QModelIndex &index) const;
+
+    DBConnection *db;
+    DBModel *model;
+    QString table;
+    Utility utility;
+    bool editable;
+    bool trashView;
+    // Set by a restore in the trash window: the opening tree must reload.
+    bool reloadMark = false;
+
+    QAction *addAct;
+    QAction *addFolderAct;
+    QAction *toTopAct;
+    QAction *chooseAct;
+    QAction *moveHereAct;
+    QAction *mergeAct;
+    QAction *orderAct;
+    QAction *toTrashAct;
+    QAction *showTrashAct;
+    QAction *restoreAct;
+    QAction *deleteAct;
+    QAction *emptyTrashAct;
+    QAction *nextAct;
+    QAction *previousAct;
+
+    QIcon folderIcon;
+    QIcon fileIcon;
+    QList<QStandardItem *> chosen;
+
+    QLabel *findLabel;
+    QLineEdit *findEdit;
+    QToolBar *findToolBar;
+    QHBoxLayout *findBar;
+    // Persistent indexes: a hit whose row leaves the model (removal, reload)
+    // turns invalid and is passed over by next and previous.
+    QList<QPersistentModelIndex> findHits;
+    int findPos = 0;
+    QCompleter *completer;
+
+signals:
+    void edited();
+
+public slots:
+    void addChildOnExpanded(QModelIndex index);
+    void hiddenColumn();
+    void choiseToMoveDBItem();
+    void getChildsId();
+    void moveDBItem();
+    void mergeDBItem();
+    void SetOrdering();
+    void restore();
+    void emptyTrash();
+    void showTrash();
+    void deletePermantly();
+    void addDBItemF();
+    void addDBItem();
+    void editItem(QModelIndex index);
+    void setToTopLevel();
+    void MoveToTrashDBItem();
+    void findTree();
+    void findTreeNext();
+    void findTreePrevious();
+
+private:
+    void buildActions(QObject *owner);
+    void buildCompleter();
+    void buildFindBar();
+    void showHit(int position);
+};
