@@ -1,0 +1,131 @@
+// Time to build the library tree model over a seed-sized library and over
+// one a hundred times larger, median of several runs.
+#include "store/DBConnection.h"
+#include "store/TableCodes.h"
+#include "tree/DBModel.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const int runs = 7;
+// Texts in each of the seed's five top-level folders.
+const int seedTexts[] = {13, 40, 24, 48, 4};
+
+QString q(const QString &value)
+{
+    return DBConnection::quote(value);
+}
+
+// The seed's shape repeated `factor` times: 5 × factor top-level folders,
+// each holding the texts of its seed counterpart, rows stored in shuffled
+// order and some equal orderings among siblings.
+int writeLibrary(DBConnection &db, int factor)
+{
+    QStringList rows;
+    int nextId = 1000;
+    for (int copy = 0; copy < factor; ++copy) {
+        for (int f = 0; f < 5; ++f) {
+            const QString folder = QString::number(nextId++);
+            const int folderOrder = copy * 5 + f + 1;
+            rows.append("(" + q(folder) + "," + q(QString::fromUtf8("کتاب %1 / جلد %2").arg(copy).arg(f)) + ","
+                        + q(TableCodes::TopLevel) + "," + q(TableCodes::FolderType) + ",''," + q(QString::number(folderOrder))
+                        + ",'2012-05-19 03:18:01','')");
+            for (int t = 1; t <= seedTexts[f]; ++t) {
+                const int order = t % 10 == 0 ? t - 1 : t;
+                rows.append("(" + q(QString::number(nextId++)) + ","
+                            + q(QString::fromUtf8("مطلب %1 از فصل {%2} کتاب").arg(t).arg(f)) + "," + q(folder) + ","
+                            + q(TableCodes::TextType) + ",''," + q(QString::number(order)) + ",'2012-05-19 03:18:01',"
+                            + q(folder) + ")");
+            }
+        }
+    }
+    QRandomGenerator random(20120519);
+    std::shuffle(rows.begin(), rows.end(), random);
+    QString sql = "BEGIN;CREATE TABLE table1 (id NUMERIC, Name TEXT, Parent_ID NUMERIC, Type NUMERIC, rating NUMERIC, "
+                  "ordering NUMERIC, Date DATE, BookId NUMERIC);"
+                  "CREATE TABLE table1Value (id NUMERIC, idText NUMERIC, Text TEXT, Page TEXT,BookId NUMERIC);";
+    for (const QString &row : rows)
+        sql += "INSERT INTO table1 VALUES" + row + ";";
+    db.exec(sql + "COMMIT;", "ok");
+    return rows.size();
+}
+
+double medianMs(const std::function<void()> &work)
+{
+    QList<double> times;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.append(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times.at(runs / 2);
+}
+
+// Ids of the model in depth-first order.
+void modelIds(const QStandardItemModel &model, const QModelIndex &parent, QStringList &ids)
+{
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        ids.append(model.index(row, 1, parent).data().toString());
+        modelIds(model, model.index(row, 0, parent), ids);
+    }
+}
+
+// What loading costs when every folder runs its own query: the queries
+// alone, no items built. Collects the ids in depth-first order.
+void perFolderQueries(DBConnection &db, const QString &parent, QStringList &ids)
+{
+    const QList<QStringList> rows = db.select("Select Name,id,Parent_ID,Type,BookID From table1 Where Parent_ID ="
+                                              + q(parent) + " ORDER BY ordering ASC;");
+    for (int row = 0; row < rows.value(1).size(); ++row) {
+        ids.append(rows[1][row]);
+        if (rows[3][row] == TableCodes::FolderType)
+            perFolderQueries(db, rows[1][row], ids);
+    }
+}
+
+void measure(int factor)
+{
+    QTemporaryDir dir;
+    DBConnection db(dir.filePath("db"));
+    const int stored = writeLibrary(db, factor);
+    QStringList loaded;
+    const double model = medianMs([&] {
+        DBModel tree(&db, nullptr, TableCodes::TreeTable, TableCodes::OrderColumn, false);
+        loaded.clear();
+        modelIds(tree, QModelIndex(), loaded);
+    });
+    QStringList expected;
+    const double queries = medianMs([&] {
+        expected.clear();
+        perFolderQueries(db, TableCodes::TopLevel, expected);
+        expected.append(TableCodes::UserBooks);
+        perFolderQueries(db, TableCodes::UserBooks, expected);
+    });
+    std::printf("library x%-3d %6d tree rows: DBModel built in %7.1f ms (median of %d runs, %lld rows, "
+                "same rows and order as per-folder queries: %s); per-folder queries alone %7.1f ms\n",
+                factor, stored, model, runs, qlonglong(loaded.size()), loaded == expected ? "yes" : "NO", queries);
+    if (!db.errors.isEmpty())
+        std::printf("  errors: %s\n", qPrintable(db.errors.join(" | ")));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    measure(1);
+    measure(100);
+    return 0;
+}
