@@ -1,0 +1,846 @@
+#include "TreeFixture.h"
+
+#include "app/MainWindow.h"
+#include "store/DBConnection.h"
+#include "store/Seeding.h"
+#include "store/TableCodes.h"
+#include "support/TestSupport.h"
+#include "tree/DBModel.h"
+#include "tree/DbTreeView.h"
+
+#include "ui_MainWindow.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QApplication>
+#include <QCompleter>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QStandardItem>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolBar>
+
+#include <algorithm>
+#include <memory>
+#include <numeric>
+
+using namespace TreeFixture;
+
+namespace {
+
+const QString userBooksCaption = QStringLiteral("کتابهای ساخته شده توسط کابر");
+
+std::unique_ptr<DBModel> mainModel(DBConnection &db, bool trashMode = false)
+{
+    return std::make_unique<DBModel>(&db, nullptr, TableCodes::TreeTable, TableCodes::OrderColumn, trashMode);
+}
+
+// A library with a nested folder, a trashed subtree and a user's book.
+const QStringList smallLibrary{
+    "1|Alpha|top|F|1",   "11|beta|1|T|1",      "14|Gamma|1|F|2", "141|delta A|14|T|1", "13|a/b|1|T|3",
+    "2|Epsilon|top|T|2", "3|Zeta|top|F|3",     "31|Kappa|3|T|1", "4|Empty|top|F|4",    "9|Bin|trash|F|1",
+    "91|gone|9|T|1",     "92|lost A|trash|T|2", "5|Mine|books|F|1", "51|page|5|T|1"};
+
+// Answers the next context menu popup with "close", recording its actions.
+QStringList contextMenuOf(DbTreeView &view)
+{
+    QStringList texts;
+    bool shown = false;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (const QAction *action : menu->actions())
+                texts.append(action->text());
+            shown = true;
+            menu->close();
+        }
+    });
+    timer.start();
+    const QPoint pos = view.visualRect(view.model->index(0, 0)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, view.viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(view.viewport(), &event);
+    QTest::qWait(50);
+    return shown ? texts : QStringList{"no menu"};
+}
+
+QString currentId(const DbTreeView &view)
+{
+    return view.currentIndex().isValid() ? view.cellText(1, view.currentIndex()) : QString();
+}
+
+} // namespace
+
+class TestTree : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // model
+    void rowLayout();
+    void displayCleaning_data();
+    void displayCleaning();
+    void seededTree();
+    void modes_data();
+    void modes();
+    void perFolderOrder_data();
+    void perFolderOrder();
+    void eventsAfterEveryRow();
+    void reloadDuringLoad();
+    void notAForest_data();
+    void notAForest();
+    void childsIdOrder_data();
+    void childsIdOrder();
+    void getChildAppendsEachTime();
+    void failingQueries();
+    // view
+    void configurations_data();
+    void configurations();
+    void actions();
+    void contextMenu_data();
+    void contextMenu();
+    void doubleClick_data();
+    void doubleClick();
+    void expandingLoadsChildlessChildren();
+    void chooseEnablesMoveAndMerge();
+    void completion();
+    void find_data();
+    void find();
+    void findSkipsRemovedHits();
+    void readOnlyViewWritesNothing();
+    void diagnosticChildsId();
+    // main window
+    void treeEvent_data();
+    void treeEvent();
+    void keyboardNeedsActivation();
+};
+
+void TestTree::rowLayout()
+{
+    WorkingDir dir;
+    DBConnection db("db");
+    writeLibrary(db, smallLibrary);
+    db.exec("UPDATE table1 SET BookId=7 WHERE id=11;", "ok");
+    const auto model = mainModel(db);
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model->columnCount(), 6);
+
+    const QModelIndex text = indexOfId(*model, "11");
+    QStringList cells;
+    for (int column = 0; column < 6; ++column)
+        cells.append(model->index(text.row(), column, text.parent()).data().toString());
+    QCOMPARE(cells, (QStringList{"beta", "11", "1", "1", "1", "7"}));
+    const QStandardItem *textName = model->itemFromIndex(text);
+    QCOMPARE(textName->icon().cacheKey(), model->itemIcon.cacheKey());
+    QCOMPARE(textName->flags(), Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled
+                                    | Qt::ItemIsDropEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+    QVERIFY(!textName->data(Qt::CheckStateRole).isValid());
+    for (int column = 1; column < 6; ++column)
+        QCOMPARE(model->itemFromIndex(text.siblingAtColumn(column))->flags(), QStandardItem().flags());
+
+    const QStandardItem *empty = model->itemFromIndex(indexOfId(*model, "4"));
+    QCOMPARE(empty->icon().cacheKey(), model->folderIcon.cacheKey());
+    QVERIFY(!model->folderIcon.pixmap(16, QIcon::Normal, QIcon::On).isNull());
+    QCOMPARE(empty->rowCount(), 0);
+
+    // The user-books row comes last with the user's book below it.
+    const int last = model->rowCount() - 1;
+    cells.clear();
+    for (int column = 0; column < 6; ++column)
+        cells.append(model->item(last, column)->text());
+    QCOMPARE(cells, (QStringList{userBooksCaption, "12", "0", "0", "4", "0"}));
+    QCOMPARE(model->userBooksRow.size(), 6);
+    for (int column = 0; column < 6; ++column)
+        QCOMPARE(model->userBooksRow.at(column), model->item(last, column));
+    QCOMPARE(model->item(last)->flags(), QStandardItem().flags());
+    QCOMPARE(model->item(last)->icon().pixmap(48, 48).toImage().convertToFormat(QImage::Format_ARGB32),
+             QImage(":add.png").convertToFormat(QImage::Format_ARGB32));
+    QCOMPARE(model->item(last)->child(0, 1)->text(), QStringLiteral("5"));
+    QCOMPARE(model->item(last)->child(0)->child(0, 1)->text(), QStringLiteral("51"));
+    QVERIFY(db.errors.isEmpty());
+}
+
+void TestTree::displayCleaning_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << "Book one" << "Book one";
+    QTest::newRow("markup characters") << "{a}/b+c/" << "abc";
+    QTest::newRow("line breaks") << "first\nsecond\n" << "first second ";
+    QTest::newRow("all together") << "x{\n}+/y" << "x y";
+    QTest::newRow("persian") << QString::fromUtf8("کتاب/ {اول}") << QString::fromUtf8("کتاب اول");
+    QTest::newRow("only markup") << "{}+/" << "";
+}
+
+// Names lose "{", "}", "+" and "/" and go on one line; the store keeps them.
+void TestTree::displayCleaning()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    WorkingDir dir;
+    DBConnection db("db");
+    writeLibrary(db, {});
+    db.exec("INSERT INTO table1 VALUES(1," + DBConnection::quote(stored) + ",0,1,'',1,'','');", "ok");
+    const auto model = mainModel(db);
+    QCOMPARE(model->item(0)->text(), shown);
+    QCOMPARE(db.selectValue("SELECT Name FROM table1;"), stored);
+}
+
+// The real seed: five folders in order, then the user-books node, and every
+// seeded text below its own folder once the constructor returns.
+void TestTree::seededTree()
+{
+    WorkingDir dir;
+    DBConnection db("db");
+    Seeding::seedIfNeeded(&db, Utility());
+    const auto model = mainModel(db);
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    QCOMPARE(model->rowCount(), 6);
+    const QStringList folders = db.select("SELECT id FROM table1 WHERE Parent_ID='0' ORDER BY ordering;").value(0);
+    QStringList roots;
+    for (int row = 0; row < 6; ++row)
+        roots.append(model->item(row, 1)->text());
+    QCOMPARE(roots, folders + QStringList{"12"});
+    QCOMPARE(roots.at(3), QStringLiteral("521072886"));
+    QCOMPARE(roots.at(4), QStringLiteral("522442372"));
+    QCOMPARE(model->item(5)->text(), userBooksCaption);
+    QCOMPARE(model->item(5)->rowCount(), 0);
+
+    const QList<int> texts{13, 40, 24, 48, 4};
+    QHash<QString, QString> shownParent;
+    for (int row = 0; row < 5; ++row) {
+        const QStandardItem *folder = model->item(row);
+        QCOMPARE(model->item(row, 4)->text(), QStringLiteral("0"));
+        QCOMPARE(folder->rowCount(), texts.at(row));
+        for (int child = 0; child < folder->rowCount(); ++child) {
+            QCOMPARE(folder->child(child)->rowCount(), 0);
+            shownParent.insert(folder->child(child, 1)->text(), model->item(row, 1)->text());
+        }
+    }
+    const QList<QStringList> stored = db.select("SELECT id, Parent_ID FROM table1 WHERE Type=1;");
+    QCOMPARE(stored.value(0).size(), 129);
+    QCOMPARE(shownParent.size(), 129);
+    for (int row = 0; row < 129; ++row)
+        QCOMPARE(shownParent.value(stored[0][row]), stored[1][row]);
+    QCOMPARE(dump(*model), expectedByQueries(db, false));
+    QVERIFY(db.errors.isEmpty());
+}
+
+void TestTree::modes_data()
+{
+    QTest::addColumn<bool>("trashMode");
+    QTest::addColumn<QStringList>("tree");
+    QTest::newRow("main") << false
+                          << QStringList{"1",   "  11", "  14", "    141", "  13", "2", "3", "  31", "4",
+                                         "12",  "  5",  "    51"};
+    // The trash shows its folder with the whole subtree; the user's books follow.
+    QTest::newRow("trash") << true << QStringList{"9", "  91", "92", "12", "  5", "    51"};
+}
+
+void TestTree::modes()
+{
+    QFETCH(bool, trashMode);
+    QFETCH(QStringList, tree);
+    WorkingDir dir;
+    DBConnection db("db");
+    writeLibrary(db, smallLibrary);
+    const auto model = mainModel(db, trashMode);
+    QCOMPARE(dump(*model), tree);
+    QCOMPARE(model->trashMode, trashMode);
+    QCOMPARE(model->item(0, 2)->text(), trashMode ? TableCodes::TrashReadBack : TableCodes::TopLevel);
+    model->reload();
+    QCOMPARE(dump(*model), tree);
+}
+
+void TestTree::perFolderOrder_data()
+{
+    QTest::addColumn<bool>("trashMode");
+    QTest::newRow("main") << false;
+    QTest::newRow("trash") << true;
+}
+
+// Loading reads the table once, yet every folder must show exactly what its
+// own query gives: siblings by ordering, equal orderings in stored order,
+// orderings of every storage class.
+void TestTree::perFolderOrder()
+{
+    QFETCH(bool, trashMode);
+    WorkingDir dir;
+    DBConnection db("db");
+    const QStringList orderings{"1", "1", "1", "2", "2", "-3", "2.5", "NULL", "''", "'b'", "'a'", "10", "'10'"};
+    QRandomGenerator random(1569);
+    QStringList folders{"top", "trash", "books"};
+    QStringList rows;
+    for (int id = 100; id < 500; ++id) {
+        const bool folder = random.bounded(10) < 4;
+        const QString parent = folders.at(random.bounded(int(folders.size())));
+        rows.append(QString::number(id) + "|n" + QString::number(id) + "|" + parent + "|" + (folder ? "F" : "T") + "|"
+                    + orderings.at(random.bounded(int(orderings.size()))));
+        if (folder)
+            folders.append(QString::number(id));
+    }
+    std::shuffle(rows.begin(), rows.end(), random);
+    writeLibrary(db, rows);
+
+    const auto model = mainModel(db, trashMode);
+    const QStringList expected = expectedByQueries(db, trashMode);
+    QVERIFY2(expected.size() > 50, qPrintable(QString::number(expected.size())));
+    QCOMPARE(dump(*model), expected);
+    QVERIFY(db.errors.isEmpty());
+}
+
+// Every loaded row is followed by processing of pending events: a call
+// posted at one row's insertion runs before the next row arrives.
+void TestTree::eventsAfterEveryRow()
+{
+    WorkingDir dir;
+    DBConnection db("db");
+    writeLibrary(db, smallLibrary);
+    const auto model = mainModel(db);
+    int inserted = 0;
+    QList<int> seen;
+    connect(model.get(), &QAbstractItemModel::rowsInserted, model.get(),
+            [&](const QModelIndex &, int first, int last) {
+                inserted += last - first + 1;
+                QMetaObject::invokeMethod(model.get(), [&, at = inserted] { seen.append(at); }, Qt::QueuedConnection);
+            });
+    model->reload();
+    // The user-books row is appended last, its books below it while detached.
+    QCOMPARE(inserted, 10);
+    QList<int> expected(inserted - 1);
+    std::iota(expected.begin(), expected.end(), 1);
+    QCOMPARE(seen, expected);
+}
+
+// A reload reached from the events processed during a load replaces it; the
+// interrupted load stops instead of filling items that were deleted.
+void TestTree::reloadDuringLoad()
+{
+    WorkingDir dir;
+    DBConnection db("db");
+    writeLibrary(db, smallLibrary);
+    const auto model = mainModel(db);
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    for (const int interruptAt : {1, 3, 8}) {
+        int inserted = 0;
+        const QMetaObject::Connection hook = connect(
+            model.get(), &QAbstractItemModel::rowsInserted, model.get(), [&](const QModelIndex &, int first, int last) {
+                inserted += last - first + 1;
+                if (inserted == interruptAt)
+                    QMetaObject::invokeMethod(model.get(), [&] { model->reload(); }, Qt::QueuedConnection);
+            });
+        model->reload();
+        disconnect(hook);
+        QCOMPARE(dump(*model), expectedByQueries(db, false));
+        QCOMPARE(model->userBooksRow.first(), model->item(model->rowCount() - 1));
+    }
+}
+
+void TestTree::notAForest_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("tree");
+    QTest::addColumn<QString>("collectFrom");
+    QTest::addColumn<QStringList>("collected");
+    QTest::newRow("folder holds itself") << QStringList{"5|A|top|F|1", "5|A again|5|F|1", "6|t|5|T|2"}
+                                         << QStringList{"5", "  5", "  6", "12"} << "5" << QStringList{"5", "6"};
+    QTest::newRow("two folders in a ring") << QStringList{"1|A|top|F|1", "2|B|1|F|1", "1|A again|2|F|1"}
+                                           << QStringList{"1", "  2", "    1", "12"} << "1" << QStringList{"2", "1"};
+    QTest::newRow("folder with the top-level id") << QStringList{"0|zero|top|F|1", "7|t|top|T|2"}
+                                                  << QStringList{"0", "7", "12"} << "0" << QStringList{"0", "7"};
+    QTest::newRow("ring through the user books") << QStringList{"12|loop|books|F|1", "13|t|12|T|2"}
+                                                 << QStringList{"12", "  12", "  13"} << "12" << QStringList{"12", "13"};
+}
+
+// Stored rows that are their own ancestors: each node is descended into once.
+void TestTree::notAForest()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, tree);
+    QFETCH(QString, collectFrom);
+    QFETCH(QStringList, collected);
+    WorkingDir dir;
+    DBConnection db("db");
+    writeLibrary(db, rows);
+    const auto model = mainModel(db);
+    QCOMPARE(dump(*model), tree);
+    model->getChildsId(collectFrom);
+    QCOMPARE(model->childsId, collected);
+}
+
+void TestTree::childsIdOrder_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QStringList>("collected");
+    QTest::newRow("folder") << "1" << QStringList{"F", "y", "x", "t1", "t2"};
+    QTest::newRow("inner folder") << "F" << QStringList{"y", "x"};
+    QTest::newRow("text item") << "t1" << QStringList{};
+    QTest::newRow("trash") << QString(TableCodes::Trash) << QStringList{"9", "91"};
+    QTest::newRow("unknown id") << "nope" << QStringList{};
+}
+
+// Each id comes before the ids of its own descendants, siblings in ordering
+// order; the list only grows, callers clear it.
+void TestTree::childsIdOrder()
+{
+    QFETCH(QString, id);
+    QFETCH(QStringList, collected);
+    WorkingDir dir;
+    DBConnection db("db");
+    writeLibrary(db, {"1|A|top|F|1", "t2|t2|1|T|3", "t1|t1|1|T|2", "F|F|1|F|1", "x|x|F|T|2", "y|y|F|T|1",
+                      "9|bin|trash|F|1", "91|g|9|T|1"});
+    const auto model = mainModel(db);
+    QSignalSpy folders(model.get(), &DBModel::childFinded);
+    model->childsId = QStringList{"kept"};
+    model->getChildsId(id);
+    QCOMPARE(model->childsId, QStringList{"kept"} + collected);
+    for (const QList<QVariant> &signal : folders)
+        QCOMPARE(db.selectValue("SELECT Type FROM table1 WHERE id=" + DBConnection::quote(signal.at(0).toString()) + ";"),
+                 TableCodes::FolderType);
+    QVERIFY(db.errors.isEmpty());
+}
+
+void TestTree::getChildAppendsEachTime()
+{
+    WorkingDir dir;
+    DBConnection db("db");
+    writeLibrary(db, smallLibrary);
+    const auto model = mainModel(db);
+    QStandardItem *alpha = model->item(0);
+    model->getChild(alpha, model->item(0, 1));
+    model->getChild(alpha, model->item(0, 1));
+    QStringList ids;
+    for (int row = 0; row < alpha->rowCount(); ++row)
+        ids.append(alpha->child(row, 1)->text() + ":" + QString::number(alpha->child(row)->rowCount()));
+    QCOMPARE(ids, (QStringList{"11:0", "14:1", "13:0", "11:0", "14:1", "13:0", "11:0", "14:1", "13:0"}));
+}
+
+// No table: every level is empty, the root holds only the user-books node.
+void TestTree::failingQueries()
+{
+    WorkingDir dir;
+    DBConnection db("db");
+    const auto model = mainModel(db);
+    QCOMPARE(dump(*model), QStringList{"12"});
+    QVERIFY(!db.errors.isEmpty());
+    model->getChildsId("1");
+    QVERIFY(model->childsId.isEmpty());
+}
+
+void TestTree::configurations_data()
+{
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<bool>("trashView");
+    QTest::addColumn<int>("triggers");
+    QTest::addColumn<QStringList>("menu");
+    QTest::newRow("read-only browser") << false << false << int(QAbstractItemView::NoEditTriggers) << QStringList{};
+    QTest::newRow("editable tree") << true << false << int(QAbstractItemView::DoubleClicked)
+                                   << QStringList{"افزودن ", "افزودن سرشاخه", "بدون والد شود", "انتخاب جهت انتقال", "انتقال انتخاب شده به اینجا",
+                                                  "ادغام", "ویرایش ترتیب و چینش", "انتقال به سطل بازیافت", "نمایش سطل بازیافت"};
+    QTest::newRow("trash tree") << true << true << int(QAbstractItemView::DoubleClicked)
+                                << QStringList{"بازگردانی انتخاب شده ها", "حذف همیشگی انتخاب شده ها", "خالی کردن تراش"};
+}
+
+void TestTree::configurations()
+{
+    QFETCH(bool, editable);
+    QFETCH(bool, trashView);
+    QFETCH(int, triggers);
+    QFETCH(QStringList, menu);
+    WorkingDir dir;
+    DBConnection db("db");
+    writeLibrary(db, smallLibrary);
+    QWidget window;
+    DBModel model(&db, &window, TableCodes::TreeTable, TableCodes::OrderColumn, trashView);
+    DbTreeView view(&db, &window, TableCodes::TreeTable, &model, editable, trashView);
+    QCOMPARE(int(view.editTriggers()), triggers);
+    QStringList texts;
+    for (const QAction *action : view.actions())
+        texts.append(action->text());
+    QCOMPARE(texts, menu);
+    QCOMPARE(view.contextMenuPolicy(), Qt::ActionsContextMenu);
+    QCOMPARE(view.selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(view.autoExpandDelay(), 1000);
+    QVERIFY(view.alternatingRowColors());
+    QVERIFY(view.isHeaderHidden());
+    QVERIFY(!view.reloadMark);
+    QVERIFY(!view.moveHereAct->isEnabled());
+    QVERIFY(!view.mergeAct->isEnabled());
+    QCOMPARE(view.QTreeView::model(), &model);
+    // Columns 1 to 5 are hidden, also again after the model's update signal.
+    view.setColumnHidden(2, false);
+    emit model.updated();
+    QVERIFY(!view.isColumnHidden(0));
+    for (int column = 1; column < 6; ++column)
+        QVERIFY(view.isColumnHidden(column));
+}
+
+void TestTree::actions()
+{
+    WorkingDir dir;
+    DBConnection db("db");
+    writeLibrary(db, smallLibrary);
+    QWidget window;
+    DBModel model(&db, &window, TableCodes::TreeTable, TableCodes::OrderColumn, false);
+    DbTreeView view(&db, &window, TableCodes::TreeTable, &model, false, false);
+    const QList<QAction *> owned{view.addAct,     view.addFolderAct, view.toTopAct,     view.chooseAct,
+                                 view.moveHereAct, view.mergeAct,    view.orderAct,     view.toTrashAct,
+                                 view.showTrashAct, view.restoreAct, view.deleteAct,    view.emptyTrashAct};
+    const QStringList texts{"افزودن ",      "افزودن سرشاخه", "بدون والد شود",   "انتخاب جهت انتقال",
+                            "انتقال انتخاب شده به اینجا", "ادغام",     "ویرایش ترتیب و چینش",   "انتقال به سطل بازیافت",
+                            "نمایش سطل بازیافت", "بازگردانی انتخاب شده ها",  "حذف همیشگی انتخاب شده ها",  "خالی کردن تراش"};
+    for (int i = 0; i < owned.size(); ++i) {
+        QCOMPARE(owned.at(i)->text(), texts.at(i));
+        QCOMPARE(owned.at(i)->parent(), &window);
+    }
+    QCOMPARE(view.nextAct->text(), QStringLiteral("بعدی"));
+    QCOMPARE(view.previousAct->text(), QStringLiteral("قبلی"));
+    QCOMPARE(view.nextAct->parent(), &view);
+    QCOMPARE(view.previousAct->parent(), &view);
+
+    // The find bar: label, line edit and hidden tool bar, in this order.
+    QCOMPARE(view.findLabel->text(), QStringLiteral("یافتن"));
+    QCOMPARE(view.findBar->count(), 3);
+    QCOMPARE(view.findBar->itemAt(0)->widget(), view.findLabel);
+    QCOMPARE(view.findBar->itemAt(1)->widget(), view.findEdit);
+    QCOMPARE(view.findBar->itemAt(2)->widget(), view.findToolBar);
+    QCOMPARE(view.findToolBar->parent(), &view);
+    QVERIFY(view.findToolBar->isHidden());
+    QCOMPARE(view.findToolBar->actions(), (QList<QAction *>{view.nextAct, view.previousAct}));
+    QCOMPARE(view.findEdit->completer(), view.completer);
+}
+
+void TestTree::contextMenu_data()
+{
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<bool>("trashView");
+    QTest::addColumn<QStringList>("menu");
+    QTest::newRow("read-only browser") << false << false << QStringList{"no menu"};
+    QTest::newRow("editable tree") << true << false
+                                   << QStringList{"افزودن ", "افزودن سرشاخه", "بدون والد شود", "انتخاب جهت انتقال", "انتقال انتخاب شده به اینجا",
+                                                  "ادغام", "ویرایش ترتیب و چینش", "انتقال به سطل بازیافت", "نمایش سطل بازیافت"};
+    QTest::newRow("trash tree") << true << true << QStringList{"بازگردانی انتخاب شده ها", "حذف همیشگی انتخاب شده ها", "خالی کردن تراش"};
+}
+
+// A real right click on a row of the shown view.
+void TestTree::contextMenu()
+{
+    QFETCH(bool, editable);
+    QFETCH(bool, trashView);
+    QFETCH(QStringList, menu);
+    WorkingDir dir;
+    DBConnection db("db");
+    writeLibrary(db, smallLibrary);
+    QWidget window;
+    DBModel model(&db, &window, TableCodes::TreeTable, TableCodes::OrderColumn, trashView);
+    auto *view = new DbTreeView(&db, &window, TableCodes::TreeTable, &model, editable, trashView);
+    window.resize(300, 300);
+    view->resize(300, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(contextMenuOf(*view), menu);
+}
+
+void TestTree::doubleClick_data()
+{
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<bool>("trashView");
+    QTest::newRow("read-only browser") << false << false;
+    QTest::newRow("editable tree") << true << false;
+    QTest::newRow("trash tree") << true << true;
+}
+
+void TestTree::doubleClick()
+{
+    QFETCH(bool, editable);
+    QFETCH(bool, trashView);
+    WorkingDir dir;
+    DBConnection db("db");
+    writeLibrary(db, smallLibrary);
+    const QStringList before = storeContents(db);
+    DBModel model(&db, nullptr, TableCodes::TreeTable, TableCodes::OrderColumn, false);
+    DbTreeView view(&db, nullptr, TableCodes::TreeTable, &model, editable, trashView);
+    view.resize(300, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QModelIndex epsilon = indexOfId(model, "2");
+    const QPoint at = view.visualRect(epsilon).center();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(view.viewport()->findChild<QLineEdit *>() != nullptr, editable);
+    QCOMPARE(storeContents(db), before);
+}
+
+// Expanding a folder loads the children of its childless children from the
+// store; children that have rows already keep them.
+void TestTree::expandingLoadsChildlessChildren()
+{
+    WorkingDir dir;
+    DBConnection db("db");
+    writeLibrary(db, smallLibrary);
+    DBModel model(&db, nullptr, TableCodes::TreeTable, TableCodes::OrderColumn, false);
+    DbTreeView view(&db, nullptr, TableCodes::TreeTable, &model, false, false);
+    addRows(db, {"111|under a text|11|T|1", "112|new folder|11|F|2", "1121|leaf|112|T|1", "142|late|14|T|2"});
+    view.expand(indexOfId(model, "1"));
+    QCOMPARE(dump(model), (QStringList{"1", "  11", "    111", "    112", "      1121", "  14", "    141", "  13", "2",
+                                       "3", "  31", "4", "12", "  5", "    51"}));
+    // Expanding again finds every child with rows or still without any.
+    view.collapse(indexOfId(model, "1"));
+    view.expand(indexOfId(model, "1"));
+    QCOMPARE(dump(model).size(), 15);
+}
+
+void TestTree::chooseEnablesMoveAndMerge()
+{
+    WorkingDir dir;
+    DBConnection db("db");
+    writeLibrary(db, smallLibrary);
+    DBModel model(&db, nullptr, TableCodes::TreeTable, TableCodes::OrderColumn, false);
+    DbTreeView view(&db, nullptr, TableCodes::TreeTable, &model, true, false);
+    view.chooseAct->trigger();
+    QVERIFY(view.chosen.isEmpty());
+    QVERIFY(!view.moveHereAct->isEnabled());
+    QVERIFY(!view.mergeAct->isEnabled());
+    view.selectionModel()->select(indexOfId(model, "3"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view.selectionModel()->select(indexOfId(model, "1"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view.chooseAct->trigger();
+    QCOMPARE(view.chosen, (QList<QStandardItem *>{model.item(2), model.item(0)}));
+    QVERIFY(view.moveHereAct->isEnabled());
+    QVERIFY(view.mergeAct->isEnabled());
+}
+
+// The stored names of every text item, trashed ones too, never folders.
+void TestTree::completion()
+{
+    WorkingDir dir;
+    DBConnection db("db");
+    writeLibrary(db, smallLibrary);
+    DBModel model(&db, nullptr, TableCodes::TreeTable, TableCodes::OrderColumn, false);
+    DbTreeView view(&db, nullptr, TableCodes::TreeTable, &model, false, false);
+    const QAbstractItemModel *titles = view.completer->model();
+    QCOMPARE(titles->columnCount(), 1);
+    QStringList names;
+    for (int row = 0; row < titles->rowCount(); ++row)
+        names.append(titles->index(row, 0).data().toString());
+    QCOMPARE(names, (QStringList{"beta", "delta A", "a/b", "Epsilon", "Kappa", "gone", "lost A", "page"}));
+}
+
+void TestTree::find_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("steps"); // n: next, p: previous, x: erase the text
+    QTest::addColumn<QStringList>("current"); // after typing, then after each step
+    QTest::newRow("next wraps") << "a" << "nnnnnnnn"
+                                << QStringList{"1", "11", "14", "141", "13", "3", "31", "51", "1"};
+    QTest::newRow("previous stops at the first") << "a" << "nnppp" << QStringList{"1", "11", "14", "11", "1", "1"};
+    QTest::newRow("case ignored") << "DELTA" << "np" << QStringList{"141", "141", "141"};
+    QTest::newRow("shown names") << "ab" << "n" << QStringList{"13", "13"};
+    QTest::newRow("removed characters") << "a/b" << "np" << QStringList{"1", "1", "1"};
+    // The shown view made its first row current when it took the focus.
+    QTest::newRow("no match") << "xyz" << "np" << QStringList{"1", "1", "1"};
+    QTest::newRow("erased text keeps hits") << "gam" << "xnp" << QStringList{"14", "14", "14", "14"};
+}
+
+void TestTree::find()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, steps);
+    QFETCH(QStringList, current);
+    WorkingDir dir;
+    DBConnection db("db");
+    writeLibrary(db, smallLibrary);
+    DBModel model(&db, nullptr, TableCodes::TreeTable, TableCodes::OrderColumn, false);
+    DbTreeView view(&db, nullptr, TableCodes::TreeTable, &model, false, false);
+    view.resize(300, 400);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTest::keyClicks(view.findEdit, typed);
+    QStringList seen{currentId(view)};
+    for (const QChar step : steps) {
+        if (step == 'n')
+            view.nextAct->trigger();
+        else if (step == 'p')
+            view.previousAct->trigger();
+        else
+            for (qsizetype i = view.findEdit->text().size(); i > 0; --i)
+                QTest::keyClick(view.findEdit, Qt::Key_Backspace);
+        seen.append(currentId(view));
+    }
+    QCOMPARE(seen, current);
+    // A hit inside collapsed folders is scrolled to, its ancestors expanded.
+    if (current.contains("141"))
+        QVERIFY(view.isExpanded(indexOfId(model, "14")) && view.isExpanded(indexOfId(model, "1")));
+}
+
+// Hits whose rows left the model are never visited again.
+void TestTree::findSkipsRemovedHits()
+{
+    WorkingDir dir;
+    DBConnection db("db");
+    writeLibrary(db, smallLibrary);
+    DBModel model(&db, nullptr, TableCodes::TreeTable, TableCodes::OrderColumn, false);
+    DbTreeView view(&db, nullptr, TableCodes::TreeTable, &model, false, false);
+    QTest::keyClicks(view.findEdit, "a");
+    QCOMPARE(view.findHits.size(), 8);
+    view.nextAct->trigger();
+    QCOMPARE(currentId(view), QStringLiteral("11"));
+    // Gamma goes with its child; next steps from beta straight to "a/b".
+    model.itemFromIndex(indexOfId(model, "1"))->removeRow(1);
+    view.nextAct->trigger();
+    QCOMPARE(currentId(view), QStringLiteral("13"));
+    view.previousAct->trigger();
+    QCOMPARE(currentId(view), QStringLiteral("11"));
+    model.removeRow(indexOfId(model, "1").row());
+    view.nextAct->trigger();
+    QCOMPARE(currentId(view), QStringLiteral("3"));
+    // After a reload no hit is left; next and previous change nothing.
+    model.reload();
+    view.setCurrentIndex(indexOfId(model, "2"));
+    view.nextAct->trigger();
+    view.previousAct->trigger();
+    QCOMPARE(currentId(view), QStringLiteral("2"));
+}
+
+// The browser writes nothing, whatever reaches its slots: renamed cells and
+// every editing action.
+void TestTree::readOnlyViewWritesNothing()
+{
+    WorkingDir dir;
+    DBConnection db("db");
+    writeLibrary(db, smallLibrary);
+    const QStringList before = storeContents(db);
+    QWidget window;
+    DBModel model(&db, &window, TableCodes::TreeTable, TableCodes::OrderColumn, false);
+    DbTreeView view(&db, &window, TableCodes::TreeTable, &model, false, false);
+    QSignalSpy renamed(&view, &DbTreeView::edited);
+    view.setCurrentIndex(indexOfId(model, "11"));
+    view.selectionModel()->select(indexOfId(model, "14"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    model.itemFromIndex(indexOfId(model, "11"))->setText("renamed");
+    model.itemFromIndex(indexOfId(model, "14").siblingAtColumn(4))->setText("1");
+    for (QAction *action : {view.addAct, view.addFolderAct, view.toTopAct, view.chooseAct, view.moveHereAct,
+                            view.mergeAct, view.orderAct, view.toTrashAct, view.showTrashAct, view.restoreAct,
+                            view.deleteAct, view.emptyTrashAct})
+        action->trigger();
+    QCOMPARE(storeContents(db), before);
+    QCOMPARE(renamed.size(), 0);
+}
+
+// The diagnostic box lists the current item's descendants, one per line.
+void TestTree::diagnosticChildsId()
+{
+    WorkingDir dir;
+    DBConnection db("db");
+    writeLibrary(db, smallLibrary);
+    DBModel model(&db, nullptr, TableCodes::TreeTable, TableCodes::OrderColumn, false);
+    DbTreeView view(&db, nullptr, TableCodes::TreeTable, &model, false, false);
+    view.setCurrentIndex(indexOfId(model, "1"));
+    model.childsId = QStringList{"stale"};
+    QString title, text;
+    QMessageBox::StandardButtons buttons;
+    answerNextModal([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        title = box->windowTitle();
+        text = box->text();
+        buttons = box->standardButtons();
+        QVERIFY(!box->parent());
+        box->button(QMessageBox::No)->click();
+    });
+    view.getChildsId();
+    QCOMPARE(title, QStringLiteral("توجه"));
+    QCOMPARE(text, QStringLiteral("11\n14\n141\n13"));
+    QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+}
+
+void TestTree::treeEvent_data()
+{
+    QTest::addColumn<QString>("id"); // empty: a click on the empty area
+    QTest::addColumn<bool>("shows");
+    QTest::addColumn<QString>("plainText");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("plain text") << "101" << true << "line one\nline two" << "plain/{x}\nname";
+    QTest::newRow("rich text") << "102" << true << "para bold" << "html";
+    QTest::newRow("no text row") << "103" << true << "" << "bare";
+    QTest::newRow("folder") << "100" << false << "" << "";
+    QTest::newRow("user books") << "12" << false << "" << "";
+    QTest::newRow("empty area") << "" << false << "" << "";
+}
+
+// A click in the main window's tree: a text item's text shows in tab 1,
+// labelled with the stored name; anything else changes nothing.
+void TestTree::treeEvent()
+{
+    QFETCH(QString, id);
+    QFETCH(bool, shows);
+    QFETCH(QString, plainText);
+    QFETCH(QString, label);
+    WorkingDir dir;
+    {
+        DBConnection db("db");
+        writeLibrary(db, {"100|Books|top|F|1", "101|x|100|T|1", "102|html|100|T|2", "103|bare|100|F|3"});
+        db.exec("UPDATE table1 SET Name=" + DBConnection::quote("plain/{x}\nname") + " WHERE id=101;"
+                "UPDATE table1 SET Type=1 WHERE id=103;"
+                "UPDATE table1Value SET Text=" + DBConnection::quote("line one\nline two") + " WHERE idText=101;"
+                "UPDATE table1Value SET Text='<p>para <b>bold</b></p>' WHERE idText=102;",
+                "ok");
+        QVERIFY(db.errors.isEmpty());
+    }
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    DbTreeView *tree = window.treeView;
+    QCOMPARE(tree->parentWidget(), window.ui->page);
+    tree->expandAll();
+    window.ui->tabWidget->setCurrentIndex(2);
+    window.ui->tabWidget->setTabText(1, "before");
+    window.ui->textBrowser->setText("before");
+
+    QPoint at(tree->viewport()->width() / 2, tree->viewport()->height() - 4);
+    if (!id.isEmpty())
+        at = tree->visualRect(indexOfId(*window.model, id)).center();
+    QVERIFY(id.isEmpty() != tree->indexAt(at).isValid());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+
+    QCOMPARE(window.ui->tabWidget->currentIndex(), shows ? 1 : 2);
+    QCOMPARE(window.ui->tabWidget->tabText(1), shows ? label : QStringLiteral("before"));
+    QCOMPARE(window.ui->textBrowser->toPlainText(), shows ? plainText : QStringLiteral("before"));
+}
+
+// Moving with the arrow keys shows nothing until the item is activated.
+void TestTree::keyboardNeedsActivation()
+{
+    WorkingDir dir;
+    {
+        DBConnection db("db");
+        writeLibrary(db, {"100|Books|top|F|1", "101|first|100|T|1"});
+    }
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    DbTreeView *tree = window.treeView;
+    tree->setFocus();
+    tree->expandAll();
+    tree->setCurrentIndex(indexOfId(*window.model, "100"));
+    window.ui->tabWidget->setCurrentIndex(0);
+    QTest::keyClick(tree, Qt::Key_Down);
+    QCOMPARE(currentId(*tree), QStringLiteral("101"));
+    QCOMPARE(window.ui->tabWidget->currentIndex(), 0);
+    QTest::keyClick(tree, Qt::Key_Return);
+    QCOMPARE(window.ui->tabWidget->currentIndex(), 1);
+    QCOMPARE(window.ui->tabWidget->tabText(1), QStringLiteral("first"));
+    QCOMPARE(window.ui->textBrowser->toPlainText(), QStringLiteral("text of 101"));
+}
+
+QTEST_MAIN(TestTree)
+#include "TestTree.moc"
