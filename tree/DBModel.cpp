@@ -16,7 +16,9 @@
 
 namespace {
 
-enum Column { NameColumn, IdColumn, ParentColumn, ConstantColumn, TypeColumn, BookColumn, ColumnCount };
+constexpr int NameColumn = 0;
+constexpr int IdColumn = 1;
+constexpr int TypeColumn = 4;
 
 constexpr Qt::ItemFlags nameFlags = Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled
     | Qt::ItemIsDropEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;

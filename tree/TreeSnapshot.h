@@ -8,10 +8,12 @@
 class DBConnection;
 
 // The whole tree table read with one query and grouped by parent, so that a
-// load walks any number of folders without scanning the table per folder.
-// The table is read sorted by the order column and each group keeps that
-// sequence: a stable sort followed by a filter gives every folder exactly the
-// rows, in exactly the order, of its own "Where Parent_ID = ..." query.
+// load walks any number of folders without scanning the table once per
+// folder. The table is read sorted by the order column and each group keeps
+// that sequence. SQLite's sorter keeps rows with equal keys in scan order,
+// and filtering a stably sorted sequence equals sorting the filtered one, so
+// every folder gets exactly the rows, in exactly the order, of its own
+// "Where Parent_ID = ..." query (the tests compare the two on ties).
 class TreeSnapshot
 {
 public:
