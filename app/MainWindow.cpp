@@ -6,25 +6,6 @@
 #include "store/TableCodes.h"
 #include "ui_MainWindow.h"
 
-#include <QFile>
-#include <QTextStream>
-
-namespace {
-
-// Every line trimmed, as the sheet was written for a loader that did so.
-QString styleSheetText()
-{
-    QFile file(QStringLiteral(":Style.css"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QString();
-    QStringList lines;
-    while (!file.atEnd())
-        lines.append(QString::fromUtf8(file.readLine()).trimmed());
-    return lines.join(QLatin1Char('\n'));
-}
-
-} // namespace
-
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui_MainWindow)
@@ -33,7 +14,7 @@ MainWindow::MainWindow(QWidget *parent)
     appVersion = 2;
     ui->toolBox->setCurrentIndex(0);
     setWindowState(Qt::WindowMaximized);
-    setStyleSheet(styleSheetText());
+    setStyleSheet(utility.readLines(QStringLiteral(":Style.css")).join(QLatin1Char('\n')));
     ui->dockWidget->setTitleBarWidget(new QWidget(ui->dockWidget));
     updaterPending = false;
     dbFileName = QStringLiteral("db");
