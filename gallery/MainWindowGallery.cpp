@@ -3,6 +3,7 @@
 
 #include "app/MainWindow.h"
 
+#include "gallery/ScaledPictureCache.h"
 #include "gallery/WidgetImage.h"
 #include "ui_MainWindow.h"
 
@@ -66,15 +67,21 @@ void MainWindow::chargePics()
 
 QImage MainWindow::buildTile(const QFileInfo &file)
 {
-    // Asking the reader for the small picture lets the decoder scale while
-    // decoding (JPEG at 1/8 and up) instead of loading megapixels per tile.
-    QImageReader reader(file.filePath());
-    const QSize full = reader.size();
-    int width = UnknownWidth;
-    if (full.isValid() && full.height() > 0)
-        width = int(double(full.width()) / full.height() * PictureHeight);
-    reader.setScaledSize(QSize(width, PictureHeight));
-    QImage picture = reader.read();
+    QImage picture = ScaledPictureCache::shared().find(file);
+    int width = picture.width();
+    if (picture.isNull()) {
+        // Asking the reader for the small picture lets the decoder scale while
+        // decoding (JPEG at 1/8 and up) instead of loading megapixels per tile.
+        QImageReader reader(file.filePath());
+        const QSize full = reader.size();
+        width = UnknownWidth;
+        // A header may give a height of 0; the width is unknown then.
+        if (full.isValid() && full.height() > 0)
+            width = int(double(full.width()) / full.height() * PictureHeight);
+        reader.setScaledSize(QSize(width, PictureHeight));
+        picture = reader.read();
+        ScaledPictureCache::shared().insert(file, picture);
+    }
     int height = PictureHeight;
     if (picture.isNull()) {
         const QImage fallback(FallbackPicture);

@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "gallery/PictureLayout.h"
+#include "gallery/ScaledPictureCache.h"
 #include "gallery/WidgetImage.h"
 #include "support/TestSupport.h"
 
@@ -169,6 +170,7 @@ private slots:
     void scanWithoutPictures_data();
     void scanWithoutPictures();
     void scanPictures();
+    void rescanSeesChangedPictures();
     void twoClicksOpenTwoTabs();
     void closedViewerIsReleased();
 
@@ -367,6 +369,18 @@ void TestGallery::scanPictures()
                  window.buildThumbnail(file));
     }
 
+    // Thumbnails built from the pictures kept since the scan equal those
+    // decoded afresh.
+    const QList<QImage> kept = [&] {
+        QList<QImage> images;
+        for (const QFileInfo &file : std::as_const(window.pictureFiles))
+            images.append(window.buildThumbnail(file));
+        return images;
+    }();
+    ScaledPictureCache::shared().clear();
+    for (int row = 0; row < list->count(); ++row)
+        QCOMPARE(window.buildThumbnail(window.pictureFiles.at(row)), kept.at(row));
+
     // A rescan picks up a new picture and brings the gallery to the front.
     savePicture("images/new.png", QSize(50, 50), Red);
     window.ui->tabWidget->setCurrentIndex(1);
@@ -374,6 +388,43 @@ void TestGallery::scanPictures()
     QCOMPARE(list->count(), 10);
     QCOMPARE(window.pictureFiles.size(), 10);
     QCOMPARE(window.ui->tabWidget->currentIndex(), 0);
+}
+
+// A picture rewritten between scans is read again, whether its size changes
+// or only its content and time.
+void TestGallery::rescanSeesChangedPictures()
+{
+    WorkingDir dir;
+    // BMP content (under a .png name) keeps the byte count of a rewrite equal,
+    // so that only the modification time tells the change.
+    const QString path = QDir::current().absoluteFilePath("images/picture.png");
+    const auto saveBmp = [&](const QColor &colour) {
+        QImage image(300, 100, QImage::Format_RGB32);
+        image.fill(colour);
+        return image.save(path, "BMP");
+    };
+    QVERIFY(QDir().mkdir("images"));
+    QVERIFY(saveBmp(Red));
+    const qint64 bytes = QFileInfo(path).size();
+    MainWindow window;
+    const auto shownInGallery = [&] {
+        return window.ui->listWidget->item(0)->icon().pixmap(QSize(100, 90)).toImage().pixelColor(50, 20);
+    };
+    QVERIFY(near(shownInGallery(), Red));
+
+    QVERIFY(saveBmp(Blue));
+    QCOMPARE(QFileInfo(path).size(), bytes);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QFileInfo(path).lastModified().addSecs(10), QFileDevice::FileModificationTime));
+    file.close();
+    window.chargePics();
+    QVERIFY(near(shownInGallery(), Blue));
+
+    savePicture("images/picture.png", QSize(100, 300), Green);
+    window.chargePics();
+    QVERIFY(near(shownInGallery(), Green));
+    QVERIFY(near(window.ui->listWidget->item(0)->icon().pixmap(QSize(100, 90)).toImage().pixelColor(25, 20), White));
 }
 
 void TestGallery::twoClicksOpenTwoTabs()
