@@ -21,7 +21,6 @@ WidgetImage::WidgetImage(QWidget *parent)
     : QWidget(parent)
     , scrollArea(new QScrollArea(this))
     , label(new QLabel)
-    , realSizeIcon(QStringLiteral(":Image_2.png"))
 {
     actualSize = false;
 
@@ -37,11 +36,11 @@ WidgetImage::WidgetImage(QWidget *parent)
     scrollArea->setVisible(true);
     scrollArea->setWidget(label);
 
-    btNext = makeButton(QIcon(QStringLiteral(":NavigationRight_SelectionSubpicture.png")),
+    btNext = makeButton(QStringLiteral(":NavigationRight_SelectionSubpicture.png"),
                         QStringLiteral("btNext"), QStringLiteral("Next image"));
-    btPrevious = makeButton(QIcon(QStringLiteral(":NavigationLeft_SelectionSubpicture.png")),
+    btPrevious = makeButton(QStringLiteral(":NavigationLeft_SelectionSubpicture.png"),
                             QStringLiteral("btPrevious"), QStringLiteral("Previous image"));
-    btRealSizeFitImage = makeButton(realSizeIcon, QStringLiteral("btRealSizeFitImage"),
+    btRealSizeFitImage = makeButton(QStringLiteral(":Image_2.png"), QStringLiteral("btRealSizeFitImage"),
                                     QStringLiteral("Actual size / fit to window"));
     connect(btNext, &QToolButton::clicked, this, &WidgetImage::btNext_Clicked);
     connect(btPrevious, &QToolButton::clicked, this, &WidgetImage::btPrevious_Clicked);
@@ -51,11 +50,11 @@ WidgetImage::WidgetImage(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
 }
 
-QToolButton *WidgetImage::makeButton(const QIcon &icon, const QString &name, const QString &toolTip)
+QToolButton *WidgetImage::makeButton(const QString &icon, const QString &name, const QString &toolTip)
 {
     auto *button = new QToolButton(this);
     button->setObjectName(name);
-    button->setIcon(icon);
+    button->setIcon(QIcon(icon));
     button->setIconSize(QSize(ButtonSize - 8, ButtonSize - 8));
     button->setToolTip(toolTip);
     button->resize(ButtonSize, ButtonSize);

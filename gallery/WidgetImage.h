@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QFileInfoList>
-#include <QIcon>
 #include <QPixmap>
 #include <QWidget>
 
@@ -37,7 +36,7 @@ private:
     void showCurrentPicture();
     void layoutPicture();
     void updateButtons();
-    QToolButton *makeButton(const QIcon &icon, const QString &name, const QString &toolTip);
+    QToolButton *makeButton(const QString &icon, const QString &name, const QString &toolTip);
 
     // Actual size instead of fit-to-window; one mode for every viewer, reset
     // when a viewer is built or steps to another picture.
@@ -50,6 +49,5 @@ private:
     QToolButton *btNext;
     QToolButton *btPrevious;
     QToolButton *btRealSizeFitImage;
-    QIcon realSizeIcon;
     int currentIndex = -1;
 };

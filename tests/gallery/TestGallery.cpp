@@ -535,8 +535,14 @@ void TestGallery::viewerLaysOutAndPlacesButtons()
     QCOMPARE(button(viewer, "btNext")->toolTip(), QStringLiteral("Next image"));
     QCOMPARE(button(viewer, "btPrevious")->toolTip(), QStringLiteral("Previous image"));
     QVERIFY(!button(viewer, "btRealSizeFitImage")->toolTip().isEmpty());
-    for (const char *name : {"btPrevious", "btRealSizeFitImage", "btNext"})
-        QVERIFY(!button(viewer, name)->icon().isNull());
+    const QList<QPair<const char *, QString>> icons{{"btPrevious", ":NavigationLeft_SelectionSubpicture.png"},
+                                                    {"btRealSizeFitImage", ":Image_2.png"},
+                                                    {"btNext", ":NavigationRight_SelectionSubpicture.png"}};
+    for (const auto &[name, resource] : icons) {
+        const QImage expected = QImage(resource).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(button(viewer, name)->icon().pixmap(expected.size()).toImage().convertToFormat(QImage::Format_ARGB32),
+                 expected);
+    }
 
     // A resize re-scales, re-centres and moves the buttons.
     viewer.resize(1000, 740);
