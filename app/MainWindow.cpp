@@ -40,6 +40,7 @@ MainWindow::MainWindow(QWidget *parent)
     const QString aboutText = db->selectValue(QLatin1String("Select Text From table1Value Where idText =") + aboutId + QLatin1Char(';'));
     ui->textBrowser->setText(aboutText);
     ui->tabWidget->setTabText(1, aboutName);
+    chargePics();
 }
 
 MainWindow::~MainWindow()
