@@ -10,6 +10,10 @@ QString AppFonts::family()
 
 void AppFonts::registerFonts()
 {
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
     QStringList faces;
     for (const QString &file : {QStringLiteral("DroidNaskh-Bold.ttf"), QStringLiteral(":DroidNaskh-Regular.ttf")}) {
         const int id = QFontDatabase::addApplicationFont(file);
@@ -25,6 +29,7 @@ void AppFonts::registerFonts()
 
 QFont AppFonts::font(int pixelSize)
 {
+    registerFonts();
     QFont font(family());
     font.setPixelSize(pixelSize);
     return font;

@@ -12,7 +12,10 @@ public:
     // Registers the font file beside the program and the compiled-in font,
     // then maps the family name onto the Naskh face that was registered (or
     // an installed one), so the name never falls back to an unrelated face.
+    // Runs once; later calls do nothing.
     static void registerFonts();
 
+    // The family at the given pixel size, registered first if need be, so a
+    // window built without the program's start-up still gets the real face.
     static QFont font(int pixelSize);
 };

@@ -8,25 +8,6 @@
 #include "tree/DbTreeView.h"
 #include "ui_MainWindow.h"
 
-#include <QFile>
-#include <QTextStream>
-
-namespace {
-
-// Every line trimmed, as the sheet was written for a loader that did so.
-QString styleSheetText()
-{
-    QFile file(QStringLiteral(":Style.css"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QString();
-    QStringList lines;
-    while (!file.atEnd())
-        lines.append(QString::fromUtf8(file.readLine()).trimmed());
-    return lines.join(QLatin1Char('\n'));
-}
-
-} // namespace
-
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui_MainWindow)
@@ -35,7 +16,7 @@ MainWindow::MainWindow(QWidget *parent)
     appVersion = 2;
     ui->toolBox->setCurrentIndex(0);
     setWindowState(Qt::WindowMaximized);
-    setStyleSheet(styleSheetText());
+    setStyleSheet(utility.readLines(QStringLiteral(":Style.css")).join(QLatin1Char('\n')));
     ui->dockWidget->setTitleBarWidget(new QWidget(ui->dockWidget));
     updaterPending = false;
     dbFileName = QStringLiteral("db");
@@ -66,6 +47,7 @@ MainWindow::MainWindow(QWidget *parent)
     const QString aboutText = db->selectValue(QLatin1String("Select Text From table1Value Where idText =") + aboutId + QLatin1Char(';'));
     ui->textBrowser->setText(aboutText);
     ui->tabWidget->setTabText(1, aboutName);
+    chargePics();
 }
 
 MainWindow::~MainWindow()

@@ -9,6 +9,8 @@ class DBConnection;
 class DBModel;
 class DBSearch;
 class DbTreeView;
+class QImage;
+class QListWidgetItem;
 class Ui_MainWindow;
 
 class MainWindow : public QMainWindow
@@ -30,7 +32,12 @@ public:
     bool updaterPending;
     int appVersion;
 
+    QImage buildTile(const QFileInfo &file);
+    QImage buildThumbnail(const QFileInfo &file);
+
 public slots:
     void treeEvent();
+    void on_listWidget_itemClicked(QListWidgetItem *item);
+    void chargePics();
     void on_tabWidget_tabCloseRequested(int index);
 };

@@ -224,8 +224,9 @@ void TestMainWindow::fonts()
 // not to whatever the system substitutes.
 void TestMainWindow::naskhFaceIsReal()
 {
-    AppFonts::registerFonts();
-    const QFont font = AppFonts::font(14);
+    WorkingDir dir;
+    MainWindow window;
+    const QFont font = window.ui->textBrowser->font();
     const QString family = QFontInfo(font).family();
     QVERIFY2(family.contains("Naskh"), qPrintable(family));
     QVERIFY(QRawFont::fromFont(font).supportsCharacter(QChar(0x0639)));

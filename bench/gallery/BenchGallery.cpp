@@ -1,0 +1,179 @@
+// Cost of building the gallery over 300 photographs of 3000 x 2000 pixels:
+// the scan at start-up (chargePics with nothing read before), the rebuild
+// after one downloaded picture, and the picture reading inside a scan, asked
+// of the decoder at thumbnail size against a full-size load scaled afterwards.
+// Two sets, since decoding time follows the amount of compressed data:
+// detailed photographs (fine lines and sensor-like noise, about the size a
+// camera writes) and plain pictures (gradients and soft shapes only).
+//
+// Run on one core for the figures that count: taskset -c 0 ./bench_gallery
+
+#include "app/MainWindow.h"
+#include "gallery/ScaledPictureCache.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int PictureCount = 300;
+const QSize PictureSize(3000, 2000);
+
+// A photograph-like picture: sky and ground gradients and soft shapes; when
+// `detailed`, also fine lines and sensor-like noise, so the encoder has real
+// detail to keep.
+QImage photograph(QRandomGenerator &random, bool detailed)
+{
+    QImage image(PictureSize, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, PictureSize.height());
+    sky.setColorAt(0, QColor::fromHsv(random.bounded(360), 120, 230));
+    sky.setColorAt(0.6, QColor::fromHsv(random.bounded(360), 80, 200));
+    sky.setColorAt(1, QColor::fromHsv(random.bounded(360), 160, 90));
+    painter.fillRect(image.rect(), sky);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < 60; ++i) {
+        painter.setBrush(QColor::fromHsv(random.bounded(360), random.bounded(60, 220), random.bounded(60, 255), 150));
+        painter.drawEllipse(QPointF(random.bounded(PictureSize.width()), random.bounded(PictureSize.height())),
+                            random.bounded(40, 500), random.bounded(40, 400));
+    }
+    if (detailed) {
+        for (int i = 0; i < 400; ++i) {
+            painter.setPen(QPen(QColor::fromHsv(random.bounded(360), 100, random.bounded(256)), random.bounded(1, 4)));
+            painter.drawLine(random.bounded(PictureSize.width()), random.bounded(PictureSize.height()),
+                             random.bounded(PictureSize.width()), random.bounded(PictureSize.height()));
+        }
+    }
+    painter.end();
+    if (!detailed)
+        return image;
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int n = int(random.bounded(25u)) - 12;
+            const QRgb p = line[x];
+            line[x] = qRgb(qBound(0, qRed(p) + n, 255), qBound(0, qGreen(p) + n, 255), qBound(0, qBlue(p) + n, 255));
+        }
+    }
+    return image;
+}
+
+double medianSeconds(int runs, const std::function<void()> &work)
+{
+    QList<double> times;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.append(timer.nsecsElapsed() / 1e9);
+    }
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
+}
+
+int thumbnailWidth(const QSize &size)
+{
+    return int(double(size.width()) / size.height() * 65);
+}
+
+bool measure(const char *title, bool detailed)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid() || !QDir(dir.path()).mkdir(QStringLiteral("images"))) {
+        std::fprintf(stderr, "cannot make the picture folder\n");
+        return false;
+    }
+    QRandomGenerator random(5);
+    qint64 bytes = 0;
+    for (int i = 0; i < PictureCount; ++i) {
+        const QString path = dir.filePath(QStringLiteral("images/photo%1.jpg").arg(i, 3, 10, QLatin1Char('0')));
+        if (!photograph(random, detailed).save(path, "JPEG", 90)) {
+            std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
+            return false;
+        }
+        bytes += QFileInfo(path).size();
+    }
+    std::printf("\n%s: %d JPEGs of %dx%d, %.2f MB each on average\n", title, PictureCount, PictureSize.width(),
+                PictureSize.height(), bytes / 1e6 / PictureCount);
+
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    MainWindow window; // its constructor scans once, which also warms the file cache
+    const QFileInfoList files = window.pictureFiles;
+    if (files.size() != PictureCount) {
+        std::fprintf(stderr, "the gallery found %d pictures\n", int(files.size()));
+        return false;
+    }
+
+    const double coldScan = medianSeconds(3, [&] {
+        ScaledPictureCache::shared().clear();
+        window.chargePics();
+    });
+    // The downloader saves a picture into images/ and rescans.
+    QDir(dir.path()).mkdir(QStringLiteral("downloads"));
+    for (int i = 0; i < 5; ++i)
+        photograph(random, detailed).save(dir.filePath(QStringLiteral("downloads/new%1.jpg").arg(i)), "JPEG", 90);
+    int added = 0;
+    const double rebuild = medianSeconds(5, [&] {
+        const QString name = QStringLiteral("new%1.jpg").arg(added++);
+        QFile::rename(dir.filePath(QStringLiteral("downloads/") + name), dir.filePath(QStringLiteral("images/") + name));
+        window.chargePics();
+    });
+    // The reading step of a tile, as the gallery does it.
+    const double scaledRead = medianSeconds(3, [&] {
+        for (const QFileInfo &file : files) {
+            QImageReader reader(file.filePath());
+            reader.setScaledSize(QSize(thumbnailWidth(reader.size()), 65));
+            if (reader.read().isNull())
+                std::fprintf(stderr, "unreadable %s\n", qPrintable(file.fileName()));
+        }
+    });
+    // The same picture loaded at full size and scaled afterwards.
+    const double fullRead = medianSeconds(3, [&] {
+        for (const QFileInfo &file : files) {
+            const QImage full(file.filePath());
+            if (full.scaled(thumbnailWidth(full.size()), 65, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).isNull())
+                std::fprintf(stderr, "unreadable %s\n", qPrintable(file.fileName()));
+        }
+    });
+    QDir::setCurrent(previous);
+
+    std::printf("  scan at start-up, %d pictures (median of 3): %.3f s (%.2f ms per picture)\n", PictureCount,
+                coldScan, coldScan * 1000 / PictureCount);
+    std::printf("  rebuild after one new picture (median of 5):  %.3f s\n", rebuild);
+    std::printf("  scaled read (median of 3):                    %.3f s (%.2f ms per picture)\n", scaledRead,
+                scaledRead * 1000 / PictureCount);
+    std::printf("  full load + scale (median of 3):              %.3f s (%.2f ms per picture)\n", fullRead,
+                fullRead * 1000 / PictureCount);
+    std::printf("  full load / scaled read:                      %.1f x\n", fullRead / scaledRead);
+    std::printf("  start-up scan with full loads (estimated):    %.3f s\n", coldScan - scaledRead + fullRead);
+    std::printf("  target (ratio >= 4, start-up scan < 3 s):     ratio %s, scan %s\n",
+                fullRead / scaledRead >= 4 ? "met" : "NOT met", coldScan < 3 ? "met" : "NOT met");
+    std::fflush(stdout);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::printf("threads available: %d\n", QThread::idealThreadCount());
+    const bool ok = measure("detailed photographs", true) && measure("plain pictures", false);
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,160 @@
+#include "gallery/WidgetImage.h"
+
+#include "gallery/PictureLayout.h"
+
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+
+bool WidgetImage::actualSize = false;
+
+namespace {
+
+constexpr int ButtonSize = 40;
+
+} // namespace
+
+WidgetImage::WidgetImage(QWidget *parent)
+    : QWidget(parent)
+    , scrollArea(new QScrollArea(this))
+    , label(new QLabel)
+{
+    actualSize = false;
+
+    label->setObjectName(QStringLiteral("label"));
+    label->setBackgroundRole(QPalette::Dark);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    label->setScaledContents(true);
+
+    scrollArea->setObjectName(QStringLiteral("scrollArea"));
+    scrollArea->setBackgroundRole(QPalette::Dark);
+    // No frame: a picture shown at its natural size keeps every pixel.
+    scrollArea->setFrameShape(QFrame::NoFrame);
+    scrollArea->setVisible(true);
+    scrollArea->setWidget(label);
+
+    btNext = makeButton(QStringLiteral(":NavigationRight_SelectionSubpicture.png"),
+                        QStringLiteral("btNext"), QStringLiteral("Next image"));
+    btPrevious = makeButton(QStringLiteral(":NavigationLeft_SelectionSubpicture.png"),
+                            QStringLiteral("btPrevious"), QStringLiteral("Previous image"));
+    btRealSizeFitImage = makeButton(QStringLiteral(":Image_2.png"), QStringLiteral("btRealSizeFitImage"),
+                                    QStringLiteral("Actual size / fit to window"));
+    connect(btNext, &QToolButton::clicked, this, &WidgetImage::btNext_Clicked);
+    connect(btPrevious, &QToolButton::clicked, this, &WidgetImage::btPrevious_Clicked);
+    connect(btRealSizeFitImage, &QToolButton::clicked, this, &WidgetImage::btRealSizeFitImage_Clicked);
+
+    setAutoFillBackground(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+QToolButton *WidgetImage::makeButton(const QString &icon, const QString &name, const QString &toolTip)
+{
+    auto *button = new QToolButton(this);
+    button->setObjectName(name);
+    button->setIcon(QIcon(icon));
+    button->setIconSize(QSize(ButtonSize - 8, ButtonSize - 8));
+    button->setToolTip(toolTip);
+    button->resize(ButtonSize, ButtonSize);
+    return button;
+}
+
+void WidgetImage::openPicture(const QString &path, const QFileInfoList &pictures)
+{
+    loadPicture(path);
+    this->pictures = pictures;
+    currentIndex = pictures.indexOf(QFileInfo(path));
+    updateButtons();
+}
+
+void WidgetImage::loadPicture(const QString &path)
+{
+    // The content decides the format, so a misnamed file still shows.
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    pixmap = QPixmap::fromImage(reader.read());
+}
+
+void WidgetImage::btNext_Clicked()
+{
+    if (currentIndex + 1 >= pictures.size())
+        return;
+    ++currentIndex;
+    showCurrentPicture();
+}
+
+void WidgetImage::btPrevious_Clicked()
+{
+    if (currentIndex <= 0)
+        return;
+    --currentIndex;
+    showCurrentPicture();
+}
+
+void WidgetImage::btRealSizeFitImage_Clicked()
+{
+    actualSize = !actualSize;
+    layoutPicture();
+}
+
+void WidgetImage::showCurrentPicture()
+{
+    actualSize = false;
+    loadPicture(pictures.at(currentIndex).filePath());
+    layoutPicture();
+    updateButtons();
+}
+
+void WidgetImage::updateButtons()
+{
+    btNext->setEnabled(currentIndex + 1 < pictures.size());
+    btPrevious->setEnabled(currentIndex > 0);
+}
+
+void WidgetImage::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+        btPrevious_Clicked();
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+        btNext_Clicked();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void WidgetImage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int top = height() - PictureLayouts::ButtonStrip;
+    btPrevious->move(width() / 2 - 60, top);
+    btRealSizeFitImage->move(width() / 2 - 20, top);
+    btNext->move(width() / 2 + 20, top);
+    layoutPicture();
+}
+
+void WidgetImage::layoutPicture()
+{
+    const PictureLayout placed = PictureLayouts::layout(pixmap.size(), size(), actualSize);
+    if (placed.shown.isEmpty()) {
+        label->clear();
+        scrollArea->setGeometry(QRect());
+        return;
+    }
+    scrollArea->setWidgetResizable(!placed.scrollable);
+    scrollArea->setGeometry(placed.area);
+    const QPixmap shown = placed.shown == pixmap.size()
+        ? pixmap
+        : pixmap.scaled(placed.shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    label->setPixmap(shown);
+    label->resize(placed.shown);
+    label->adjustSize();
+    for (QScrollBar *bar : {scrollArea->horizontalScrollBar(), scrollArea->verticalScrollBar()})
+        bar->setValue(bar->maximum() / 2);
+}

@@ -1,0 +1,757 @@
+#include "app/MainWindow.h"
+#include "gallery/PictureLayout.h"
+#include "gallery/ScaledPictureCache.h"
+#include "gallery/WidgetImage.h"
+#include "support/TestSupport.h"
+
+#include "ui_MainWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// One pixel of a tile or thumbnail and the colour it must have.
+struct Probe
+{
+    QPoint at;
+    QColor colour;
+};
+using Probes = QList<Probe>;
+
+// How a test picture is made.
+enum class Content { Solid, Garbage, ZeroHeight };
+
+const QColor Red(255, 0, 0);
+const QColor Green(0, 160, 0);
+const QColor Blue(0, 0, 255);
+const QColor Black(0, 0, 0);
+const QColor White(255, 255, 255);
+
+QString savePicture(const QString &name, const QSize &size, const QColor &colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = QDir::current().absoluteFilePath(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!image.save(path))
+        qWarning("could not save %s", qPrintable(path));
+    return path;
+}
+
+QString writeBytes(const QString &name, const QByteArray &bytes)
+{
+    const QString path = QDir::current().absoluteFilePath(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return path;
+}
+
+// A GIF whose header gives a width but a height of zero: the reader reports
+// the size 100 x 0 and then fails to read.
+QByteArray zeroHeightGif()
+{
+    return QByteArray("GIF89a") + QByteArray::fromHex("64000000000000")
+        + QByteArray::fromHex("2c00000000640000000002024401003b");
+}
+
+// The stand-in for unreadable pictures, 120 x 90 and green so that it is
+// recognised in a tile.
+void addFallback()
+{
+    savePicture(QStringLiteral("images/Sorvand27.png"), QSize(120, 90), Green);
+}
+
+QString makePicture(const QString &name, Content content, const QSize &size)
+{
+    switch (content) {
+    case Content::Solid:
+        return savePicture(name, size, Red);
+    case Content::Garbage:
+        return writeBytes(name, QByteArray(2048, '\x17'));
+    case Content::ZeroHeight:
+        return writeBytes(name, zeroHeightGif());
+    }
+    return QString();
+}
+
+bool near(const QColor &actual, const QColor &expected)
+{
+    const int tolerance = 30;
+    return qAbs(actual.red() - expected.red()) <= tolerance && qAbs(actual.green() - expected.green()) <= tolerance
+        && qAbs(actual.blue() - expected.blue()) <= tolerance;
+}
+
+void checkProbes(const QImage &image, const Probes &probes)
+{
+    for (const Probe &probe : probes) {
+        const QColor actual = image.pixelColor(probe.at);
+        QVERIFY2(near(actual, probe.colour),
+                 qPrintable(QStringLiteral("pixel (%1, %2) is %3, expected %4")
+                                .arg(probe.at.x()).arg(probe.at.y()).arg(actual.name(), probe.colour.name())));
+    }
+}
+
+// Dark-blue caption text somewhere inside `box`.
+bool hasCaption(const QImage &image, const QRect &box)
+{
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.blue() - c.red() > 60 && c.red() == c.green())
+                return true;
+        }
+    return false;
+}
+
+QColor shownColour(WidgetImage &viewer)
+{
+    const QPixmap shown = viewer.findChild<QLabel *>(QStringLiteral("label"))->pixmap();
+    return shown.isNull() ? QColor() : shown.toImage().pixelColor(shown.width() / 2, shown.height() / 2);
+}
+
+QToolButton *button(WidgetImage &viewer, const char *name)
+{
+    return viewer.findChild<QToolButton *>(QLatin1String(name));
+}
+
+QScrollArea *scrollArea(WidgetImage &viewer)
+{
+    return viewer.findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+}
+
+QLabel *label(WidgetImage &viewer)
+{
+    return viewer.findChild<QLabel *>(QStringLiteral("label"));
+}
+
+// Three small solid pictures, red, green, blue, in gallery order.
+QFileInfoList threePictures()
+{
+    return {QFileInfo(savePicture("images/one.png", QSize(200, 100), Red)),
+            QFileInfo(savePicture("images/two.png", QSize(200, 100), Green)),
+            QFileInfo(savePicture("images/three.png", QSize(200, 100), Blue))};
+}
+
+void showViewer(WidgetImage &viewer, const QSize &size)
+{
+    viewer.resize(size);
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Probes)
+Q_DECLARE_METATYPE(Content)
+
+class TestGallery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tile_data();
+    void tile();
+    void tileWithoutFallback();
+    void thumbnail_data();
+    void thumbnail();
+    void captionsOfDottedName();
+    void scanWithoutPictures_data();
+    void scanWithoutPictures();
+    void scanPictures();
+    void rescanSeesChangedPictures();
+    void twoClicksOpenTwoTabs();
+    void closedViewerIsReleased();
+
+    void layoutTable_data();
+    void layoutTable();
+    void viewerLaysOutAndPlacesButtons();
+    void stepping();
+    void pathOutsideTheList();
+    void keys_data();
+    void keys();
+    void unreadablePictureInViewer();
+    void tinyViewer();
+    void actualSize();
+    void actualSizeModeIsSharedAndReset();
+};
+
+void TestGallery::tile_data()
+{
+    QTest::addColumn<Content>("content");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<Probes>("probes");
+    QTest::addColumn<QRect>("captionBox");
+
+    // 300 x 100 is 195 wide at height 65, so it is cut off on both sides.
+    QTest::newRow("wide") << Content::Solid << "wide.png" << QSize(300, 100)
+                          << Probes{{{0, 30}, Red}, {{99, 30}, Red}, {{50, 30}, Red}, {{50, 0}, Black},
+                                    {{50, 65}, Black}, {{50, 66}, White}}
+                          << QRect(QPoint(5, 67), QPoint(94, 87));
+    // 100 x 300 is 21 wide: framed from x 39 to x 60.
+    QTest::newRow("tall") << Content::Solid << "tall.png" << QSize(100, 300)
+                          << Probes{{{50, 30}, Red}, {{38, 30}, White}, {{39, 30}, Black}, {{60, 30}, Black},
+                                    {{61, 30}, White}, {{50, 0}, Black}, {{50, 65}, Black}, {{50, 66}, White}}
+                          << QRect(QPoint(5, 67), QPoint(94, 87));
+    // A photograph goes through the decoder's own scaling: 97 wide.
+    QTest::newRow("jpeg photo") << Content::Solid << "photo.jpg" << QSize(3000, 2000)
+                                << Probes{{{0, 30}, White}, {{1, 30}, Black}, {{50, 30}, Red}, {{98, 30}, Black},
+                                          {{99, 30}, White}, {{50, 65}, Black}}
+                                << QRect(QPoint(5, 67), QPoint(94, 87));
+    // The 120 x 90 stand-in is 87 wide at height 65: framed from x 6 to x 93.
+    const Probes fallback{{{5, 30}, White}, {{6, 30}, Black}, {{50, 30}, Green}, {{93, 30}, Black},
+                          {{94, 30}, White}, {{50, 65}, Black}, {{50, 66}, White}};
+    QTest::newRow("unreadable") << Content::Garbage << "broken.png" << QSize() << fallback
+                                << QRect(QPoint(5, 67), QPoint(94, 87));
+    QTest::newRow("zero height") << Content::ZeroHeight << "flat.png" << QSize() << fallback
+                                 << QRect(QPoint(5, 67), QPoint(94, 87));
+}
+
+void TestGallery::tile()
+{
+    QFETCH(Content, content);
+    QFETCH(QString, name);
+    QFETCH(QSize, size);
+    QFETCH(Probes, probes);
+    QFETCH(QRect, captionBox);
+    WorkingDir dir;
+    addFallback();
+    MainWindow window;
+    const QImage tile = window.buildTile(QFileInfo(makePicture(name, content, size)));
+    QCOMPARE(tile.size(), QSize(100, 90));
+    QCOMPARE(tile.format(), QImage::Format_RGB32);
+    checkProbes(tile, probes);
+    QVERIFY(hasCaption(tile, captionBox));
+}
+
+// Without the stand-in the tile holds the name alone, centred in the tile.
+void TestGallery::tileWithoutFallback()
+{
+    WorkingDir dir;
+    MainWindow window;
+    const QImage tile = window.buildTile(QFileInfo(makePicture("broken.jpg", Content::Garbage, QSize())));
+    QCOMPARE(tile.size(), QSize(100, 90));
+    checkProbes(tile, {{{50, 0}, White}, {{50, 10}, White}, {{50, 80}, White}, {{6, 30}, White}});
+    QVERIFY(hasCaption(tile, QRect(QPoint(5, 30), QPoint(94, 60))));
+    QVERIFY(!hasCaption(tile, QRect(QPoint(5, 67), QPoint(94, 87))));
+}
+
+void TestGallery::thumbnail_data()
+{
+    QTest::addColumn<Content>("content");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<Probes>("probes");
+
+    // The tile scaled to height 65 is 72 wide, framed from x 14 to x 86.
+    const Probes frame{{{13, 30}, White}, {{14, 30}, Black}, {{86, 30}, Black}, {{87, 30}, White},
+                       {{50, 0}, Black}, {{50, 65}, Black}, {{50, 66}, White}};
+    QTest::newRow("wide") << Content::Solid << "wide.png" << QSize(300, 100)
+                          << frame + Probes{{{18, 20}, Red}, {{50, 20}, Red}, {{82, 20}, Red}};
+    QTest::newRow("tall") << Content::Solid << "tall.png" << QSize(100, 300)
+                          << frame + Probes{{{50, 20}, Red}, {{25, 20}, White}, {{75, 20}, White}};
+    QTest::newRow("unreadable") << Content::Garbage << "broken.png" << QSize()
+                                << frame + Probes{{{50, 20}, Green}, {{16, 20}, White}};
+}
+
+void TestGallery::thumbnail()
+{
+    QFETCH(Content, content);
+    QFETCH(QString, name);
+    QFETCH(QSize, size);
+    QFETCH(Probes, probes);
+    WorkingDir dir;
+    addFallback();
+    MainWindow window;
+    const QImage thumbnail = window.buildThumbnail(QFileInfo(makePicture(name, content, size)));
+    QCOMPARE(thumbnail.size(), QSize(100, 90));
+    checkProbes(thumbnail, probes);
+    // The tile's own caption, scaled down inside the tile, and the caption below it.
+    QVERIFY(hasCaption(thumbnail, QRect(QPoint(15, 48), QPoint(85, 64))));
+    QVERIFY(hasCaption(thumbnail, QRect(QPoint(14, 67), QPoint(85, 87))));
+}
+
+// a.b.png is captioned with its complete base name "a.b" (so like a.b.jpg and
+// unlike a.png), and its tab with its base name "a".
+void TestGallery::captionsOfDottedName()
+{
+    WorkingDir dir;
+    const QFileInfo dotted(savePicture("images/a.b.png", QSize(200, 100), Red));
+    const QFileInfo otherSuffix(savePicture("other/a.b.jpg", QSize(200, 100), Red));
+    const QFileInfo plain(savePicture("other/a.png", QSize(200, 100), Red));
+    MainWindow window;
+    const QRect tileCaption(QPoint(0, 67), QPoint(99, 89));
+    QCOMPARE(window.buildTile(dotted).copy(tileCaption), window.buildTile(otherSuffix).copy(tileCaption));
+    QVERIFY(window.buildTile(dotted).copy(tileCaption) != window.buildTile(plain).copy(tileCaption));
+    const QRect thumbnailCaption(QPoint(0, 67), QPoint(99, 89));
+    QCOMPARE(window.buildThumbnail(dotted).copy(thumbnailCaption), window.buildThumbnail(otherSuffix).copy(thumbnailCaption));
+    QVERIFY(window.buildThumbnail(dotted).copy(thumbnailCaption) != window.buildThumbnail(plain).copy(thumbnailCaption));
+
+    QCOMPARE(window.ui->listWidget->count(), 1);
+    emit window.ui->listWidget->itemClicked(window.ui->listWidget->item(0));
+    QCOMPARE(window.ui->tabWidget->count(), 4);
+    QCOMPARE(window.ui->tabWidget->tabText(3), QStringLiteral("a"));
+}
+
+void TestGallery::scanWithoutPictures_data()
+{
+    QTest::addColumn<QString>("setUp");
+    QTest::newRow("no images folder") << "";
+    QTest::newRow("empty images folder") << "folder";
+    QTest::newRow("images is a file") << "file";
+    QTest::newRow("only other files") << "others";
+}
+
+void TestGallery::scanWithoutPictures()
+{
+    QFETCH(QString, setUp);
+    WorkingDir dir;
+    if (setUp == "folder")
+        QVERIFY(QDir().mkdir("images"));
+    if (setUp == "file")
+        writeBytes("images", "not a folder");
+    if (setUp == "others") {
+        writeBytes("images/notes.txt", "text");
+        QVERIFY(QDir().mkpath("images/folder.png"));
+    }
+    MainWindow window;
+    QCOMPARE(window.ui->listWidget->count(), 0);
+    QVERIFY(window.pictureFiles.isEmpty());
+    window.ui->tabWidget->setCurrentIndex(2);
+    window.chargePics();
+    QCOMPARE(window.ui->listWidget->count(), 0);
+    QCOMPARE(window.ui->tabWidget->currentIndex(), 0);
+}
+
+// Every picture of images/ gets a row built from its record, whatever its
+// state; other files and folders do not.
+void TestGallery::scanPictures()
+{
+    WorkingDir dir;
+    dir.addSamplePictures();
+    writeBytes("images/broken.jpg", QByteArray(4096, '\x42'));
+    writeBytes("images/flat.png", zeroHeightGif());
+    savePicture("images/pic.jpeg", QSize(64, 48), Blue);
+    writeBytes("images/notes.txt", "text");
+    QVERIFY(QDir().mkpath("images/folder.png"));
+    MainWindow window;
+    QCOMPARE(window.ui->tabWidget->currentIndex(), 0);
+
+    QStringList names;
+    for (const QFileInfo &file : std::as_const(window.pictureFiles))
+        names.append(file.fileName());
+    names.sort();
+    QCOMPARE(names, QStringList({"Sorvand27.png", "arches.jpg", "broken.jpg", "dusk.jpg", "flat.png", "logo.jpg",
+                                 "pic.jpeg", "tiles.png", "valley.jpg"}));
+
+    QListWidget *list = window.ui->listWidget;
+    QCOMPARE(list->count(), window.pictureFiles.size());
+    for (int row = 0; row < list->count(); ++row) {
+        const QFileInfo &file = window.pictureFiles.at(row);
+        QListWidgetItem *item = list->item(row);
+        QVERIFY(file.isFile());
+        QCOMPARE(file.absolutePath(), QDir(dir.path()).absoluteFilePath("images"));
+        QCOMPARE(item->text(), QString());
+        QCOMPARE(item->data(Qt::WhatsThisRole).toString(), file.filePath());
+        QCOMPARE(item->icon().pixmap(QSize(100, 90)).toImage().convertToFormat(QImage::Format_RGB32),
+                 window.buildThumbnail(file));
+    }
+
+    // Thumbnails built from the pictures kept since the scan equal those
+    // decoded afresh.
+    const QList<QImage> kept = [&] {
+        QList<QImage> images;
+        for (const QFileInfo &file : std::as_const(window.pictureFiles))
+            images.append(window.buildThumbnail(file));
+        return images;
+    }();
+    ScaledPictureCache::shared().clear();
+    for (int row = 0; row < list->count(); ++row)
+        QCOMPARE(window.buildThumbnail(window.pictureFiles.at(row)), kept.at(row));
+
+    // A rescan picks up a new picture and brings the gallery to the front.
+    savePicture("images/new.png", QSize(50, 50), Red);
+    window.ui->tabWidget->setCurrentIndex(1);
+    window.chargePics();
+    QCOMPARE(list->count(), 10);
+    QCOMPARE(window.pictureFiles.size(), 10);
+    QCOMPARE(window.ui->tabWidget->currentIndex(), 0);
+}
+
+// A picture rewritten between scans is read again, whether its size changes
+// or only its content and time.
+void TestGallery::rescanSeesChangedPictures()
+{
+    WorkingDir dir;
+    // BMP content (under a .png name) keeps the byte count of a rewrite equal,
+    // so that only the modification time tells the change.
+    const QString path = QDir::current().absoluteFilePath("images/picture.png");
+    const auto saveBmp = [&](const QColor &colour) {
+        QImage image(300, 100, QImage::Format_RGB32);
+        image.fill(colour);
+        return image.save(path, "BMP");
+    };
+    QVERIFY(QDir().mkdir("images"));
+    QVERIFY(saveBmp(Red));
+    const qint64 bytes = QFileInfo(path).size();
+    MainWindow window;
+    const auto shownInGallery = [&] {
+        return window.ui->listWidget->item(0)->icon().pixmap(QSize(100, 90)).toImage().pixelColor(50, 20);
+    };
+    QVERIFY(near(shownInGallery(), Red));
+
+    QVERIFY(saveBmp(Blue));
+    QCOMPARE(QFileInfo(path).size(), bytes);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QFileInfo(path).lastModified().addSecs(10), QFileDevice::FileModificationTime));
+    file.close();
+    window.chargePics();
+    QVERIFY(near(shownInGallery(), Blue));
+
+    savePicture("images/picture.png", QSize(100, 300), Green);
+    window.chargePics();
+    QVERIFY(near(shownInGallery(), Green));
+    QVERIFY(near(window.ui->listWidget->item(0)->icon().pixmap(QSize(100, 90)).toImage().pixelColor(25, 20), White));
+}
+
+void TestGallery::twoClicksOpenTwoTabs()
+{
+    WorkingDir dir;
+    threePictures();
+    MainWindow window;
+    QListWidget *list = window.ui->listWidget;
+    QTabWidget *tabs = window.ui->tabWidget;
+    QCOMPARE(list->count(), 3);
+    int last = 0;
+    for (int row = 0; row < 3; ++row)
+        if (window.pictureFiles.at(row).fileName() == "three.png")
+            last = row;
+
+    emit list->itemClicked(list->item(last));
+    emit list->itemClicked(list->item(last));
+    QCOMPARE(tabs->count(), 5);
+    QCOMPARE(tabs->currentIndex(), 4);
+    auto *first = qobject_cast<WidgetImage *>(tabs->widget(3));
+    auto *second = qobject_cast<WidgetImage *>(tabs->widget(4));
+    QVERIFY(first && second && first != second);
+    const QImage icon = QImage(":image.png").convertToFormat(QImage::Format_ARGB32);
+    for (int index : {3, 4}) {
+        QCOMPARE(tabs->tabText(index), QStringLiteral("three"));
+        QCOMPARE(tabs->tabIcon(index).pixmap(icon.size()).toImage().convertToFormat(QImage::Format_ARGB32), icon);
+    }
+    // Once on screen the viewer shows the clicked picture and steps through
+    // the gallery's list.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(shownColour(*second), Blue);
+    QVERIFY(!second->findChild<QScrollArea *>()->geometry().isEmpty());
+    const bool isLast = last == 2;
+    QCOMPARE(button(*second, "btNext")->isEnabled(), !isLast);
+    QCOMPARE(button(*second, "btPrevious")->isEnabled(), last > 0);
+}
+
+void TestGallery::closedViewerIsReleased()
+{
+    WorkingDir dir;
+    threePictures();
+    MainWindow window;
+    emit window.ui->listWidget->itemClicked(window.ui->listWidget->item(1));
+    QPointer<QWidget> viewer = window.ui->tabWidget->widget(3);
+    QVERIFY(qobject_cast<WidgetImage *>(viewer));
+    emit window.ui->tabWidget->tabCloseRequested(3);
+    QCOMPARE(window.ui->tabWidget->count(), 3);
+    QTRY_VERIFY(viewer.isNull());
+}
+
+void TestGallery::layoutTable_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("viewer");
+    QTest::addColumn<bool>("actualSize");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QSize>("shown");
+
+    const QSize viewer(800, 640);
+    QTest::newRow("small, centred") << QSize(300, 200) << viewer << false << QRect(250, 200, 300, 200) << QSize(300, 200);
+    QTest::newRow("odd sizes") << QSize(301, 201) << QSize(801, 641) << false << QRect(250, 200, 301, 201) << QSize(301, 201);
+    QTest::newRow("exactly fits") << QSize(800, 600) << viewer << false << QRect(0, 0, 800, 600) << QSize(800, 600);
+    QTest::newRow("one row too tall") << QSize(800, 601) << viewer << false << QRect(1, 0, 798, 600) << QSize(798, 600);
+    QTest::newRow("tall") << QSize(1000, 2000) << viewer << false << QRect(250, 0, 300, 600) << QSize(300, 600);
+    QTest::newRow("wide, height first then width") << QSize(2000, 1000) << viewer << false << QRect(0, 100, 800, 400)
+                                                   << QSize(800, 400);
+    QTest::newRow("only too wide") << QSize(1000, 300) << viewer << false << QRect(0, 180, 800, 240) << QSize(800, 240);
+    QTest::newRow("actual, small") << QSize(300, 200) << viewer << true << QRect(250, 200, 300, 200) << QSize(300, 200);
+    QTest::newRow("actual, tall") << QSize(1000, 2000) << viewer << true << QRect(250, 0, 300, 600) << QSize(1000, 2000);
+    QTest::newRow("actual, squarish") << QSize(1000, 900) << viewer << true << QRect(67, 0, 666, 600) << QSize(1000, 900);
+    // The area would be 1200 wide: kept inside the viewer.
+    QTest::newRow("actual, wide") << QSize(2000, 1000) << viewer << true << QRect(0, 0, 800, 600) << QSize(2000, 1000);
+    QTest::newRow("no room above the strip") << QSize(300, 200) << QSize(800, 40) << false << QRect() << QSize();
+    QTest::newRow("actual, no room") << QSize(300, 200) << QSize(800, 30) << true << QRect() << QSize();
+    QTest::newRow("empty viewer") << QSize(300, 200) << QSize(0, 0) << false << QRect() << QSize();
+    QTest::newRow("no picture") << QSize(0, 0) << viewer << false << QRect() << QSize();
+}
+
+void TestGallery::layoutTable()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QSize, viewer);
+    QFETCH(bool, actualSize);
+    QFETCH(QRect, area);
+    QFETCH(QSize, shown);
+    const PictureLayout placed = PictureLayouts::layout(picture, viewer, actualSize);
+    QCOMPARE(placed.area, area);
+    QCOMPARE(placed.shown, shown);
+    QCOMPARE(placed.scrollable, !shown.isEmpty() && (shown.width() > area.width() || shown.height() > area.height()));
+}
+
+void TestGallery::viewerLaysOutAndPlacesButtons()
+{
+    WorkingDir dir;
+    const QString path = savePicture("images/wide.png", QSize(2000, 1000), Red);
+    WidgetImage viewer;
+    viewer.openPicture(path, {QFileInfo(path)});
+    showViewer(viewer, QSize(800, 640));
+
+    QCOMPARE(scrollArea(viewer)->geometry(), QRect(0, 100, 800, 400));
+    QCOMPARE(label(viewer)->pixmap().size(), QSize(800, 400));
+    QCOMPARE(label(viewer)->size(), QSize(800, 400));
+    QCOMPARE(shownColour(viewer), Red);
+    QCOMPARE(button(viewer, "btPrevious")->geometry(), QRect(340, 600, 40, 40));
+    QCOMPARE(button(viewer, "btRealSizeFitImage")->geometry(), QRect(380, 600, 40, 40));
+    QCOMPARE(button(viewer, "btNext")->geometry(), QRect(420, 600, 40, 40));
+    QCOMPARE(button(viewer, "btNext")->toolTip(), QStringLiteral("Next image"));
+    QCOMPARE(button(viewer, "btPrevious")->toolTip(), QStringLiteral("Previous image"));
+    QVERIFY(!button(viewer, "btRealSizeFitImage")->toolTip().isEmpty());
+    const QList<QPair<const char *, QString>> icons{{"btPrevious", ":NavigationLeft_SelectionSubpicture.png"},
+                                                    {"btRealSizeFitImage", ":Image_2.png"},
+                                                    {"btNext", ":NavigationRight_SelectionSubpicture.png"}};
+    for (const auto &[name, resource] : icons) {
+        const QImage expected = QImage(resource).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(button(viewer, name)->icon().pixmap(expected.size()).toImage().convertToFormat(QImage::Format_ARGB32),
+                 expected);
+    }
+
+    // A resize re-scales, re-centres and moves the buttons.
+    viewer.resize(1000, 740);
+    QCOMPARE(scrollArea(viewer)->geometry(), QRect(0, 100, 1000, 500));
+    QCOMPARE(label(viewer)->pixmap().size(), QSize(1000, 500));
+    QCOMPARE(button(viewer, "btPrevious")->pos(), QPoint(440, 700));
+    QCOMPARE(button(viewer, "btRealSizeFitImage")->pos(), QPoint(480, 700));
+    QCOMPARE(button(viewer, "btNext")->pos(), QPoint(520, 700));
+}
+
+// Forward to the end and back to the start; no wrap-around at either end.
+void TestGallery::stepping()
+{
+    WorkingDir dir;
+    const QFileInfoList pictures = threePictures();
+    WidgetImage viewer;
+    viewer.openPicture(pictures.at(0).filePath(), pictures);
+    showViewer(viewer, QSize(800, 640));
+    QToolButton *next = button(viewer, "btNext");
+    QToolButton *previous = button(viewer, "btPrevious");
+
+    const auto check = [&](const QColor &colour, bool nextEnabled, bool previousEnabled) {
+        QCOMPARE(shownColour(viewer), colour);
+        QCOMPARE(next->isEnabled(), nextEnabled);
+        QCOMPARE(previous->isEnabled(), previousEnabled);
+    };
+    check(Red, true, false);
+    next->click();
+    check(Green, true, true);
+    next->click();
+    check(Blue, false, true);
+    viewer.btNext_Clicked();
+    check(Blue, false, true);
+    previous->click();
+    previous->click();
+    check(Red, true, false);
+    viewer.btPrevious_Clicked();
+    check(Red, true, false);
+    // A stepped-to picture is laid out at once: 200 x 100 centred.
+    next->click();
+    QCOMPARE(scrollArea(viewer)->geometry(), QRect(300, 250, 200, 100));
+}
+
+// A picture that is not in the list: next leads to the first one.
+void TestGallery::pathOutsideTheList()
+{
+    WorkingDir dir;
+    const QFileInfoList pictures = threePictures();
+    const QString outside = savePicture("elsewhere/four.png", QSize(200, 100), Black);
+    WidgetImage viewer;
+    viewer.openPicture(outside, pictures);
+    showViewer(viewer, QSize(800, 640));
+    QCOMPARE(shownColour(viewer), Black);
+    QVERIFY(button(viewer, "btNext")->isEnabled());
+    QVERIFY(!button(viewer, "btPrevious")->isEnabled());
+    viewer.btNext_Clicked();
+    QCOMPARE(shownColour(viewer), Red);
+    QVERIFY(!button(viewer, "btPrevious")->isEnabled());
+
+    WidgetImage empty;
+    empty.openPicture(outside, {});
+    QVERIFY(!button(empty, "btNext")->isEnabled());
+    QVERIFY(!button(empty, "btPrevious")->isEnabled());
+    empty.btNext_Clicked();
+    empty.btPrevious_Clicked();
+}
+
+void TestGallery::keys_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("Right steps forward") << 0 << int(Qt::Key_Right) << 1;
+    QTest::newRow("Up steps forward") << 1 << int(Qt::Key_Up) << 2;
+    QTest::newRow("Left steps back") << 1 << int(Qt::Key_Left) << 0;
+    QTest::newRow("Down steps back") << 2 << int(Qt::Key_Down) << 1;
+    QTest::newRow("Right at the end") << 2 << int(Qt::Key_Right) << 2;
+    QTest::newRow("Up at the end") << 2 << int(Qt::Key_Up) << 2;
+    QTest::newRow("Left at the start") << 0 << int(Qt::Key_Left) << 0;
+    QTest::newRow("Down at the start") << 0 << int(Qt::Key_Down) << 0;
+    QTest::newRow("other key") << 1 << int(Qt::Key_Space) << 1;
+    QTest::newRow("page down") << 1 << int(Qt::Key_PageDown) << 1;
+}
+
+void TestGallery::keys()
+{
+    QFETCH(int, start);
+    QFETCH(int, key);
+    QFETCH(int, shown);
+    WorkingDir dir;
+    const QFileInfoList pictures = threePictures();
+    const QList<QColor> colours{Red, Green, Blue};
+    WidgetImage viewer;
+    viewer.openPicture(pictures.at(start).filePath(), pictures);
+    showViewer(viewer, QSize(800, 640));
+    QCOMPARE(viewer.focusPolicy(), Qt::StrongFocus);
+    QTest::keyClick(&viewer, Qt::Key(key));
+    QCOMPARE(shownColour(viewer), colours.at(shown));
+    QCOMPARE(button(viewer, "btNext")->isEnabled(), shown < 2);
+    QCOMPARE(button(viewer, "btPrevious")->isEnabled(), shown > 0);
+}
+
+// An unreadable picture leaves the viewer empty; the buttons still step.
+void TestGallery::unreadablePictureInViewer()
+{
+    WorkingDir dir;
+    const QFileInfoList pictures{QFileInfo(savePicture("images/one.png", QSize(200, 100), Red)),
+                                 QFileInfo(writeBytes("images/broken.png", QByteArray(512, '\x01'))),
+                                 QFileInfo(writeBytes("images/flat.png", zeroHeightGif())),
+                                 QFileInfo(savePicture("images/three.png", QSize(200, 100), Blue))};
+    WidgetImage viewer;
+    viewer.openPicture(pictures.at(1).filePath(), pictures);
+    showViewer(viewer, QSize(800, 640));
+    QVERIFY(label(viewer)->pixmap().isNull());
+    QVERIFY(scrollArea(viewer)->geometry().isEmpty());
+    QVERIFY(button(viewer, "btNext")->isEnabled());
+    QVERIFY(button(viewer, "btPrevious")->isEnabled());
+    button(viewer, "btRealSizeFitImage")->click();
+    viewer.btNext_Clicked();
+    QVERIFY(label(viewer)->pixmap().isNull());
+    viewer.btNext_Clicked();
+    QCOMPARE(shownColour(viewer), Blue);
+    viewer.btPrevious_Clicked();
+    QVERIFY(label(viewer)->pixmap().isNull());
+}
+
+// Too small for the button strip: nothing is shown, nothing breaks.
+void TestGallery::tinyViewer()
+{
+    WorkingDir dir;
+    const QString path = savePicture("images/one.png", QSize(200, 100), Red);
+    WidgetImage viewer;
+    viewer.openPicture(path, {QFileInfo(path)});
+    showViewer(viewer, QSize(30, 20));
+    QVERIFY(label(viewer)->pixmap().isNull());
+    button(viewer, "btRealSizeFitImage")->click();
+    QVERIFY(label(viewer)->pixmap().isNull());
+    viewer.resize(800, 640);
+    QCOMPARE(scrollArea(viewer)->geometry(), QRect(300, 250, 200, 100));
+}
+
+void TestGallery::actualSize()
+{
+    WorkingDir dir;
+    const QFileInfoList pictures{QFileInfo(savePicture("images/wide.png", QSize(2000, 1000), Red)),
+                                 QFileInfo(savePicture("images/wide2.png", QSize(2000, 1000), Blue)),
+                                 QFileInfo(savePicture("images/small.png", QSize(200, 100), Green))};
+    WidgetImage viewer;
+    viewer.openPicture(pictures.at(0).filePath(), pictures);
+    showViewer(viewer, QSize(800, 640));
+    QToolButton *toggle = button(viewer, "btRealSizeFitImage");
+    QScrollArea *area = scrollArea(viewer);
+
+    toggle->click();
+    QCOMPARE(area->geometry(), QRect(0, 0, 800, 600));
+    QVERIFY(!area->widgetResizable());
+    QCOMPARE(label(viewer)->size(), QSize(2000, 1000));
+    QCOMPARE(label(viewer)->pixmap().size(), QSize(2000, 1000));
+    // Scrolled to the middle of the picture.
+    for (QScrollBar *bar : {area->horizontalScrollBar(), area->verticalScrollBar()}) {
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum() / 2);
+    }
+    QVERIFY(area->horizontalScrollBar()->maximum() >= 2000 - 800);
+
+    // The resize handler keeps the mode.
+    viewer.resize(900, 640);
+    QCOMPARE(area->geometry(), QRect(0, 0, 900, 600));
+    QCOMPARE(label(viewer)->size(), QSize(2000, 1000));
+
+    toggle->click();
+    QCOMPARE(area->geometry(), QRect(0, 75, 900, 450));
+    QVERIFY(area->widgetResizable());
+    QCOMPARE(label(viewer)->size(), QSize(900, 450));
+
+    // Stepping returns to fit-to-window.
+    toggle->click();
+    viewer.btNext_Clicked();
+    QCOMPARE(shownColour(viewer), Blue);
+    QCOMPARE(area->geometry(), QRect(0, 75, 900, 450));
+
+    // A picture that fits looks the same in both modes.
+    viewer.btNext_Clicked();
+    const QRect fitted = area->geometry();
+    toggle->click();
+    QCOMPARE(area->geometry(), fitted);
+    QCOMPARE(label(viewer)->pixmap().size(), QSize(200, 100));
+}
+
+// One mode for every viewer, reset whenever a viewer is built.
+void TestGallery::actualSizeModeIsSharedAndReset()
+{
+    WorkingDir dir;
+    const QString path = savePicture("images/wide.png", QSize(2000, 1000), Red);
+    WidgetImage first;
+    first.openPicture(path, {QFileInfo(path)});
+    showViewer(first, QSize(800, 640));
+    WidgetImage second;
+    second.openPicture(path, {QFileInfo(path)});
+    showViewer(second, QSize(800, 640));
+
+    button(first, "btRealSizeFitImage")->click();
+    second.resize(800, 641);
+    QCOMPARE(scrollArea(second)->geometry(), QRect(0, 0, 800, 601));
+
+    WidgetImage third;
+    first.resize(801, 640);
+    QCOMPARE(scrollArea(first)->geometry(), QRect(0, 100, 801, 400));
+}
+
+QTEST_MAIN(TestGallery)
+#include "TestGallery.moc"
