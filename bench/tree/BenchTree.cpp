@@ -1,6 +1,9 @@
-// Time to build the library tree model over a seed-sized library and over
-// one a hundred times larger, median of several runs.
+// Time to build the library tree model over the seed, over a generated
+// library of the seed's shape and over one a hundred times larger (500
+// top-level folders holding 12,900 texts), median of several runs.
 #include "store/DBConnection.h"
+#include "store/Seeding.h"
+#include "store/Utility.h"
 #include "store/TableCodes.h"
 #include "tree/DBModel.h"
 
@@ -93,11 +96,18 @@ void perFolderQueries(DBConnection &db, const QString &parent, QStringList &ids)
     }
 }
 
+// factor 0: the compiled-in seed itself.
 void measure(int factor)
 {
     QTemporaryDir dir;
     DBConnection db(dir.filePath("db"));
-    const int stored = writeLibrary(db, factor);
+    int stored = 0;
+    if (factor == 0) {
+        Seeding::seedIfNeeded(&db, Utility());
+        stored = db.selectValue("SELECT count(*) FROM table1;").toInt();
+    } else {
+        stored = writeLibrary(db, factor);
+    }
     QStringList loaded;
     const double model = medianMs([&] {
         DBModel tree(&db, nullptr, TableCodes::TreeTable, TableCodes::OrderColumn, false);
@@ -111,9 +121,10 @@ void measure(int factor)
         expected.append(TableCodes::UserBooks);
         perFolderQueries(db, TableCodes::UserBooks, expected);
     });
-    std::printf("library x%-3d %6d tree rows: DBModel built in %7.1f ms (median of %d runs, %lld rows, "
+    const QString name = factor == 0 ? QStringLiteral("seed") : "x" + QString::number(factor);
+    std::printf("library %-5s %6d tree rows: DBModel built in %7.1f ms (median of %d runs, %lld rows, "
                 "same rows and order as per-folder queries: %s); per-folder queries alone %7.1f ms\n",
-                factor, stored, model, runs, qlonglong(loaded.size()), loaded == expected ? "yes" : "NO", queries);
+                qPrintable(name), stored, model, runs, qlonglong(loaded.size()), loaded == expected ? "yes" : "NO", queries);
     if (!db.errors.isEmpty())
         std::printf("  errors: %s\n", qPrintable(db.errors.join(" | ")));
 }
@@ -125,6 +136,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    measure(0);
     measure(1);
     measure(100);
     return 0;
