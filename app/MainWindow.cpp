@@ -42,11 +42,7 @@ MainWindow::MainWindow(QWidget *parent)
     for (int column = 1; column <= 4; ++column)
         ui->treeWidgetUpdate->hideColumn(column);
 
-    const QString aboutId = DBConnection::quote(TableCodes::AboutTextId);
-    const QString aboutName = db->selectValue(QLatin1String("Select Name From table1 Where id =") + aboutId + QLatin1Char(';'));
-    const QString aboutText = db->selectValue(QLatin1String("Select Text From table1Value Where idText =") + aboutId + QLatin1Char(';'));
-    ui->textBrowser->setText(aboutText);
-    ui->tabWidget->setTabText(1, aboutName);
+    showStoredText(TableCodes::AboutTextId);
     chargePics();
 }
 
@@ -56,20 +52,27 @@ MainWindow::~MainWindow()
     delete db;
 }
 
+// The reading pane always reads the library's own tables, whatever table a
+// tree view shows. The text is taken as rich text when it looks like it.
+void MainWindow::showStoredText(const QString &id)
+{
+    const QString quoted = DBConnection::quote(id);
+    const QString name = db->selectValue(QLatin1String("Select Name From ") + TableCodes::TreeTable
+                                         + QLatin1String(" Where id =") + quoted + QLatin1Char(';'));
+    const QString text = db->selectValue(QLatin1String("Select Text From ") + TableCodes::TreeTable
+                                         + TableCodes::TextTableSuffix + QLatin1String(" Where idText =") + quoted
+                                         + QLatin1Char(';'));
+    ui->textBrowser->setText(text);
+    ui->tabWidget->setTabText(1, name);
+}
+
 // Shows the text of the tree's current item when it is a text item.
 void MainWindow::treeEvent()
 {
     const QModelIndex current = treeView->currentIndex();
     if (!current.isValid() || treeView->cellText(4, current) != TableCodes::TextType)
         return;
-    const QString id = DBConnection::quote(treeView->cellText(1, current));
-    const QString name = db->selectValue(QLatin1String("Select Name From ") + TableCodes::TreeTable
-                                         + QLatin1String(" Where id =") + id + QLatin1Char(';'));
-    const QString text = db->selectValue(QLatin1String("Select Text From ") + TableCodes::TreeTable
-                                         + TableCodes::TextTableSuffix + QLatin1String(" Where idText =") + id
-                                         + QLatin1Char(';'));
-    ui->textBrowser->setText(text);
-    ui->tabWidget->setTabText(1, name);
+    showStoredText(treeView->cellText(1, current));
     ui->tabWidget->setCurrentIndex(1);
 }
 

@@ -36,8 +36,12 @@ public:
     QImage buildThumbnail(const QFileInfo &file);
 
 public slots:
-    void treeEvent();
     void on_listWidget_itemClicked(QListWidgetItem *item);
+    void treeEvent();
     void chargePics();
     void on_tabWidget_tabCloseRequested(int index);
+
+private:
+    // Shows the stored text of `id` in the reading pane, labelled with its name.
+    void showStoredText(const QString &id);
 };

@@ -9,11 +9,10 @@ class DBConnection;
 
 // The whole tree table read with one query and grouped by parent, so that a
 // load walks any number of folders without scanning the table once per
-// folder. The table is read sorted by the order column and each group keeps
-// that sequence. SQLite's sorter keeps rows with equal keys in scan order,
-// and filtering a stably sorted sequence equals sorting the filtered one, so
-// every folder gets exactly the rows, in exactly the order, of its own
-// "Where Parent_ID = ..." query (the tests compare the two on ties).
+// folder. The table is read sorted by the order column, ties in stored
+// order, and each group keeps that sequence, so every folder gets exactly
+// the rows, in exactly the order, of its own "Where Parent_ID = ..." query
+// (the tests compare the two on ties).
 class TreeSnapshot
 {
 public:
