@@ -32,4 +32,7 @@ public:
 
 public slots:
     void on_tabWidget_tabCloseRequested(int index);
+    void on_pushButton_clicked();
+    void on_tableView_clicked(const QModelIndex &index);
+    void on_lineEdit_returnPressed();
 };
