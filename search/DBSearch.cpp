@@ -5,6 +5,8 @@
 
 #include <QStandardItemModel>
 
+#include <algorithm>
+
 namespace {
 
 // Vowel marks allowed after a base letter, in the order the pattern lists them.
@@ -72,6 +74,13 @@ DBSearch::DBSearch(DBConnection *db, QObject *parent)
     , db(db)
     , texts(new QStandardItemModel(this))
 {
+    // Nothing edits the texts after loading; should anything, read them
+    // through the model again.
+    const auto changed = [this] { loadedIntact = false; };
+    connect(texts, &QAbstractItemModel::dataChanged, this, changed);
+    connect(texts, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(texts, &QAbstractItemModel::columnsInserted, this, changed);
+    connect(texts, &QAbstractItemModel::modelReset, this, changed);
 }
 
 void DBSearch::loadTexts()
@@ -79,16 +88,29 @@ void DBSearch::loadTexts()
     // Detached while it fills, so the proxy sees one reset, not a signal per cell.
     setSourceModel(nullptr);
     texts->clear();
-    const QList<QStringList> columns = db->select(textsQuery());
-    const int rows = columns.isEmpty() ? 0 : int(columns.first().size());
-    texts->setColumnCount(int(columns.size()));
+    loaded = db->select(textsQuery());
+    const int rows = loaded.isEmpty() ? 0 : int(loaded.first().size());
+    texts->setColumnCount(int(loaded.size()));
     texts->setRowCount(rows);
-    for (int column = 0; column < columns.size(); ++column) {
-        const QStringList &values = columns.at(column);
+    for (int column = 0; column < loaded.size(); ++column) {
+        const QStringList &values = loaded.at(column);
         for (int row = 0; row < rows; ++row)
             texts->setItem(row, column, new QStandardItem(values.at(row)));
     }
+    loadedIntact = true;
+    // Decoded from UTF-8, so always true; checked once so that matching
+    // need not check every text again for every term.
+    loadedWellFormed = std::all_of(loaded.cbegin(), loaded.cend(), [](const QStringList &values) {
+        return std::all_of(values.cbegin(), values.cend(), [](const QString &value) { return value.isValidUtf16(); });
+    });
     setSourceModel(texts);
+}
+
+const QStringList *DBSearch::loadedColumn(int column) const
+{
+    if (!loadedIntact || sourceModel() != texts || column < 0 || column >= loaded.size())
+        return nullptr;
+    return &loaded.at(column);
 }
 
 QString DBSearch::makePattern(const QString &query)
@@ -154,23 +176,33 @@ void DBSearch::applyFilter(const QString &pattern, QStandardItemModel *result)
     invalidateFilter();
     hitCount = rowCount();
     const int columns = columnCount();
+    result->setColumnCount(columns);
+    result->setRowCount(hitCount);
     for (int row = 0; row < hitCount; ++row) {
-        QList<QStandardItem *> items;
-        items.reserve(columns);
-        for (int column = 0; column < columns; ++column)
-            items.append(new QStandardItem(index(row, column).data().toString()));
-        result->appendRow(items);
+        const int sourceRow = mapToSource(index(row, 0)).row();
+        for (int column = 0; column < columns; ++column) {
+            const QStringList *cells = loadedColumn(column);
+            const QString text = cells ? cells->at(sourceRow) : index(row, column).data().toString();
+            result->setItem(row, column, new QStandardItem(text));
+        }
     }
 }
 
 bool DBSearch::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
     const QAbstractItemModel *source = sourceModel();
+    const auto accepts = [&](int column) {
+        if (filterRole() == Qt::DisplayRole && !sourceParent.isValid()) {
+            if (const QStringList *cells = loadedColumn(column))
+                return filter.accepts(cells->at(sourceRow), loadedWellFormed);
+        }
+        return filter.accepts(source->index(sourceRow, column, sourceParent).data(filterRole()).toString());
+    };
     const int key = filterKeyColumn();
     if (key >= 0)
-        return filter.accepts(source->index(sourceRow, key, sourceParent).data(filterRole()).toString());
+        return accepts(key);
     for (int column = 0; column < source->columnCount(sourceParent); ++column) {
-        if (filter.accepts(source->index(sourceRow, column, sourceParent).data(filterRole()).toString()))
+        if (accepts(column))
             return true;
     }
     return false;

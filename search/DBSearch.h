@@ -41,5 +41,15 @@ protected:
 private:
     DBConnection *db;
     QStandardItemModel *texts;
+    // The texts' own cell strings when `texts` still holds exactly what was
+    // loaded (the same shared strings, so no second copy): reading them here
+    // is much cheaper than through item data.
+    const QStringList *loadedColumn(int column) const;
+
     TermFilter filter;
+    // The query result `texts` was filled from, column by column.
+    QList<QStringList> loaded;
+    bool loadedIntact = false;
+    // Every loaded string is valid UTF-16.
+    bool loadedWellFormed = false;
 };

@@ -7,6 +7,8 @@ const QString wordClass = QLatin1Char('[') + wordClassBody + QLatin1Char(']');
 const QString nonWordClass = QLatin1String("[^") + wordClassBody + QLatin1Char(']');
 const QString wordBoundary = QLatin1String("(?:(?<=") + wordClass + QLatin1String(")(?!") + wordClass
     + QLatin1String(")|(?<!") + wordClass + QLatin1String(")(?=") + wordClass + QLatin1String("))");
+// \b where the next character is known to be a word character.
+const QString wordStart = QLatin1String("(?<!") + wordClass + QLatin1Char(')');
 const QString notWordBoundary = QLatin1String("(?:(?<=") + wordClass + QLatin1String(")(?=") + wordClass
     + QLatin1String(")|(?<!") + wordClass + QLatin1String(")(?!") + wordClass + QLatin1String("))");
 
@@ -94,11 +96,55 @@ QString translateBracket(const QString &p, int open, int end)
     return QLatin1String("(?:") + rest + QLatin1Char('|') + nonWordClass + QLatin1Char(')');
 }
 
+// A character that is a word character and never a metacharacter.
+bool isPlainWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_');
+}
+
+// Index just past a group "(a|b|…)" of single plain word characters that
+// opens at `open`, or -1.
+int letterGroupEnd(const QString &p, int open)
+{
+    if (p.at(open) != QLatin1Char('('))
+        return -1;
+    int k = open + 1;
+    while (k + 1 < p.size() && isPlainWordCharacter(p.at(k))) {
+        if (p.at(k + 1) == QLatin1Char(')'))
+            return k + 2;
+        if (p.at(k + 1) != QLatin1Char('|'))
+            return -1;
+        k += 2;
+    }
+    return -1;
+}
+
+// Whether the match must consume a word character right at `at`: a plain
+// word character or a group of them, not made optional by a quantifier.
+bool wordCharacterMustFollow(const QString &p, int at)
+{
+    if (at >= p.size())
+        return false;
+    int next = -1;
+    if (isPlainWordCharacter(p.at(at)))
+        next = at + 1;
+    else
+        next = letterGroupEnd(p, at);
+    if (next < 0)
+        return false;
+    return next >= p.size() || !QStringView(u"?*{").contains(p.at(next));
+}
+
 } // namespace
 
-QString SearchExpression::translateWordEscapes(const QString &pattern)
+namespace {
+
+// `lone` is for a term matched on its own: a \b that a word character must
+// follow becomes a plain look-behind. That matches exactly the same and lets
+// the library scan ahead for the first letter (several times faster when
+// the term starts with a frequent letter such as alef).
+QString translate(const QString &p, bool lone)
 {
-    const QString &p = pattern;
     QString out;
     out.reserve(p.size() * 2);
     int i = 0;
@@ -113,7 +159,9 @@ QString SearchExpression::translateWordEscapes(const QString &pattern)
                 continue;
             }
             switch (d.unicode()) {
-            case 'b': out += wordBoundary; break;
+            case 'b':
+                out += lone && wordCharacterMustFollow(p, i + 2) ? wordStart : wordBoundary;
+                break;
             case 'B': out += notWordBoundary; break;
             case 'w': out += wordClass; break;
             case 'W': out += nonWordClass; break;
@@ -142,15 +190,63 @@ QString SearchExpression::translateWordEscapes(const QString &pattern)
     return out;
 }
 
-QRegularExpression SearchExpression::compile(const QString &pattern, Use use)
+QRegularExpression::PatternOptions optionsFor(SearchExpression::Use use)
 {
     QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
-    if (use == Use::Filter)
+    if (use == SearchExpression::Use::Filter)
         options |= QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption;
-    QRegularExpression expression(translateWordEscapes(pattern), options);
+    return options;
+}
+
+} // namespace
+
+QString SearchExpression::translateWordEscapes(const QString &pattern)
+{
+    return translate(pattern, false);
+}
+
+QRegularExpression SearchExpression::compile(const QString &pattern, Use use)
+{
+    QRegularExpression expression(translateWordEscapes(pattern), optionsFor(use));
     // Compile now so that isValid() is known before the first match.
     expression.optimize();
     return expression;
+}
+
+QList<QRegularExpression> SearchExpression::compileLoneTerm(const QString &term)
+{
+    // A term that opens with a group of three or more letters, such as the
+    // alef group, is split into terms that open with two of them each:
+    // "\b(آ|أ|إ|ا)R" matches somewhere exactly when "\b(آ|أ)R" or
+    // "\b(إ|ا)R" does. The library scans fast for one or two first letters
+    // and slowly for more.
+    QStringList pieces;
+    const int open = term.startsWith(QLatin1String("\\b")) ? 2 : 0;
+    const int end = open < term.size() ? letterGroupEnd(term, open) : -1;
+    const int letters = (end - open) / 2;
+    if (end > 0 && letters >= 3 && (end >= term.size() || !QStringView(u"?*+{").contains(term.at(end)))) {
+        const QString head = term.left(open);
+        const QString rest = term.mid(end);
+        for (int first = 0; first < letters; first += 2) {
+            QString group = QStringLiteral("(");
+            for (int k = first; k < qMin(first + 2, letters); ++k) {
+                if (k > first)
+                    group += QLatin1Char('|');
+                group += term.at(open + 1 + 2 * k);
+            }
+            pieces.append(head + group + QLatin1Char(')') + rest);
+        }
+    } else {
+        pieces.append(term);
+    }
+    QList<QRegularExpression> expressions;
+    for (const QString &piece : std::as_const(pieces)) {
+        QRegularExpression expression(translate(piece, true),
+                                      optionsFor(Use::Filter) | QRegularExpression::DontCaptureOption);
+        expression.optimize();
+        expressions.append(expression);
+    }
+    return expressions;
 }
 
 bool SearchExpression::standsAlone(const QString &term)

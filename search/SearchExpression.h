@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QRegularExpression>
 #include <QString>
 
@@ -19,6 +20,10 @@ public:
     static QString translateWordEscapes(const QString &pattern);
 
     static QRegularExpression compile(const QString &pattern, Use use);
+    // A term for which standsAlone() holds, compiled for the filter as one
+    // or more expressions: a text has a match of compile(term, Use::Filter)
+    // exactly when it has a match of one of them, and they find it faster.
+    static QList<QRegularExpression> compileLoneTerm(const QString &term);
 
     // True when `term` means the same on its own as inside "(?=.*term)" next
     // to other terms: balanced groups, closed brackets, no top-level "|", and

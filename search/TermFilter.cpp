@@ -3,6 +3,7 @@
 #include "search/SearchExpression.h"
 
 #include <algorithm>
+#include <functional>
 
 QString TermFilter::combine(const QStringList &terms)
 {
@@ -21,39 +22,44 @@ TermFilter::TermFilter(const QString &pattern, const QStringList &terms)
 {
     if (pattern.isEmpty())
         return;
+    // Whatever the route taken below, validity is that of the whole pattern.
     const QRegularExpression whole = SearchExpression::compile(pattern, SearchExpression::Use::Filter);
     if (!whole.isValid()) {
         valid = false;
         return;
     }
-    const bool split = terms.size() > 1 && combine(terms) == pattern
+    const bool split = !terms.isEmpty() && combine(terms) == pattern
         && std::all_of(terms.cbegin(), terms.cend(), SearchExpression::standsAlone);
     if (split) {
-        QList<QRegularExpression> each;
+        QList<QList<QRegularExpression>> each;
         for (const QString &term : terms) {
-            QRegularExpression expression = SearchExpression::compile(term, SearchExpression::Use::Filter);
-            // Standing alone means no back-references, so groups need no captures.
-            expression.setPatternOptions(expression.patternOptions() | QRegularExpression::DontCaptureOption);
-            expression.optimize();
-            if (!expression.isValid())
+            const QList<QRegularExpression> expressions = SearchExpression::compileLoneTerm(term);
+            if (!std::all_of(expressions.cbegin(), expressions.cend(), std::mem_fn(&QRegularExpression::isValid)))
                 break;
-            each.append(expression);
+            each.append(expressions);
         }
         if (each.size() == terms.size()) {
             parts = each;
+            termByTerm = true;
             return;
         }
     }
-    parts.append(whole);
+    parts.append({whole});
 }
 
-bool TermFilter::accepts(const QString &text) const
+bool TermFilter::accepts(const QString &text, bool wellFormed) const
 {
     if (!valid)
         return false;
-    for (const QRegularExpression &part : parts) {
-        if (!part.match(text).hasMatch())
-            return false;
-    }
-    return true;
+    // The library refuses a malformed subject as "no match"; checking here
+    // once instead of once per term gives the same answer.
+    if (!wellFormed && !parts.isEmpty() && !QStringView(text).isValidUtf16())
+        return false;
+    const auto found = [&text](const QRegularExpression &expression) {
+        return expression.match(text, 0, QRegularExpression::NormalMatch, QRegularExpression::DontCheckSubjectStringMatchOption)
+            .hasMatch();
+    };
+    return std::all_of(parts.cbegin(), parts.cend(), [&found](const QList<QRegularExpression> &anyOf) {
+        return std::any_of(anyOf.cbegin(), anyOf.cend(), found);
+    });
 }

@@ -24,12 +24,16 @@ public:
     TermFilter(const QString &pattern, const QStringList &terms);
 
     bool isValid() const { return valid; }
-    // Whether the pattern was split into terms matched one by one.
-    bool matchesTermByTerm() const { return parts.size() > 1; }
-    bool accepts(const QString &text) const;
+    // Whether the terms are matched one by one rather than the whole pattern.
+    bool matchesTermByTerm() const { return termByTerm; }
+    // `wellFormed` promises that `text` is valid UTF-16 (no lone surrogate)
+    // and spares checking it; a malformed text passes no pattern.
+    bool accepts(const QString &text, bool wellFormed = false) const;
 
 private:
     bool valid = true;
-    // Each must match somewhere; none at all passes everything.
-    QList<QRegularExpression> parts;
+    bool termByTerm = false;
+    // Every entry must match somewhere, by one of its expressions; no entry
+    // at all passes everything.
+    QList<QList<QRegularExpression>> parts;
 };
