@@ -1,6 +1,6 @@
 // Search speed on a corpus 100 times the size of the seed library.
 
-#include "SyntheticCorpus.h"
+#include "bench/search/SyntheticCorpus.h"
 
 #include "search/DBSearch.h"
 #include "search/SearchExpression.h"

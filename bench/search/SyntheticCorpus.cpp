@@ -1,4 +1,4 @@
-#include "SyntheticCorpus.h"
+#include "bench/search/SyntheticCorpus.h"
 
 #include "store/DBConnection.h"
 #include "store/TableCodes.h"
