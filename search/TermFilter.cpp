@@ -59,7 +59,18 @@ bool TermFilter::accepts(const QString &text, bool wellFormed) const
         return expression.match(text, 0, QRegularExpression::NormalMatch, QRegularExpression::DontCheckSubjectStringMatchOption)
             .hasMatch();
     };
-    return std::all_of(parts.cbegin(), parts.cend(), [&found](const QList<QRegularExpression> &anyOf) {
-        return std::any_of(anyOf.cbegin(), anyOf.cend(), found);
-    });
+    // The order of the terms, and of the expressions of one term, changes no
+    // answer; the one that decided last goes first, so that a rare term soon
+    // rejects most texts after one scan and a term's commonest form is tried
+    // before its rare ones.
+    for (int term = 0; term < parts.size(); ++term) {
+        QList<QRegularExpression> &anyOf = parts[term];
+        const auto hit = std::find_if(anyOf.begin(), anyOf.end(), found);
+        if (hit == anyOf.end()) {
+            std::rotate(parts.begin(), parts.begin() + term, parts.begin() + term + 1);
+            return false;
+        }
+        std::rotate(anyOf.begin(), hit, hit + 1);
+    }
+    return true;
 }

@@ -34,6 +34,6 @@ private:
     bool valid = true;
     bool termByTerm = false;
     // Every entry must match somewhere, by one of its expressions; no entry
-    // at all passes everything.
-    QList<QList<QRegularExpression>> parts;
+    // at all passes everything. accepts() reorders them as it learns.
+    mutable QList<QList<QRegularExpression>> parts;
 };

@@ -110,10 +110,10 @@ int main(int argc, char *argv[])
         const char *text;
     };
     const Query timed[] = {
-        {"one term", "علی"}, {"one term", "کتاب"}, {"one term", "رحمت"},
-        {"two terms", "علی/حسن"}, {"two terms", "خدا, رحمت"}, {"two terms", "امام/مومن"},
+        {"one term", "علی"}, {"one term", "امام"}, {"one term", "کربلا"}, {"one term", "quran"},
+        {"two terms", "علی/حسن"}, {"two terms", "امام/مومن"}, {"two terms", "زیارت, اصول"},
         {"five terms", "خدا/نور/قلب/دعا/علم"}, {"five terms", "علی/حسن/حسین/فاطمه/محمد"},
-        {"five terms", "و/در/به/از/که"},
+        {"five terms", "و/در/به/از/که"}, {"five terms", "امام/اسلام/ایمان/آخرت/اخلاق"},
     };
     bool identical = true;
     std::printf("%-10s  %-28s %6s  %9s  %9s  %11s  %9s\n", "kind", "query", "hits", "search ms", "MB/s", "plain ms", "same");

@@ -21,6 +21,9 @@ const char *const words[] = {
     "مسئله", "رئیس", "تأثیر", "مؤمنان", "قاعده", "اصول", "فروع", "نامه", "خطبه", "حکمت",
 };
 
+// The first words of the list: the function words of the language.
+const int functionWords = 15;
+
 const char *const latinWords[] = {"Quran", "Hadith", "Imam", "Sorvand", "Note", "ISBN", "page"};
 
 const char16_t hamzaAlefs[] = {0x0623, 0x0625, 0x0622};
@@ -47,8 +50,10 @@ public:
     {
         const int n = int(std::size(words));
         double total = 0;
+        // Function words are everywhere; content words fall off steeply, so
+        // a rare word is found in few texts and mostly where it is a topic.
         for (int i = 0; i < n; ++i) {
-            total += 1.0 / std::pow(i + 1.0, 0.9);
+            total += i < functionWords ? 1.0 / std::pow(i + 1.0, 0.9) : 0.4 / std::pow(i - functionWords + 1.0, 1.2);
             cumulative.append(total);
         }
     }
@@ -59,7 +64,7 @@ public:
         // A handful of topic words are far more frequent in this text.
         QList<int> topic;
         for (int i = 0; i < 4; ++i)
-            topic.append(15 + int(random.bounded(int(std::size(words)) - 15)));
+            topic.append(functionWords + int(random.bounded(int(std::size(words)) - functionWords)));
         // Mostly short texts, some very long ones.
         const double length = std::exp(std::log(150.0) + random.generateDouble() * (std::log(9000.0) - std::log(150.0)));
         QString body;
