@@ -79,7 +79,11 @@ DBSearch::DBSearch(DBConnection *db, QObject *parent)
     const auto changed = [this] { loadedIntact = false; };
     connect(texts, &QAbstractItemModel::dataChanged, this, changed);
     connect(texts, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(texts, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(texts, &QAbstractItemModel::rowsMoved, this, changed);
     connect(texts, &QAbstractItemModel::columnsInserted, this, changed);
+    connect(texts, &QAbstractItemModel::columnsRemoved, this, changed);
+    connect(texts, &QAbstractItemModel::layoutChanged, this, changed);
     connect(texts, &QAbstractItemModel::modelReset, this, changed);
 }
 

@@ -135,10 +135,6 @@ bool wordCharacterMustFollow(const QString &p, int at)
     return next >= p.size() || !QStringView(u"?*{").contains(p.at(next));
 }
 
-} // namespace
-
-namespace {
-
 // `lone` is for a term matched on its own: a \b that a word character must
 // follow becomes a plain look-behind. That matches exactly the same and lets
 // the library scan ahead for the first letter (several times faster when

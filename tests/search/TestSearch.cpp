@@ -451,6 +451,13 @@ void TestSearch::sourceModel()
     QCOMPARE(result->index(0, 1).data().toString(), foldingLibrary().at(16).text);
     runSearch(search, "   ");
     QCOMPARE(search.rowCount(), source->rowCount());
+
+    // Nothing in the program edits the copy, but an edited cell must be
+    // searched as it now reads.
+    search.sourceModel()->setData(source->index(trashed, 1), "Yaqut");
+    QCOMPARE(sortedTitles(search, u(u"زمرد")), QStringList());
+    QCOMPARE(sortedTitles(search, "yaqut"), QStringList({"trashed"}));
+    QCOMPARE(column(runSearch(search, "yaqut").get(), 1), QStringList({"Yaqut"}));
 }
 
 void TestSearch::failedLoadFindsNothing()
