@@ -1,5 +1,6 @@
 #include "search/DBSearch.h"
 
+#include "search/SearchExpression.h"
 #include "store/DBConnection.h"
 #include "store/TableCodes.h"
 
@@ -9,8 +10,8 @@
 
 namespace {
 
-// Vowel marks allowed after a base letter, in the order the pattern lists them.
-const QString markGroup = QStringLiteral(u"(\u0651|\u064E|\u0650|\u064F|\u064B|\u064D|\u064C|\u0652|\u0670)");
+// Vowel marks allowed after a base letter.
+const QString markGroup = SearchExpression::markGroup();
 
 // Letters that may carry vowel marks in a text.
 bool isBaseLetter(QChar c)
@@ -107,6 +108,13 @@ void DBSearch::loadTexts()
     loadedWellFormed = std::all_of(loaded.cbegin(), loaded.cend(), [](const QStringList &values) {
         return std::all_of(values.cbegin(), values.cend(), [](const QString &value) { return value.isValidUtf16(); });
     });
+    loadedMarkFree.clear();
+    for (const QStringList &values : std::as_const(loaded)) {
+        QBitArray markFree(values.size());
+        for (int row = 0; row < values.size(); ++row)
+            markFree.setBit(row, !SearchExpression::hasMarks(values.at(row)));
+        loadedMarkFree.append(markFree);
+    }
     setSourceModel(texts);
 }
 
@@ -198,7 +206,7 @@ bool DBSearch::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) 
     const auto accepts = [&](int column) {
         if (filterRole() == Qt::DisplayRole && !sourceParent.isValid()) {
             if (const QStringList *cells = loadedColumn(column))
-                return filter.accepts(cells->at(sourceRow), loadedWellFormed);
+                return filter.accepts(cells->at(sourceRow), loadedWellFormed, loadedMarkFree.at(column).testBit(sourceRow));
         }
         return filter.accepts(source->index(sourceRow, column, sourceParent).data(filterRole()).toString());
     };

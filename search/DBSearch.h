@@ -2,6 +2,7 @@
 
 #include "search/TermFilter.h"
 
+#include <QBitArray>
 #include <QSortFilterProxyModel>
 #include <QString>
 #include <QStringList>
@@ -52,4 +53,6 @@ private:
     bool loadedIntact = false;
     // Every loaded string is valid UTF-16.
     bool loadedWellFormed = false;
+    // Per column, the loaded strings without any vowel mark.
+    QList<QBitArray> loadedMarkFree;
 };

@@ -1,5 +1,7 @@
 #include "search/SearchExpression.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString wordClassBody = QStringLiteral("\\p{L}\\p{N}\\p{M}_");
@@ -138,9 +140,12 @@ bool wordCharacterMustFollow(const QString &p, int at)
 // `lone` is for a term matched on its own: a \b that a word character must
 // follow becomes a plain look-behind. That matches exactly the same and lets
 // the library scan ahead for the first letter (several times faster when
-// the term starts with a frequent letter such as alef).
-QString translate(const QString &p, bool lone)
+// the term starts with a frequent letter such as alef). `markFree` leaves out
+// the optional mark groups, for texts that hold no mark: the letters then
+// stand side by side and the library scans for pairs of them.
+QString translate(const QString &p, bool lone, bool markFree)
 {
+    const QString optionalMarks = SearchExpression::markGroup() + QLatin1Char('*');
     QString out;
     out.reserve(p.size() * 2);
     int i = 0;
@@ -173,6 +178,8 @@ QString translate(const QString &p, bool lone)
             }
             out += translateBracket(p, i, end);
             i = end;
+        } else if (markFree && c == QLatin1Char('(') && QStringView(p).mid(i).startsWith(optionalMarks)) {
+            i += int(optionalMarks.size());
         } else if (c == QLatin1Char('(') && QStringView(p).mid(i, 3) == QLatin1String("(?#")) {
             const int end = p.indexOf(QLatin1Char(')'), i);
             const int stop = end < 0 ? p.size() : end + 1;
@@ -198,7 +205,7 @@ QRegularExpression::PatternOptions optionsFor(SearchExpression::Use use)
 
 QString SearchExpression::translateWordEscapes(const QString &pattern)
 {
-    return translate(pattern, false);
+    return translate(pattern, false, false);
 }
 
 QRegularExpression SearchExpression::compile(const QString &pattern, Use use)
@@ -209,7 +216,7 @@ QRegularExpression SearchExpression::compile(const QString &pattern, Use use)
     return expression;
 }
 
-QList<QRegularExpression> SearchExpression::compileLoneTerm(const QString &term)
+QList<QRegularExpression> SearchExpression::compileLoneTerm(const QString &term, bool markFree)
 {
     // A term that opens with a group of three or more letters, such as the
     // alef group, is split into terms that open with two of them each:
@@ -237,12 +244,25 @@ QList<QRegularExpression> SearchExpression::compileLoneTerm(const QString &term)
     }
     QList<QRegularExpression> expressions;
     for (const QString &piece : std::as_const(pieces)) {
-        QRegularExpression expression(translate(piece, true),
+        QRegularExpression expression(translate(piece, true, markFree),
                                       optionsFor(Use::Filter) | QRegularExpression::DontCaptureOption);
         expression.optimize();
         expressions.append(expression);
     }
     return expressions;
+}
+
+QString SearchExpression::markGroup()
+{
+    return QStringLiteral(u"(\u0651|\u064E|\u0650|\u064F|\u064B|\u064D|\u064C|\u0652|\u0670)");
+}
+
+bool SearchExpression::hasMarks(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t code = c.unicode();
+        return (code >= 0x064B && code <= 0x0652) || code == 0x0670;
+    });
 }
 
 bool SearchExpression::standsAlone(const QString &term)

@@ -23,7 +23,14 @@ public:
     // A term for which standsAlone() holds, compiled for the filter as one
     // or more expressions: a text has a match of compile(term, Use::Filter)
     // exactly when it has a match of one of them, and they find it faster.
-    static QList<QRegularExpression> compileLoneTerm(const QString &term);
+    // With `markFree` they are only good for texts without any of the marks
+    // of markGroup(), where each "markGroup()*" matches nothing and is left out.
+    static QList<QRegularExpression> compileLoneTerm(const QString &term, bool markFree = false);
+
+    // The vowel marks that may follow a letter, as the alternation the
+    // folded terms carry after every base letter.
+    static QString markGroup();
+    static bool hasMarks(QStringView text);
 
     // True when `term` means the same on its own as inside "(?=.*term)" next
     // to other terms: balanced groups, closed brackets, no top-level "|", and

@@ -2,6 +2,8 @@
 
 #include "search/SearchExpression.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <functional>
 
@@ -31,12 +33,16 @@ TermFilter::TermFilter(const QString &pattern, const QStringList &terms)
     const bool split = !terms.isEmpty() && combine(terms) == pattern
         && std::all_of(terms.cbegin(), terms.cend(), SearchExpression::standsAlone);
     if (split) {
-        QList<QList<QRegularExpression>> each;
+        QList<Part> each;
+        const auto allValid = [](const QList<QRegularExpression> &expressions) {
+            return std::all_of(expressions.cbegin(), expressions.cend(), std::mem_fn(&QRegularExpression::isValid));
+        };
         for (const QString &term : terms) {
             const QList<QRegularExpression> expressions = SearchExpression::compileLoneTerm(term);
-            if (!std::all_of(expressions.cbegin(), expressions.cend(), std::mem_fn(&QRegularExpression::isValid)))
+            const QList<QRegularExpression> markFree = SearchExpression::compileLoneTerm(term, true);
+            if (!allValid(expressions) || !allValid(markFree))
                 break;
-            each.append(expressions);
+            each.append({expressions, markFree});
         }
         if (each.size() == terms.size()) {
             parts = each;
@@ -44,10 +50,10 @@ TermFilter::TermFilter(const QString &pattern, const QStringList &terms)
             return;
         }
     }
-    parts.append({whole});
+    parts.append({{whole}, {whole}});
 }
 
-bool TermFilter::accepts(const QString &text, bool wellFormed) const
+bool TermFilter::accepts(const QString &text, bool wellFormed, bool markFree) const
 {
     if (!valid)
         return false;
@@ -59,15 +65,24 @@ bool TermFilter::accepts(const QString &text, bool wellFormed) const
         return expression.match(text, 0, QRegularExpression::NormalMatch, QRegularExpression::DontCheckSubjectStringMatchOption)
             .hasMatch();
     };
-    // The order of the terms, and of the expressions of one term, changes no
-    // answer; the one that decided last goes first, so that a rare term soon
-    // rejects most texts after one scan and a term's commonest form is tried
-    // before its rare ones.
-    for (int term = 0; term < parts.size(); ++term) {
-        QList<QRegularExpression> &anyOf = parts[term];
+    // The order of the parts, and of the expressions of one part, changes no
+    // answer. Parts that turn texts down cheaply go first: a rare term with
+    // a fast scan then rejects most texts alone. A part's expression that
+    // matched last is tried first, so the commonest form of a word leads.
+    if (++checkedSinceSort == 32 && parts.size() > 1) {
+        checkedSinceSort = 0;
+        std::stable_sort(parts.begin(), parts.end(), [](const Part &a, const Part &b) {
+            return double(a.spentNs + 1) / (a.rejected + 1) < double(b.spentNs + 1) / (b.rejected + 1);
+        });
+    }
+    QElapsedTimer timer;
+    for (Part &part : parts) {
+        QList<QRegularExpression> &anyOf = markFree ? part.anyOfMarkFree : part.anyOf;
+        timer.start();
         const auto hit = std::find_if(anyOf.begin(), anyOf.end(), found);
+        part.spentNs += timer.nsecsElapsed();
         if (hit == anyOf.end()) {
-            std::rotate(parts.begin(), parts.begin() + term, parts.begin() + term + 1);
+            ++part.rejected;
             return false;
         }
         std::rotate(anyOf.begin(), hit, hit + 1);

@@ -28,12 +28,25 @@ public:
     bool matchesTermByTerm() const { return termByTerm; }
     // `wellFormed` promises that `text` is valid UTF-16 (no lone surrogate)
     // and spares checking it; a malformed text passes no pattern.
-    bool accepts(const QString &text, bool wellFormed = false) const;
+    // `markFree` promises that it holds none of the vowel marks.
+    bool accepts(const QString &text, bool wellFormed = false, bool markFree = false) const;
 
 private:
+    // One requirement: a match of any of its expressions, with what checking
+    // it has cost so far and how often it turned a text down.
+    struct Part
+    {
+        QList<QRegularExpression> anyOf;
+        // The same for texts without vowel marks.
+        QList<QRegularExpression> anyOfMarkFree;
+        qint64 spentNs = 0;
+        int rejected = 0;
+    };
+
     bool valid = true;
     bool termByTerm = false;
-    // Every entry must match somewhere, by one of its expressions; no entry
-    // at all passes everything. accepts() reorders them as it learns.
-    mutable QList<QList<QRegularExpression>> parts;
+    // Every part must match; no part at all passes everything. accepts()
+    // reorders them as it learns.
+    mutable QList<Part> parts;
+    mutable int checkedSinceSort = 0;
 };

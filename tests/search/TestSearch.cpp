@@ -407,6 +407,15 @@ void TestSearch::loneTermMeansTheSame_data()
     QTest::newRow("alef inside a word") << "\\b" + alef + u(u"\u0645") << u(u"\u0628\u0625\u0645") << false;
     QTest::newRow("repeated group is not split") << "\\b" + alef + "+" + u(u"\u0645") << u(u"\u0622\u0625\u0645") << true;
     QTest::newRow("three letters, no boundary") << "(a|b|c)d" << "xcd" << true;
+    const DBSearch folder(nullptr);
+    const QString amr = folder.foldTerm(u(u"\\b\u0627مر\\b"));
+    QTest::newRow("folded, plain alef") << amr << u(u"x \u0627مر") << true;
+    QTest::newRow("folded, hamza below") << amr << u(u"x \u0625مر") << true;
+    QTest::newRow("folded, inside a word") << amr << u(u"ب\u0627مر") << false;
+    QTest::newRow("folded, longer word") << amr << u(u"\u0627مرها") << false;
+    QTest::newRow("folded, marks inside") << amr << u(u"\u0627\u064Eم\u0652ر") << true;
+    QTest::newRow("mark group inside brackets")
+        << folder.foldTerm(u(u"\\b[\u0628\u062A]\\b")) << u(u"x \u0628 y") << true;
 }
 
 // The faster form the filter compiles a lone term into finds a match
@@ -422,6 +431,13 @@ void TestSearch::loneTermMeansTheSame()
     const bool found = std::any_of(lone.cbegin(), lone.cend(),
                                    [&subject](const QRegularExpression &e) { return e.match(subject).hasMatch(); });
     QCOMPARE(found, matches);
+    // The form for texts without marks, on the texts it is meant for.
+    if (!SearchExpression::hasMarks(subject)) {
+        const QList<QRegularExpression> markFree = SearchExpression::compileLoneTerm(term, true);
+        QCOMPARE(std::any_of(markFree.cbegin(), markFree.cend(),
+                             [&subject](const QRegularExpression &e) { return e.match(subject).hasMatch(); }),
+                 matches);
+    }
 }
 
 void TestSearch::sourceModel()
