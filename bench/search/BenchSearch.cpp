@@ -116,6 +116,9 @@ int main(int argc, char *argv[])
         {"five terms", "و/در/به/از/که"}, {"five terms", "امام/اسلام/ایمان/آخرت/اخلاق"},
     };
     bool identical = true;
+    std::printf("search ms: median of 7 searches as the search button runs them (pattern, filter, result model\n"
+                "built and freed); MB/s: corpus UTF-8 size over that time; plain ms: median of 3 passes of the\n"
+                "whole pattern as one expression over every text, the reference the hits are compared with.\n\n");
     std::printf("%-10s  %-28s %6s  %9s  %9s  %11s  %9s\n", "kind", "query", "hits", "search ms", "MB/s", "plain ms", "same");
     for (const Query &query : timed) {
         const QString text = QString::fromUtf8(query.text);
