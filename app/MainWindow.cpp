@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/AppFonts.h"
+#include "search/DBSearch.h"
 #include "store/DBConnection.h"
 #include "store/Seeding.h"
 #include "store/TableCodes.h"
@@ -37,6 +38,10 @@ MainWindow::MainWindow(QWidget *parent)
     const QFont large = AppFonts::font(14);
     ui->textBrowser->setFont(large);
     ui->textBrowser_2->setFont(large);
+
+    search = new DBSearch(db, this);
+    search->setFilterKeyColumn(1);
+    search->loadTexts();
 
     ui->treeWidgetUpdate->setColumnCount(5);
     for (int column = 1; column <= 4; ++column)

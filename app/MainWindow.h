@@ -39,6 +39,9 @@ public slots:
     void on_listWidget_itemClicked(QListWidgetItem *item);
     void treeEvent();
     void chargePics();
+    void on_pushButton_clicked();
+    void on_tableView_clicked(const QModelIndex &index);
+    void on_lineEdit_returnPressed();
     void on_tabWidget_tabCloseRequested(int index);
 
 private:

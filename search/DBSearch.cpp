@@ -1,0 +1,221 @@
+#include "search/DBSearch.h"
+
+#include "search/SearchExpression.h"
+#include "store/DBConnection.h"
+#include "store/TableCodes.h"
+
+#include <QStandardItemModel>
+
+#include <algorithm>
+
+namespace {
+
+// Vowel marks allowed after a base letter.
+const QString markGroup = SearchExpression::markGroup();
+
+// Letters that may carry vowel marks in a text.
+bool isBaseLetter(QChar c)
+{
+    static const QString letters = QStringLiteral(
+        u"\u0636\u0635\u062B\u0642\u0641\u063A\u0639\u0647\u0629\u062E"
+        u"\u062D\u062C\u0686\u0634\u0633\u06CC\u064A\u0628\u0644\u0627"
+        u"\u0622\u0623\u0625\u0626\u062A\u0646\u0645\u06A9\u0643\u06AF"
+        u"\u0638\u0637\u0632\u0631\u0630\u062F\u067E\u0648\u0624\u0698");
+    return letters.contains(c);
+}
+
+// The query letters that also stand for their written variants, in the
+// order they are expanded; no group holds a letter expanded after it.
+struct Variant
+{
+    QChar letter;
+    const char16_t *group;
+};
+const Variant variants[] = {
+    {QChar(0x0648), u"(\u0648|\u0624)"},
+    {QChar(0x0627), u"(\u0622|\u0623|\u0625|\u0627)"},
+    {QChar(0x0643), u"(\u0643|\u06A9)"},
+    {QChar(0x064A), u"(\u0649|\u064A|\u06CC)"},
+    {QChar(0x0647), u"(\u0647|\u0629)"},
+};
+
+const QLatin1String wordBoundary("\\b");
+const QLatin1String anyWordCharacters("\\w*");
+
+// The letters of `term` in order, any word characters around and between
+// them: "\bك#ب\b" becomes "\b\w*ك\w*ب\w*\b".
+QString looseForm(QString term)
+{
+    if (term.startsWith(wordBoundary))
+        term.remove(0, wordBoundary.size());
+    if (term.endsWith(wordBoundary))
+        term.chop(wordBoundary.size());
+    term.remove(QLatin1Char('#'));
+    QString out = wordBoundary;
+    for (int i = 0; i < term.size(); ++i) {
+        out += anyWordCharacters;
+        out += term.at(i);
+        if (term.at(i).isHighSurrogate() && i + 1 < term.size())
+            out += term.at(++i);
+    }
+    return out + anyWordCharacters + wordBoundary;
+}
+
+QString textsQuery()
+{
+    const QString tree = TableCodes::TreeTable;
+    const QString texts = tree + TableCodes::TextTableSuffix;
+    return QStringLiteral("SELECT %1.Name,text,%1.ID FROM %2 LEFT JOIN %1 ON ( %1.id = %2.idText ) ;").arg(tree, texts);
+}
+
+} // namespace
+
+DBSearch::DBSearch(DBConnection *db, QObject *parent)
+    : QSortFilterProxyModel(parent)
+    , db(db)
+    , texts(new QStandardItemModel(this))
+{
+    // Nothing edits the texts after loading; should anything, read them
+    // through the model again.
+    const auto changed = [this] { loadedIntact = false; };
+    connect(texts, &QAbstractItemModel::dataChanged, this, changed);
+    connect(texts, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(texts, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(texts, &QAbstractItemModel::rowsMoved, this, changed);
+    connect(texts, &QAbstractItemModel::columnsInserted, this, changed);
+    connect(texts, &QAbstractItemModel::columnsRemoved, this, changed);
+    connect(texts, &QAbstractItemModel::layoutChanged, this, changed);
+    connect(texts, &QAbstractItemModel::modelReset, this, changed);
+}
+
+void DBSearch::loadTexts()
+{
+    // Detached while it fills, so the proxy sees one reset, not a signal per cell.
+    setSourceModel(nullptr);
+    texts->clear();
+    loaded = db->select(textsQuery());
+    const int rows = loaded.isEmpty() ? 0 : int(loaded.first().size());
+    texts->setColumnCount(int(loaded.size()));
+    texts->setRowCount(rows);
+    for (int column = 0; column < loaded.size(); ++column) {
+        const QStringList &values = loaded.at(column);
+        for (int row = 0; row < rows; ++row)
+            texts->setItem(row, column, new QStandardItem(values.at(row)));
+    }
+    loadedIntact = true;
+    // Decoded from UTF-8, so always true; checked once so that matching
+    // need not check every text again for every term.
+    loadedWellFormed = std::all_of(loaded.cbegin(), loaded.cend(), [](const QStringList &values) {
+        return std::all_of(values.cbegin(), values.cend(), [](const QString &value) { return value.isValidUtf16(); });
+    });
+    loadedMarkFree.clear();
+    for (const QStringList &values : std::as_const(loaded)) {
+        QBitArray markFree(values.size());
+        for (int row = 0; row < values.size(); ++row)
+            markFree.setBit(row, !SearchExpression::hasMarks(values.at(row)));
+        loadedMarkFree.append(markFree);
+    }
+    setSourceModel(texts);
+}
+
+const QStringList *DBSearch::loadedColumn(int column) const
+{
+    if (!loadedIntact || sourceModel() != texts || column < 0 || column >= loaded.size())
+        return nullptr;
+    return &loaded.at(column);
+}
+
+QString DBSearch::makePattern(const QString &query)
+{
+    QString separated = query.trimmed();
+    separated.replace(QLatin1Char('+'), QLatin1Char(','));
+    separated.replace(QLatin1Char('/'), QLatin1Char(','));
+    separated.replace(QLatin1Char(';'), QLatin1Char(','));
+    const QStringList parts = separated.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QStringList folded;
+    for (const QString &part : parts) {
+        const QString term = foldTerm(wordBoundary + part.trimmed() + wordBoundary);
+        folded.append(term);
+        terms.append(term);
+    }
+    return TermFilter::combine(folded);
+}
+
+QString DBSearch::foldTerm(const QString &term) const
+{
+    QString normal = stripMarks(term);
+    normal.replace(QChar(0x00AB), QLatin1Char('^'));
+    normal.replace(QChar(0x00BB), QLatin1Char('$'));
+    normal.replace(QChar(0x06CC), QChar(0x064A));
+    normal.replace(QChar(0x06A9), QChar(0x0643));
+
+    QString out;
+    if (normal.contains(QLatin1Char('#'))) {
+        out = looseForm(normal);
+    } else {
+        out.reserve(normal.size() * 21);
+        for (const QChar c : std::as_const(normal)) {
+            out += c;
+            if (isBaseLetter(c))
+                out += markGroup + QLatin1Char('*');
+        }
+    }
+    for (const Variant &variant : variants)
+        out.replace(variant.letter, QString::fromUtf16(variant.group));
+    return out;
+}
+
+QString DBSearch::stripMarks(const QString &term) const
+{
+    // Order matters: a lone fatha goes before the pair that starts with a
+    // zero-width non-joiner, so that pair is never found.
+    static const char16_t *const marks[] = {
+        u"\u0652", u"\u064C", u"\u064D", u"\u064B", u"\u064F", u"\u0650", u"\u064E", u"\u0651",
+        u"\u200C\u064E", u"\u200C\u0670", u"\u200C\u0653",
+    };
+    QString stripped = term;
+    for (const char16_t *mark : marks)
+        stripped.remove(QString::fromUtf16(mark));
+    return stripped;
+}
+
+void DBSearch::applyFilter(const QString &pattern, QStandardItemModel *result)
+{
+    filterPattern = pattern;
+    // `terms` are the folded terms of the last makePattern(); the filter
+    // only uses them when they add up to exactly this pattern.
+    filter = TermFilter(pattern, terms);
+    invalidateFilter();
+    hitCount = rowCount();
+    const int columns = columnCount();
+    result->setColumnCount(columns);
+    result->setRowCount(hitCount);
+    for (int row = 0; row < hitCount; ++row) {
+        const int sourceRow = mapToSource(index(row, 0)).row();
+        for (int column = 0; column < columns; ++column) {
+            const QStringList *cells = loadedColumn(column);
+            const QString text = cells ? cells->at(sourceRow) : index(row, column).data().toString();
+            result->setItem(row, column, new QStandardItem(text));
+        }
+    }
+}
+
+bool DBSearch::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    const QAbstractItemModel *source = sourceModel();
+    const auto accepts = [&](int column) {
+        if (filterRole() == Qt::DisplayRole && !sourceParent.isValid()) {
+            if (const QStringList *cells = loadedColumn(column))
+                return filter.accepts(cells->at(sourceRow), loadedWellFormed, loadedMarkFree.at(column).testBit(sourceRow));
+        }
+        return filter.accepts(source->index(sourceRow, column, sourceParent).data(filterRole()).toString());
+    };
+    const int key = filterKeyColumn();
+    if (key >= 0)
+        return accepts(key);
+    for (int column = 0; column < source->columnCount(sourceParent); ++column) {
+        if (accepts(column))
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "search/TermFilter.h"
+
+#include <QBitArray>
+#include <QSortFilterProxyModel>
+#include <QString>
+#include <QStringList>
+
+class DBConnection;
+class QStandardItemModel;
+
+// Search over every text: an in-memory copy of all texts (title, text, id),
+// filtered by a pattern that folds Persian and Arabic letter forms and skips
+// vowel marks. The copy is made once at start-up and never reloaded.
+class DBSearch : public QSortFilterProxyModel
+{
+    Q_OBJECT
+
+public:
+    explicit DBSearch(DBConnection *db, QObject *parent = nullptr);
+
+    // Copies every text with its node's title and id into the source model
+    // and makes that the source. A failing query leaves it empty.
+    void loadTexts();
+
+    // The filter pattern for a query; appends each folded term to `terms`.
+    QString makePattern(const QString &query);
+    // One whole-word term as a regular expression that folds letter forms.
+    QString foldTerm(const QString &term) const;
+    QString stripMarks(const QString &term) const;
+    // Filters by `pattern`, then copies the passing rows into `result`.
+    void applyFilter(const QString &pattern, QStandardItemModel *result);
+
+    int hitCount = 0;
+    QString filterPattern;
+    QStringList terms;
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    DBConnection *db;
+    QStandardItemModel *texts;
+    // The texts' own cell strings when `texts` still holds exactly what was
+    // loaded (the same shared strings, so no second copy): reading them here
+    // is much cheaper than through item data.
+    const QStringList *loadedColumn(int column) const;
+
+    TermFilter filter;
+    // The query result `texts` was filled from, column by column.
+    QList<QStringList> loaded;
+    bool loadedIntact = false;
+    // Every loaded string is valid UTF-16.
+    bool loadedWellFormed = false;
+    // Per column, the loaded strings without any vowel mark.
+    QList<QBitArray> loadedMarkFree;
+};

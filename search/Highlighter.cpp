@@ -1,0 +1,35 @@
+#include "search/Highlighter.h"
+
+#include "search/SearchExpression.h"
+
+#include <QBrush>
+#include <QFont>
+#include <QRegularExpressionMatchIterator>
+
+Highlighter::Highlighter(const QStringList &terms, QTextDocument *document)
+    : QSyntaxHighlighter(document)
+{
+    matchFormat.setBackground(QBrush(Qt::yellow));
+    matchFormat.setFontWeight(QFont::Bold);
+    rules.reserve(terms.size());
+    for (const QString &term : terms)
+        rules.append({SearchExpression::compile(term, SearchExpression::Use::Highlight), matchFormat});
+}
+
+void Highlighter::highlightBlock(const QString &text)
+{
+    for (const HighlightRule &rule : std::as_const(rules)) {
+        // An invalid term marks nothing (and must not warn once per paragraph).
+        if (!rule.pattern.isValid())
+            continue;
+        // The global iteration steps past empty matches, so a term that can
+        // match nothing does not stall; "^" stays at the paragraph start.
+        QRegularExpressionMatchIterator matches = rule.pattern.globalMatch(text);
+        while (matches.hasNext()) {
+            const QRegularExpressionMatch match = matches.next();
+            if (match.capturedLength() > 0)
+                setFormat(int(match.capturedStart()), int(match.capturedLength()), rule.format);
+        }
+    }
+    setCurrentBlockState(0);
+}

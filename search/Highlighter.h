@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <QSyntaxHighlighter>
+#include <QTextCharFormat>
+#include <QVector>
+
+class QTextDocument;
+
+struct HighlightRule
+{
+    QRegularExpression pattern;
+    QTextCharFormat format;
+};
+
+// Marks every match of the searched terms in every paragraph of a document.
+// The terms are folded search patterns, matched case-sensitively; "^" and
+// "$" in them anchor at the start and end of a paragraph.
+class Highlighter : public QSyntaxHighlighter
+{
+    Q_OBJECT
+
+public:
+    // Attaches to `document`, which then owns the highlighter.
+    Highlighter(const QStringList &terms, QTextDocument *document);
+
+protected:
+    void highlightBlock(const QString &text) override;
+
+private:
+    QVector<HighlightRule> rules;
+    QTextCharFormat matchFormat;
+};

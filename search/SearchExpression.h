@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QRegularExpression>
+#include <QString>
+
+// Compiles the program's search patterns so that they keep the meaning they
+// were written for: letters, digits, vowel marks and underscore are word
+// characters, whatever the regular-expression library thinks of marks.
+class SearchExpression
+{
+public:
+    enum class Use {
+        Filter,   // case-insensitive, "." crosses line breaks
+        Highlight // case-sensitive
+    };
+
+    // The pattern with \b \B \w \W rewritten as explicit classes over
+    // [\p{L}\p{N}\p{M}_]. Escaped backslashes, \Q…\E and (?#…) are left alone.
+    static QString translateWordEscapes(const QString &pattern);
+
+    static QRegularExpression compile(const QString &pattern, Use use);
+    // A term for which standsAlone() holds, compiled for the filter as one
+    // or more expressions: a text has a match of compile(term, Use::Filter)
+    // exactly when it has a match of one of them, and they find it faster.
+    // With `markFree` they are only good for texts without any of the marks
+    // of markGroup(), where each "markGroup()*" matches nothing and is left out.
+    static QList<QRegularExpression> compileLoneTerm(const QString &term, bool markFree = false);
+
+    // The vowel marks that may follow a letter, as the alternation the
+    // folded terms carry after every base letter.
+    static QString markGroup();
+    static bool hasMarks(QStringView text);
+
+    // True when `term` means the same on its own as inside "(?=.*term)" next
+    // to other terms: balanced groups, closed brackets, no top-level "|", and
+    // nothing that refers across terms or reaches past its own group
+    // (back-references, \Q, (?…) and (*…) constructs, \K, \G).
+    static bool standsAlone(const QString &term);
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+// Decides whether a text passes a search pattern. A pattern in the lookahead
+// form "^(?=.*T1)…(?=.*Tn)" with dot-all means "every Ti matches somewhere",
+// so when its terms are known and each stands alone they are matched one by
+// one: the same answer, many times faster, and no backtracking limit on long
+// texts. Any other pattern is matched as a whole.
+class TermFilter
+{
+public:
+    // The filter pattern for folded terms: empty for none, the term itself
+    // for one, one lookahead per term after "^" for more.
+    static QString combine(const QStringList &terms);
+
+    // Passes everything.
+    TermFilter() = default;
+    // `terms` is only a hint: it is used when `pattern` is exactly their
+    // combination, otherwise ignored.
+    TermFilter(const QString &pattern, const QStringList &terms);
+
+    bool isValid() const { return valid; }
+    // Whether the terms are matched one by one rather than the whole pattern.
+    bool matchesTermByTerm() const { return termByTerm; }
+    // `wellFormed` promises that `text` is valid UTF-16 (no lone surrogate)
+    // and spares checking it; a malformed text passes no pattern.
+    // `markFree` promises that it holds none of the vowel marks.
+    bool accepts(const QString &text, bool wellFormed = false, bool markFree = false) const;
+
+private:
+    // One requirement: a match of any of its expressions, with what checking
+    // it has cost so far and how often it turned a text down.
+    struct Part
+    {
+        QList<QRegularExpression> anyOf;
+        // The same for texts without vowel marks.
+        QList<QRegularExpression> anyOfMarkFree;
+        qint64 spentNs = 0;
+        int rejected = 0;
+    };
+
+    bool valid = true;
+    bool termByTerm = false;
+    // Every part must match; no part at all passes everything. accepts()
+    // reorders them as it learns.
+    mutable QList<Part> parts;
+    mutable int checkedSinceSort = 0;
+};

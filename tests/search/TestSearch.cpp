@@ -1,0 +1,706 @@
+#include "app/MainWindow.h"
+#include "bench/search/SyntheticCorpus.h"
+#include "search/DBSearch.h"
+#include "search/Highlighter.h"
+#include "search/SearchExpression.h"
+#include "search/TermFilter.h"
+#include "store/DBConnection.h"
+#include "store/TableCodes.h"
+#include "support/TestSupport.h"
+
+#include "ui_MainWindow.h"
+
+#include <QAbstractItemModelTester>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextLayout>
+
+namespace {
+
+// One text of a fixture library; `node` false leaves its tree row out.
+struct Entry
+{
+    QString id;
+    QString title;
+    QString text;
+    QString parent = QStringLiteral("900");
+    bool node = true;
+};
+
+QString u(const char16_t *text)
+{
+    return QString::fromUtf16(text);
+}
+
+const QString markGroup = u(u"(\u0651|\u064E|\u0650|\u064F|\u064B|\u064D|\u064C|\u0652|\u0670)");
+
+void writeLibrary(const QString &file, const QList<Entry> &entries)
+{
+    DBConnection db(file);
+    db.exec("CREATE TABLE table1 (id NUMERIC, Name TEXT, Parent_ID NUMERIC, Type NUMERIC, rating NUMERIC, ordering NUMERIC, "
+            "Date DATE, BookId NUMERIC);",
+            "ok");
+    db.exec("CREATE TABLE table1Value (id NUMERIC, idText NUMERIC, Text TEXT, Page TEXT,BookId NUMERIC);", "ok");
+    db.exec("INSERT INTO table1 VALUES (900, 'folder', 0, 0, 0, 0, '', 0);", "ok");
+    for (const Entry &entry : entries) {
+        const QString id = DBConnection::quote(entry.id);
+        if (entry.node)
+            db.exec(QString("INSERT INTO table1 VALUES (%1, %2, %3, 1, 0, 0, '', 0);")
+                        .arg(id, DBConnection::quote(entry.title), DBConnection::quote(entry.parent)),
+                    "ok");
+        db.exec(QString("INSERT INTO table1Value VALUES (%1, %1, %2, '', 0);").arg(id, DBConnection::quote(entry.text)), "ok");
+    }
+    QVERIFY2(db.errors.isEmpty(), qPrintable(db.errors.join('\n')));
+}
+
+// Every case of letter folding gets its own text, so that each query's
+// complete hit list shows both what it must find and what it must not.
+QList<Entry> foldingLibrary()
+{
+    return {
+        {"101", "ali-fa", u(u"سلام بر عل\u06CC امروز")},
+        {"102", "ali-ar", u(u"قال عل\u064A")},
+        {"103", "ali-marks", u(u"\u0639\u064E\u0644\u0650\u064A\u0651 آمد")},
+        {"104", "ali-maksura", u(u"عل\u0649 رفت")},
+        {"105", "alireza", u(u"عل\u06CCرضا آمد")},
+        {"106", "alireza-shadda", u(u"عل\u06CC\u0651رضا آمد")},
+        {"107", "kitab-fa", u(u"\u06A9تاب خوب")},
+        {"108", "kitab-ar", u(u"هذا \u0643تاب")},
+        {"109", "amr-plain", u(u"\u0627مر شد")},
+        {"110", "amr-madda", u(u"\u0622مر شد")},
+        {"111", "amr-hamza-above", u(u"\u0623مر شد")},
+        {"112", "amr-hamza-below", u(u"\u0625مر شد")},
+        {"113", "momen-waw", u(u"م\u0648من")},
+        {"114", "momen-hamza", u(u"م\u0624من")},
+        {"115", "fatemeh-heh", u(u"فاطم\u0647")},
+        {"116", "fatemeh-marbuta", u(u"فاطم\u0629")},
+        {"117", "two-lines", u(u"حسن آمد\nو سپس\nحسین رفت")},
+        {"118", "hasan-only", u(u"حسن تنها")},
+        {"119", u(u"نرگس"), u(u"متنی دیگر")},
+        {"120", "trashed", u(u"زمرد سبز"), TableCodes::Trash},
+        {"121", "latin", "The Quran text"},
+        {"122", "nine-words", u(u"یک دو سه چهار پنج شش هفت هشت نه")},
+        {"123", "eight-words", u(u"یک دو سه چهار پنج شش هفت هشت")},
+        {"124", "maktab", u(u"م\u06A9تب")},
+        {"125", "ketabha", u(u"\u06A9تابها")},
+        {"126", "bakr", u(u"ب\u06A9ر")},
+        {"127", "kar-bad", u(u"\u06A9ار بد")},
+        {"999", "", u(u"یتیم"), "900", false},
+    };
+}
+
+QStringList allTitles()
+{
+    QStringList titles;
+    for (const Entry &entry : foldingLibrary())
+        titles.append(entry.title);
+    titles.sort();
+    return titles;
+}
+
+QStringList column(const QAbstractItemModel *model, int column)
+{
+    QStringList values;
+    for (int row = 0; row < model->rowCount(); ++row)
+        values.append(model->index(row, column).data().toString());
+    return values;
+}
+
+// Runs a search as the search button does and returns the result model.
+std::unique_ptr<QStandardItemModel> runSearch(DBSearch &search, const QString &query)
+{
+    search.terms.clear();
+    auto result = std::make_unique<QStandardItemModel>();
+    search.applyFilter(search.makePattern(query), result.get());
+    return result;
+}
+
+QStringList sortedTitles(DBSearch &search, const QString &query)
+{
+    QStringList titles = column(runSearch(search, query).get(), 0);
+    titles.sort();
+    return titles;
+}
+
+// The reference for the filter: the whole pattern as one expression.
+QStringList plainHits(const QAbstractItemModel *source, const QString &pattern)
+{
+    const QRegularExpression expression = SearchExpression::compile(pattern, SearchExpression::Use::Filter);
+    QStringList ids;
+    for (int row = 0; expression.isValid() && row < source->rowCount(); ++row) {
+        if (expression.match(source->index(row, 1).data().toString()).hasMatch())
+            ids.append(source->index(row, 2).data().toString());
+    }
+    return ids;
+}
+
+// Marked runs of a document as "block:start+length".
+QStringList markedRuns(const QTextDocument &document)
+{
+    QStringList runs;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
+        for (const QTextLayout::FormatRange &range : formats) {
+            if (range.format.background().color() == QColor(Qt::yellow))
+                runs.append(QString("%1:%2+%3").arg(block.blockNumber()).arg(range.start).arg(range.length));
+        }
+    }
+    return runs;
+}
+
+QStringList foldedTerms(const QString &query)
+{
+    DBSearch search(nullptr);
+    search.makePattern(query);
+    return search.terms;
+}
+
+} // namespace
+
+class TestSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void folding_data();
+    void folding();
+    void workedExamplePattern();
+    void patternShapes_data();
+    void patternShapes();
+    void stripMarks_data();
+    void stripMarks();
+    void wordEscapes_data();
+    void wordEscapes();
+    void wordMeaning_data();
+    void wordMeaning();
+    void loneTermMeansTheSame_data();
+    void loneTermMeansTheSame();
+    void sourceModel();
+    void failedLoadFindsNothing();
+    void invalidPatternIsQuiet();
+    void filterEqualsPlainExpression();
+
+    void highlightSpans_data();
+    void highlightSpans();
+    void highlightFormat();
+
+    void searchTabEndToEnd();
+    void openingReleasesOldHighlighter();
+
+private:
+    QTemporaryDir libraryDir;
+    QString libraryFile;
+};
+
+void TestSearch::initTestCase()
+{
+    QVERIFY(libraryDir.isValid());
+    libraryFile = libraryDir.filePath("library");
+    writeLibrary(libraryFile, foldingLibrary());
+}
+
+void TestSearch::folding_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("titles");
+    const QStringList ali{"ali-ar", "ali-fa", "ali-maksura", "ali-marks"};
+    const QStringList kitab{"kitab-ar", "kitab-fa"};
+    QTest::newRow("whole word, not inside alireza") << u(u"عل\u06CC") << ali;
+    QTest::newRow("arabic yeh in query") << u(u"عل\u064A") << ali;
+    QTest::newRow("marks in query ignored") << u(u"\u0639\u064E\u0644\u0650\u06CC") << ali;
+    QTest::newRow("alef maksura only itself") << u(u"عل\u0649") << QStringList{"ali-maksura"};
+    QTest::newRow("persian kaf") << u(u"\u06A9تاب") << kitab;
+    QTest::newRow("arabic kaf") << u(u"\u0643تاب") << kitab;
+    QTest::newRow("plain alef finds every alef")
+        << u(u"\u0627مر") << QStringList{"amr-hamza-above", "amr-hamza-below", "amr-madda", "amr-plain"};
+    QTest::newRow("madda only itself") << u(u"\u0622مر") << QStringList{"amr-madda"};
+    QTest::newRow("hamza above only itself") << u(u"\u0623مر") << QStringList{"amr-hamza-above"};
+    QTest::newRow("hamza below only itself") << u(u"\u0625مر") << QStringList{"amr-hamza-below"};
+    QTest::newRow("waw finds waw with hamza") << u(u"م\u0648من") << QStringList{"momen-hamza", "momen-waw"};
+    QTest::newRow("waw with hamza only itself") << u(u"م\u0624من") << QStringList{"momen-hamza"};
+    QTest::newRow("heh finds teh marbuta") << u(u"فاطم\u0647") << QStringList{"fatemeh-heh", "fatemeh-marbuta"};
+    QTest::newRow("teh marbuta only itself") << u(u"فاطم\u0629") << QStringList{"fatemeh-marbuta"};
+    QTest::newRow("one term") << u(u"حسن") << QStringList{"hasan-only", "two-lines"};
+    QTest::newRow("terms on different lines") << u(u"حسن/حسین") << QStringList{"two-lines"};
+    QTest::newRow("semicolon separates") << u(u"حسین;حسن") << QStringList{"two-lines"};
+    QTest::newRow("plus separates") << u(u"حسن+حسین") << QStringList{"two-lines"};
+    QTest::newRow("all terms required") << u(u"حسن/عل\u06CC") << QStringList{};
+    QTest::newRow("word only in a title") << u(u"نرگس") << QStringList{};
+    QTest::newRow("trashed text found") << u(u"زمرد") << QStringList{"trashed"};
+    QTest::newRow("text without node row") << u(u"یتیم") << QStringList{""};
+    QTest::newRow("latin ignores case") << "quran" << QStringList{"latin"};
+    QTest::newRow("blanks only list everything") << "   " << allTitles();
+    QTest::newRow("separators only list everything") << ",/" << allTitles();
+    QTest::newRow("invalid pattern") << u(u"عل\u06CC(") << QStringList{};
+    QTest::newRow("nine terms all required")
+        << u(u"یک/دو/سه/چهار/پنج/شش/هفت/هشت/نه") << QStringList{"nine-words"};
+    QTest::newRow("eight terms") << u(u"یک/دو/سه/چهار/پنج/شش/هفت/هشت") << QStringList{"eight-words", "nine-words"};
+    QTest::newRow("loose mode") << u(u"\u06A9#ب") << QStringList{"ketabha", "kitab-ar", "kitab-fa", "maktab"};
+    QTest::newRow("guillemet anchors at text start") << u(u"«عل\u06CC") << QStringList{"ali-maksura", "ali-marks"};
+    QTest::newRow("guillemet anchors at text end") << u(u"رفت»") << QStringList{"ali-maksura", "two-lines"};
+}
+
+void TestSearch::folding()
+{
+    QFETCH(QString, query);
+    QFETCH(QStringList, titles);
+    DBConnection db(libraryFile);
+    DBSearch search(&db);
+    search.setFilterKeyColumn(1);
+    search.loadTexts();
+    QCOMPARE(sortedTitles(search, query), titles);
+    QCOMPARE(search.hitCount, int(titles.size()));
+}
+
+void TestSearch::workedExamplePattern()
+{
+    DBSearch search(nullptr);
+    const QString ali = "\\b" + u(u"\u0639") + markGroup + "*" + u(u"\u0644") + markGroup + "*"
+        + u(u"(\u0649|\u064A|\u06CC)") + markGroup + "*\\b";
+    const QString hasan = "\\b" + u(u"\u062D") + markGroup + "*" + u(u"\u0633") + markGroup + "*" + u(u"\u0646")
+        + markGroup + "*\\b";
+    QCOMPARE(search.makePattern(u(u"\u0639\u0644\u06CC/\u062D\u0633\u0646")), "^(?=.*" + ali + ")(?=.*" + hasan + ")");
+    QCOMPARE(search.terms, QStringList({ali, hasan}));
+    // makePattern only appends: the caller clears between searches.
+    search.makePattern(u(u"\u062D\u0633\u0646"));
+    QCOMPARE(search.terms, QStringList({ali, hasan, hasan}));
+}
+
+void TestSearch::patternShapes_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("termCount");
+    const QString mg = markGroup + "*";
+    QTest::newRow("one term has no lookahead") << u(u"\u0628") << "\\b" + u(u"\u0628") + mg + "\\b" << 1;
+    QTest::newRow("latin and digits are not base letters") << "Ab1" << "\\bAb1\\b" << 1;
+    QTest::newRow("loose mode") << u(u"\u06A9#\u0628") << u(u"\\b\\w*(\u0643|\u06A9)\\w*\u0628\\w*\\b") << 1;
+    QTest::newRow("guillemets anchor")
+        << u(u"\u00AB\u0628\u00BB") << "\\b^" + u(u"\u0628") + mg + "$\\b" << 1;
+    QTest::newRow("blank part between separators") << u(u"\u0628, ,\u062A")
+        << "^(?=.*\\b" + u(u"\u0628") + mg + "\\b)(?=.*\\b\\b)(?=.*\\b" + u(u"\u062A") + mg + "\\b)" << 3;
+    QTest::newRow("separators only") << "+/;," << "" << 0;
+    QString nine = "^";
+    QString query;
+    for (int i = 0; i < 9; ++i) {
+        nine += "(?=.*\\b" + QString::number(i) + "\\b)";
+        query += QString::number(i) + (i < 8 ? "/" : "");
+    }
+    QTest::newRow("nine terms keep every lookahead") << query << nine << 9;
+}
+
+void TestSearch::patternShapes()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, pattern);
+    QFETCH(int, termCount);
+    DBSearch search(nullptr);
+    QCOMPARE(search.makePattern(query), pattern);
+    QCOMPARE(search.terms.size(), termCount);
+}
+
+void TestSearch::stripMarks_data()
+{
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<QString>("stripped");
+    QTest::newRow("eight marks") << u(u"\u0628\u0652\u064C\u064D\u064B\u064F\u0650\u064E\u0651") << u(u"\u0628");
+    QTest::newRow("non-joiner before fatha stays") << u(u"\u0628\u200C\u064E\u062A") << u(u"\u0628\u200C\u062A");
+    QTest::newRow("non-joiner with superscript alef") << u(u"\u0628\u200C\u0670\u062A") << u(u"\u0628\u062A");
+    QTest::newRow("non-joiner with madda") << u(u"\u0628\u200C\u0653\u062A") << u(u"\u0628\u062A");
+    QTest::newRow("lone superscript alef stays") << u(u"\u0628\u0670") << u(u"\u0628\u0670");
+}
+
+void TestSearch::stripMarks()
+{
+    QFETCH(QString, term);
+    QFETCH(QString, stripped);
+    QCOMPARE(DBSearch(nullptr).stripMarks(term), stripped);
+}
+
+void TestSearch::wordEscapes_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("translated");
+    const QString w = "[\\p{L}\\p{N}\\p{M}_]";
+    const QString nw = "[^\\p{L}\\p{N}\\p{M}_]";
+    QTest::newRow("boundary") << "\\b" << "(?:(?<=" + w + ")(?!" + w + ")|(?<!" + w + ")(?=" + w + "))";
+    QTest::newRow("not boundary") << "\\B" << "(?:(?<=" + w + ")(?=" + w + ")|(?<!" + w + ")(?!" + w + "))";
+    QTest::newRow("word and non-word") << "\\w\\W" << w + nw;
+    QTest::newRow("escaped backslash") << "\\\\b\\\\w" << "\\\\b\\\\w";
+    QTest::newRow("other escapes") << "\\d\\s\\." << "\\d\\s\\.";
+    QTest::newRow("quoted") << "\\Q\\b\\E\\w" << "\\Q\\b\\E" + w;
+    QTest::newRow("word in brackets") << "[\\w-]" << "[\\p{L}\\p{N}\\p{M}_-]";
+    QTest::newRow("non-word in brackets") << "[a\\W]" << "(?:[a]|" + nw + ")";
+    QTest::newRow("non-word in negated brackets") << "[^a\\W]" << "(?:(?![a])" + w + ")";
+    QTest::newRow("only non-word negated") << "[^\\W]" << w;
+    QTest::newRow("bracket starting with ]") << "[]\\w]" << "[]\\p{L}\\p{N}\\p{M}_]";
+    QTest::newRow("posix class") << "[[:alpha:]\\w]" << "[[:alpha:]\\p{L}\\p{N}\\p{M}_]";
+    QTest::newRow("unclosed bracket kept") << "[\\w" << "[\\w";
+}
+
+void TestSearch::wordEscapes()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, translated);
+    QCOMPARE(SearchExpression::translateWordEscapes(pattern), translated);
+}
+
+void TestSearch::wordMeaning_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<bool>("filter");
+    QTest::addColumn<bool>("matches");
+    QTest::addColumn<QString>("captured");
+    QTest::newRow("arabic whole word") << u(u"\\bعلی\\b") << u(u"x علی y") << false << true << u(u"علی");
+    QTest::newRow("latin beside arabic is no boundary") << u(u"\\bعلی\\b") << u(u"xعلیx") << false << false << "";
+    QTest::newRow("shadda is part of the word") << u(u"\\bعلی\\b") << u(u"عل\u06CC\u0651رضا") << false << false << "";
+    QTest::newRow("no boundary after a mark") << u(u"\\b\u0644") << u(u"\u0639\u064E\u0644") << false << false << "";
+    QTest::newRow("word characters take marks") << "\\w+" << u(u"\u0639\u064E\u0644\u0650 x") << false << true
+                                                << u(u"\u0639\u064E\u0644\u0650");
+    QTest::newRow("non-word is not a mark") << "\\W" << u(u"\u0639\u064E x") << false << true << " ";
+    QTest::newRow("filter dot crosses lines") << "^(?=.*b)" << "a\nb" << true << true << "";
+    QTest::newRow("filter ignores case") << "QURAN" << "quran" << true << true << "quran";
+    QTest::newRow("highlight keeps case") << "QURAN" << "quran" << false << false << "";
+}
+
+void TestSearch::wordMeaning()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, subject);
+    QFETCH(bool, filter);
+    QFETCH(bool, matches);
+    QFETCH(QString, captured);
+    const QRegularExpression expression =
+        SearchExpression::compile(pattern, filter ? SearchExpression::Use::Filter : SearchExpression::Use::Highlight);
+    QVERIFY(expression.isValid());
+    const QRegularExpressionMatch found = expression.match(subject);
+    QCOMPARE(found.hasMatch(), matches);
+    QCOMPARE(found.captured(), captured);
+}
+
+void TestSearch::loneTermMeansTheSame_data()
+{
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<bool>("matches");
+    const QString alef = u(u"(\u0622|\u0623|\u0625|\u0627)");
+    QTest::newRow("optional letter after boundary") << "\\bx?-\\b" << " -a" << false;
+    QTest::newRow("starred letter after boundary") << "\\bx*-" << "a -" << false;
+    QTest::newRow("optional group after boundary") << "\\b(x|y)?-" << "a -" << false;
+    QTest::newRow("boundary before a letter") << "\\bxy" << "axy" << false;
+    QTest::newRow("boundary before a letter, found") << "\\bxy" << "a xy" << true;
+    QTest::newRow("boundary at the end") << "x\\b" << "xy" << false;
+    QTest::newRow("last alef of the group") << "\\b" + alef + u(u"\u0645") << u(u"\u0627\u0645") << true;
+    QTest::newRow("third alef of the group") << "\\b" + alef + u(u"\u0645") << u(u"\u0625\u0645") << true;
+    QTest::newRow("alef inside a word") << "\\b" + alef + u(u"\u0645") << u(u"\u0628\u0625\u0645") << false;
+    QTest::newRow("repeated group is not split") << "\\b" + alef + "+" + u(u"\u0645") << u(u"\u0622\u0625\u0645") << true;
+    QTest::newRow("three letters, no boundary") << "(a|b|c)d" << "xcd" << true;
+    const DBSearch folder(nullptr);
+    const QString amr = folder.foldTerm(u(u"\\b\u0627مر\\b"));
+    QTest::newRow("folded, plain alef") << amr << u(u"x \u0627مر") << true;
+    QTest::newRow("folded, hamza below") << amr << u(u"x \u0625مر") << true;
+    QTest::newRow("folded, inside a word") << amr << u(u"ب\u0627مر") << false;
+    QTest::newRow("folded, longer word") << amr << u(u"\u0627مرها") << false;
+    QTest::newRow("folded, marks inside") << amr << u(u"\u0627\u064Eم\u0652ر") << true;
+    QTest::newRow("mark group inside brackets")
+        << folder.foldTerm(u(u"\\b[\u0628\u062A]\\b")) << u(u"x \u0628 y") << true;
+}
+
+// The faster form the filter compiles a lone term into finds a match
+// exactly when the plain compiled term does.
+void TestSearch::loneTermMeansTheSame()
+{
+    QFETCH(QString, term);
+    QFETCH(QString, subject);
+    QFETCH(bool, matches);
+    QVERIFY(SearchExpression::standsAlone(term));
+    QCOMPARE(SearchExpression::compile(term, SearchExpression::Use::Filter).match(subject).hasMatch(), matches);
+    const QList<QRegularExpression> lone = SearchExpression::compileLoneTerm(term);
+    const bool found = std::any_of(lone.cbegin(), lone.cend(),
+                                   [&subject](const QRegularExpression &e) { return e.match(subject).hasMatch(); });
+    QCOMPARE(found, matches);
+    // The form for texts without marks, on the texts it is meant for.
+    if (!SearchExpression::hasMarks(subject)) {
+        const QList<QRegularExpression> markFree = SearchExpression::compileLoneTerm(term, true);
+        QCOMPARE(std::any_of(markFree.cbegin(), markFree.cend(),
+                             [&subject](const QRegularExpression &e) { return e.match(subject).hasMatch(); }),
+                 matches);
+    }
+}
+
+void TestSearch::sourceModel()
+{
+    DBConnection db(libraryFile);
+    DBSearch search(&db);
+    search.setFilterKeyColumn(1);
+    search.loadTexts();
+    const QAbstractItemModel *source = search.sourceModel();
+    QCOMPARE(source->parent(), &search);
+    QCOMPARE(source->columnCount(), 3);
+    QCOMPARE(source->rowCount(), int(foldingLibrary().size()));
+    const int orphan = int(column(source, 1).indexOf(u(u"یتیم")));
+    QVERIFY(orphan >= 0);
+    QCOMPARE(source->index(orphan, 0).data().toString(), QString());
+    QCOMPARE(source->index(orphan, 2).data().toString(), QString());
+    const int trashed = int(column(source, 0).indexOf("trashed"));
+    QCOMPARE(source->index(trashed, 2).data().toString(), QString("120"));
+    QVERIFY(db.errors.isEmpty());
+
+    // Each search re-filters the proxy; its signals must stay consistent.
+    QAbstractItemModelTester tester(&search, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    auto result = runSearch(search, u(u"حسن"));
+    QCOMPARE(search.rowCount(), 2);
+    QCOMPARE(column(result.get(), 2), QStringList({"117", "118"}));
+    QCOMPARE(result->index(0, 0).data().toString(), QString("two-lines"));
+    QCOMPARE(result->index(0, 1).data().toString(), foldingLibrary().at(16).text);
+    runSearch(search, "   ");
+    QCOMPARE(search.rowCount(), source->rowCount());
+
+    // Nothing in the program edits the copy, but an edited cell must be
+    // searched as it now reads.
+    search.sourceModel()->setData(source->index(trashed, 1), "Yaqut");
+    QCOMPARE(sortedTitles(search, u(u"زمرد")), QStringList());
+    QCOMPARE(sortedTitles(search, "yaqut"), QStringList({"trashed"}));
+    QCOMPARE(column(runSearch(search, "yaqut").get(), 1), QStringList({"Yaqut"}));
+}
+
+void TestSearch::failedLoadFindsNothing()
+{
+    QTemporaryDir dir;
+    DBConnection db(dir.filePath("empty"));
+    DBSearch search(&db);
+    search.setFilterKeyColumn(1);
+    search.loadTexts();
+    QCOMPARE(db.errors.size(), 1);
+    QVERIFY(db.errors.first().contains("no such table"));
+    QCOMPARE(search.sourceModel()->rowCount(), 0);
+    auto result = runSearch(search, "   ");
+    QCOMPARE(search.hitCount, 0);
+    QCOMPARE(result->rowCount(), 0);
+}
+
+void TestSearch::invalidPatternIsQuiet()
+{
+    DBConnection db(libraryFile);
+    DBSearch search(&db);
+    search.setFilterKeyColumn(1);
+    search.loadTexts();
+    QTest::failOnWarning(QRegularExpression(".*"));
+    const QString invalid = u(u"عل\u06CC(");
+    for (const QString &query : {invalid, invalid + u(u"/حسن"), u(u"حسن/") + invalid}) {
+        runSearch(search, query);
+        QCOMPARE(search.hitCount, 0);
+    }
+    QCOMPARE(search.terms.size(), 2);
+}
+
+// The term-by-term filter against the whole pattern as one expression, on a
+// generated corpus, including the shapes that must fall back to the whole.
+void TestSearch::filterEqualsPlainExpression()
+{
+    QTemporaryDir dir;
+    DBConnection db(dir.filePath("corpus"));
+    SyntheticCorpus::store(&db, SyntheticCorpus::make(300, 7));
+    DBSearch search(&db);
+    search.setFilterKeyColumn(1);
+    search.loadTexts();
+    QCOMPARE(search.sourceModel()->rowCount(), 300);
+
+    struct Query
+    {
+        QString text;
+        bool termByTerm;
+    };
+    QList<Query> queries;
+    const QStringList words = SyntheticCorpus::vocabulary();
+    for (int i = 15; i < words.size(); i += 7) {
+        queries.append({words.at(i), true});
+        queries.append({words.at(i) + "/" + words.at(i - 3), true});
+        queries.append({QStringList(words.mid(i - 10, 5)).join('/'), true});
+    }
+    const QList<Query> shapes = {
+        {u(u"\u06A9#ب"), true},       {u(u"«عل\u06CC"), true},        {u(u"نماز»/خدا"), true},
+        {u(u"عل\u06CC|حسن/نور"), false}, {u(u"(عل\u06CC) \\1/حسن"), false}, {u(u"(?:خدا)/نور"), false},
+        {u(u"\\w+\u06CC/امام"), true}, {u(u"[\\w]+ا/کتاب"), true},      {"quran/imam", true},
+        {u(u"و/در/به/از/که/این/را/با/است/آن"), true},
+    };
+    queries += shapes;
+    int fastOnes = 0;
+    for (const Query &query : std::as_const(queries)) {
+        const QStringList hits = column(runSearch(search, query.text).get(), 2);
+        QCOMPARE(hits, plainHits(search.sourceModel(), search.filterPattern));
+        const TermFilter filter(search.filterPattern, search.terms);
+        QVERIFY2(filter.matchesTermByTerm() == query.termByTerm, qPrintable(query.text));
+        fastOnes += query.termByTerm;
+    }
+    QVERIFY(fastOnes > 20);
+}
+
+void TestSearch::highlightSpans_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("terms");
+    QTest::addColumn<QStringList>("runs");
+    const QString ali = u(u"عل\u06CC");
+    QTest::newRow("every occurrence") << ali + u(u" و ") + ali + u(u" و ") + ali << foldedTerms(ali)
+                                      << QStringList{"0:0+3", "0:6+3", "0:12+3"};
+    QTest::newRow("two terms") << ali + u(u" و حسن") << foldedTerms(ali + u(u"/حسن"))
+                               << QStringList{"0:0+3", "0:6+3"};
+    QTest::newRow("marks inside the run") << u(u"\u0639\u064E\u0644\u0650\u064A\u0651 آمد") << foldedTerms(ali)
+                                          << QStringList{"0:0+6"};
+    QTest::newRow("not inside a longer word") << u(u"عل\u06CC\u0651رضا و ") + ali << foldedTerms(ali)
+                                              << QStringList{"0:10+3"};
+    QTest::newRow("latin keeps case") << "quran Quran" << foldedTerms("Quran") << QStringList{"0:6+5"};
+    QTest::newRow("caret at paragraph start") << ali + u(u" اول\nدوم ") + ali << foldedTerms(u(u"«") + ali)
+                                              << QStringList{"0:0+3"};
+    QTest::newRow("dollar at paragraph end") << ali + u(u" اول\nدوم ") + ali << foldedTerms(ali + u(u"»"))
+                                             << QStringList{"1:4+3"};
+    QTest::newRow("every paragraph") << ali + "\n" + ali << foldedTerms(ali) << QStringList{"0:0+3", "1:0+3"};
+    QTest::newRow("empty-match term") << ali + u(u" و ") + ali << foldedTerms(ali + ", ,")
+                                      << QStringList{"0:0+3", "0:6+3"};
+    QTest::newRow("empty and non-empty matches") << u(u"اببا ب") << QStringList{u(u"ب*")}
+                                                 << QStringList{"0:1+2", "0:5+1"};
+    QTest::newRow("invalid term marks nothing") << ali + u(u" حسن") << foldedTerms(ali + u(u"(/حسن"))
+                                                << QStringList{"0:4+3"};
+    QTest::newRow("loose term") << u(u"مکتب و کار") << foldedTerms(u(u"ک#ب")) << QStringList{"0:0+4"};
+}
+
+void TestSearch::highlightSpans()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, terms);
+    QFETCH(QStringList, runs);
+    QTest::failOnWarning(QRegularExpression(".*"));
+    QTextDocument document;
+    document.setPlainText(text);
+    QPointer<Highlighter> highlighter = new Highlighter(terms, &document);
+    QCOMPARE(highlighter->parent(), &document);
+    QCOMPARE(highlighter->document(), &document);
+    QTRY_COMPARE(markedRuns(document), runs);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        QCOMPARE(block.userState(), 0);
+}
+
+void TestSearch::highlightFormat()
+{
+    QTextDocument document;
+    document.setPlainText(u(u"عل\u06CC"));
+    new Highlighter(foldedTerms(u(u"عل\u06CC")), &document);
+    QTRY_VERIFY(!document.begin().layout()->formats().isEmpty());
+    const QTextCharFormat format = document.begin().layout()->formats().first().format;
+    QCOMPARE(format.background(), QBrush(Qt::yellow));
+    QCOMPARE(format.background().style(), Qt::SolidPattern);
+    QCOMPARE(format.fontWeight(), int(QFont::Bold));
+    QVERIFY(!format.hasProperty(QTextFormat::ForegroundBrush));
+}
+
+void TestSearch::searchTabEndToEnd()
+{
+    WorkingDir dir;
+    writeLibrary("db", foldingLibrary());
+    MainWindow window;
+    Ui_MainWindow *ui = window.ui;
+    QCOMPARE(window.search->parent(), &window);
+    QCOMPARE(window.search->filterKeyColumn(), 1);
+    QCOMPARE(window.search->sourceModel()->rowCount(), int(foldingLibrary().size()));
+    window.show();
+    ui->tabWidget->setCurrentIndex(2);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    ui->lineEdit->setText(u(u"حسن"));
+    QTest::mouseClick(ui->pushButton, Qt::LeftButton);
+    QCOMPARE(ui->label_2->text(), u(u"تعداد نتایج: 2"));
+    QPointer<QAbstractItemModel> first = ui->tableView->model();
+    QPointer<QItemSelectionModel> firstSelection = ui->tableView->selectionModel();
+    QCOMPARE(column(first, 0), QStringList({"two-lines", "hasan-only"}));
+    QVERIFY(ui->tableView->isColumnHidden(1));
+    QVERIFY(ui->tableView->isColumnHidden(2));
+    QVERIFY(!ui->tableView->isColumnHidden(0));
+    QCOMPARE(ui->tableView->columnWidth(0), ui->tableView->width() - 80);
+
+    const QRect cell = ui->tableView->visualRect(first->index(0, 0));
+    QTest::mouseClick(ui->tableView->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(ui->textBrowser_2->toPlainText(), foldingLibrary().at(16).text);
+    QTRY_COMPARE(markedRuns(*ui->textBrowser_2->document()), QStringList{"0:0+3"});
+
+    // Enter runs a search too; the previous result model goes.
+    ui->lineEdit->setText(u(u"عل\u06CC"));
+    QTest::keyClick(ui->lineEdit, Qt::Key_Return);
+    QCOMPARE(ui->label_2->text(), u(u"تعداد نتایج: 4"));
+    QVERIFY(first.isNull());
+    QVERIFY(firstSelection.isNull());
+    QCOMPARE(ui->tableView->model()->parent(), ui->tableView);
+
+    // An empty box changes nothing.
+    QAbstractItemModel *second = ui->tableView->model();
+    ui->lineEdit->clear();
+    QTest::mouseClick(ui->pushButton, Qt::LeftButton);
+    QCOMPARE(ui->tableView->model(), second);
+    QCOMPARE(ui->label_2->text(), u(u"تعداد نتایج: 4"));
+    QCOMPARE(window.search->terms.size(), 1);
+
+    ui->lineEdit->setText(u(u"عل\u06CC("));
+    QTest::mouseClick(ui->pushButton, Qt::LeftButton);
+    QCOMPARE(ui->label_2->text(), u(u"تعداد نتایج: 0"));
+    QCOMPARE(ui->tableView->model()->rowCount(), 0);
+
+    // A text without its node row has no id: the pane is cleared and the
+    // empty message of the row-less query recorded.
+    ui->lineEdit->setText(u(u"یتیم"));
+    QTest::mouseClick(ui->pushButton, Qt::LeftButton);
+    const int errors = int(window.db->errors.size());
+    QTest::mouseClick(ui->tableView->viewport(), Qt::LeftButton, {},
+                      ui->tableView->visualRect(ui->tableView->model()->index(0, 0)).center());
+    QCOMPARE(ui->textBrowser_2->toPlainText(), QString());
+    QCOMPARE(window.db->errors.size(), errors + 1);
+    QCOMPARE(window.db->errors.last(), QString());
+}
+
+// Only the newest highlighter marks; a text opened after a search without
+// terms is shown unmarked.
+void TestSearch::openingReleasesOldHighlighter()
+{
+    WorkingDir dir;
+    writeLibrary("db", foldingLibrary());
+    MainWindow window;
+    Ui_MainWindow *ui = window.ui;
+    QTextDocument *document = ui->textBrowser_2->document();
+    const auto openFirstHit = [&] {
+        window.on_pushButton_clicked();
+        window.on_tableView_clicked(ui->tableView->model()->index(0, 0));
+        QCoreApplication::processEvents();
+    };
+
+    ui->lineEdit->setText(u(u"حسن"));
+    openFirstHit();
+    QPointer<Highlighter> old = document->findChild<Highlighter *>();
+    QVERIFY(old);
+    ui->lineEdit->setText(u(u"حسین"));
+    openFirstHit();
+    QVERIFY(old.isNull());
+    QCOMPARE(document->findChildren<Highlighter *>().size(), 1);
+    QCOMPARE(markedRuns(*document), QStringList{"2:0+4"});
+
+    ui->lineEdit->setText(" ");
+    openFirstHit();
+    QCOMPARE(window.search->hitCount, int(foldingLibrary().size()));
+    QVERIFY(window.search->terms.isEmpty());
+    QVERIFY(document->findChildren<Highlighter *>().isEmpty());
+    QVERIFY(!ui->textBrowser_2->toPlainText().isEmpty());
+    QCOMPARE(markedRuns(*document), QStringList());
+}
+
+QTEST_MAIN(TestSearch)
+#include "TestSearch.moc"
