@@ -5,6 +5,8 @@
 #include "search/DBSearch.h"
 #include "search/SearchExpression.h"
 #include "store/DBConnection.h"
+#include "store/Seeding.h"
+#include "store/Utility.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -70,17 +72,35 @@ void pinToOneCore()
 #endif
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// The seed library's own texts, each copied 100 times; copy k leaves out a
+// different tenth of the words and writes every other copy with the Arabic
+// yeh and kaf, so hit counts vary from copy to copy.
+QList<SyntheticCorpus::Text> seedCorpus(const QString &folder)
 {
-    QCoreApplication app(argc, argv);
-    pinToOneCore();
-    const int textCount = 129 * 100;
+    DBConnection seed(folder + QStringLiteral("/seed"));
+    Seeding::seedIfNeeded(&seed, Utility());
+    const QList<QStringList> rows = seed.select(QStringLiteral(
+        "SELECT table1.Name, Text FROM table1Value LEFT JOIN table1 ON ( table1.id = table1Value.idText ) ;"));
+    QList<SyntheticCorpus::Text> corpus;
+    for (int copy = 0; copy < 100; ++copy) {
+        for (int row = 0; row < rows.value(1).size(); ++row) {
+            const QStringList words = rows.at(1).at(row).split(QLatin1Char(' '));
+            QStringList kept;
+            for (int word = 0; word < words.size(); ++word)
+                if ((word + 7 * copy) % 10 != 0)
+                    kept.append(words.at(word));
+            QString body = kept.join(QLatin1Char(' '));
+            if (copy % 2)
+                body.replace(QChar(0x06CC), QChar(0x064A)).replace(QChar(0x06A9), QChar(0x0643));
+            corpus.append({rows.at(0).at(row), body});
+        }
+    }
+    return corpus;
+}
 
-    QTemporaryDir dir;
-    DBConnection db(dir.filePath(QStringLiteral("db")));
-    const QList<SyntheticCorpus::Text> corpus = SyntheticCorpus::make(textCount, 4242);
+bool measureCorpus(const char *label, const QList<SyntheticCorpus::Text> &corpus, const QString &folder)
+{
+    DBConnection db(folder + QStringLiteral("/db"));
     SyntheticCorpus::store(&db, corpus);
     qint64 characters = 0;
     qint64 bytes = 0;
@@ -89,9 +109,9 @@ int main(int argc, char *argv[])
         bytes += text.body.toUtf8().size();
     }
     const double megabytes = bytes / 1e6;
-    std::printf("corpus: %d texts, %lld characters, %.1f MB as UTF-8 (%.1f MB as UTF-16), one core\n", textCount,
-                static_cast<long long>(characters), megabytes, characters * 2 / 1e6);
-
+    std::printf("%s: %lld texts, %lld characters, %.1f MB as UTF-8 (%.1f MB as UTF-16), one core\n", label,
+                static_cast<long long>(corpus.size()), static_cast<long long>(characters), megabytes,
+                characters * 2 / 1e6);
     const double fillMs = medianMs(5, [&db] {
         DBSearch search(&db);
         search.setFilterKeyColumn(1);
@@ -149,5 +169,19 @@ int main(int argc, char *argv[])
     }
     std::printf("\nfurther patterns checked against the plain filter: %d\n", checked);
     std::printf("results identical to the plain regular-expression filter: %s\n", identical ? "yes" : "NO");
-    return identical ? 0 : 1;
+    return identical;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    pinToOneCore();
+    QTemporaryDir synthetic;
+    QTemporaryDir seeded;
+    const bool generated = measureCorpus("generated corpus", SyntheticCorpus::make(129 * 100, 4242), synthetic.path());
+    std::printf("\n");
+    const bool seed = measureCorpus("seed library x100", seedCorpus(seeded.path()), seeded.path());
+    return generated && seed ? 0 : 1;
 }
