@@ -9,6 +9,7 @@
 // Run on one core for the figures that count: taskset -c 0 ./bench_gallery
 
 #include "app/MainWindow.h"
+#include "bench/BenchTiming.h"
 #include "gallery/ScaledPictureCache.h"
 
 #include <QApplication>
@@ -73,15 +74,7 @@ QImage photograph(QRandomGenerator &random, bool detailed)
 
 double medianSeconds(int runs, const std::function<void()> &work)
 {
-    QList<double> times;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.append(timer.nsecsElapsed() / 1e9);
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
+    return medianMs(runs, work) / 1000;
 }
 
 int thumbnailWidth(const QSize &size)

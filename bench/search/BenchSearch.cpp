@@ -1,5 +1,6 @@
 // Search speed on a corpus 100 times the size of the seed library.
 
+#include "bench/BenchTiming.h"
 #include "bench/search/SyntheticCorpus.h"
 
 #include "search/DBSearch.h"
@@ -22,19 +23,6 @@
 #endif
 
 namespace {
-
-double medianMs(int runs, const std::function<void()> &work)
-{
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.append(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
-}
 
 // Ids of the texts the search lists, in order.
 QStringList searchHits(DBSearch &search, const QString &query)

@@ -1,6 +1,7 @@
 // Time to build the library tree model over the seed, over a generated
 // library of the seed's shape and over one a hundred times larger (500
 // top-level folders holding 12,900 texts), median of several runs.
+#include "bench/BenchTiming.h"
 #include "store/DBConnection.h"
 #include "store/Seeding.h"
 #include "store/Utility.h"
@@ -61,19 +62,6 @@ int writeLibrary(DBConnection &db, int factor)
     return rows.size();
 }
 
-double medianMs(const std::function<void()> &work)
-{
-    QList<double> times;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.append(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(runs / 2);
-}
-
 // Ids of the model in depth-first order.
 void modelIds(const QStandardItemModel &model, const QModelIndex &parent, QStringList &ids)
 {
@@ -109,13 +97,13 @@ void measure(int factor)
         stored = writeLibrary(db, factor);
     }
     QStringList loaded;
-    const double model = medianMs([&] {
+    const double model = medianMs(runs, [&] {
         DBModel tree(&db, nullptr, TableCodes::TreeTable, TableCodes::OrderColumn, false);
         loaded.clear();
         modelIds(tree, QModelIndex(), loaded);
     });
     QStringList expected;
-    const double queries = medianMs([&] {
+    const double queries = medianMs(runs, [&] {
         expected.clear();
         perFolderQueries(db, TableCodes::TopLevel, expected);
         expected.append(TableCodes::UserBooks);
