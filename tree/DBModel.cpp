@@ -51,9 +51,7 @@ DBModel::DBModel(DBConnection *db, QWidget *parent, const QString &treeTable, co
     , itemIcon(QStringLiteral(":sorvand.png"))
     , trashMode(trashMode)
 {
-    const QStyle *style = parent ? parent->style() : QApplication::style();
-    folderIcon.addPixmap(style->standardPixmap(QStyle::SP_DirClosedIcon), QIcon::Normal, QIcon::Off);
-    folderIcon.addPixmap(style->standardPixmap(QStyle::SP_DirOpenIcon), QIcon::Normal, QIcon::On);
+    folderIcon = folderIconOf(parent ? parent->style() : QApplication::style());
 
     connect(this, &DBModel::itemadded, this, &DBModel::getChild, Qt::DirectConnection);
     connect(this, &DBModel::childFinded, this, &DBModel::getChildsId, Qt::DirectConnection);
@@ -61,6 +59,14 @@ DBModel::DBModel(DBConnection *db, QWidget *parent, const QString &treeTable, co
 }
 
 DBModel::~DBModel() = default;
+
+QIcon DBModel::folderIconOf(const QStyle *style)
+{
+    QIcon icon;
+    icon.addPixmap(style->standardPixmap(QStyle::SP_DirClosedIcon), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(style->standardPixmap(QStyle::SP_DirOpenIcon), QIcon::Normal, QIcon::On);
+    return icon;
+}
 
 QString DBModel::childQuery(const QString &columns, const QString &parentColumn, const QString &parentId) const
 {

@@ -9,6 +9,7 @@
 
 class DBConnection;
 class QStandardItem;
+class QStyle;
 class QWidget;
 
 // The tree table as an item model: every node one row of six text columns
@@ -25,6 +26,9 @@ public:
 
     // Clears the model and loads it again from the store.
     void reload();
+
+    // The style's closed folder for the off state, its open folder for on.
+    static QIcon folderIconOf(const QStyle *style);
 
     QList<QStandardItem *> userBooksRow;
     DBConnection *db;

@@ -12,7 +12,6 @@
 #include <QMessageBox>
 #include <QStandardItem>
 #include <QStandardItemModel>
-#include <QStyle>
 #include <QToolBar>
 
 namespace {
@@ -41,8 +40,7 @@ DbTreeView::DbTreeView(DBConnection *db, QWidget *parent, const QString &table, 
 
     // Without a parent window the view itself keeps the actions alive.
     buildActions(parent ? static_cast<QObject *>(parent) : this);
-    folderIcon.addPixmap(style()->standardPixmap(QStyle::SP_DirClosedIcon), QIcon::Normal, QIcon::Off);
-    folderIcon.addPixmap(style()->standardPixmap(QStyle::SP_DirOpenIcon), QIcon::Normal, QIcon::On);
+    folderIcon = DBModel::folderIconOf(style());
     fileIcon = QIcon(QStringLiteral(":/images/file.png"));
     moveHereAct->setEnabled(false);
     mergeAct->setEnabled(false);
