@@ -43,6 +43,9 @@ MainWindow::MainWindow(QWidget *parent)
     search->setFilterKeyColumn(1);
     search->loadTexts();
 
+    treeCharge(ui->treeWidgetUpdate);
+    treeChargeWeblogs(ui->treeWidgetWeblog);
+
     ui->treeWidgetUpdate->setColumnCount(5);
     for (int column = 1; column <= 4; ++column)
         ui->treeWidgetUpdate->hideColumn(column);

@@ -11,6 +11,7 @@ class DBSearch;
 class DbTreeView;
 class QImage;
 class QListWidgetItem;
+class QTreeWidget;
 class Ui_MainWindow;
 
 class MainWindow : public QMainWindow
@@ -43,6 +44,15 @@ public slots:
     void on_tableView_clicked(const QModelIndex &index);
     void on_lineEdit_returnPressed();
     void on_tabWidget_tabCloseRequested(int index);
+    void treeCharge(QTreeWidget *tree);
+    void treeChargeWeblogs(QTreeWidget *tree);
+    void on_treeWidgetWeblog_clicked(const QModelIndex &index);
+    void on_pushButtonAdd_clicked();
+    void on_pushButtonUpdate_clicked();
+    void on_pushButtonDownPic_clicked();
+    void runUpdator();
+    void on_pushButtonAddWeblog_clicked();
+    void on_pushButtonAddPic_clicked();
 
 private:
     // Shows the stored text of `id` in the reading pane, labelled with its name.

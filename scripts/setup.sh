@@ -7,7 +7,8 @@ SORVAND_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SORVAND_BUILD="${SORVAND_BUILD:-$SORVAND_ROOT/build}"
 SORVAND_WORKDIR="${SORVAND_WORKDIR:-$SORVAND_ROOT/workdir}"
 
-packages=(qt6-base-dev qt6-base-dev-tools libsqlite3-dev cmake g++ make fonts-noto-core)
+packages=(qt6-base-dev qt6-base-dev-tools libsqlite3-dev cmake g++ make fonts-noto-core
+          qt6-translations-l10n python3 desktop-file-utils appstream dpkg-dev file)
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
@@ -23,7 +24,7 @@ if ((${#missing[@]})); then
 fi
 
 cmake -S "$SORVAND_ROOT" -B "$SORVAND_BUILD" ${SORVAND_CMAKE_ARGS:-}
-cmake --build "$SORVAND_BUILD" -j"$(nproc)"
+cmake --build "$SORVAND_BUILD" -j"${SORVAND_JOBS:-$(nproc)}"
 
 # The working directory: the pictures drawn by the build and the Naskh face
 # under the file name the program registers. An existing db is kept.

@@ -1,0 +1,35 @@
+#include "online/EntryPath.h"
+
+#include <QStringList>
+
+namespace EntryPath {
+
+QString refusal(const QString &name)
+{
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("empty name");
+    if (name.startsWith(QLatin1Char('/')))
+        return QStringLiteral("absolute path");
+    if (name.contains(QLatin1Char('\\')))
+        return QStringLiteral("backslash in name");
+    if (name.contains(QChar(0)) || name.contains(QLatin1Char(':')))
+        return QStringLiteral("drive letter or scheme");
+    const QStringList parts = name.split(QLatin1Char('/'));
+    for (const QString &part : parts) {
+        if (part == QLatin1String(".."))
+            return QStringLiteral("parent folder in name");
+    }
+    // The program and its updater live in the working directory; a download
+    // under their names would be run by the hand-over.
+    static const QStringList ownFiles{QStringLiteral("sorvand"), QStringLiteral("Updator.exe")};
+    const QString last = parts.last();
+    for (const QString &own : ownFiles) {
+        if (last.compare(own, Qt::CaseInsensitive) == 0)
+            return QStringLiteral("names the program's own file");
+    }
+    if (last.isEmpty() || last == QLatin1String("."))
+        return QStringLiteral("names a folder");
+    return QString();
+}
+
+} // namespace EntryPath
