@@ -233,7 +233,7 @@ private slots:
     void storeBook();
     void bookShownInTree();
     void newBookInOpenNode();
-    void formFontsAndText();
+    void formFonts();
     void cancelStoresNothing_data();
     void cancelStoresNothing();
     void failedStoreKeepsText_data();
@@ -391,7 +391,7 @@ void TestContrib::newBookInOpenNode()
     QCOMPARE(node->child(0, 0)->child(1, 0)->text(), QStringLiteral("two"));
 }
 
-void TestContrib::formFontsAndText()
+void TestContrib::formFonts()
 {
     WorkingDir dir;
     MainWindow window;
