@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -119,7 +120,8 @@ public slots:
 
 bool isOffered(const QTreeWidgetItem *row)
 {
-    return (row->flags() & Qt::ItemIsUserCheckable) && row->data(0, Qt::CheckStateRole).toInt() == Qt::Unchecked;
+    const QVariant state = row->data(0, Qt::CheckStateRole);
+    return (row->flags() & Qt::ItemIsUserCheckable) && state.isValid() && state.toInt() == Qt::Unchecked;
 }
 
 // A row shows a check box exactly when it carries a check state.
@@ -210,6 +212,8 @@ private slots:
     void dataEntryNotALibrary();
     void handOver_data();
     void handOver();
+    void demoContent();
+    void demoContentServed();
 };
 
 // --- the entry name check ---------------------------------------------------
@@ -1093,6 +1097,66 @@ void TestOnline::handOver()
     }
     if (kind == QLatin1String("app"))
         QCOMPARE(readFile("sorvand-3.pkg"), QByteArray("version 3\n"));
+}
+
+// The demo content folder that the build makes: every kind of entry, each
+// file present, addresses below the configured server, and a library that
+// is valid and larger than a new one.
+void TestOnline::demoContent()
+{
+    const QString folder = QStringLiteral(SORVAND_CONTENT_DIR "/Sorvand");
+    QSet<QString> kinds;
+    int entries = 0;
+    for (const ListGroup &group : ListReader::read(folder + "/update.xml")) {
+        for (const ListEntry &entry : group.entries) {
+            ++entries;
+            kinds.insert(entry.kind);
+            QVERIFY2(entry.url.startsWith(QStringLiteral(SORVAND_CONTENT_SERVER "/Sorvand/")), qPrintable(entry.url));
+            QVERIFY(EntryPath::isSafe(entry.text));
+            const QString served = folder + entry.url.mid(QStringLiteral(SORVAND_CONTENT_SERVER "/Sorvand").size());
+            QCOMPARE(QFileInfo::exists(served), entry.kind != QLatin1String("video"));
+            if (entry.kind == QLatin1String("app"))
+                QCOMPARE(entry.size, QStringLiteral("3"));
+            if (entry.kind == QLatin1String("data")) {
+                QCOMPARE(entry.text, QStringLiteral("db"));
+                QCOMPARE(entry.size.toLongLong(), QFileInfo(served).size());
+                WorkingDir dir;
+                seedLibrary("db");
+                QVERIFY(QFileInfo("db").size() < entry.size.toLongLong());
+                DBConnection library(served);
+                QVERIFY(library.selectValue("SELECT count(*) FROM table1;").toInt() > 134);
+                QCOMPARE(library.selectValue("PRAGMA integrity_check;"), QStringLiteral("ok"));
+            }
+        }
+    }
+    QVERIFY(entries >= 7);
+    QCOMPARE(kinds, (QSet<QString>{"pic", "data", "app", "other", "video"}));
+    const QList<ListGroup> weblogs = ListReader::read(folder + "/weblogs.xml");
+    QVERIFY(!weblogs.isEmpty() && !weblogs.first().entries.isEmpty());
+    for (const ListEntry &entry : weblogs.first().entries)
+        QVERIFY(QFileInfo::exists(folder + entry.url.mid(QStringLiteral(SORVAND_CONTENT_SERVER "/Sorvand").size())));
+}
+
+// The demo lists fetched from a server of the demo folder fill the window.
+void TestOnline::demoContentServed()
+{
+    TestHttpServer server(QStringLiteral(SORVAND_CONTENT_DIR));
+    QVERIFY(server.start());
+    WorkingDir dir;
+    seedLibrary("db");
+    MainWindow window;
+    window.contentServer = server.baseUrl();
+    Boxes boxes;
+    window.ui->pushButtonUpdate->click();
+    QCOMPARE(boxes.seen, QStringList{Attention + QLatin1Char('|') + RefreshDone});
+    QTreeWidget *tree = window.ui->treeWidgetUpdate;
+    QCOMPARE(tree->topLevelItemCount(), 4);
+    int offered = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        offered += isOffered(*it);
+    // Three pictures, the library, the program and the guide.
+    QCOMPARE(offered, 6);
+    QCOMPARE(window.ui->treeWidgetWeblog->topLevelItem(0)->childCount(), 2);
 }
 
 QTEST_MAIN(TestOnline)
