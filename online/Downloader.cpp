@@ -74,6 +74,9 @@ void Downloader::fetchFile(const QString &address, QString fileName)
         discardFile();
         return;
     }
+    // A temporary file is private to its owner; the received file is not.
+    file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                         | QFileDevice::ReadOther);
 
     startRequest(url);
 

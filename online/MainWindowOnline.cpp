@@ -27,6 +27,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -265,6 +266,9 @@ void MainWindow::on_pushButtonUpdate_clicked()
     for (const ListFile &list : std::as_const(lists))
         replaced = replaced && FileReplace::replace(list.received, list.name);
 
+    // Each manager keeps a network thread; one per click would pile up.
+    downloader->deleteLater();
+
     if (replaced) {
         QMessageBox::information(this, UpdateTitle, QString::fromUtf8("به روز رسانی موفقیت آمیز بود"));
         treeCharge(ui->treeWidgetUpdate);
@@ -332,7 +336,7 @@ void MainWindow::on_pushButtonDownPic_clicked()
         ui->progressBarTotal->setValue(counter);
         ++counter;
     }
-    downloader->acceptReceived = nullptr;
+    downloader->deleteLater();
 
     treeCharge(ui->treeWidgetUpdate);
     if (updaterPending)

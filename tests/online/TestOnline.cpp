@@ -850,6 +850,8 @@ void TestOnline::refreshReplacesBothLists()
     QCOMPARE(window.ui->treeWidgetWeblog->topLevelItem(0)->child(0)->text(0), QStringLiteral("B"));
     QVERIFY(window.ui->progressBarTotal->isHidden());
     QVERIFY(window.ui->widget->isHidden());
+    // A finished flow leaves no downloader (and no network thread) behind.
+    QTRY_COMPARE(window.findChildren<Downloader *>().size(), 0);
 }
 
 void TestOnline::refreshFailureKeepsLists_data()
