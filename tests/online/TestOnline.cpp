@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "online/Downloader.h"
 #include "online/EntryPath.h"
+#include "online/LibraryCheck.h"
 #include "online/ListReader.h"
 #include "online/OfferedRule.h"
 #include "store/DBConnection.h"
@@ -182,6 +183,8 @@ private slots:
     void hostileLists();
     void offeredRule_data();
     void offeredRule();
+    void libraryCheck_data();
+    void libraryCheck();
 
     void updateListRows();
     void userGroups();
@@ -392,6 +395,41 @@ void TestOnline::offeredRule()
     const OfferedRule::Decision decision = rule.decide(ListEntry{"N", "http://x/", kind, text, size});
     QCOMPARE(int(decision.offer), offer);
     QCOMPARE(decision.reason.isEmpty(), offer != int(OfferedRule::Offer::Refused));
+}
+
+void TestOnline::libraryCheck_data()
+{
+    QTest::addColumn<QString>("sql"); // run on a fresh file; "seed" seeds it, "text:" writes text
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("seeded library") << "seed" << true;
+    QTest::newRow("empty tables") << "CREATE TABLE table1 (id, Name, Parent_ID, Type, ordering, BookId);"
+                                     "CREATE TABLE table1Value (idText, Text, BookId);"
+                                  << true;
+    QTest::newRow("text file") << "text:hello" << false;
+    QTest::newRow("empty file") << "text:" << false;
+    QTest::newRow("one table") << "CREATE TABLE table1 (id, Name, Parent_ID, Type, ordering, BookId);" << false;
+    QTest::newRow("missing column") << "CREATE TABLE table1 (id, Name, Parent_ID, Type, ordering, BookId);"
+                                       "CREATE TABLE table1Value (idText, BookId);"
+                                    << false;
+    QTest::newRow("other tables") << "CREATE TABLE a (x); CREATE TABLE b (y);" << false;
+}
+
+void TestOnline::libraryCheck()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, usable);
+    WorkingDir dir;
+    if (sql == QLatin1String("seed")) {
+        seedLibrary("received");
+    } else if (sql.startsWith(QLatin1String("text:"))) {
+        writeFile(dir.filePath("received"), sql.mid(5).toUtf8());
+    } else {
+        DBConnection db(QStringLiteral("received"));
+        QCOMPARE(db.exec(sql, "ok"), QStringLiteral("ok"));
+    }
+    const QByteArray before = readFile("received");
+    QCOMPARE(LibraryCheck::refusal(dir.filePath("received")).isEmpty(), usable);
+    QCOMPARE(readFile("received"), before);
 }
 
 // --- the lists in the window ------------------------------------------------
@@ -755,7 +793,7 @@ void TestOnline::stalledTransferEnds()
     QProgressBar bar;
     QLabel label;
     Downloader downloader(nullptr, &bar, &label);
-    downloader.transferTimeoutMs = 800;
+    downloader.transferTimeoutMs = 1500;
     Boxes boxes;
     QElapsedTimer waited;
     waited.start();
