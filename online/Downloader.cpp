@@ -59,7 +59,9 @@ void Downloader::fetchFile(const QString &address, QString fileName)
             nullptr, tr("HTTP"),
             tr("There already exists a file called %1 in the current directory. Overwrite?").arg(fileName),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer == QMessageBox::No)
+        // Only a plain Yes overwrites: a box closed under a quitting
+        // application answers nothing.
+        if (answer != QMessageBox::Yes)
             return;
         // The existing file stays until the new one has arrived whole.
     }

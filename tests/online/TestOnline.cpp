@@ -656,6 +656,15 @@ void TestOnline::fetchOutcomes()
     QLabel label;
     Downloader downloader(nullptr, &bar, &label);
     QSignalSpy progress(&downloader, &Downloader::progressEvent);
+    // The label as the transfer starts, read once the loop runs.
+    QString startLabel;
+    connect(
+        &downloader, &Downloader::progressEvent, this,
+        [&](bool running) {
+            if (running)
+                startLabel = label.text();
+        },
+        Qt::QueuedConnection);
     Boxes boxes;
     downloader.fetchFile(path.startsWith('/') ? server.url(path) : path, fileName);
     QCOMPARE(downloader.downloadOk, ok);
@@ -669,6 +678,7 @@ void TestOnline::fetchOutcomes()
         QCOMPARE(progress.size(), 2);
         QCOMPARE(progress.at(0).at(0).toBool(), true);
         QCOMPARE(progress.at(1).at(0).toBool(), false);
+        QCOMPARE(startLabel, QString::fromUtf8("در حال دریافت فایل"));
         QCOMPARE(label.text(), QString());
     } else {
         QCOMPARE(allFiles(dir.path()), QStringList());
