@@ -215,6 +215,7 @@ private slots:
     void dataEntryNotALibrary();
     void handOver_data();
     void handOver();
+    void killDuringTransfer();
     void demoContent();
     void demoContentServed();
 };
@@ -1147,6 +1148,38 @@ void TestOnline::handOver()
     }
     if (kind == QLatin1String("app"))
         QCOMPARE(readFile("sorvand-3.pkg"), QByteArray("version 3\n"));
+}
+
+// A program killed in the middle of receiving the library leaves the old
+// one whole and nothing the update list could take for the new one.
+void TestOnline::killDuringTransfer()
+{
+    QTemporaryDir root;
+    writeFile(root.filePath("library"), largerLibrary(root.path()));
+    TestHttpServer server(root.path());
+    QVERIFY(server.start());
+    WorkingDir dir;
+    seedLibrary("db");
+    const QByteArray previous = readFile("db");
+    writeFile(dir.filePath("update.xml"),
+              (QStringLiteral("<l><root Name=\"U\">") + item("Library", "data", "db", server.url("/stall/library"), "99999999")
+               + "</root></l>")
+                  .toUtf8());
+    QProcess program;
+    program.setWorkingDirectory(dir.path());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(SORVAND_HANDOVER_DRIVER), {});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(server.requests().contains("/stall/library"), 20000);
+    // Half the library is sent at once and the rest never comes.
+    QTest::qWait(1000);
+    QCOMPARE(program.state(), QProcess::Running);
+    program.kill();
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(readFile("db"), previous);
+    QVERIFY(!QFile::exists("db.previous"));
+    const QStringList visible = QDir(dir.path()).entryList(QDir::Files);
+    QCOMPARE(visible, (QStringList{"db", "update.xml"}));
 }
 
 // The demo content folder that the build makes: every kind of entry, each
