@@ -344,8 +344,12 @@ void TestOnline::hostileLists()
     const QList<ListGroup> read = ListReader::parse(xml);
     QCOMPARE(read.size(), groups);
     QVERIFY(read.first().entries.size() <= maxEntries);
-    for (const ListEntry &entry : read.first().entries)
+    for (const ListEntry &entry : read.first().entries) {
+        // No local file is read into a caption ("root:" opens /etc/passwd),
+        // and no entity grows one beyond what the file itself holds.
         QVERIFY(!entry.name.contains(QLatin1String("root:")));
+        QVERIFY(entry.name.size() <= xml.size());
+    }
 }
 
 // --- the offered rule -------------------------------------------------------
@@ -1048,15 +1052,15 @@ void TestOnline::downloadNothingTicked()
                + QStringLiteral("</root></l>"))
                   .toUtf8());
     MainWindow window;
-    QTreeWidgetItem *before = window.ui->treeWidgetUpdate->topLevelItem(0);
     QSignalSpy cleared(window.ui->treeWidgetUpdate->model(), &QAbstractItemModel::modelReset);
     Boxes boxes;
     window.ui->pushButtonDownPic->click();
     QCOMPARE(server.requests(), QStringList());
     QVERIFY(window.ui->progressBarTotal->isHidden());
     QVERIFY(!window.updaterPending);
-    QVERIFY(window.ui->treeWidgetUpdate->topLevelItemCount() == 2);
-    QVERIFY(cleared.size() + int(window.ui->treeWidgetUpdate->topLevelItem(0) != before) >= 1);
+    // Rebuilt all the same.
+    QCOMPARE(cleared.size(), 1);
+    QCOMPARE(window.ui->treeWidgetUpdate->topLevelItemCount(), 2);
 }
 
 void TestOnline::dataEntryNotALibrary()
