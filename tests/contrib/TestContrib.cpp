@@ -6,6 +6,7 @@
 #include "contrib/UserEntryRecord.h"
 #include "contrib/addItem.h"
 #include "store/DBConnection.h"
+#include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
 #include "tree/DBModel.h"
 #include "tree/DbTreeView.h"
@@ -14,6 +15,9 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QFontInfo>
 #include <QMessageBox>
 #include <QPointer>
@@ -21,9 +25,12 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardItem>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
 #include <QXmlStreamReader>
 
 #include <sqlite3.h>
@@ -220,6 +227,37 @@ void addBookCases()
         << QStringLiteral("Ali's \"book\"") << Sections{{"it's '' \"x\"", "l'a; DROP TABLE table1; --\n`b`"}};
 }
 
+// Catches the addresses handed to the desktop's opener.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit UrlCatcher(const char *scheme)
+        : scheme(QString::fromLatin1(scheme))
+    {
+        QDesktopServices::setUrlHandler(this->scheme, this, "open");
+    }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(scheme); }
+
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+
+private:
+    QString scheme;
+};
+
+QTreeWidgetItem *topLevel(QTreeWidget *list, const QString &caption)
+{
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        if (list->topLevelItem(i)->text(0) == caption)
+            return list->topLevelItem(i);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TestContrib : public QObject
@@ -256,6 +294,9 @@ private slots:
     void unsafePictureName();
     void failedEntryKeepsTexts_data();
     void failedEntryKeepsTexts();
+    void weblogListedAndOpened();
+    void pictureListedAndDownloaded();
+
 };
 
 void TestContrib::parse_data()
@@ -928,6 +969,74 @@ void TestContrib::failedEntryKeepsTexts()
     QCOMPARE(window.db->errors.size(), errorsBefore + 1);
     window.db->exec("PRAGMA query_only = OFF;", "ok");
     QCOMPARE(storeContents(*window.db), before);
+}
+
+// The stored weblog is listed in the user group of the weblog list, and a
+// click on it hands its address to the desktop's opener.
+void TestContrib::weblogListedAndOpened()
+{
+    WorkingDir dir;
+    MainWindow window;
+    UrlCatcher catcher("http");
+    const QString address = QStringLiteral("http://127.0.0.1:9/weblog?a=1&b='2'");
+    ModalScript script({submitEntry(QString::fromUtf8("وبلاگ من"), "D's", address), submitEntry("second", "", "x")});
+    window.ui->pushButtonAddWeblog->click();
+    window.ui->pushButtonAddWeblog->click();
+    QVERIFY(script.done());
+    QCOMPARE(script.unexpected, 0);
+
+    QTreeWidgetItem *group = topLevel(window.ui->treeWidgetWeblog, QString::fromUtf8("وبلاگ های افزودن شده توسط کابر"));
+    QVERIFY(group);
+    QCOMPARE(group->childCount(), 2);
+    QTreeWidgetItem *entry = group->child(0);
+    QCOMPARE(entry->text(0), QString::fromUtf8("وبلاگ من"));
+    QCOMPARE(entry->text(1), address);
+    QCOMPARE(entry->text(2), QStringLiteral("D's"));
+
+    window.ui->treeWidgetWeblog->setCurrentItem(entry);
+    emit window.ui->treeWidgetWeblog->clicked(window.ui->treeWidgetWeblog->currentIndex());
+    QCOMPARE(catcher.urls, QList<QUrl>{QUrl(address, QUrl::TolerantMode)});
+}
+
+// The stored picture is offered in the user group of the update list; ticked
+// and downloaded, it arrives from the test server in images/.
+void TestContrib::pictureListedAndDownloaded()
+{
+    WorkingDir dir;
+    dir.addSamplePictures();
+    QTemporaryDir root;
+    QFile source(dir.filePath("images/valley.jpg"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray picture = source.readAll();
+    QVERIFY(!picture.isEmpty());
+    QVERIFY(QFile::copy(dir.filePath("images/valley.jpg"), QDir(root.path()).filePath("user.jpg")));
+    TestHttpServer server(root.path());
+    QVERIFY(server.start());
+
+    MainWindow window;
+    ModalScript script({submitEntry("My picture", "mine.jpg", server.url("/user.jpg"))});
+    window.ui->pushButtonAddPic->click();
+    QVERIFY(script.done());
+    QCOMPARE(script.unexpected, 0);
+
+    QTreeWidgetItem *group = topLevel(window.ui->treeWidgetUpdate, QString::fromUtf8("عکسهای افزودن شده توسط کابر"));
+    QVERIFY(group);
+    QCOMPARE(group->childCount(), 1);
+    QTreeWidgetItem *entry = group->child(0);
+    QCOMPARE((QStringList{entry->text(0), entry->text(1), entry->text(2), entry->text(3), entry->text(4)}),
+             (QStringList{"My picture", server.url("/user.jpg"), "pic", "mine.jpg", "item"}));
+    QVERIFY(entry->flags() & Qt::ItemIsUserCheckable);
+    QCOMPARE(entry->checkState(0), Qt::Unchecked);
+
+    QVERIFY(!QFile::exists("images/mine.jpg"));
+    entry->setCheckState(0, Qt::Checked);
+    ModalScript none({});
+    window.ui->pushButtonDownPic->click();
+    QCOMPARE(none.unexpected, 0);
+    QFile received("images/mine.jpg");
+    QVERIFY(received.open(QIODevice::ReadOnly));
+    QCOMPARE(received.readAll(), picture);
+    QVERIFY(server.requests().contains("/user.jpg"));
 }
 
 QTEST_MAIN(TestContrib)
