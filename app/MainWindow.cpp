@@ -42,6 +42,7 @@ MainWindow::MainWindow(QWidget *parent)
     search = new DBSearch(db, this);
     search->setFilterKeyColumn(1);
     search->loadTexts();
+    setUpSearchTab();
 
     treeCharge(ui->treeWidgetUpdate);
     treeChargeWeblogs(ui->treeWidgetWeblog);

@@ -16,11 +16,10 @@ const QString markGroup = SearchExpression::markGroup();
 // Letters that may carry vowel marks in a text.
 bool isBaseLetter(QChar c)
 {
-    static const QString letters = QStringLiteral(
-        u"\u0636\u0635\u062B\u0642\u0641\u063A\u0639\u0647\u0629\u062E"
-        u"\u062D\u062C\u0686\u0634\u0633\u06CC\u064A\u0628\u0644\u0627"
-        u"\u0622\u0623\u0625\u0626\u062A\u0646\u0645\u06A9\u0643\u06AF"
-        u"\u0638\u0637\u0632\u0631\u0630\u062F\u067E\u0648\u0624\u0698");
+    static const QString letters = QStringLiteral(u"\u0636\u0635\u062B\u0642\u0641\u063A\u0639\u0647\u0629\u062E"
+                                                  u"\u062D\u062C\u0686\u0634\u0633\u06CC\u064A\u0628\u0644\u0627"
+                                                  u"\u0622\u0623\u0625\u0626\u062A\u0646\u0645\u06A9\u0643\u06AF"
+                                                  u"\u0638\u0637\u0632\u0631\u0630\u062F\u067E\u0648\u0624\u0698");
     return letters.contains(c);
 }
 
@@ -32,11 +31,11 @@ struct Variant
     const char16_t *group;
 };
 const Variant variants[] = {
-    {QChar(0x0648), u"(\u0648|\u0624)"},
-    {QChar(0x0627), u"(\u0622|\u0623|\u0625|\u0627)"},
-    {QChar(0x0643), u"(\u0643|\u06A9)"},
-    {QChar(0x064A), u"(\u0649|\u064A|\u06CC)"},
-    {QChar(0x0647), u"(\u0647|\u0629)"},
+    { QChar(0x0648), u"(\u0648|\u0624)" },
+    { QChar(0x0627), u"(\u0622|\u0623|\u0625|\u0627)" },
+    { QChar(0x0643), u"(\u0643|\u06A9)" },
+    { QChar(0x064A), u"(\u0649|\u064A|\u06CC)" },
+    { QChar(0x0647), u"(\u0647|\u0629)" },
 };
 
 const QLatin1String wordBoundary("\\b");
@@ -108,12 +107,12 @@ void DBSearch::loadTexts()
     loadedWellFormed = std::all_of(loaded.cbegin(), loaded.cend(), [](const QStringList &values) {
         return std::all_of(values.cbegin(), values.cend(), [](const QString &value) { return value.isValidUtf16(); });
     });
-    loadedMarkFree.clear();
+    loadedMarks.clear();
     for (const QStringList &values : std::as_const(loaded)) {
-        QBitArray markFree(values.size());
+        QByteArray marks(values.size(), char(SearchExpression::TextMarks::Any));
         for (int row = 0; row < values.size(); ++row)
-            markFree.setBit(row, !SearchExpression::hasMarks(values.at(row)));
-        loadedMarkFree.append(markFree);
+            marks[row] = char(SearchExpression::marksIn(values.at(row)));
+        loadedMarks.append(marks);
     }
     setSourceModel(texts);
 }
@@ -131,6 +130,9 @@ QString DBSearch::makePattern(const QString &query)
     separated.replace(QLatin1Char('+'), QLatin1Char(','));
     separated.replace(QLatin1Char('/'), QLatin1Char(','));
     separated.replace(QLatin1Char(';'), QLatin1Char(','));
+    // What a Persian keyboard types for the comma and semicolon keys.
+    separated.replace(QChar(0x060C), QLatin1Char(','));
+    separated.replace(QChar(0x061B), QLatin1Char(','));
     const QStringList parts = separated.split(QLatin1Char(','), Qt::SkipEmptyParts);
     QStringList folded;
     for (const QString &part : parts) {
@@ -144,6 +146,9 @@ QString DBSearch::makePattern(const QString &query)
 QString DBSearch::foldTerm(const QString &term) const
 {
     QString normal = stripMarks(term);
+    // The text may or may not have a non-joiner where the query has one;
+    // the mark group after every letter accepts it in the text.
+    normal.remove(QChar(0x200C));
     normal.replace(QChar(0x00AB), QLatin1Char('^'));
     normal.replace(QChar(0x00BB), QLatin1Char('$'));
     normal.replace(QChar(0x06CC), QChar(0x064A));
@@ -170,8 +175,17 @@ QString DBSearch::stripMarks(const QString &term) const
     // Order matters: a lone fatha goes before the pair that starts with a
     // zero-width non-joiner, so that pair is never found.
     static const char16_t *const marks[] = {
-        u"\u0652", u"\u064C", u"\u064D", u"\u064B", u"\u064F", u"\u0650", u"\u064E", u"\u0651",
-        u"\u200C\u064E", u"\u200C\u0670", u"\u200C\u0653",
+        u"\u0652",
+        u"\u064C",
+        u"\u064D",
+        u"\u064B",
+        u"\u064F",
+        u"\u0650",
+        u"\u064E",
+        u"\u0651",
+        u"\u200C\u064E",
+        u"\u200C\u0670",
+        u"\u200C\u0653",
     };
     QString stripped = term;
     for (const char16_t *mark : marks)
@@ -185,6 +199,7 @@ void DBSearch::applyFilter(const QString &pattern, QStandardItemModel *result)
     // `terms` are the folded terms of the last makePattern(); the filter
     // only uses them when they add up to exactly this pattern.
     filter = TermFilter(pattern, terms);
+    outcome = filter.isValid() ? Outcome::Counted : Outcome::Invalid;
     invalidateFilter();
     hitCount = rowCount();
     const int columns = columnCount();
@@ -200,13 +215,27 @@ void DBSearch::applyFilter(const QString &pattern, QStandardItemModel *result)
     }
 }
 
+QString DBSearch::countText() const
+{
+    switch (outcome) {
+    case Outcome::Invalid:
+        return QStringLiteral(u"عبارت جستجو نادرست است");
+    case Outcome::TooComplex:
+        return QStringLiteral(u"عبارت جستجو بیش از حد پیچیده است");
+    case Outcome::Counted:
+        break;
+    }
+    return QStringLiteral(u"تعداد نتایج: ") + QString::number(hitCount);
+}
+
 bool DBSearch::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
     const QAbstractItemModel *source = sourceModel();
     const auto accepts = [&](int column) {
         if (filterRole() == Qt::DisplayRole && !sourceParent.isValid()) {
             if (const QStringList *cells = loadedColumn(column))
-                return filter.accepts(cells->at(sourceRow), loadedWellFormed, loadedMarkFree.at(column).testBit(sourceRow));
+                return filter.accepts(cells->at(sourceRow), loadedWellFormed,
+                    SearchExpression::TextMarks(loadedMarks.at(column).at(sourceRow)));
         }
         return filter.accepts(source->index(sourceRow, column, sourceParent).data(filterRole()).toString());
     };

@@ -2,7 +2,7 @@
 
 #include "search/TermFilter.h"
 
-#include <QBitArray>
+#include <QByteArray>
 #include <QSortFilterProxyModel>
 #include <QString>
 #include <QStringList>
@@ -32,9 +32,20 @@ public:
     // Filters by `pattern`, then copies the passing rows into `result`.
     void applyFilter(const QString &pattern, QStandardItemModel *result);
 
+    // How the last search ended: with a count, or with a query that could
+    // not be run, in which case nothing is listed and no count is shown.
+    enum class Outcome {
+        Counted,
+        Invalid, // the pattern does not compile
+        TooComplex // the engine gave up, or the search ran out of time
+    };
+    // What the count label says about the last search.
+    QString countText() const;
+
     int hitCount = 0;
     QString filterPattern;
     QStringList terms;
+    Outcome outcome = Outcome::Counted;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
@@ -53,6 +64,6 @@ private:
     bool loadedIntact = false;
     // Every loaded string is valid UTF-16.
     bool loadedWellFormed = false;
-    // Per column, the loaded strings without any vowel mark.
-    QList<QBitArray> loadedMarkFree;
+    // Per column and row, the SearchExpression::TextMarks of the loaded string.
+    QList<QByteArray> loadedMarks;
 };

@@ -5,6 +5,8 @@
 #include <QBrush>
 #include <QFont>
 #include <QRegularExpressionMatchIterator>
+#include <QTextBlock>
+#include <QTextDocument>
 
 Highlighter::Highlighter(const QStringList &terms, QTextDocument *document)
     : QSyntaxHighlighter(document)
@@ -13,7 +15,7 @@ Highlighter::Highlighter(const QStringList &terms, QTextDocument *document)
     matchFormat.setFontWeight(QFont::Bold);
     rules.reserve(terms.size());
     for (const QString &term : terms)
-        rules.append({SearchExpression::compile(term, SearchExpression::Use::Highlight), matchFormat});
+        rules.append({ SearchExpression::compile(term, SearchExpression::Use::Highlight), matchFormat });
 }
 
 void Highlighter::highlightBlock(const QString &text)
@@ -32,4 +34,31 @@ void Highlighter::highlightBlock(const QString &text)
         }
     }
     setCurrentBlockState(0);
+}
+
+int Highlighter::firstMatch() const
+{
+    const QTextDocument *shown = document();
+    if (!shown)
+        return -1;
+    for (QTextBlock block = shown->begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        qsizetype first = -1;
+        for (const HighlightRule &rule : rules) {
+            if (!rule.pattern.isValid())
+                continue;
+            QRegularExpressionMatchIterator matches = rule.pattern.globalMatch(text);
+            while (matches.hasNext()) {
+                const QRegularExpressionMatch match = matches.next();
+                if (match.capturedLength() == 0)
+                    continue;
+                if (first < 0 || match.capturedStart() < first)
+                    first = match.capturedStart();
+                break;
+            }
+        }
+        if (first >= 0)
+            return block.position() + int(first);
+    }
+    return -1;
 }

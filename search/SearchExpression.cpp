@@ -38,8 +38,7 @@ int bracketEnd(const QString &p, int open)
                 k = quoteEnd(p, k + 2);
             else
                 k += 2;
-        } else if (c == QLatin1Char('[') && k + 1 < p.size()
-                   && QStringView(u":.=").contains(p.at(k + 1))) {
+        } else if (c == QLatin1Char('[') && k + 1 < p.size() && QStringView(u":.=").contains(p.at(k + 1))) {
             const QString close = QString(p.at(k + 1)) + QLatin1Char(']');
             const int end = p.indexOf(close, k + 2);
             k = end < 0 ? k + 1 : end + 2;
@@ -140,12 +139,14 @@ bool wordCharacterMustFollow(const QString &p, int at)
 // `lone` is for a term matched on its own: a \b that a word character must
 // follow becomes a plain look-behind. That matches exactly the same and lets
 // the library scan ahead for the first letter (several times faster when
-// the term starts with a frequent letter such as alef). `markFree` leaves out
-// the optional mark groups, for texts that hold no mark: the letters then
-// stand side by side and the library scans for pairs of them.
-QString translate(const QString &p, bool lone, bool markFree)
+// the term starts with a frequent letter such as alef). For texts without
+// vowel marks the optional mark groups shrink to what the text can hold: the
+// letters then stand side by side and the library scans for pairs of them.
+QString translate(const QString &p, bool lone, SearchExpression::TextMarks marks)
 {
+    using TextMarks = SearchExpression::TextMarks;
     const QString optionalMarks = SearchExpression::markGroup() + QLatin1Char('*');
+    const QString optionalNonJoiners = QStringLiteral("\\x{200C}*");
     QString out;
     out.reserve(p.size() * 2);
     int i = 0;
@@ -163,10 +164,18 @@ QString translate(const QString &p, bool lone, bool markFree)
             case 'b':
                 out += lone && wordCharacterMustFollow(p, i + 2) ? wordStart : wordBoundary;
                 break;
-            case 'B': out += notWordBoundary; break;
-            case 'w': out += wordClass; break;
-            case 'W': out += nonWordClass; break;
-            default: out += p.mid(i, 2); break;
+            case 'B':
+                out += notWordBoundary;
+                break;
+            case 'w':
+                out += wordClass;
+                break;
+            case 'W':
+                out += nonWordClass;
+                break;
+            default:
+                out += p.mid(i, 2);
+                break;
             }
             i += 2;
         } else if (c == QLatin1Char('[')) {
@@ -178,7 +187,10 @@ QString translate(const QString &p, bool lone, bool markFree)
             }
             out += translateBracket(p, i, end);
             i = end;
-        } else if (markFree && c == QLatin1Char('(') && QStringView(p).mid(i).startsWith(optionalMarks)) {
+        } else if (marks != TextMarks::Any && c == QLatin1Char('(')
+            && QStringView(p).mid(i).startsWith(optionalMarks)) {
+            if (marks == TextMarks::NonJoinersOnly)
+                out += optionalNonJoiners;
             i += int(optionalMarks.size());
         } else if (c == QLatin1Char('(') && QStringView(p).mid(i, 3) == QLatin1String("(?#")) {
             const int end = p.indexOf(QLatin1Char(')'), i);
@@ -205,7 +217,7 @@ QRegularExpression::PatternOptions optionsFor(SearchExpression::Use use)
 
 QString SearchExpression::translateWordEscapes(const QString &pattern)
 {
-    return translate(pattern, false, false);
+    return translate(pattern, false, TextMarks::Any);
 }
 
 QRegularExpression SearchExpression::compile(const QString &pattern, Use use)
@@ -216,7 +228,7 @@ QRegularExpression SearchExpression::compile(const QString &pattern, Use use)
     return expression;
 }
 
-QList<QRegularExpression> SearchExpression::compileLoneTerm(const QString &term, bool markFree)
+QList<QRegularExpression> SearchExpression::compileLoneTerm(const QString &term, TextMarks marks)
 {
     // A term that opens with a group of three or more letters, such as the
     // alef group, is split into terms that open with two of them each:
@@ -244,8 +256,8 @@ QList<QRegularExpression> SearchExpression::compileLoneTerm(const QString &term,
     }
     QList<QRegularExpression> expressions;
     for (const QString &piece : std::as_const(pieces)) {
-        QRegularExpression expression(translate(piece, true, markFree),
-                                      optionsFor(Use::Filter) | QRegularExpression::DontCaptureOption);
+        QRegularExpression expression(
+            translate(piece, true, marks), optionsFor(Use::Filter) | QRegularExpression::DontCaptureOption);
         expression.optimize();
         expressions.append(expression);
     }
@@ -254,15 +266,22 @@ QList<QRegularExpression> SearchExpression::compileLoneTerm(const QString &term,
 
 QString SearchExpression::markGroup()
 {
-    return QStringLiteral(u"(\u0651|\u064E|\u0650|\u064F|\u064B|\u064D|\u064C|\u0652|\u0670)");
+    // The non-joiner is written or left out freely inside a word, so it
+    // folds like a mark: optional after a letter.
+    return QStringLiteral(u"(\u0651|\u064E|\u0650|\u064F|\u064B|\u064D|\u064C|\u0652|\u0670|\u200C)");
 }
 
-bool SearchExpression::hasMarks(QStringView text)
+SearchExpression::TextMarks SearchExpression::marksIn(QStringView text)
 {
-    return std::any_of(text.begin(), text.end(), [](QChar c) {
+    TextMarks found = TextMarks::None;
+    for (const QChar c : text) {
         const char16_t code = c.unicode();
-        return (code >= 0x064B && code <= 0x0652) || code == 0x0670;
-    });
+        if ((code >= 0x064B && code <= 0x0652) || code == 0x0670)
+            return TextMarks::Any;
+        if (code == 0x200C)
+            found = TextMarks::NonJoinersOnly;
+    }
+    return found;
 }
 
 bool SearchExpression::standsAlone(const QString &term)

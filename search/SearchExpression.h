@@ -11,7 +11,7 @@ class SearchExpression
 {
 public:
     enum class Use {
-        Filter,   // case-insensitive, "." crosses line breaks
+        Filter, // case-insensitive, "." crosses line breaks
         Highlight // case-sensitive
     };
 
@@ -19,18 +19,25 @@ public:
     // [\p{L}\p{N}\p{M}_]. Escaped backslashes, \Q…\E and (?#…) are left alone.
     static QString translateWordEscapes(const QString &pattern);
 
+    // Which of the characters of markGroup() a text holds.
+    enum class TextMarks : char {
+        Any, // vowel marks, perhaps non-joiners too
+        NonJoinersOnly, // zero-width non-joiners but no vowel mark
+        None
+    };
+
     static QRegularExpression compile(const QString &pattern, Use use);
     // A term for which standsAlone() holds, compiled for the filter as one
     // or more expressions: a text has a match of compile(term, Use::Filter)
     // exactly when it has a match of one of them, and they find it faster.
-    // With `markFree` they are only good for texts without any of the marks
-    // of markGroup(), where each "markGroup()*" matches nothing and is left out.
-    static QList<QRegularExpression> compileLoneTerm(const QString &term, bool markFree = false);
+    // With `marks` other than Any they are only good for texts of that kind:
+    // each "markGroup()*" then shrinks to what such a text can hold.
+    static QList<QRegularExpression> compileLoneTerm(const QString &term, TextMarks marks = TextMarks::Any);
 
-    // The vowel marks that may follow a letter, as the alternation the
-    // folded terms carry after every base letter.
+    // The vowel marks and the zero-width non-joiner that may follow a
+    // letter, as the alternation the folded terms carry after every base letter.
     static QString markGroup();
-    static bool hasMarks(QStringView text);
+    static TextMarks marksIn(QStringView text);
 
     // True when `term` means the same on its own as inside "(?=.*term)" next
     // to other terms: balanced groups, closed brackets, no top-level "|", and

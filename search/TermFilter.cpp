@@ -24,36 +24,46 @@ TermFilter::TermFilter(const QString &pattern, const QStringList &terms)
 {
     if (pattern.isEmpty())
         return;
-    // Whatever the route taken below, validity is that of the whole pattern.
+    const bool split = !terms.isEmpty() && combine(terms) == pattern
+        && std::all_of(terms.cbegin(), terms.cend(), SearchExpression::standsAlone);
+    if (split) {
+        // Terms that stand alone are valid together exactly when each is
+        // valid on its own; compiling them one by one also keeps a long
+        // query clear of the library's limit on the size of one expression.
+        const auto allValid = [](const QList<QRegularExpression> &expressions) {
+            return std::all_of(expressions.cbegin(), expressions.cend(), std::mem_fn(&QRegularExpression::isValid));
+        };
+        QStringList distinct = terms;
+        distinct.removeDuplicates();
+        using TextMarks = SearchExpression::TextMarks;
+        for (const QString &term : std::as_const(distinct)) {
+            Part part;
+            for (const TextMarks marks : { TextMarks::Any, TextMarks::NonJoinersOnly, TextMarks::None }) {
+                QList<QRegularExpression> &forms = part.anyOf[int(marks)];
+                forms = SearchExpression::compileLoneTerm(term, marks);
+                if (!allValid(forms)) {
+                    valid = false;
+                    parts.clear();
+                    return;
+                }
+            }
+            parts.append(part);
+        }
+        termByTerm = true;
+        return;
+    }
     const QRegularExpression whole = SearchExpression::compile(pattern, SearchExpression::Use::Filter);
     if (!whole.isValid()) {
         valid = false;
         return;
     }
-    const bool split = !terms.isEmpty() && combine(terms) == pattern
-        && std::all_of(terms.cbegin(), terms.cend(), SearchExpression::standsAlone);
-    if (split) {
-        QList<Part> each;
-        const auto allValid = [](const QList<QRegularExpression> &expressions) {
-            return std::all_of(expressions.cbegin(), expressions.cend(), std::mem_fn(&QRegularExpression::isValid));
-        };
-        for (const QString &term : terms) {
-            const QList<QRegularExpression> expressions = SearchExpression::compileLoneTerm(term);
-            const QList<QRegularExpression> markFree = SearchExpression::compileLoneTerm(term, true);
-            if (!allValid(expressions) || !allValid(markFree))
-                break;
-            each.append({expressions, markFree});
-        }
-        if (each.size() == terms.size()) {
-            parts = each;
-            termByTerm = true;
-            return;
-        }
-    }
-    parts.append({{whole}, {whole}});
+    Part part;
+    for (QList<QRegularExpression> &forms : part.anyOf)
+        forms = { whole };
+    parts.append(part);
 }
 
-bool TermFilter::accepts(const QString &text, bool wellFormed, bool markFree) const
+bool TermFilter::accepts(const QString &text, bool wellFormed, SearchExpression::TextMarks marks) const
 {
     if (!valid)
         return false;
@@ -62,7 +72,8 @@ bool TermFilter::accepts(const QString &text, bool wellFormed, bool markFree) co
     if (!wellFormed && !parts.isEmpty() && !QStringView(text).isValidUtf16())
         return false;
     const auto found = [&text](const QRegularExpression &expression) {
-        return expression.match(text, 0, QRegularExpression::NormalMatch, QRegularExpression::DontCheckSubjectStringMatchOption)
+        return expression
+            .match(text, 0, QRegularExpression::NormalMatch, QRegularExpression::DontCheckSubjectStringMatchOption)
             .hasMatch();
     };
     // The order of the parts, and of the expressions of one part, changes no
@@ -77,7 +88,7 @@ bool TermFilter::accepts(const QString &text, bool wellFormed, bool markFree) co
     }
     QElapsedTimer timer;
     for (Part &part : parts) {
-        QList<QRegularExpression> &anyOf = markFree ? part.anyOfMarkFree : part.anyOf;
+        QList<QRegularExpression> &anyOf = part.anyOf[int(marks)];
         timer.start();
         const auto hit = std::find_if(anyOf.begin(), anyOf.end(), found);
         part.spentNs += timer.nsecsElapsed();
