@@ -4,6 +4,7 @@
 #include "store/DBConnection.h"
 #include "store/TableCodes.h"
 
+#include <QElapsedTimer>
 #include <QStandardItemModel>
 
 #include <algorithm>
@@ -76,7 +77,10 @@ DBSearch::DBSearch(DBConnection *db, QObject *parent)
 {
     // Nothing edits the texts after loading; should anything, read them
     // through the model again.
-    const auto changed = [this] { loadedIntact = false; };
+    const auto changed = [this] {
+        loadedIntact = false;
+        rowsDecided = false;
+    };
     connect(texts, &QAbstractItemModel::dataChanged, this, changed);
     connect(texts, &QAbstractItemModel::rowsInserted, this, changed);
     connect(texts, &QAbstractItemModel::rowsRemoved, this, changed);
@@ -91,6 +95,7 @@ void DBSearch::loadTexts()
 {
     // Detached while it fills, so the proxy sees one reset, not a signal per cell.
     setSourceModel(nullptr);
+    rowsDecided = false;
     texts->clear();
     loaded = db->select(textsQuery());
     const int rows = loaded.isEmpty() ? 0 : int(loaded.first().size());
@@ -200,6 +205,8 @@ void DBSearch::applyFilter(const QString &pattern, QStandardItemModel *result)
     // only uses them when they add up to exactly this pattern.
     filter = TermFilter(pattern, terms);
     outcome = filter.isValid() ? Outcome::Counted : Outcome::Invalid;
+    if (!decideRows())
+        outcome = Outcome::TooComplex;
     invalidateFilter();
     hitCount = rowCount();
     const int columns = columnCount();
@@ -228,23 +235,58 @@ QString DBSearch::countText() const
     return QStringLiteral(u"تعداد نتایج: ") + QString::number(hitCount);
 }
 
+bool DBSearch::decideRows()
+{
+    rowsDecided = false;
+    const QAbstractItemModel *source = sourceModel();
+    const int rows = source ? source->rowCount() : 0;
+    acceptedRows = QBitArray(rows);
+    if (!filter.isValid()) {
+        rowsDecided = true;
+        return true;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (int row = 0; row < rows; ++row) {
+        const TermFilter::Verdict verdict = checkRow(row, QModelIndex());
+        // A partial list would be a wrong count: list nothing instead.
+        if (verdict == TermFilter::Verdict::GaveUp || timer.elapsed() > WorkBudgetMs) {
+            acceptedRows.fill(false);
+            rowsDecided = true;
+            return false;
+        }
+        acceptedRows.setBit(row, verdict == TermFilter::Verdict::Accepted);
+    }
+    rowsDecided = true;
+    return true;
+}
+
 bool DBSearch::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
+    if (rowsDecided && !sourceParent.isValid() && sourceRow < acceptedRows.size())
+        return acceptedRows.testBit(sourceRow);
+    return checkRow(sourceRow, sourceParent) == TermFilter::Verdict::Accepted;
+}
+
+TermFilter::Verdict DBSearch::checkRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    using Verdict = TermFilter::Verdict;
     const QAbstractItemModel *source = sourceModel();
-    const auto accepts = [&](int column) {
+    const auto check = [&](int column) {
         if (filterRole() == Qt::DisplayRole && !sourceParent.isValid()) {
             if (const QStringList *cells = loadedColumn(column))
-                return filter.accepts(cells->at(sourceRow), loadedWellFormed,
+                return filter.check(cells->at(sourceRow), loadedWellFormed,
                     SearchExpression::TextMarks(loadedMarks.at(column).at(sourceRow)));
         }
-        return filter.accepts(source->index(sourceRow, column, sourceParent).data(filterRole()).toString());
+        return filter.check(source->index(sourceRow, column, sourceParent).data(filterRole()).toString());
     };
     const int key = filterKeyColumn();
     if (key >= 0)
-        return accepts(key);
+        return check(key);
     for (int column = 0; column < source->columnCount(sourceParent); ++column) {
-        if (accepts(column))
-            return true;
+        const Verdict verdict = check(column);
+        if (verdict != Verdict::Rejected)
+            return verdict;
     }
-    return false;
+    return Verdict::Rejected;
 }

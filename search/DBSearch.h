@@ -2,6 +2,7 @@
 
 #include "search/TermFilter.h"
 
+#include <QBitArray>
 #include <QByteArray>
 #include <QSortFilterProxyModel>
 #include <QString>
@@ -42,6 +43,9 @@ public:
     // What the count label says about the last search.
     QString countText() const;
 
+    // The longest one search may take before it gives up as too complex.
+    static constexpr int WorkBudgetMs = 800;
+
     int hitCount = 0;
     QString filterPattern;
     QStringList terms;
@@ -49,6 +53,13 @@ public:
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    TermFilter::Verdict checkRow(int sourceRow, const QModelIndex &sourceParent) const;
+    // Decides every row for the current filter before the proxy asks, so
+    // that the search can stop at the first text the engine gives up on, or
+    // when its time is spent. False when it stopped.
+    bool decideRows();
 
 private:
     DBConnection *db;
@@ -64,6 +75,10 @@ private:
     bool loadedIntact = false;
     // Every loaded string is valid UTF-16.
     bool loadedWellFormed = false;
+    // The answer for each source row under the current filter, while
+    // `rowsDecided` holds; any change to the texts voids it.
+    QBitArray acceptedRows;
+    bool rowsDecided = false;
     // Per column and row, the SearchExpression::TextMarks of the loaded string.
     QList<QByteArray> loadedMarks;
 };

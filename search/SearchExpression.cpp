@@ -205,6 +205,14 @@ QString translate(const QString &p, bool lone, SearchExpression::TextMarks marks
     return out;
 }
 
+// Caps the engine's work for one match, so that a pattern that backtracks
+// without end fails in a few milliseconds; the library's default lets one
+// text take about a twentieth of a second. Ordinary terms stay far below it.
+QString withMatchLimit(const QString &pattern)
+{
+    return QLatin1String("(*LIMIT_MATCH=1000000)") + pattern;
+}
+
 QRegularExpression::PatternOptions optionsFor(SearchExpression::Use use)
 {
     QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
@@ -222,7 +230,7 @@ QString SearchExpression::translateWordEscapes(const QString &pattern)
 
 QRegularExpression SearchExpression::compile(const QString &pattern, Use use)
 {
-    QRegularExpression expression(translateWordEscapes(pattern), optionsFor(use));
+    QRegularExpression expression(withMatchLimit(translateWordEscapes(pattern)), optionsFor(use));
     // Compile now so that isValid() is known before the first match.
     expression.optimize();
     return expression;
@@ -256,8 +264,8 @@ QList<QRegularExpression> SearchExpression::compileLoneTerm(const QString &term,
     }
     QList<QRegularExpression> expressions;
     for (const QString &piece : std::as_const(pieces)) {
-        QRegularExpression expression(
-            translate(piece, true, marks), optionsFor(Use::Filter) | QRegularExpression::DontCaptureOption);
+        QRegularExpression expression(withMatchLimit(translate(piece, true, marks)),
+            optionsFor(Use::Filter) | QRegularExpression::DontCaptureOption);
         expression.optimize();
         expressions.append(expression);
     }

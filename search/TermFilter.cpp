@@ -65,16 +65,25 @@ TermFilter::TermFilter(const QString &pattern, const QStringList &terms)
 
 bool TermFilter::accepts(const QString &text, bool wellFormed, SearchExpression::TextMarks marks) const
 {
+    return check(text, wellFormed, marks) == Verdict::Accepted;
+}
+
+TermFilter::Verdict TermFilter::check(const QString &text, bool wellFormed, SearchExpression::TextMarks marks) const
+{
     if (!valid)
-        return false;
+        return Verdict::Rejected;
     // The library refuses a malformed subject as "no match"; checking here
     // once instead of once per term gives the same answer.
     if (!wellFormed && !parts.isEmpty() && !QStringView(text).isValidUtf16())
-        return false;
-    const auto found = [&text](const QRegularExpression &expression) {
-        return expression
-            .match(text, 0, QRegularExpression::NormalMatch, QRegularExpression::DontCheckSubjectStringMatchOption)
-            .hasMatch();
+        return Verdict::Rejected;
+    bool gaveUp = false;
+    // A match that failed with an error (the match limit) is not a "no":
+    // it ends the search for this text.
+    const auto found = [&text, &gaveUp](const QRegularExpression &expression) {
+        const QRegularExpressionMatch match = expression.match(
+            text, 0, QRegularExpression::NormalMatch, QRegularExpression::DontCheckSubjectStringMatchOption);
+        gaveUp = !match.isValid();
+        return match.hasMatch() || gaveUp;
     };
     // The order of the parts, and of the expressions of one part, changes no
     // answer. Parts that turn texts down cheaply go first: a rare term with
@@ -92,11 +101,13 @@ bool TermFilter::accepts(const QString &text, bool wellFormed, SearchExpression:
         timer.start();
         const auto hit = std::find_if(anyOf.begin(), anyOf.end(), found);
         part.spentNs += timer.nsecsElapsed();
+        if (gaveUp)
+            return Verdict::GaveUp;
         if (hit == anyOf.end()) {
             ++part.rejected;
-            return false;
+            return Verdict::Rejected;
         }
         std::rotate(anyOf.begin(), hit, hit + 1);
     }
-    return true;
+    return Verdict::Accepted;
 }

@@ -34,6 +34,12 @@ public:
     bool accepts(const QString &text, bool wellFormed = false,
         SearchExpression::TextMarks marks = SearchExpression::TextMarks::Any) const;
 
+    // GaveUp: the engine stopped at its match limit, so the text's answer is
+    // not known.
+    enum class Verdict { Rejected, Accepted, GaveUp };
+    Verdict check(const QString &text, bool wellFormed = false,
+        SearchExpression::TextMarks marks = SearchExpression::TextMarks::Any) const;
+
 private:
     // One requirement: a match of any of its expressions, with what checking
     // it has cost so far and how often it turned a text down.

@@ -156,6 +156,17 @@ bool measureCorpus(const char *label, const QList<SyntheticCorpus::Text> &corpus
         ++checked;
     }
     std::printf("\nfurther patterns checked against the plain filter: %d\n", checked);
+
+    // Queries that make the engine backtrack without end: the search must
+    // give up within its budget and say so, never list a partial count.
+    const char *const pathological[] = {"(\\w*\\s?)*$", "علی/(\\w*\\s?)*$", "(.*)*x/(.*)*y"};
+    for (const char *query : pathological) {
+        QStringList hits;
+        const double ms = medianMs(3, [&] { hits = searchHits(search, QString::fromUtf8(query)); });
+        const bool gaveUp = search.outcome == DBSearch::Outcome::TooComplex && hits.isEmpty();
+        std::printf("pathological %-22s %8.1f ms  %s\n", query, ms,
+            gaveUp ? "too complex, nothing listed" : qPrintable(search.countText()));
+    }
     std::printf("results identical to the plain regular-expression filter: %s\n", identical ? "yes" : "NO");
     return identical;
 }

@@ -206,6 +206,8 @@ private slots:
     void longQueryEqualsShortForm_data();
     void longQueryEqualsShortForm();
     void uncompilableQuerySaysSo();
+    void pathologicalQueryGivesUp_data();
+    void pathologicalQueryGivesUp();
 
     void highlightSpans_data();
     void highlightSpans();
@@ -795,6 +797,48 @@ void TestSearch::uncompilableQuerySaysSo()
     runSearch(search, u(u"حسن|حس\u06CCن/حسن"));
     QCOMPARE(search.outcome, DBSearch::Outcome::Counted);
     QCOMPARE(search.countText(), u(u"تعداد نتایج: 2"));
+}
+
+void TestSearch::pathologicalQueryGivesUp_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::newRow("nested stars") << "(\\w*\\s?)*$";
+    QTest::newRow("nested stars beside a plain term") << u(u"حسن/(\\w*\\s?)*$");
+    QTest::newRow("nested stars, one expression") << u(u"حسن|x/(\\w*\\s?)*$");
+}
+
+// The engine's match limit is not "no match": the search says the query is
+// too complex and lists nothing rather than a wrong count.
+void TestSearch::pathologicalQueryGivesUp()
+{
+    QFETCH(QString, query);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("library");
+    QString sentence;
+    for (int word = 0; word < 40; ++word)
+        sentence += u(u"کلمه ");
+    QList<Entry> entries{{"401", "hasan", u(u"حسن آمد.")}};
+    for (int i = 0; i < 30; ++i)
+        entries.append({QString::number(402 + i), "long", u(u"حسن ") + sentence + "."});
+    writeLibrary(file, entries);
+    DBConnection db(file);
+    DBSearch search(&db);
+    search.setFilterKeyColumn(1);
+    search.loadTexts();
+    QTest::failOnWarning(QRegularExpression(".*"));
+
+    auto result = runSearch(search, query);
+    QCOMPARE(search.outcome, DBSearch::Outcome::TooComplex);
+    QCOMPARE(search.countText(), u(u"عبارت جستجو بیش از حد پیچیده است"));
+    QCOMPARE(search.hitCount, 0);
+    QCOMPARE(search.rowCount(), 0);
+    QCOMPARE(result->rowCount(), 0);
+
+    // The next ordinary search counts again.
+    result = runSearch(search, u(u"حسن"));
+    QCOMPARE(search.outcome, DBSearch::Outcome::Counted);
+    QCOMPARE(search.hitCount, 31);
+    QCOMPARE(result->rowCount(), 31);
 }
 
 void TestSearch::searchKeys()
