@@ -5,7 +5,9 @@
 #include "store/TableCodes.h"
 
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QStandardItemModel>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -91,6 +93,13 @@ DBSearch::DBSearch(DBConnection *db, QObject *parent)
     connect(texts, &QAbstractItemModel::modelReset, this, changed);
 }
 
+DBSearch::~DBSearch()
+{
+    // The build works on its own copies; it only needs to stop early.
+    if (cancelIndex)
+        *cancelIndex = true;
+}
+
 void DBSearch::loadTexts()
 {
     // Detached while it fills, so the proxy sees one reset, not a signal per cell.
@@ -120,6 +129,37 @@ void DBSearch::loadTexts()
         loadedMarks.append(marks);
     }
     setSourceModel(texts);
+
+    if (cancelIndex)
+        *cancelIndex = true;
+    builtIndex.reset();
+    delete indexWatcher;
+    indexWatcher = nullptr;
+    if (!indexEnabled || rows == 0)
+        return;
+    // Titles and texts, the columns a search may filter; shared, not copied.
+    const QList<QStringList> columns = loaded.mid(0, 2);
+    auto cancel = std::make_shared<std::atomic_bool>(false);
+    cancelIndex = cancel;
+    indexWatcher = new QFutureWatcher<std::shared_ptr<const WordIndex>>(this);
+    connect(indexWatcher, &QFutureWatcherBase::finished, this, &DBSearch::takeIndex);
+    indexWatcher->setFuture(QtConcurrent::run(
+        [columns, cancel] { return std::make_shared<const WordIndex>(WordIndex::build(columns, *cancel)); }));
+}
+
+void DBSearch::waitForIndex()
+{
+    if (indexWatcher) {
+        indexWatcher->waitForFinished();
+        takeIndex();
+    }
+}
+
+void DBSearch::takeIndex()
+{
+    if (!indexWatcher || builtIndex || !indexWatcher->isFinished())
+        return;
+    builtIndex = indexWatcher->result();
 }
 
 const QStringList *DBSearch::loadedColumn(int column) const
@@ -140,12 +180,25 @@ QString DBSearch::makePattern(const QString &query)
     separated.replace(QChar(0x061B), QLatin1Char(','));
     const QStringList parts = separated.split(QLatin1Char(','), Qt::SkipEmptyParts);
     QStringList folded;
+    plainWords.clear();
+    inexactTerms.clear();
+    bool allPlain = !parts.isEmpty();
     for (const QString &part : parts) {
         const QString term = foldTerm(wordBoundary + part.trimmed() + wordBoundary);
         folded.append(term);
         terms.append(term);
+        bool exact = false;
+        const QString word = WordIndex::plainWord(stripMarks(part.trimmed()), &exact);
+        allPlain = allPlain && !word.isEmpty();
+        plainWords.append(word);
+        if (!exact)
+            inexactTerms.append(term);
     }
-    return TermFilter::combine(folded);
+    const QString pattern = TermFilter::combine(folded);
+    plainWordsPattern = allPlain ? pattern : QString();
+    if (!allPlain)
+        plainWords.clear();
+    return pattern;
 }
 
 QString DBSearch::foldTerm(const QString &term) const
@@ -203,8 +256,9 @@ void DBSearch::applyFilter(const QString &pattern, QStandardItemModel *result)
     filterPattern = pattern;
     // `terms` are the folded terms of the last makePattern(); the filter
     // only uses them when they add up to exactly this pattern.
-    filter = TermFilter(pattern, terms);
-    outcome = filter.isValid() ? Outcome::Counted : Outcome::Invalid;
+    filter.reset();
+    // A pattern of plain words always compiles.
+    outcome = isPlainWordQuery() || currentFilter().isValid() ? Outcome::Counted : Outcome::Invalid;
     if (!decideRows())
         outcome = Outcome::TooComplex;
     invalidateFilter();
@@ -235,13 +289,70 @@ QString DBSearch::countText() const
     return QStringLiteral(u"تعداد نتایج: ") + QString::number(hitCount);
 }
 
+const TermFilter &DBSearch::currentFilter() const
+{
+    // `terms` are the folded terms of the last makePattern(); the filter
+    // only uses them when they add up to exactly this pattern.
+    if (!filter)
+        filter.emplace(filterPattern, terms);
+    return *filter;
+}
+
+bool DBSearch::isPlainWordQuery() const
+{
+    return !plainWords.isEmpty() && filterPattern == plainWordsPattern;
+}
+
+DBSearch::Decided DBSearch::decideByIndex()
+{
+    const int key = filterKeyColumn();
+    if (!builtIndex || !isPlainWordQuery() || filterRole() != Qt::DisplayRole || key < 0
+        || key >= builtIndex->columnCount() || !loadedColumn(key))
+        return Decided::NotByIndex;
+    const WordIndex::Candidates found = builtIndex->candidates(key, plainWords);
+    const QStringList &cells = *loadedColumn(key);
+    const QByteArray &marks = loadedMarks.at(key);
+    std::optional<TermFilter> inexact;
+    if (!inexactTerms.isEmpty())
+        inexact.emplace(TermFilter::combine(inexactTerms), inexactTerms);
+    auto irregular = found.irregular.cbegin();
+    for (const int row : found.rows) {
+        while (irregular != found.irregular.cend() && *irregular < row)
+            ++irregular;
+        const TermFilter *check = nullptr;
+        if (irregular != found.irregular.cend() && *irregular == row)
+            check = &currentFilter();
+        else if (inexact)
+            check = &*inexact;
+        if (!check) {
+            acceptedRows.setBit(row);
+            continue;
+        }
+        const TermFilter::Verdict verdict
+            = check->check(cells.at(row), loadedWellFormed, SearchExpression::TextMarks(marks.at(row)));
+        if (verdict == TermFilter::Verdict::GaveUp)
+            return Decided::GaveUp;
+        acceptedRows.setBit(row, verdict == TermFilter::Verdict::Accepted);
+    }
+    return Decided::Done;
+}
+
 bool DBSearch::decideRows()
 {
     rowsDecided = false;
+    usedIndex = false;
     const QAbstractItemModel *source = sourceModel();
     const int rows = source ? source->rowCount() : 0;
     acceptedRows = QBitArray(rows);
-    if (!filter.isValid()) {
+    const Decided byIndex = decideByIndex();
+    if (byIndex != Decided::NotByIndex) {
+        usedIndex = true;
+        rowsDecided = true;
+        if (byIndex == Decided::GaveUp)
+            acceptedRows.fill(false);
+        return byIndex == Decided::Done;
+    }
+    if (!currentFilter().isValid()) {
         rowsDecided = true;
         return true;
     }
@@ -275,10 +386,10 @@ TermFilter::Verdict DBSearch::checkRow(int sourceRow, const QModelIndex &sourceP
     const auto check = [&](int column) {
         if (filterRole() == Qt::DisplayRole && !sourceParent.isValid()) {
             if (const QStringList *cells = loadedColumn(column))
-                return filter.check(cells->at(sourceRow), loadedWellFormed,
+                return currentFilter().check(cells->at(sourceRow), loadedWellFormed,
                     SearchExpression::TextMarks(loadedMarks.at(column).at(sourceRow)));
         }
-        return filter.check(source->index(sourceRow, column, sourceParent).data(filterRole()).toString());
+        return currentFilter().check(source->index(sourceRow, column, sourceParent).data(filterRole()).toString());
     };
     const int key = filterKeyColumn();
     if (key >= 0)

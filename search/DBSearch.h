@@ -1,6 +1,7 @@
 #pragma once
 
 #include "search/TermFilter.h"
+#include "search/WordIndex.h"
 
 #include <QBitArray>
 #include <QByteArray>
@@ -8,8 +9,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <memory>
+#include <optional>
+
 class DBConnection;
 class QStandardItemModel;
+template <typename T> class QFutureWatcher;
 
 // Search over every text: an in-memory copy of all texts (title, text, id),
 // filtered by a pattern that folds Persian and Arabic letter forms and skips
@@ -20,10 +26,23 @@ class DBSearch : public QSortFilterProxyModel
 
 public:
     explicit DBSearch(DBConnection *db, QObject *parent = nullptr);
+    ~DBSearch() override;
 
     // Copies every text with its node's title and id into the source model
-    // and makes that the source. A failing query leaves it empty.
+    // and makes that the source. A failing query leaves it empty. Then
+    // starts building the word index on a worker thread; until it is ready,
+    // searches scan every text.
     void loadTexts();
+
+    // Whether plain-word queries are answered from the word index once it
+    // is built. Set before loadTexts(); off, no index is built.
+    void setIndexEnabled(bool enabled) { indexEnabled = enabled; }
+    bool indexReady() const { return bool(builtIndex); }
+    // Blocks until the index started by loadTexts() is built, and takes it.
+    void waitForIndex();
+    const WordIndex *wordIndex() const { return builtIndex.get(); }
+    // Whether the last search was answered from the index.
+    bool lastSearchUsedIndex() const { return usedIndex; }
 
     // The filter pattern for a query; appends each folded term to `terms`.
     QString makePattern(const QString &query);
@@ -56,6 +75,12 @@ protected:
 
 private:
     TermFilter::Verdict checkRow(int sourceRow, const QModelIndex &sourceParent) const;
+    enum class Decided { NotByIndex, Done, GaveUp };
+    // Whether the current pattern is the one makePattern() made of plain words.
+    bool isPlainWordQuery() const;
+    // Decides every row from the word index when the query allows it.
+    Decided decideByIndex();
+    void takeIndex();
     // Decides every row for the current filter before the proxy asks, so
     // that the search can stop at the first text the engine gives up on, or
     // when its time is spent. False when it stopped.
@@ -69,7 +94,10 @@ private:
     // is much cheaper than through item data.
     const QStringList *loadedColumn(int column) const;
 
-    TermFilter filter;
+    // The filter of the last search, compiled when first needed: a query
+    // the index answers alone needs none.
+    const TermFilter &currentFilter() const;
+    mutable std::optional<TermFilter> filter;
     // The query result `texts` was filled from, column by column.
     QList<QStringList> loaded;
     bool loadedIntact = false;
@@ -79,6 +107,19 @@ private:
     // `rowsDecided` holds; any change to the texts voids it.
     QBitArray acceptedRows;
     bool rowsDecided = false;
+    // The plain words of the last makePattern(), and the pattern they made;
+    // empty when some part was not a plain word.
+    QStringList plainWords;
+    // The folded terms of the words the index cannot decide alone.
+    QStringList inexactTerms;
+    QString plainWordsPattern;
+
+    bool indexEnabled = true;
+    bool usedIndex = false;
+    std::shared_ptr<const WordIndex> builtIndex;
+    QFutureWatcher<std::shared_ptr<const WordIndex>> *indexWatcher = nullptr;
+    std::shared_ptr<std::atomic_bool> cancelIndex;
+
     // Per column and row, the SearchExpression::TextMarks of the loaded string.
     QList<QByteArray> loadedMarks;
 };

@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QScrollBar>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QToolTip>
 #include <QLabel>
 #include <QLineEdit>
@@ -206,6 +208,10 @@ private slots:
     void longQueryEqualsShortForm_data();
     void longQueryEqualsShortForm();
     void uncompilableQuerySaysSo();
+    void indexEqualsScan_data();
+    void indexEqualsScan();
+    void indexOnGeneratedCorpus();
+    void searchBeforeIndexIsReady();
     void pathologicalQueryGivesUp_data();
     void pathologicalQueryGivesUp();
 
@@ -797,6 +803,166 @@ void TestSearch::uncompilableQuerySaysSo()
     runSearch(search, u(u"حسن|حس\u06CCن/حسن"));
     QCOMPARE(search.outcome, DBSearch::Outcome::Counted);
     QCOMPARE(search.countText(), u(u"تعداد نتایج: 2"));
+}
+
+// Texts for the word index: every folding rule, and the shapes of text the
+// index cannot describe by words alone.
+QList<Entry> indexLibrary()
+{
+    QList<Entry> entries = foldingLibrary();
+    const QList<Entry> more = {
+        {"501", "Title Word", u(u"متن بی عنوان")},
+        {"502", "kelvin", u(u"\u212Aelvin and \u017Fun")},
+        {"503", "marks-after-other", u(u"\u0621\u064E \u06C0\u0650 a\u064E")},
+        {"504", "joined-mark", u(u"م\u06CC\u200C\u064Eکند")},
+        {"505", "long-chain", u(u"ب\u200Cب\u200Cب\u200Cب\u200Cب\u200Cب\u200Cب\u200Cب")},
+        {"506", "long-word", QString(100, QChar(0x0628)) + u(u" و")},
+        {"507", "digits", u(u"سال 1400 و ۱۴۰۰ و ١٤٠٠")},
+        {"508", "hamza-yeh", u(u"مسئله و رئ\u06CCس")},
+        {"509", "double-joiner", u(u"خانه\u200C\u200Cها")},
+        {"510", "marks-and-joiner", u(u"ب\u064E\u200Cت\u0650")},
+        {"511", "zwnj-after-latin", u(u"ab\u200Ccd")},
+        {"512", "underscore", u(u"foo_bar baz")},
+        {"513", "surrogates", u(u"\U0001D400\U0001D401 x \U00010400")},
+        {"514", "tatweel", u(u"عــلی")},
+        {"515", "teh-marbuta-marks", u(u"فاطم\u0629\u064F")},
+        {"516", "three-joined", u(u"ن\u200Cم\u200Cی")},
+    };
+    return entries + more;
+}
+
+void TestSearch::indexEqualsScan_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("keyColumn");
+    QTest::addColumn<bool>("byIndex");
+    const QStringList plain = {
+        u(u"عل\u06CC"), u(u"عل\u064A"), u(u"\u0639\u064E\u0644\u0650\u06CC"), u(u"عل\u0649"), u(u"\u06A9تاب"),
+        u(u"\u0643تاب"), u(u"\u0627مر"), u(u"\u0622مر"), u(u"\u0623مر"), u(u"\u0625مر"), u(u"م\u0648من"),
+        u(u"م\u0624من"), u(u"فاطم\u0647"), u(u"فاطم\u0629"), u(u"حسن"), u(u"حسن/حسین"), u(u"حسن/عل\u06CC"),
+        u(u"نرگس"), u(u"زمرد"), u(u"یتیم"), "quran", "QURAN", "Quran", u(u"م\u06CCکند"), u(u"م\u06CC\u200Cکند"),
+        u(u"م\u06CC"), u(u"کند"), u(u"عل\u06CCرضا"), u(u"رضا"), u(u"هد\u0649ها"), u(u"هد\u06CCها"), u(u"هد\u0649"),
+        u(u"صبر\u060Cامید"), u(u"یک/دو/سه/چهار/پنج/شش/هفت/هشت/نه"), "kelvin", "sun", "KELVIN",
+        u(u"\u0621"), u(u"\u06C0"), "a", u(u"بب"), u(u"ببب"), u(u"ب"), QString(100, QChar(0x0628)),
+        QString(64, QChar(0x0628)), "1400", u(u"۱۴۰۰"), u(u"١٤٠٠"), u(u"مسئله"), u(u"رئیس"), u(u"خانهها"), u(u"خانه"),
+        u(u"ها"), u(u"بت"), u(u"ب/ت"), "abcd", "ab", "cd", "foo_bar", "foo", u(u"عــلی"), u(u"فاطمه"), u(u"نمی"),
+        u(u"نم"), u(u"می"), u(u"ن"), u(u"متن/عنوان"), u(u"حسن;حسین+عل\u06CC"), u(u"حسن/حسن/حسن"),
+    };
+    for (const QString &query : plain)
+        QTest::newRow(qPrintable("text: " + query)) << query << 1 << true;
+    QTest::newRow("title word") << "word" << 0 << true;
+    QTest::newRow("title, two words") << "title/word" << 0 << true;
+    QTest::newRow("title, persian") << u(u"نرگس") << 0 << true;
+    QTest::newRow("title word not in texts") << "word" << 1 << true;
+    const QStringList syntax = {
+        u(u"\u06A9#ب"), u(u"«عل\u06CC"), u(u"رفت»"), u(u"عل\u06CC("), u(u"عل\u06CC|حسن"), u(u"\\w+\u06CC"),
+        "   ", ",/", u(u"حسن, ,حسین"), u(u"حسن آمد"), u(u"ب\u0670"), "\U0001D400", u(u"a.b"), u(u"عل\u06CC/ح.ن"),
+    };
+    for (const QString &query : syntax)
+        QTest::newRow(qPrintable("scan: " + query)) << query << 1 << false;
+    QTest::newRow("every column scans") << u(u"حسن") << -1 << false;
+}
+
+// The index answers exactly as the scan does, hits and order alike.
+void TestSearch::indexEqualsScan()
+{
+    QFETCH(QString, query);
+    QFETCH(int, keyColumn);
+    QFETCH(bool, byIndex);
+    static QTemporaryDir dir;
+    static const QString file = [] {
+        const QString name = dir.filePath("index-library");
+        writeLibrary(name, indexLibrary());
+        return name;
+    }();
+    DBConnection db(file);
+    DBSearch scan(&db);
+    scan.setIndexEnabled(false);
+    scan.setFilterKeyColumn(keyColumn);
+    scan.loadTexts();
+    DBSearch indexed(&db);
+    indexed.setFilterKeyColumn(keyColumn);
+    indexed.loadTexts();
+    indexed.waitForIndex();
+    QVERIFY(indexed.indexReady());
+
+    const auto expected = runSearch(scan, query);
+    QVERIFY(!scan.lastSearchUsedIndex());
+    const auto found = runSearch(indexed, query);
+    QCOMPARE(indexed.lastSearchUsedIndex(), byIndex);
+    for (int c = 0; c < 3; ++c)
+        QCOMPARE(column(found.get(), c), column(expected.get(), c));
+    QCOMPARE(indexed.hitCount, scan.hitCount);
+    QCOMPARE(indexed.countText(), scan.countText());
+    QCOMPARE(indexed.terms, scan.terms);
+    QCOMPARE(indexed.filterPattern, scan.filterPattern);
+    QCOMPARE(indexed.rowCount(), scan.rowCount());
+}
+
+// The generated corpus carries every letter form, marks and non-joiners in
+// realistic mixtures: every word of its vocabulary, alone and in company.
+void TestSearch::indexOnGeneratedCorpus()
+{
+    QTemporaryDir dir;
+    DBConnection db(dir.filePath("corpus"));
+    SyntheticCorpus::store(&db, SyntheticCorpus::make(400, 11));
+    DBSearch scan(&db);
+    scan.setIndexEnabled(false);
+    scan.setFilterKeyColumn(1);
+    scan.loadTexts();
+    DBSearch indexed(&db);
+    indexed.setFilterKeyColumn(1);
+    indexed.loadTexts();
+    indexed.waitForIndex();
+    const QStringList words = SyntheticCorpus::vocabulary();
+    QStringList queries = words;
+    for (int i = 3; i < words.size(); i += 5)
+        queries << words.at(i) + "/" + words.at(i - 3) << QStringList(words.mid(i - 3, 4)).join(u(u"\u060C"));
+    queries << "quran" << "ISBN" << "page/Quran";
+    for (const QString &query : std::as_const(queries)) {
+        const QStringList expected = column(runSearch(scan, query).get(), 2);
+        QCOMPARE(column(runSearch(indexed, query).get(), 2), expected);
+        QVERIFY2(indexed.lastSearchUsedIndex(), qPrintable(query));
+    }
+    QVERIFY(indexed.wordIndex()->memoryBytes() > 0);
+}
+
+// Until the worker has built the index, searches scan, with the same answers.
+void TestSearch::searchBeforeIndexIsReady()
+{
+    DBConnection db(libraryFile);
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore hold;
+    pool->start([&hold] { hold.acquire(); });
+
+    DBSearch search(&db);
+    search.setFilterKeyColumn(1);
+    search.loadTexts();
+    const QString query = u(u"حسن/حسین");
+    const QStringList before = column(runSearch(search, query).get(), 2);
+    QVERIFY(!search.indexReady());
+    QVERIFY(!search.lastSearchUsedIndex());
+    QCOMPARE(before, QStringList{"117"});
+
+    hold.release();
+    QTRY_VERIFY(search.indexReady());
+    QCOMPARE(column(runSearch(search, query).get(), 2), before);
+    QVERIFY(search.lastSearchUsedIndex());
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
+
+    // A search object that goes before its index is built leaves nothing behind.
+    pool->setMaxThreadCount(1);
+    pool->start([&hold] { hold.acquire(); });
+    {
+        DBSearch shortLived(&db);
+        shortLived.loadTexts();
+    }
+    hold.release();
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
 }
 
 void TestSearch::pathologicalQueryGivesUp_data()
