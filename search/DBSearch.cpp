@@ -122,11 +122,17 @@ void DBSearch::loadTexts()
         return std::all_of(values.cbegin(), values.cend(), [](const QString &value) { return value.isValidUtf16(); });
     });
     loadedMarks.clear();
+    loadedBeforeNonJoiners.clear();
     for (const QStringList &values : std::as_const(loaded)) {
         QByteArray marks(values.size(), char(SearchExpression::TextMarks::Any));
-        for (int row = 0; row < values.size(); ++row)
+        QList<quint64> beforeNonJoiners(values.size(), 0);
+        for (int row = 0; row < values.size(); ++row) {
             marks[row] = char(SearchExpression::marksIn(values.at(row)));
+            if (marks.at(row) == char(SearchExpression::TextMarks::NonJoinersOnly))
+                beforeNonJoiners[row] = SearchExpression::lettersBeforeNonJoiners(values.at(row));
+        }
         loadedMarks.append(marks);
+        loadedBeforeNonJoiners.append(beforeNonJoiners);
     }
     setSourceModel(texts);
 
@@ -328,8 +334,8 @@ DBSearch::Decided DBSearch::decideByIndex()
             acceptedRows.setBit(row);
             continue;
         }
-        const TermFilter::Verdict verdict
-            = check->check(cells.at(row), loadedWellFormed, SearchExpression::TextMarks(marks.at(row)));
+        const TermFilter::Verdict verdict = check->check(cells.at(row), loadedWellFormed,
+            SearchExpression::TextMarks(marks.at(row)), loadedBeforeNonJoiners.at(key).at(row));
         if (verdict == TermFilter::Verdict::GaveUp)
             return Decided::GaveUp;
         acceptedRows.setBit(row, verdict == TermFilter::Verdict::Accepted);
@@ -387,7 +393,8 @@ TermFilter::Verdict DBSearch::checkRow(int sourceRow, const QModelIndex &sourceP
         if (filterRole() == Qt::DisplayRole && !sourceParent.isValid()) {
             if (const QStringList *cells = loadedColumn(column))
                 return currentFilter().check(cells->at(sourceRow), loadedWellFormed,
-                    SearchExpression::TextMarks(loadedMarks.at(column).at(sourceRow)));
+                    SearchExpression::TextMarks(loadedMarks.at(column).at(sourceRow)),
+                    loadedBeforeNonJoiners.at(column).at(sourceRow));
         }
         return currentFilter().check(source->index(sourceRow, column, sourceParent).data(filterRole()).toString());
     };

@@ -122,4 +122,6 @@ private:
 
     // Per column and row, the SearchExpression::TextMarks of the loaded string.
     QList<QByteArray> loadedMarks;
+    // Per column and row, SearchExpression::lettersBeforeNonJoiners().
+    QList<QList<quint64>> loadedBeforeNonJoiners;
 };

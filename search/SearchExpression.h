@@ -38,6 +38,12 @@ public:
     // letter, as the alternation the folded terms carry after every base letter.
     static QString markGroup();
     static TextMarks marksIn(QStringView text);
+    // The letters that may carry marks, as bits: those `text` holds, and
+    // those it has right before a non-joiner. In a text without vowel marks,
+    // a non-joiner can only join a term's letters when the term holds the
+    // letter before it.
+    static quint64 markLetters(QStringView text);
+    static quint64 lettersBeforeNonJoiners(QStringView text);
 
     // True when `term` means the same on its own as inside "(?=.*term)" next
     // to other terms: balanced groups, closed brackets, no top-level "|", and

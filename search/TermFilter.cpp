@@ -38,6 +38,7 @@ TermFilter::TermFilter(const QString &pattern, const QStringList &terms)
         using TextMarks = SearchExpression::TextMarks;
         for (const QString &term : std::as_const(distinct)) {
             Part part;
+            part.markLetters = SearchExpression::markLetters(term);
             for (const TextMarks marks : { TextMarks::Any, TextMarks::NonJoinersOnly, TextMarks::None }) {
                 QList<QRegularExpression> &forms = part.anyOf[int(marks)];
                 forms = SearchExpression::compileLoneTerm(term, marks);
@@ -63,12 +64,14 @@ TermFilter::TermFilter(const QString &pattern, const QStringList &terms)
     parts.append(part);
 }
 
-bool TermFilter::accepts(const QString &text, bool wellFormed, SearchExpression::TextMarks marks) const
+bool TermFilter::accepts(
+    const QString &text, bool wellFormed, SearchExpression::TextMarks marks, quint64 beforeNonJoiners) const
 {
-    return check(text, wellFormed, marks) == Verdict::Accepted;
+    return check(text, wellFormed, marks, beforeNonJoiners) == Verdict::Accepted;
 }
 
-TermFilter::Verdict TermFilter::check(const QString &text, bool wellFormed, SearchExpression::TextMarks marks) const
+TermFilter::Verdict TermFilter::check(
+    const QString &text, bool wellFormed, SearchExpression::TextMarks marks, quint64 beforeNonJoiners) const
 {
     if (!valid)
         return Verdict::Rejected;
@@ -97,7 +100,12 @@ TermFilter::Verdict TermFilter::check(const QString &text, bool wellFormed, Sear
     }
     QElapsedTimer timer;
     for (Part &part : parts) {
-        QList<QRegularExpression> &anyOf = part.anyOf[int(marks)];
+        // Without vowel marks, a non-joiner the term cannot reach is as good
+        // as absent, and the plainer form is the faster one.
+        SearchExpression::TextMarks form = marks;
+        if (form == SearchExpression::TextMarks::NonJoinersOnly && !(part.markLetters & beforeNonJoiners))
+            form = SearchExpression::TextMarks::None;
+        QList<QRegularExpression> &anyOf = part.anyOf[int(form)];
         timer.start();
         const auto hit = std::find_if(anyOf.begin(), anyOf.end(), found);
         part.spentNs += timer.nsecsElapsed();

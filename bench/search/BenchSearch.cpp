@@ -172,7 +172,7 @@ bool measureCorpus(const char *label, const QList<SyntheticCorpus::Text> &corpus
     QByteArray rare;
     int rareHits = 0;
     for (const QString &word : SyntheticCorpus::vocabulary() + bodies.first().split(QLatin1Char(' '))) {
-        if (word.size() < 3)
+        if (word.size() < 3 || !word.front().isLetter())
             continue;
         const int hits = int(searchHits(indexed, word).size());
         if (hits > 0 && (rareHits == 0 || hits < rareHits) && indexed.lastSearchUsedIndex()) {
