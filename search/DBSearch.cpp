@@ -19,10 +19,11 @@ const QString markGroup = SearchExpression::markGroup();
 // Letters that may carry vowel marks in a text.
 bool isBaseLetter(QChar c)
 {
-    static const QString letters = QStringLiteral(u"\u0636\u0635\u062B\u0642\u0641\u063A\u0639\u0647\u0629\u062E"
-                                                  u"\u062D\u062C\u0686\u0634\u0633\u06CC\u064A\u0628\u0644\u0627"
-                                                  u"\u0622\u0623\u0625\u0626\u062A\u0646\u0645\u06A9\u0643\u06AF"
-                                                  u"\u0638\u0637\u0632\u0631\u0630\u062F\u067E\u0648\u0624\u0698");
+    static const QString letters = QStringLiteral(
+        u"\u0636\u0635\u062B\u0642\u0641\u063A\u0639\u0647\u0629\u062E"
+        u"\u062D\u062C\u0686\u0634\u0633\u06CC\u064A\u0628\u0644\u0627"
+        u"\u0622\u0623\u0625\u0626\u062A\u0646\u0645\u06A9\u0643\u06AF"
+        u"\u0638\u0637\u0632\u0631\u0630\u062F\u067E\u0648\u0624\u0698");
     return letters.contains(c);
 }
 
@@ -34,11 +35,11 @@ struct Variant
     const char16_t *group;
 };
 const Variant variants[] = {
-    { QChar(0x0648), u"(\u0648|\u0624)" },
-    { QChar(0x0627), u"(\u0622|\u0623|\u0625|\u0627)" },
-    { QChar(0x0643), u"(\u0643|\u06A9)" },
-    { QChar(0x064A), u"(\u0649|\u064A|\u06CC)" },
-    { QChar(0x0647), u"(\u0647|\u0629)" },
+    {QChar(0x0648), u"(\u0648|\u0624)"},
+    {QChar(0x0627), u"(\u0622|\u0623|\u0625|\u0627)"},
+    {QChar(0x0643), u"(\u0643|\u06A9)"},
+    {QChar(0x064A), u"(\u0649|\u064A|\u06CC)"},
+    {QChar(0x0647), u"(\u0647|\u0629)"},
 };
 
 const QLatin1String wordBoundary("\\b");
@@ -239,17 +240,8 @@ QString DBSearch::stripMarks(const QString &term) const
     // Order matters: a lone fatha goes before the pair that starts with a
     // zero-width non-joiner, so that pair is never found.
     static const char16_t *const marks[] = {
-        u"\u0652",
-        u"\u064C",
-        u"\u064D",
-        u"\u064B",
-        u"\u064F",
-        u"\u0650",
-        u"\u064E",
-        u"\u0651",
-        u"\u200C\u064E",
-        u"\u200C\u0670",
-        u"\u200C\u0653",
+        u"\u0652", u"\u064C", u"\u064D", u"\u064B", u"\u064F", u"\u0650", u"\u064E", u"\u0651",
+        u"\u200C\u064E", u"\u200C\u0670", u"\u200C\u0653",
     };
     QString stripped = term;
     for (const char16_t *mark : marks)

@@ -15,7 +15,7 @@ Highlighter::Highlighter(const QStringList &terms, QTextDocument *document)
     matchFormat.setFontWeight(QFont::Bold);
     rules.reserve(terms.size());
     for (const QString &term : terms)
-        rules.append({ SearchExpression::compile(term, SearchExpression::Use::Highlight), matchFormat });
+        rules.append({SearchExpression::compile(term, SearchExpression::Use::Highlight), matchFormat});
 }
 
 void Highlighter::highlightBlock(const QString &text)

@@ -39,7 +39,8 @@ int bracketEnd(const QString &p, int open)
                 k = quoteEnd(p, k + 2);
             else
                 k += 2;
-        } else if (c == QLatin1Char('[') && k + 1 < p.size() && QStringView(u":.=").contains(p.at(k + 1))) {
+        } else if (c == QLatin1Char('[') && k + 1 < p.size()
+                   && QStringView(u":.=").contains(p.at(k + 1))) {
             const QString close = QString(p.at(k + 1)) + QLatin1Char(']');
             const int end = p.indexOf(close, k + 2);
             k = end < 0 ? k + 1 : end + 2;
@@ -165,18 +166,10 @@ QString translate(const QString &p, bool lone, SearchExpression::TextMarks marks
             case 'b':
                 out += lone && wordCharacterMustFollow(p, i + 2) ? wordStart : wordBoundary;
                 break;
-            case 'B':
-                out += notWordBoundary;
-                break;
-            case 'w':
-                out += wordClass;
-                break;
-            case 'W':
-                out += nonWordClass;
-                break;
-            default:
-                out += p.mid(i, 2);
-                break;
+            case 'B': out += notWordBoundary; break;
+            case 'w': out += wordClass; break;
+            case 'W': out += nonWordClass; break;
+            default: out += p.mid(i, 2); break;
             }
             i += 2;
         } else if (c == QLatin1Char('[')) {
@@ -309,8 +302,10 @@ quint64 SearchExpression::markLetters(QStringView text)
 quint64 SearchExpression::lettersBeforeNonJoiners(QStringView text)
 {
     quint64 letters = 0;
-    for (qsizetype i = text.indexOf(QChar(0x200C)); i > 0; i = text.indexOf(QChar(0x200C), i + 1))
-        letters |= markLetterBit(text.at(i - 1));
+    for (qsizetype i = text.indexOf(QChar(0x200C)); i >= 0; i = text.indexOf(QChar(0x200C), i + 1)) {
+        if (i > 0)
+            letters |= markLetterBit(text.at(i - 1));
+    }
     return letters;
 }
 

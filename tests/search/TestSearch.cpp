@@ -109,6 +109,7 @@ QList<Entry> foldingLibrary()
         {"130", "alireza-joiner", u(u"عل\u06CC\u200Cرضا آمد")},
         {"131", "sabr-omid", u(u"صبر و امید")},
         {"132", "joiner-after-maksura", u(u"هد\u0649\u200Cها")},
+        {"133", "joiner-first", u(u"\u200Cاو م\u06CC\u200Cکند")},
         {"999", "", u(u"یتیم"), "900", false},
     };
 }
@@ -282,12 +283,12 @@ void TestSearch::folding_data()
     QTest::newRow("arabic semicolon separates") << u(u"حسین\u061Bحسن") << QStringList{"two-lines"};
     QTest::newRow("arabic comma, both required") << u(u"صبر\u060Cامید") << QStringList{"sabr-omid"};
     QTest::newRow("arabic comma, blanks around") << u(u" صبر \u060C امید ") << QStringList{"sabr-omid"};
-    const QStringList mikonad{"mikonad-joiner", "mikonad-plain"};
+    const QStringList mikonad{"joiner-first", "mikonad-joiner", "mikonad-plain"};
     QTest::newRow("non-joiner optional in the text") << u(u"م\u06CCکند") << mikonad;
     QTest::newRow("non-joiner ignored in the query") << u(u"م\u06CC\u200Cکند") << mikonad;
     QTest::newRow("non-joiner anywhere in the query") << u(u"\u200Cم\u06CCک\u200Cند\u200C") << mikonad;
-    QTest::newRow("part before a non-joiner is a word") << u(u"م\u06CC") << QStringList{"mikonad-joiner"};
-    QTest::newRow("part after a non-joiner is a word") << u(u"کند") << QStringList{"mikonad-joiner"};
+    QTest::newRow("part before a non-joiner is a word") << u(u"م\u06CC") << QStringList{"joiner-first", "mikonad-joiner"};
+    QTest::newRow("part after a non-joiner is a word") << u(u"کند") << QStringList{"joiner-first", "mikonad-joiner"};
     QTest::newRow("joined by a non-joiner, whole word")
         << u(u"عل\u06CCرضا") << QStringList{"alireza", "alireza-joiner", "alireza-shadda"};
     QTest::newRow("non-joiner after a letter without marks") << u(u"هد\u0649ها") << QStringList{};
