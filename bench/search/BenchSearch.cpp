@@ -171,8 +171,8 @@ bool measureCorpus(const char *label, const QList<SyntheticCorpus::Text> &corpus
     // The rarest word of the vocabulary that still has a hit.
     QByteArray rare;
     int rareHits = 0;
-    for (const QString &word : SyntheticCorpus::vocabulary() + bodies.first().split(QLatin1Char(' '))) {
-        if (word.size() < 3 || !word.front().isLetter())
+    for (const QString &word : SyntheticCorpus::vocabulary()) {
+        if (word.size() < 3)
             continue;
         const int hits = int(searchHits(indexed, word).size());
         if (hits > 0 && (rareHits == 0 || hits < rareHits) && indexed.lastSearchUsedIndex()) {
