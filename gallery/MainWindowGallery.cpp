@@ -32,8 +32,8 @@ const QString FallbackPicture = QStringLiteral("images/Sorvand27.png");
 
 // White background, then `picture` framed in black at the top centre and the
 // caption in dark blue in `captionBox`, elided to `captionWidth`.
-QImage frame(
-    const QImage& picture, const QSize& size, const QString& caption, int captionWidth, const QRect& captionBox)
+QImage frame(const QImage &picture, const QSize &size, const QString &caption, int captionWidth,
+             const QRect &captionBox)
 {
     QImage canvas(TileWidth, TileHeight, QImage::Format_RGB32);
     QPainter painter(&canvas);
@@ -46,8 +46,8 @@ QImage frame(
         painter.drawRect(box);
     }
     painter.setPen(Qt::darkBlue);
-    painter.drawText(
-        captionBox, CaptionAlignment, painter.fontMetrics().elidedText(caption, Qt::ElideRight, captionWidth));
+    painter.drawText(captionBox, CaptionAlignment,
+                     painter.fontMetrics().elidedText(caption, Qt::ElideRight, captionWidth));
     return canvas;
 }
 
@@ -62,7 +62,7 @@ QImage fallbackPicture()
     return fallback.isNull() ? fallback : fallback.scaledToHeight(PictureHeight, Qt::SmoothTransformation);
 }
 
-QImage tileOf(const QFileInfo& file, const TilePicture& read, const QImage& fallback)
+QImage tileOf(const QFileInfo &file, const TilePicture &read, const QImage &fallback)
 {
     QImage picture = read.picture;
     int width = read.width;
@@ -73,25 +73,25 @@ QImage tileOf(const QFileInfo& file, const TilePicture& read, const QImage& fall
         height = picture.height();
     }
     return frame(picture, QSize(width, height), file.completeBaseName(), TileWidth - 10,
-        QRect(QPoint(5, height + 2), QPoint(TileWidth - 6, CaptionBottom)));
+                 QRect(QPoint(5, height + 2), QPoint(TileWidth - 6, CaptionBottom)));
 }
 
-QImage thumbnailOf(const QFileInfo& file, const QImage& tile)
+QImage thumbnailOf(const QFileInfo &file, const QImage &tile)
 {
     const QImage scaled = tile.scaledToHeight(PictureHeight, Qt::SmoothTransformation);
     const int w = scaled.width();
     const int h = scaled.height();
     const int left = (TileWidth - w) / 2;
     return frame(scaled, scaled.size(), file.completeBaseName(), w,
-        QRect(QPoint(left, h + 2), QPoint(left + w - 1, CaptionBottom)));
+                 QRect(QPoint(left, h + 2), QPoint(left + w - 1, CaptionBottom)));
 }
 
 // The tile pictures of `files`, in order: those kept in memory, the others
 // read in parallel on the toolkit's thread pool (the calling thread joins in).
-QList<TilePicture> tilePictures(const QFileInfoList& files)
+QList<TilePicture> tilePictures(const QFileInfoList &files)
 {
-    ScaledPictureCache& kept = ScaledPictureCache::shared();
-    ThumbnailCache& thumbnails = ThumbnailCache::shared();
+    ScaledPictureCache &kept = ScaledPictureCache::shared();
+    ThumbnailCache &thumbnails = ThumbnailCache::shared();
     thumbnails.prepare();
     QList<TilePicture> pictures(files.size());
     QList<int> missing;
@@ -106,7 +106,7 @@ QList<TilePicture> tilePictures(const QFileInfoList& files)
         }
     }
     const QList<TilePicture> read = QtConcurrent::blockingMapped<QList<TilePicture>>(
-        paths, [&thumbnails](const QString& path) { return TilePicture::read(path, &thumbnails); });
+        paths, [&thumbnails](const QString &path) { return TilePicture::read(path, &thumbnails); });
     for (int k = 0; k < missing.size(); ++k) {
         pictures[missing.at(k)] = read.at(k);
         kept.insert(files.at(missing.at(k)), read.at(k));
@@ -114,7 +114,7 @@ QList<TilePicture> tilePictures(const QFileInfoList& files)
     return pictures;
 }
 
-TilePicture tilePicture(const QFileInfo& file)
+TilePicture tilePicture(const QFileInfo &file)
 {
     TilePicture picture = ScaledPictureCache::shared().find(file);
     if (picture.isNull()) {
@@ -132,19 +132,19 @@ void MainWindow::chargePics()
     ui->listWidget->clear();
     const QDir folder(QDir::currentPath() + QStringLiteral("/images/"));
     const QFileInfoList listed = folder.entryInfoList(
-        { QStringLiteral("*.png"), QStringLiteral("*.jpeg"), QStringLiteral("*.jpg") }, QDir::Files, QDir::NoSort);
+        {QStringLiteral("*.png"), QStringLiteral("*.jpeg"), QStringLiteral("*.jpg")}, QDir::Files, QDir::NoSort);
     pictureFiles.clear();
     // QDir::Files still lists a link to a FIFO or a device; only regular
     // files, links followed, are pictures.
-    for (const QFileInfo& file : listed)
+    for (const QFileInfo &file : listed)
         if (file.isFile())
             pictureFiles.append(file);
 
     const QList<TilePicture> pictures = tilePictures(pictureFiles);
     const QImage fallback = fallbackPicture();
     for (int i = 0; i < pictureFiles.size(); ++i) {
-        const QFileInfo& file = pictureFiles.at(i);
-        auto* row = new QListWidgetItem;
+        const QFileInfo &file = pictureFiles.at(i);
+        auto *row = new QListWidgetItem;
         row->setIcon(QPixmap::fromImage(thumbnailOf(file, tileOf(file, pictures.at(i), fallback))));
         row->setData(Qt::WhatsThisRole, file.filePath());
         ui->listWidget->addItem(row);
@@ -152,22 +152,22 @@ void MainWindow::chargePics()
     ui->tabWidget->setCurrentIndex(0);
 }
 
-QImage MainWindow::buildTile(const QFileInfo& file)
+QImage MainWindow::buildTile(const QFileInfo &file)
 {
     return tileOf(file, tilePicture(file), fallbackPicture());
 }
 
-QImage MainWindow::buildThumbnail(const QFileInfo& file)
+QImage MainWindow::buildThumbnail(const QFileInfo &file)
 {
     return thumbnailOf(file, buildTile(file));
 }
 
-void MainWindow::on_listWidget_itemClicked(QListWidgetItem* item)
+void MainWindow::on_listWidget_itemClicked(QListWidgetItem *item)
 {
     if (!item)
         return;
     const QString path = item->data(Qt::WhatsThisRole).toString();
-    auto* viewer = new WidgetImage;
+    auto *viewer = new WidgetImage;
     viewer->setGeometry(0, 0, ui->tabWidget->width(), ui->tabWidget->height());
     viewer->openPicture(path, pictureFiles);
     const QString name = QFileInfo(path).baseName();

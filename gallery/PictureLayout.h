@@ -26,6 +26,6 @@ constexpr int ButtonStrip = 40;
 // scaled down, keeping its proportions, to the area above the strip, or, with
 // `actualSize`, shown unscaled in a scrollable area as tall as that area.
 // Both are centred horizontally; a fitted picture also vertically.
-PictureLayout layout(const QSize& picture, const QSize& viewer, bool actualSize);
+PictureLayout layout(const QSize &picture, const QSize &viewer, bool actualSize);
 
 } // namespace PictureLayouts

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-RegularFile RegularFile::open(const QString& path)
+RegularFile RegularFile::open(const QString &path)
 {
     RegularFile opened;
     const QByteArray native = QFile::encodeName(path);

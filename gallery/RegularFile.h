@@ -17,5 +17,5 @@ struct RegularFile
 
     bool isOpen() const { return file != nullptr; }
 
-    static RegularFile open(const QString& path);
+    static RegularFile open(const QString &path);
 };

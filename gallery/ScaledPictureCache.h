@@ -18,12 +18,12 @@ public:
     explicit ScaledPictureCache(qsizetype maxBytes);
 
     // The one cache of the program.
-    static ScaledPictureCache& shared();
+    static ScaledPictureCache &shared();
 
     // The picture stored for `file`, or a null one when it is not stored or
     // the file changed since.
-    TilePicture find(const QFileInfo& file) const;
-    void insert(const QFileInfo& file, const TilePicture& picture);
+    TilePicture find(const QFileInfo &file) const;
+    void insert(const QFileInfo &file, const TilePicture &picture);
     void clear();
 
 private:

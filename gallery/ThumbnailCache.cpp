@@ -23,7 +23,7 @@ const QString SizeKey = QStringLiteral("Thumb::Size");
 constexpr QFileDevice::Permissions OwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr QFileDevice::Permissions OwnerOnlyFolder = OwnerOnlyFile | QFileDevice::ExeOwner;
 
-quint32 pngCrc(const QByteArray& bytes)
+quint32 pngCrc(const QByteArray &bytes)
 {
     quint32 crc = 0xffffffffu;
     for (const char byte : bytes) {
@@ -36,14 +36,14 @@ quint32 pngCrc(const QByteArray& bytes)
 
 QByteArray bigEndian(quint32 value)
 {
-    const char bytes[] = { char(value >> 24), char(value >> 16), char(value >> 8), char(value) };
+    const char bytes[] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
     return QByteArray(bytes, 4);
 }
 
 // The toolkit's writer puts values longer than 40 characters into compressed
 // zTXt chunks; the keys of the standard are plain tEXt, so they are inserted
 // after the header chunk here.
-QByteArray withTextChunks(const QByteArray& png, const QList<std::pair<QByteArray, QByteArray>>& keys)
+QByteArray withTextChunks(const QByteArray &png, const QList<std::pair<QByteArray, QByteArray>> &keys)
 {
     constexpr int HeaderEnd = 8 + 4 + 4 + 13 + 4;
     if (png.size() < HeaderEnd || png.mid(12, 4) != "IHDR")
@@ -58,18 +58,18 @@ QByteArray withTextChunks(const QByteArray& png, const QList<std::pair<QByteArra
 
 } // namespace
 
-ThumbnailCache::ThumbnailCache(const QString& root)
+ThumbnailCache::ThumbnailCache(const QString &root)
     : rootPath(root)
 {
 }
 
-ThumbnailCache& ThumbnailCache::shared()
+ThumbnailCache &ThumbnailCache::shared()
 {
     static ThumbnailCache cache;
     return cache;
 }
 
-void ThumbnailCache::setRoot(const QString& root)
+void ThumbnailCache::setRoot(const QString &root)
 {
     rootPath = root;
     writable = true;
@@ -107,18 +107,18 @@ bool ThumbnailCache::prepare()
     return writable;
 }
 
-QString ThumbnailCache::uriFor(const QString& path)
+QString ThumbnailCache::uriFor(const QString &path)
 {
     return QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(path).absoluteFilePath())).toString(QUrl::FullyEncoded);
 }
 
-QString ThumbnailCache::thumbnailPath(const QString& uri) const
+QString ThumbnailCache::thumbnailPath(const QString &uri) const
 {
     const QByteArray name = QCryptographicHash::hash(uri.toUtf8(), QCryptographicHash::Md5).toHex();
     return rootPath + QStringLiteral("/normal/") + QString::fromLatin1(name) + QStringLiteral(".png");
 }
 
-QSize ThumbnailCache::normalSize(const QSize& picture)
+QSize ThumbnailCache::normalSize(const QSize &picture)
 {
     if (picture.isEmpty())
         return QSize();
@@ -127,7 +127,7 @@ QSize ThumbnailCache::normalSize(const QSize& picture)
     return picture.scaled(NormalSize, NormalSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
-QImage ThumbnailCache::find(const QString& uri, qint64 modified, qint64 size) const
+QImage ThumbnailCache::find(const QString &uri, qint64 modified, qint64 size) const
 {
     if (rootPath.isEmpty())
         return QImage();
@@ -152,23 +152,23 @@ QImage ThumbnailCache::find(const QString& uri, qint64 modified, qint64 size) co
     return image;
 }
 
-void ThumbnailCache::store(
-    const QString& uri, qint64 modified, qint64 size, const QSize& picture, const QImage& thumbnail)
+void ThumbnailCache::store(const QString &uri, qint64 modified, qint64 size, const QSize &picture,
+                           const QImage &thumbnail)
 {
     if (!writable || rootPath.isEmpty() || thumbnail.isNull())
         return;
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(
-            thumbnail.convertToFormat(thumbnail.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32)))
+    const QImage::Format format = thumbnail.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    if (!QImageWriter(&buffer, "png").write(thumbnail.convertToFormat(format)))
         return;
-    png = withTextChunks(png,
-        { { UriKey.toLatin1(), uri.toLatin1() }, { MTimeKey.toLatin1(), QByteArray::number(modified) },
-            { SizeKey.toLatin1(), QByteArray::number(size) },
-            { "Thumb::Image::Width", QByteArray::number(picture.width()) },
-            { "Thumb::Image::Height", QByteArray::number(picture.height()) }, { "Software", "Sorvand" } });
+    png = withTextChunks(png, {{UriKey.toLatin1(), uri.toLatin1()},
+                               {MTimeKey.toLatin1(), QByteArray::number(modified)},
+                               {SizeKey.toLatin1(), QByteArray::number(size)},
+                               {"Thumb::Image::Width", QByteArray::number(picture.width())},
+                               {"Thumb::Image::Height", QByteArray::number(picture.height())},
+                               {"Software", "Sorvand"}});
     if (png.isEmpty())
         return;
     QSaveFile file(thumbnailPath(uri));

@@ -21,13 +21,13 @@ public:
 
     // `root` is the cache folder holding normal/; empty means the standard
     // location, resolved on first use.
-    explicit ThumbnailCache(const QString& root = QString());
+    explicit ThumbnailCache(const QString &root = QString());
 
     // The cache of the program.
-    static ThumbnailCache& shared();
+    static ThumbnailCache &shared();
 
     // Points the cache at `root` and gives writing a new chance.
-    void setRoot(const QString& root);
+    void setRoot(const QString &root);
     QString root();
 
     // Makes the folders before a scan. False when thumbnails cannot be
@@ -35,18 +35,18 @@ public:
     bool prepare();
     bool isWritable() const { return writable; }
 
-    static QString uriFor(const QString& path);
-    QString thumbnailPath(const QString& uri) const;
+    static QString uriFor(const QString &path);
+    QString thumbnailPath(const QString &uri) const;
     // `picture` scaled to fit the normal size, never enlarged.
-    static QSize normalSize(const QSize& picture);
+    static QSize normalSize(const QSize &picture);
 
     // The thumbnail stored for the picture of `uri` as it is now (its
     // modification time in seconds and its size in bytes), or a null image
     // when none is stored, it is stale, too large or unreadable.
-    QImage find(const QString& uri, qint64 modified, qint64 size) const;
+    QImage find(const QString &uri, qint64 modified, qint64 size) const;
     // Stores `thumbnail` atomically, readable by the owner only. A failure
     // turns writing off.
-    void store(const QString& uri, qint64 modified, qint64 size, const QSize& picture, const QImage& thumbnail);
+    void store(const QString &uri, qint64 modified, qint64 size, const QSize &picture, const QImage &thumbnail);
 
 private:
     QString rootPath;

@@ -21,7 +21,7 @@ constexpr double MaxBoxWidth = 1 << 24;
 constexpr int DecodeBudget = 512;
 QSemaphore decodeBudget(DecodeBudget);
 
-int decodeUnits(const QImageReader& reader, const QSize& full)
+int decodeUnits(const QImageReader &reader, const QSize &full)
 {
     if (!full.isValid())
         return 1;
@@ -33,14 +33,14 @@ int decodeUnits(const QImageReader& reader, const QSize& full)
 
 // True when a thumbnail of `thumbnail` pixels holds enough for the tile of
 // a `full` picture; a thin wide picture's thumbnail is lower than the tile.
-bool coversTile(const QSize& thumbnail, const QSize& full)
+bool coversTile(const QSize &thumbnail, const QSize &full)
 {
     return thumbnail.height() >= TilePicture::Height || thumbnail == full;
 }
 
 // A thumbnail of another picture shape, or of a program with other rounding
 // beyond one pixel, is not this picture's.
-bool fitsShape(const QSize& thumbnail, const QSize& full)
+bool fitsShape(const QSize &thumbnail, const QSize &full)
 {
     const QSize expected = ThumbnailCache::normalSize(full);
     return qAbs(thumbnail.width() - expected.width()) <= 1 && qAbs(thumbnail.height() - expected.height()) <= 1;
@@ -48,7 +48,7 @@ bool fitsShape(const QSize& thumbnail, const QSize& full)
 
 } // namespace
 
-int TilePicture::boxWidth(const QSize& size)
+int TilePicture::boxWidth(const QSize &size)
 {
     // A header may give a height of 0; the width is unknown then.
     if (!size.isValid() || size.height() <= 0)
@@ -57,7 +57,7 @@ int TilePicture::boxWidth(const QSize& size)
     return int(qBound(1.0, width, MaxBoxWidth));
 }
 
-TilePicture TilePicture::read(const QString& path, ThumbnailCache* thumbnails)
+TilePicture TilePicture::read(const QString &path, ThumbnailCache *thumbnails)
 {
     const RegularFile source = RegularFile::open(path);
     if (!source.isOpen())

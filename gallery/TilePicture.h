@@ -27,10 +27,10 @@ struct TilePicture
 
     // The box width for a picture of `size` pixels: its width at height 65,
     // or UnknownWidth when the size is not known.
-    static int boxWidth(const QSize& size);
+    static int boxWidth(const QSize &size);
 
     // Reads the picture at `path`, a regular file only, through `thumbnails`
     // when given: a valid thumbnail stands in for the picture, and a freshly
     // read picture leaves one behind. Null when nothing could be read.
-    static TilePicture read(const QString& path, ThumbnailCache* thumbnails);
+    static TilePicture read(const QString &path, ThumbnailCache *thumbnails);
 };

@@ -18,7 +18,7 @@ constexpr int ButtonSize = 40;
 
 } // namespace
 
-WidgetImage::WidgetImage(QWidget* parent)
+WidgetImage::WidgetImage(QWidget *parent)
     : QWidget(parent)
     , scrollArea(new QScrollArea(this))
     , label(new QLabel)
@@ -40,12 +40,12 @@ WidgetImage::WidgetImage(QWidget* parent)
     scrollArea->setVisible(true);
     scrollArea->setWidget(label);
 
-    btNext = makeButton(QStringLiteral(":NavigationRight_SelectionSubpicture.png"), QStringLiteral("btNext"),
-        QStringLiteral("Next image"));
-    btPrevious = makeButton(QStringLiteral(":NavigationLeft_SelectionSubpicture.png"), QStringLiteral("btPrevious"),
-        QStringLiteral("Previous image"));
+    btNext = makeButton(QStringLiteral(":NavigationRight_SelectionSubpicture.png"),
+                        QStringLiteral("btNext"), QStringLiteral("Next image"));
+    btPrevious = makeButton(QStringLiteral(":NavigationLeft_SelectionSubpicture.png"),
+                            QStringLiteral("btPrevious"), QStringLiteral("Previous image"));
     btRealSizeFitImage = makeButton(QStringLiteral(":Image_2.png"), QStringLiteral("btRealSizeFitImage"),
-        QStringLiteral("Actual size / fit to window"));
+                                    QStringLiteral("Actual size / fit to window"));
     connect(btNext, &QToolButton::clicked, this, &WidgetImage::btNext_Clicked);
     connect(btPrevious, &QToolButton::clicked, this, &WidgetImage::btPrevious_Clicked);
     connect(btRealSizeFitImage, &QToolButton::clicked, this, &WidgetImage::btRealSizeFitImage_Clicked);
@@ -54,9 +54,9 @@ WidgetImage::WidgetImage(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
 }
 
-QToolButton* WidgetImage::makeButton(const QString& icon, const QString& name, const QString& toolTip)
+QToolButton *WidgetImage::makeButton(const QString &icon, const QString &name, const QString &toolTip)
 {
-    auto* button = new QToolButton(this);
+    auto *button = new QToolButton(this);
     button->setObjectName(name);
     button->setIcon(QIcon(icon));
     button->setIconSize(QSize(ButtonSize - 8, ButtonSize - 8));
@@ -66,7 +66,7 @@ QToolButton* WidgetImage::makeButton(const QString& icon, const QString& name, c
     return button;
 }
 
-void WidgetImage::openPicture(const QString& path, const QFileInfoList& pictures)
+void WidgetImage::openPicture(const QString &path, const QFileInfoList &pictures)
 {
     loadPicture(path);
     this->pictures = pictures;
@@ -74,7 +74,7 @@ void WidgetImage::openPicture(const QString& path, const QFileInfoList& pictures
     updateButtons();
 }
 
-void WidgetImage::loadPicture(const QString& path)
+void WidgetImage::loadPicture(const QString &path)
 {
     const RegularFile file = RegularFile::open(path);
     if (!file.isOpen()) {
@@ -123,7 +123,7 @@ void WidgetImage::updateButtons()
     btPrevious->setEnabled(currentIndex > 0);
 }
 
-void WidgetImage::keyPressEvent(QKeyEvent* event)
+void WidgetImage::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Left:
@@ -139,7 +139,7 @@ void WidgetImage::keyPressEvent(QKeyEvent* event)
     }
 }
 
-void WidgetImage::resizeEvent(QResizeEvent* event)
+void WidgetImage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const int top = height() - PictureLayouts::ButtonStrip;
@@ -165,6 +165,6 @@ void WidgetImage::layoutPicture()
     label->setPixmap(shown);
     label->resize(placed.shown);
     label->adjustSize();
-    for (QScrollBar* bar : { scrollArea->horizontalScrollBar(), scrollArea->verticalScrollBar() })
+    for (QScrollBar *bar : {scrollArea->horizontalScrollBar(), scrollArea->verticalScrollBar()})
         bar->setValue(bar->maximum() / 2);
 }

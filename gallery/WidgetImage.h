@@ -16,15 +16,15 @@ class WidgetImage : public QWidget
     Q_OBJECT
 
 public:
-    explicit WidgetImage(QWidget* parent = nullptr);
+    explicit WidgetImage(QWidget *parent = nullptr);
 
     // Shows the picture at `path`; `pictures` is the gallery list to step
     // through. The picture is laid out by the resize the viewer gets when shown.
-    void openPicture(const QString& path, const QFileInfoList& pictures);
+    void openPicture(const QString &path, const QFileInfoList &pictures);
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 public slots:
     void btNext_Clicked();
@@ -32,22 +32,22 @@ public slots:
     void btRealSizeFitImage_Clicked();
 
 private:
-    void loadPicture(const QString& path);
+    void loadPicture(const QString &path);
     void showCurrentPicture();
     void layoutPicture();
     void updateButtons();
-    QToolButton* makeButton(const QString& icon, const QString& name, const QString& toolTip);
+    QToolButton *makeButton(const QString &icon, const QString &name, const QString &toolTip);
 
     // Actual size instead of fit-to-window; one mode for every viewer, reset
     // when a viewer is built or steps to another picture.
     static bool actualSize;
 
-    QScrollArea* scrollArea;
+    QScrollArea *scrollArea;
     QPixmap pixmap;
     QFileInfoList pictures;
-    QLabel* label;
-    QToolButton* btNext;
-    QToolButton* btPrevious;
-    QToolButton* btRealSizeFitImage;
+    QLabel *label;
+    QToolButton *btNext;
+    QToolButton *btPrevious;
+    QToolButton *btRealSizeFitImage;
     int currentIndex = -1;
 };
