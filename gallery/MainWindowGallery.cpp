@@ -16,7 +16,7 @@
 #include <QImageReader>
 #include <QListWidgetItem>
 #include <QPainter>
-#include <QtConcurrent>
+#include <QtConcurrentMap>
 
 namespace {
 

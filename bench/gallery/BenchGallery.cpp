@@ -32,6 +32,7 @@
 #include <functional>
 
 #include <sched.h>
+#include <time.h>
 
 namespace {
 
@@ -115,6 +116,20 @@ double onOneCore(const std::function<double()> &work)
     return seconds;
 }
 
+double processSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+// Other work on the machine takes cores from the all-core figures.
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray("unknown");
+}
+
 int thumbnailWidth(const QSize &size)
 {
     return int(double(size.width()) / size.height() * 65);
@@ -137,8 +152,8 @@ bool measure(const char *title, bool detailed)
         }
         bytes += QFileInfo(path).size();
     }
-    std::printf("\n%s: %d JPEGs of %dx%d, %.2f MB each on average\n", title, PictureCount, PictureSize.width(),
-                PictureSize.height(), bytes / 1e6 / PictureCount);
+    std::printf("\n%s: %d JPEGs of %dx%d, %.2f MB each on average; load average now: %s\n", title, PictureCount,
+                PictureSize.width(), PictureSize.height(), bytes / 1e6 / PictureCount, loadAverage().constData());
 
     const QString previous = QDir::currentPath();
     QDir::setCurrent(dir.path());
@@ -159,7 +174,9 @@ bool measure(const char *title, bool detailed)
         window.chargePics();
     };
     const double oneCoreScan = onOneCore([&] { return medianSeconds(3, firstScan); });
+    const double cpuBefore = processSeconds();
     const double coldScan = medianSeconds(3, firstScan);
+    const double coldCpu = (processSeconds() - cpuBefore) / 3;
     const int written = int(QDir(thumbnails + QStringLiteral("/normal")).entryList(QDir::Files).size());
     // A new start: nothing in memory, every thumbnail stored.
     const double cacheScan = medianSeconds(5, [&] {
@@ -199,6 +216,8 @@ bool measure(const char *title, bool detailed)
                 oneCoreScan, oneCoreScan * 1000 / PictureCount);
     std::printf("  first scan, %d pictures, %d cores (median of 3):    %.3f s (%.2f ms per picture), %d thumbnails written\n",
                 PictureCount, QThread::idealThreadCount(), coldScan, coldScan * 1000 / PictureCount, written);
+    std::printf("  processor time of one such scan, all threads:       %.3f s (%.1f cores busy on average)\n", coldCpu,
+                coldCpu / coldScan);
     std::printf("  scan from the thumbnail cache (median of 5):        %.3f s\n", cacheScan);
     std::printf("  rebuild after one new picture (median of 5):        %.3f s\n", rebuild);
     std::printf("  scaled read (median of 3):                          %.3f s (%.2f ms per picture)\n", scaledRead,
@@ -219,7 +238,8 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    std::printf("threads available: %d\n", QThread::idealThreadCount());
+    std::printf("threads available: %d; load average before: %s\n", QThread::idealThreadCount(),
+                loadAverage().constData());
     const bool ok = measure("detailed photographs", true) && measure("plain pictures", false);
     return ok ? 0 : 1;
 }
