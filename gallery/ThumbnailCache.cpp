@@ -131,12 +131,25 @@ QImage ThumbnailCache::find(const QString &uri, qint64 modified, qint64 size) co
 {
     if (rootPath.isEmpty())
         return QImage();
-    const RegularFile stored = RegularFile::open(thumbnailPath(uri));
+    const QImage normal = readValid(thumbnailPath(uri), NormalSize, uri, modified, size);
+    if (!normal.isNull())
+        return normal;
+    // File managers on large screens often make only the large size.
+    const QImage large = readValid(rootPath + QStringLiteral("/large/") + QFileInfo(thumbnailPath(uri)).fileName(),
+                                   LargeSize, uri, modified, size);
+    if (large.width() <= NormalSize && large.height() <= NormalSize)
+        return large;
+    return large.scaled(NormalSize, NormalSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage ThumbnailCache::readValid(const QString &path, int maxSize, const QString &uri, qint64 modified, qint64 size)
+{
+    const RegularFile stored = RegularFile::open(path);
     if (!stored.isOpen())
         return QImage();
     QImageReader reader(stored.file.get(), "png");
     const QSize shape = reader.size();
-    if (shape.isEmpty() || shape.width() > NormalSize || shape.height() > NormalSize)
+    if (shape.isEmpty() || shape.width() > maxSize || shape.height() > maxSize)
         return QImage();
     // Text chunks may also follow the picture data, so the keys are read
     // from the whole image.

@@ -18,6 +18,7 @@ class ThumbnailCache
 {
 public:
     static constexpr int NormalSize = 128;
+    static constexpr int LargeSize = 256;
 
     // `root` is the cache folder holding normal/; empty means the standard
     // location, resolved on first use.
@@ -42,13 +43,16 @@ public:
 
     // The thumbnail stored for the picture of `uri` as it is now (its
     // modification time in seconds and its size in bytes), or a null image
-    // when none is stored, it is stale, too large or unreadable.
+    // when none is stored, it is stale, too large or unreadable. A large one
+    // stands in, scaled to the normal size, when there is no normal one.
     QImage find(const QString &uri, qint64 modified, qint64 size) const;
     // Stores `thumbnail` atomically, readable by the owner only. A failure
     // turns writing off.
     void store(const QString &uri, qint64 modified, qint64 size, const QSize &picture, const QImage &thumbnail);
 
 private:
+    static QImage readValid(const QString &path, int maxSize, const QString &uri, qint64 modified, qint64 size);
+
     QString rootPath;
     std::atomic<bool> writable { true };
 };

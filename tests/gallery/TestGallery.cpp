@@ -874,6 +874,7 @@ void TestGallery::storedThumbnails_data()
     // A file manager's thumbnail of the same picture, keys through another
     // writer, stands in for the picture (green instead of red).
     QTest::newRow("matching, another program's") << "matching" << true;
+    QTest::newRow("only a large one, another program's") << "large only" << true;
     QTest::newRow("other URI") << "uri" << false;
     QTest::newRow("older MTime") << "mtime" << false;
     QTest::newRow("other file size") << "size" << false;
@@ -892,6 +893,7 @@ void TestGallery::storedThumbnails()
     const QString path = QDir::current().absoluteFilePath("images/picture.png");
     QVERIFY(saveBmp(path, QSize(300, 200), Red));
     const QString stored = expectedThumbnail(thumbnailRoot, path);
+    const QString large = QString(stored).replace("/normal/", "/large/");
     QString uri = expectedUri(path);
     qint64 modified = secondsModified(path);
     qint64 bytes = QFileInfo(path).size();
@@ -908,7 +910,10 @@ void TestGallery::storedThumbnails()
         size = QSize(300, 200);
     if (kind == "shape")
         size = QSize(60, 128);
-    QVERIFY(plantThumbnail(stored, size, Green, uri, modified, bytes));
+    if (kind == "large only")
+        QVERIFY(plantThumbnail(large, QSize(256, 171), Green, uri, modified, bytes));
+    else
+        QVERIFY(plantThumbnail(stored, size, Green, uri, modified, bytes));
     if (kind == "broken")
         writeBytes(stored, QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(300, '\x07'));
     if (kind == "empty")
@@ -921,6 +926,11 @@ void TestGallery::storedThumbnails()
     MainWindow window;
     QCOMPARE(window.ui->listWidget->count(), 1);
     QVERIFY(near(shownInGallery(window, 0), used ? Green : Red));
+    if (kind == "large only") {
+        // Read where it is; nothing written beside it.
+        QVERIFY(!QFileInfo::exists(stored));
+        return;
+    }
     QFile file(stored);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll() == planted, used);
