@@ -18,6 +18,8 @@
 #include <QPainter>
 #include <QtConcurrentMap>
 
+#include <functional>
+
 namespace {
 
 constexpr int TileWidth = 100;
@@ -86,9 +88,10 @@ QImage thumbnailOf(const QFileInfo &file, const QImage &tile)
                  QRect(QPoint(left, h + 2), QPoint(left + w - 1, CaptionBottom)));
 }
 
-// The tile pictures of `files`, in order: those kept in memory, the others
-// read in parallel on the toolkit's thread pool (the calling thread joins in).
-QList<TilePicture> tilePictures(const QFileInfoList &files)
+// Hands the tile picture of every file in turn to `use`, on the calling
+// thread: those kept in memory at once, the others as the toolkit's thread
+// pool reads them, so that tiles are framed while the rest is still read.
+void forEachTilePicture(const QFileInfoList &files, const std::function<void(const TilePicture &)> &use)
 {
     ScaledPictureCache &kept = ScaledPictureCache::shared();
     ThumbnailCache &thumbnails = ThumbnailCache::shared();
@@ -105,13 +108,16 @@ QList<TilePicture> tilePictures(const QFileInfoList &files)
             paths.append(files.at(i).absoluteFilePath());
         }
     }
-    const QList<TilePicture> read = QtConcurrent::blockingMapped<QList<TilePicture>>(
+    const QFuture<TilePicture> reading = QtConcurrent::mapped(
         paths, [&thumbnails](const QString &path) { return TilePicture::read(path, &thumbnails); });
-    for (int k = 0; k < missing.size(); ++k) {
-        pictures[missing.at(k)] = read.at(k);
-        kept.insert(files.at(missing.at(k)), read.at(k));
+    int next = 0;
+    for (int i = 0; i < files.size(); ++i) {
+        if (next < missing.size() && missing.at(next) == i) {
+            pictures[i] = reading.resultAt(next++);
+            kept.insert(files.at(i), pictures.at(i));
+        }
+        use(pictures.at(i));
     }
-    return pictures;
 }
 
 TilePicture tilePicture(const QFileInfo &file)
@@ -140,15 +146,15 @@ void MainWindow::chargePics()
         if (file.isFile())
             pictureFiles.append(file);
 
-    const QList<TilePicture> pictures = tilePictures(pictureFiles);
     const QImage fallback = fallbackPicture();
-    for (int i = 0; i < pictureFiles.size(); ++i) {
-        const QFileInfo &file = pictureFiles.at(i);
-        auto *row = new QListWidgetItem;
-        row->setIcon(QPixmap::fromImage(thumbnailOf(file, tileOf(file, pictures.at(i), fallback))));
-        row->setData(Qt::WhatsThisRole, file.filePath());
-        ui->listWidget->addItem(row);
-    }
+    int row = 0;
+    forEachTilePicture(pictureFiles, [&](const TilePicture &picture) {
+        const QFileInfo &file = pictureFiles.at(row++);
+        auto *item = new QListWidgetItem;
+        item->setIcon(QPixmap::fromImage(thumbnailOf(file, tileOf(file, picture, fallback))));
+        item->setData(Qt::WhatsThisRole, file.filePath());
+        ui->listWidget->addItem(item);
+    });
     ui->tabWidget->setCurrentIndex(0);
 }
 
