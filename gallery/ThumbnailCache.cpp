@@ -49,7 +49,7 @@ QByteArray withTextChunks(const QByteArray &png, const QList<std::pair<QByteArra
     if (png.size() < HeaderEnd || png.mid(12, 4) != "IHDR")
         return QByteArray();
     QByteArray chunks;
-    for (const auto& [key, value] : keys) {
+    for (const auto &[key, value] : keys) {
         const QByteArray body = QByteArray("tEXt") + key + '\0' + value;
         chunks += bigEndian(quint32(body.size() - 4)) + body + bigEndian(pngCrc(body));
     }

@@ -54,5 +54,5 @@ private:
     static QImage readValid(const QString &path, int maxSize, const QString &uri, qint64 modified, qint64 size);
 
     QString rootPath;
-    std::atomic<bool> writable { true };
+    std::atomic<bool> writable{true};
 };

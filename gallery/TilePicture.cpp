@@ -15,7 +15,7 @@ namespace {
 // arithmetic on it stays within an int.
 constexpr double MaxBoxWidth = 1 << 24;
 
-// Decoding memory shared by the reads of one scan, in MiB. A format without
+// Decoding memory shared by the reads running at once, in MiB. A format without
 // reduced-size decoding (PNG) is read whole first; several huge ones at once
 // must not add up to gigabytes.
 constexpr int DecodeBudget = 512;
@@ -27,7 +27,7 @@ int decodeUnits(const QImageReader &reader, const QSize &full)
         return 1;
     double bytes = 4.0 * full.width() * full.height();
     if (reader.supportsOption(QImageIOHandler::ScaledSize))
-        bytes /= 64; // a JPEG is decoded at one eighth of its size or more
+        bytes /= 64; // a JPEG is decoded at down to an eighth of its width and height
     return int(qBound(1.0, std::ceil(bytes / (1 << 20)), double(DecodeBudget)));
 }
 
