@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/AppFonts.h"
+#include "online/ContentServer.h"
 #include "search/DBSearch.h"
 #include "store/DBConnection.h"
 #include "store/Seeding.h"
@@ -42,7 +43,9 @@ MainWindow::MainWindow(QWidget *parent)
     search = new DBSearch(db, this);
     search->setFilterKeyColumn(1);
     search->loadTexts();
+    setUpSearchTab();
 
+    contentServer = ContentServer::defaultBase();
     treeCharge(ui->treeWidgetUpdate);
     treeChargeWeblogs(ui->treeWidgetWeblog);
 
