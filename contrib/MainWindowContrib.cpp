@@ -1,8 +1,110 @@
 #include "app/MainWindow.h"
 
+#include "app/AppFonts.h"
+#include "contrib/AddPic.h"
+#include "contrib/BookStore.h"
+#include "contrib/BookText.h"
+#include "contrib/UserEntryRecord.h"
+#include "contrib/addItem.h"
+#include "online/EntryPath.h"
+#include "store/TableCodes.h"
+#include "tree/DBModel.h"
+#include "tree/DbTreeView.h"
 #include "ui_MainWindow.h"
 
-// Not built yet: the contribution forms.
-void MainWindow::on_pushButtonAdd_clicked() {}
-void MainWindow::on_pushButtonAddWeblog_clicked() {}
-void MainWindow::on_pushButtonAddPic_clicked() {}
+#include <QMessageBox>
+#include <QStandardItem>
+
+namespace {
+
+const QString errorTitle = QStringLiteral("خطا");
+const QString notStoredText = QStringLiteral("ذخیره انجام نشد و چیزی ثبت نشد. متن شما هنوز در فرم است؛ دوباره تلاش کنید.");
+
+void setFormFonts(QDialog *form)
+{
+    const QFont font = AppFonts::font(10);
+    const QList<QWidget *> widgets = form->findChildren<QWidget *>();
+    for (QWidget *widget : widgets)
+        widget->setFont(font);
+}
+
+} // namespace
+
+void MainWindow::on_pushButtonAdd_clicked()
+{
+    addItem form(nullptr);
+    setFormFonts(&form);
+    form.plainTextEdit->setFont(AppFonts::font(14));
+
+    // A failed store leaves the library untouched and the pasted text in the
+    // form, which opens again until the book is stored or the user gives up.
+    while (form.exec() == QDialog::Accepted) {
+        const BookText book = BookText::parse(form.plainTextEdit->toPlainText());
+        const BookStore::Result result = BookStore::store(db, utility, book);
+        if (!result.stored) {
+            QMessageBox::warning(nullptr, errorTitle, notStoredText);
+            continue;
+        }
+
+        if (model && !model->userBooksRow.isEmpty()) {
+            QStandardItem *userBooks = model->userBooksRow.first();
+            userBooks->appendRow({new QStandardItem(book.name), new QStandardItem(result.bookId),
+                                  new QStandardItem(TableCodes::UserBooks), new QStandardItem(QStringLiteral("1")),
+                                  new QStandardItem(TableCodes::FolderType), new QStandardItem(QStringLiteral("0"))});
+            // An open node is not expanded again, so its new book would never
+            // get its sections: load them the way expanding does.
+            const QModelIndex node = userBooks->index();
+            if (treeView && treeView->isExpanded(node))
+                treeView->addChildOnExpanded(node);
+        }
+        QMessageBox::about(nullptr, QStringLiteral("ایجاد مطلب یا کتاب"),
+                           QStringLiteral("کتاب یا مطلب شما ایجاد شد می توانید آنرا در سرشاخه (کتابهای ساخته شده "
+                                          "توسط کابر)ببینید."));
+        return;
+    }
+}
+
+void MainWindow::on_pushButtonAddWeblog_clicked()
+{
+    AddPic form(this);
+    form.label->setText(QStringLiteral("نام"));
+    form.label_2->setText(QStringLiteral("آدرس وبلاگ"));
+    form.label_3->setText(QStringLiteral("توضیحات"));
+    form.setWindowTitle(QStringLiteral("افزودن وبلاگ"));
+    setFormFonts(&form);
+
+    while (form.exec() == QDialog::Accepted) {
+        const QString record =
+            UserEntryRecord::weblog(form.lineEdit->text(), form.lineEdit_2->text(), form.lineEdit_3->text());
+        if (UserEntryRecord::store(db, record, TableCodes::UserWeblogEntry)) {
+            treeChargeWeblogs(ui->treeWidgetWeblog);
+            return;
+        }
+        QMessageBox::warning(this, errorTitle, notStoredText);
+    }
+}
+
+void MainWindow::on_pushButtonAddPic_clicked()
+{
+    AddPic form(this);
+    setFormFonts(&form);
+
+    while (form.exec() == QDialog::Accepted) {
+        // The download of this entry writes images/ + the name: only a plain
+        // file name below that folder is taken.
+        if (!EntryPath::isSafe(form.lineEdit_2->text())) {
+            QMessageBox::warning(this, errorTitle,
+                                 QStringLiteral("این نام تصویر پذیرفته نیست. نام باید نام ساده یک فایل باشد: "
+                                                "خالی نباشد و «..»، «\\»، «:» یا «/» در آغاز نداشته باشد. "
+                                                "چیزی ثبت نشد."));
+            continue;
+        }
+        const QString record =
+            UserEntryRecord::picture(form.lineEdit->text(), form.lineEdit_2->text(), form.lineEdit_3->text());
+        if (UserEntryRecord::store(db, record, TableCodes::UserPictureEntry)) {
+            treeCharge(ui->treeWidgetUpdate);
+            return;
+        }
+        QMessageBox::warning(this, errorTitle, notStoredText);
+    }
+}

@@ -1,0 +1,114 @@
+// Time to turn a pasted book of about 2 MB with 1,000 sections into stored
+// rows in a seeded library on disk: parsing, then storing in one transaction
+// (median of several runs, each on a fresh library), and for comparison the
+// same statements run one by one in autocommit mode (one run).
+//
+//   bench_contrib [folder]     the libraries are made below `folder`
+//                              (default: the current directory)
+#include "bench/BenchTiming.h"
+#include "contrib/BookStore.h"
+#include "contrib/BookText.h"
+#include "store/DBConnection.h"
+#include "store/Seeding.h"
+#include "store/Utility.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const int runs = 5;
+const int sectionCount = 1000;
+const int targetChars = 2 * 1024 * 1024;
+
+QString pastedBook()
+{
+    const QString line = QString::fromUtf8("در این بخش از کتاب سخن از 'راه' و \"روش\" است، ");
+    const int sectionChars = targetChars / sectionCount;
+    QString text = QString::fromUtf8("کتاب آزمایشی\n");
+    for (int k = 1; k <= sectionCount; ++k) {
+        text += QString::fromUtf8("<s>عنوان بخش %1\n").arg(k);
+        QString body;
+        while (body.size() < sectionChars)
+            body += line + (body.size() % 7 == 0 ? QStringLiteral("\n") : QString());
+        text += body.left(sectionChars) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+std::unique_ptr<DBConnection> freshLibrary(const QString &folder, int run)
+{
+    const QString name = QDir(folder).filePath(QStringLiteral("db%1").arg(run));
+    QFile::remove(name);
+    auto db = std::make_unique<DBConnection>(name);
+    Seeding::seedIfNeeded(db.get(), Utility());
+    return db;
+}
+
+// The statements of a store, each committed on its own.
+void storeWithoutTransaction(DBConnection *db, const BookText &book)
+{
+    const QString q = QStringLiteral("ok");
+    const qint64 first = Utility().newIdRun(db, QStringLiteral("table1"), int(book.sections.size()) + 1).toLongLong();
+    const QString bookId = QString::number(first);
+    db->exec("INSERT INTO table1 (id,Name,Parent_ID,Type,rating,ordering,Date,BookId) VALUES ("
+            + DBConnection::quote(bookId) + "," + DBConnection::quote(book.name)
+            + ",'12','0','','1',DATETIME('NOW'),'');",
+        q);
+    for (qsizetype k = 1; k <= book.sections.size(); ++k) {
+        const QString id = DBConnection::quote(QString::number(first + k));
+        const QString order = db->selectValue(
+            "SELECT max(CAST(ordering AS INTEGER)) FROM table1 WHERE Parent_ID =" + DBConnection::quote(bookId) + ";");
+        db->exec("INSERT INTO table1 (id,Name,Parent_ID,Type,rating,ordering,Date,BookId) VALUES (" + id + ","
+                + DBConnection::quote(book.sections.at(k - 1).title) + "," + DBConnection::quote(bookId) + ",'1','',"
+                + DBConnection::quote(QString::number(order.toLongLong() + 1)) + ",DATETIME('NOW'),"
+                + DBConnection::quote(bookId) + ");",
+            q);
+        db->exec("INSERT INTO table1Value (id,idText,Text,BookId) VALUES (" + id + "," + id + ","
+                + DBConnection::quote(book.sections.at(k - 1).text) + "," + DBConnection::quote(bookId) + ");",
+            q);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString base = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QTemporaryDir dir(QDir(base).filePath(QStringLiteral("bench_contrib-XXXXXX")));
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "cannot make a folder below %s\n", qPrintable(base));
+        return 1;
+    }
+
+    const QString pasted = pastedBook();
+    BookText book;
+    const double parseMs = medianMs(runs, [&] { book = BookText::parse(pasted); });
+    std::printf("pasted text: %lld characters, %lld bytes as UTF-8, %lld sections\n",
+        static_cast<long long>(pasted.size()), static_cast<long long>(pasted.toUtf8().size()),
+        static_cast<long long>(book.sections.size()));
+    std::printf("parse:                         %8.1f ms (median of %d)\n", parseMs, runs);
+
+    // The libraries are seeded before the clock starts.
+    std::vector<std::unique_ptr<DBConnection>> libraries;
+    for (int i = 0; i <= runs; ++i)
+        libraries.push_back(freshLibrary(dir.path(), i));
+    int run = 0;
+    bool allStored = true;
+    const double storeMs = medianMs(runs, [&] {
+        const BookStore::Result result = BookStore::store(libraries.at(run++).get(), Utility(), book);
+        allStored = allStored && result.stored;
+    });
+    std::printf("store, one transaction:        %8.1f ms (median of %d, fresh seeded library each)%s\n", storeMs, runs,
+        allStored ? "" : "  FAILED");
+
+    const double looseMs = medianMs(1, [&] { storeWithoutTransaction(libraries.at(runs).get(), book); });
+    std::printf("store, statement by statement: %8.1f ms (one run, each statement committed alone)\n", looseMs);
+    return allStored ? 0 : 1;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class DBConnection;
+class Utility;
+struct BookText;
+
+// Writes a pasted book below the user-books node: the book folder, then per
+// section a text item and its text, in one transaction, so that a failure
+// leaves the library exactly as it was.
+class BookStore
+{
+public:
+    struct Result
+    {
+        bool stored = false;
+        QString bookId;
+        // The engine's message when nothing was stored.
+        QString error;
+    };
+
+    static Result store(DBConnection *db, const Utility &utility, const BookText &book);
+};

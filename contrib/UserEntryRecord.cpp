@@ -1,0 +1,70 @@
+#include "contrib/UserEntryRecord.h"
+
+#include "store/DBConnection.h"
+#include "store/TableCodes.h"
+
+namespace UserEntryRecord {
+
+namespace {
+
+bool allowedInXml(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+        || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+QString record(const QString &first, const QString &second, const QString &third, const QString &itemTemplate)
+{
+    // One multi-argument arg() call, so a "%2" typed into the first text is not replaced again.
+    return first + separator + second + separator + third + separator
+        + itemTemplate.arg(attributeValue(first), attributeValue(second), attributeValue(third));
+}
+
+} // namespace
+
+QString attributeValue(const QString &value)
+{
+    QString escaped;
+    escaped.reserve(value.size());
+    for (const char32_t c : value.toUcs4()) {
+        switch (c) {
+        case '&': escaped += QLatin1String("&amp;"); break;
+        case '<': escaped += QLatin1String("&lt;"); break;
+        case '>': escaped += QLatin1String("&gt;"); break;
+        case '"': escaped += QLatin1String("&quot;"); break;
+        case '\'': escaped += QLatin1String("&apos;"); break;
+        // A reader turns raw tabs and line breaks inside an attribute into blanks.
+        case '\t': escaped += QLatin1String("&#9;"); break;
+        case '\n': escaped += QLatin1String("&#10;"); break;
+        case '\r': escaped += QLatin1String("&#13;"); break;
+        default:
+            if (allowedInXml(c))
+                escaped += QString::fromUcs4(&c, 1);
+        }
+    }
+    return escaped;
+}
+
+QString weblog(const QString &name, const QString &description, const QString &address)
+{
+    return record(name, description, address,
+                  QStringLiteral("<Item Name=\"%1\" type=\"item\" text=\"%2\" typep=\"weblog\"  url=\"%3\" /> "));
+}
+
+QString picture(const QString &title, const QString &fileName, const QString &address)
+{
+    return record(title, fileName, address,
+                  QStringLiteral("<Item Name=\"%1\" type=\"item\" text=\"%2\" typep=\"pic\" size=\"0\" url=\"%3\" /> "));
+}
+
+bool store(DBConnection *db, const QString &record, const QString &entryCode)
+{
+    const QString ok = QStringLiteral("ok");
+    return db->exec(QLatin1String("INSERT INTO ") + TableCodes::TreeTable + TableCodes::TextTableSuffix
+                        + QLatin1String(" (Text, BookId) VALUES (") + DBConnection::quote(record) + QLatin1Char(',')
+                        + DBConnection::quote(entryCode) + QLatin1String(");"),
+                    ok)
+        == ok;
+}
+
+} // namespace UserEntryRecord

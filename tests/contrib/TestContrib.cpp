@@ -1,0 +1,1043 @@
+#include "app/AppFonts.h"
+#include "app/MainWindow.h"
+#include "contrib/AddPic.h"
+#include "contrib/BookStore.h"
+#include "contrib/BookText.h"
+#include "contrib/UserEntryRecord.h"
+#include "contrib/addItem.h"
+#include "store/DBConnection.h"
+#include "support/TestHttpServer.h"
+#include "support/TestSupport.h"
+#include "tree/DBModel.h"
+#include "tree/DbTreeView.h"
+
+#include "ui_MainWindow.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardItem>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+#include <sqlite3.h>
+
+#include <functional>
+
+namespace {
+
+const QString sep = QStringLiteral("<?\?>");
+const QString successTitle = QStringLiteral("ایجاد مطلب یا کتاب");
+const QString successText =
+    QStringLiteral("کتاب یا مطلب شما ایجاد شد می توانید آنرا در سرشاخه (کتابهای ساخته شده توسط کابر)ببینید.");
+
+using Answer = std::function<void(QWidget *)>;
+
+// Answers the modal widgets of one flow in turn. A modal that no answer is
+// left for is recorded and closed, so a wrong flow fails instead of hanging.
+class ModalScript
+{
+public:
+    explicit ModalScript(const QList<Answer> &answers)
+        : answers(answers)
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] { poll(); });
+        timer.start();
+    }
+
+    QStringList titles;
+    int unexpected = 0;
+    bool done() const { return answers.isEmpty(); }
+
+private:
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal == current)
+            return;
+        current = modal;
+        if (!modal)
+            return;
+        titles.append(modal->windowTitle());
+        if (answers.isEmpty()) {
+            ++unexpected;
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->done(QDialog::Rejected);
+            return;
+        }
+        answers.takeFirst()(modal);
+    }
+
+    QList<Answer> answers;
+    QTimer timer;
+    QPointer<QWidget> current;
+};
+
+struct BoxSeen
+{
+    QString title;
+    QString text;
+};
+
+Answer pressFirstButton(BoxSeen *seen = nullptr)
+{
+    return [seen](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (seen && box) {
+            seen->title = box->windowTitle();
+            seen->text = box->text();
+        }
+        if (box && !box->buttons().isEmpty())
+            box->buttons().first()->click();
+        else if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->done(QDialog::Rejected);
+    };
+}
+
+Answer submitBook(const QString &text, QString *textFound = nullptr, const std::function<void()> &before = {})
+{
+    return [=](QWidget *modal) {
+        auto *form = qobject_cast<addItem *>(modal);
+        if (!form) {
+            static_cast<QDialog *>(modal)->done(QDialog::Rejected);
+            return;
+        }
+        if (textFound)
+            *textFound = form->plainTextEdit->toPlainText();
+        if (before)
+            before();
+        if (!text.isNull())
+            form->plainTextEdit->setPlainText(text);
+        form->pushButton->click();
+    };
+}
+
+Answer cancelForm(QString *textFound = nullptr)
+{
+    return [=](QWidget *modal) {
+        if (auto *form = qobject_cast<addItem *>(modal); form && textFound)
+            *textFound = form->plainTextEdit->toPlainText();
+        if (auto *form = qobject_cast<AddPic *>(modal); form && textFound)
+            *textFound = QStringList{form->lineEdit->text(), form->lineEdit_2->text(), form->lineEdit_3->text()}.join(
+                QLatin1Char('|'));
+        if (auto *form = qobject_cast<addItem *>(modal))
+            form->pushButton_2->click();
+        else if (auto *pic = qobject_cast<AddPic *>(modal))
+            pic->pushButton_2->click();
+        else
+            static_cast<QDialog *>(modal)->done(QDialog::Rejected);
+    };
+}
+
+Answer submitEntry(const QString &first, const QString &second, const QString &third)
+{
+    return [=](QWidget *modal) {
+        auto *form = qobject_cast<AddPic *>(modal);
+        if (!form) {
+            static_cast<QDialog *>(modal)->done(QDialog::Rejected);
+            return;
+        }
+        form->lineEdit->setText(first);
+        form->lineEdit_2->setText(second);
+        form->lineEdit_3->setText(third);
+        form->pushButton->click();
+    };
+}
+
+// Every row of both tables, to show that nothing was written.
+QStringList storeContents(DBConnection &db)
+{
+    QStringList rows;
+    for (const char *sql : {"SELECT quote(id),quote(Name),quote(Parent_ID),quote(Type),quote(ordering),quote(BookId)"
+                            " FROM table1 ORDER BY rowid;",
+                            "SELECT quote(id),quote(idText),quote(Text),quote(Page),quote(BookId)"
+                            " FROM table1Value ORDER BY rowid;"}) {
+        const QList<QStringList> columns = db.select(QString::fromLatin1(sql));
+        for (int row = 0; !columns.isEmpty() && row < columns.first().size(); ++row) {
+            QStringList cells;
+            for (const QStringList &column : columns)
+                cells.append(column.at(row));
+            rows.append(cells.join(QLatin1Char('|')));
+        }
+    }
+    return rows;
+}
+
+QStringList column(DBConnection *db, const QString &sql)
+{
+    const QList<QStringList> result = db->select(sql);
+    return result.isEmpty() ? QStringList() : result.first();
+}
+
+QList<QStringList> userBookRows(DBConnection *db)
+{
+    return db->select(QStringLiteral("SELECT id,Name,Type,typeof(ordering),ordering,rating,BookId,Date"
+                                     " FROM table1 WHERE Parent_ID = 12 ORDER BY ordering, rowid;"));
+}
+
+QStandardItem *userBooksNode(MainWindow &window)
+{
+    return window.model->userBooksRow.first();
+}
+
+using Sections = QList<QPair<QString, QString>>;
+
+void addBookCases()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Sections>("sections");
+
+    QTest::newRow("no mark") << QString::fromUtf8("  کتاب بی بخش \n") << QString::fromUtf8("کتاب بی بخش") << Sections{};
+    QTest::newRow("empty text") << QString() << QString() << Sections{};
+    QTest::newRow("multi-line name") << QStringLiteral("first line\nsecond line\n<s>title\ntext")
+                                     << QStringLiteral("first line\nsecond line") << Sections{{"title", "text"}};
+    QTest::newRow("leading blanks") << QStringLiteral("\n\n   name  \n<s>\n \n   title  \n\n  body\n more  \n")
+                                    << QStringLiteral("name") << Sections{{"title", "body\n more"}};
+    QTest::newRow("title without text") << QStringLiteral("n\n<s>alone\n<s>also\n   \n")
+                                        << QStringLiteral("n") << Sections{{"alone", ""}, {"also", ""}};
+    QTest::newRow("two marks in a row") << QStringLiteral("n\n<s><s>title\ntext") << QStringLiteral("n")
+                                        << Sections{{"title", "text"}};
+    QTest::newRow("marks separated by blanks") << QStringLiteral("n\n<s>  <s>title\ntext") << QStringLiteral("n")
+                                               << Sections{{"", ""}, {"title", "text"}};
+    QTest::newRow("mark at the end") << QStringLiteral("n\n<s>t\nx\n<s>") << QStringLiteral("n") << Sections{{"t", "x"}};
+    QTest::newRow("mark is case-sensitive") << QStringLiteral("n\n<S>t\nx") << QStringLiteral("n\n<S>t\nx") << Sections{};
+    QTest::newRow("three sections")
+        << QString::fromUtf8("نام کتاب\n<s>عنوان 1\nمتن1\n<s>عنوان 2\nمتن2\nسطر دوم\n<s>عنوان 3\nمتن3")
+        << QString::fromUtf8("نام کتاب")
+        << Sections{{QString::fromUtf8("عنوان 1"), QString::fromUtf8("متن1")},
+                    {QString::fromUtf8("عنوان 2"), QString::fromUtf8("متن2\nسطر دوم")},
+                    {QString::fromUtf8("عنوان 3"), QString::fromUtf8("متن3")}};
+    QTest::newRow("apostrophes and quotes")
+        << QStringLiteral("Ali's \"book\"\n<s>it's '' \"x\"\nl'a; DROP TABLE table1; --\n`b`")
+        << QStringLiteral("Ali's \"book\"") << Sections{{"it's '' \"x\"", "l'a; DROP TABLE table1; --\n`b`"}};
+}
+
+// Catches the addresses handed to the desktop's opener.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit UrlCatcher(const char *scheme)
+        : scheme(QString::fromLatin1(scheme))
+    {
+        QDesktopServices::setUrlHandler(this->scheme, this, "open");
+    }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(scheme); }
+
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+
+private:
+    QString scheme;
+};
+
+QTreeWidgetItem *topLevel(QTreeWidget *list, const QString &caption)
+{
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        if (list->topLevelItem(i)->text(0) == caption)
+            return list->topLevelItem(i);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestContrib : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void storeBook_data();
+    void storeBook();
+    void bookShownInTree();
+    void newBookInOpenNode();
+    void formFonts();
+    void cancelStoresNothing_data();
+    void cancelStoresNothing();
+    void failedStoreKeepsText_data();
+    void failedStoreKeepsText();
+    void booksInARow();
+    void idRunAvoidsUsedNumbers_data();
+    void idRunAvoidsUsedNumbers();
+    void addItemForm();
+    void addPicForm();
+    void records_data();
+    void records();
+    void itemElementIsWellFormed_data();
+    void itemElementIsWellFormed();
+    void separatorInsideText();
+    void entryStored_data();
+    void entryStored();
+    void entryCancelled_data();
+    void entryCancelled();
+    void unsafePictureName_data();
+    void unsafePictureName();
+    void failedEntryKeepsTexts_data();
+    void failedEntryKeepsTexts();
+    void weblogListedAndOpened();
+    void pictureListedAndDownloaded();
+
+};
+
+void TestContrib::parse_data()
+{
+    addBookCases();
+}
+
+void TestContrib::parse()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, name);
+    QFETCH(Sections, sections);
+    const BookText book = BookText::parse(input);
+    QCOMPARE(book.name, name);
+    Sections found;
+    for (const BookSection &section : book.sections)
+        found.append({section.title, section.text});
+    QCOMPARE(found, sections);
+}
+
+void TestContrib::storeBook_data()
+{
+    addBookCases();
+}
+
+// The whole flow through the form: the rows as stored, the success box.
+void TestContrib::storeBook()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, name);
+    QFETCH(Sections, sections);
+    WorkingDir dir;
+    MainWindow window;
+    const int textRowsBefore = window.db->selectValue("SELECT count(*) FROM table1Value;").toInt();
+
+    BoxSeen box;
+    ModalScript script({submitBook(input), pressFirstButton(&box)});
+    window.ui->pushButtonAdd->click();
+    QVERIFY(script.done());
+    QCOMPARE(script.unexpected, 0);
+    QCOMPARE(box.title, successTitle);
+    QCOMPARE(box.text, successText);
+
+    const QList<QStringList> books = userBookRows(window.db);
+    QCOMPARE(books.first().size(), 1);
+    const QString bookId = books.at(0).first();
+    QVERIFY2(QRegularExpression("^(1[0-2]|[1-9])(0[1-9]|[12][0-9]|3[01])[0-5][0-9][0-5][0-9][1-9][0-9]$")
+                 .match(bookId)
+                 .hasMatch(),
+             qPrintable(bookId));
+    QCOMPARE(books.at(1).first(), name);
+    QCOMPARE(books.at(2).first(), QStringLiteral("0"));
+    QCOMPARE(books.at(3).first(), QStringLiteral("integer"));
+    QCOMPARE(books.at(4).first(), QStringLiteral("1"));
+    QCOMPARE(books.at(5).first(), QString());
+    QCOMPARE(books.at(6).first(), QString());
+    const QDateTime stamp = QDateTime::fromString(books.at(7).first(), "yyyy-MM-dd HH:mm:ss");
+    QVERIFY(stamp.isValid());
+
+    const QList<QStringList> rows = window.db->select(
+        "SELECT t.id, t.Name, t.Type, t.ordering, t.BookId, v.id, v.Text, v.BookId, typeof(v.Page)"
+        " FROM table1 t JOIN table1Value v ON v.idText = t.id WHERE t.Parent_ID = "
+        + DBConnection::quote(bookId) + " ORDER BY t.ordering;");
+    QCOMPARE(rows.first().size(), sections.size());
+    const qint64 first = bookId.toLongLong();
+    for (int k = 0; k < sections.size(); ++k) {
+        const QString id = QString::number(first + k + 1);
+        QCOMPARE(rows.at(0).at(k), id);
+        QCOMPARE(rows.at(1).at(k), sections.at(k).first);
+        QCOMPARE(rows.at(2).at(k), QStringLiteral("1"));
+        QCOMPARE(rows.at(3).at(k), QString::number(k + 1));
+        QCOMPARE(rows.at(4).at(k), bookId);
+        QCOMPARE(rows.at(5).at(k), id);
+        QCOMPARE(rows.at(6).at(k), sections.at(k).second);
+        QCOMPARE(rows.at(7).at(k), bookId);
+        QCOMPARE(rows.at(8).at(k), QStringLiteral("null"));
+    }
+    QCOMPARE(window.db->selectValue("SELECT count(*) FROM table1Value;").toInt(), textRowsBefore + sections.size());
+    QCOMPARE(window.db->selectValue("SELECT count(*) FROM table1 WHERE BookId = " + DBConnection::quote(bookId) + ";")
+                 .toInt(),
+             sections.size());
+    QCOMPARE(window.db->selectValue("SELECT count(*) FROM sqlite_master;"), QStringLiteral("2"));
+}
+
+// The new book is the last child of the user-books node; expanding the node
+// loads its sections in text order, and a click shows a section's text.
+void TestContrib::bookShownInTree()
+{
+    WorkingDir dir;
+    MainWindow window;
+    ModalScript script({submitBook("first\n<s>a\nA", nullptr), pressFirstButton(),
+                        submitBook("second\n<s>b1\nB1 text\n<s>b2\nB2 text"), pressFirstButton()});
+    window.ui->pushButtonAdd->click();
+    window.ui->pushButtonAdd->click();
+    QVERIFY(script.done());
+
+    QStandardItem *node = userBooksNode(window);
+    QCOMPARE(node->rowCount(), 2);
+    QCOMPARE(node->child(1, 0)->text(), QStringLiteral("second"));
+    QVERIFY(node->child(1, 0)->icon().isNull());
+    const QStringList expected{QStringLiteral("second"), column(window.db, "SELECT id FROM table1 WHERE Name='second';").value(0),
+                               "12", "1", "0", "0"};
+    QStringList cells;
+    for (int c = 0; c < 6; ++c)
+        cells.append(node->child(1, c)->text());
+    QCOMPARE(cells, expected);
+    QCOMPARE(node->child(1, 0)->rowCount(), 0);
+
+    window.treeView->expand(node->index());
+    QStandardItem *book = node->child(1, 0);
+    QCOMPARE(book->rowCount(), 2);
+    QCOMPARE(book->child(0, 0)->text(), QStringLiteral("b1"));
+    QCOMPARE(book->child(1, 0)->text(), QStringLiteral("b2"));
+
+    window.treeView->setCurrentIndex(book->child(1, 0)->index());
+    window.treeEvent();
+    QCOMPARE(window.ui->textBrowser->toPlainText(), QStringLiteral("B2 text"));
+    QCOMPARE(window.ui->tabWidget->tabText(1), QStringLiteral("b2"));
+}
+
+// A book added while the user-books node is open can still be opened.
+void TestContrib::newBookInOpenNode()
+{
+    WorkingDir dir;
+    MainWindow window;
+    QStandardItem *node = userBooksNode(window);
+    window.treeView->expand(node->index());
+    ModalScript script({submitBook("open\n<s>one\n1\n<s>two\n2"), pressFirstButton()});
+    window.ui->pushButtonAdd->click();
+    QVERIFY(script.done());
+    QCOMPARE(node->rowCount(), 1);
+    QCOMPARE(node->child(0, 0)->rowCount(), 2);
+    QCOMPARE(node->child(0, 0)->child(1, 0)->text(), QStringLiteral("two"));
+}
+
+void TestContrib::formFonts()
+{
+    WorkingDir dir;
+    MainWindow window;
+    QStringList wrong;
+    int pastePixels = 0;
+    QString family;
+    ModalScript script({[&](QWidget *modal) {
+                            auto *form = qobject_cast<addItem *>(modal);
+                            if (!form)
+                                return static_cast<QDialog *>(modal)->done(QDialog::Rejected);
+                            for (QWidget *widget : form->findChildren<QWidget *>()) {
+                                if (widget == form->plainTextEdit)
+                                    continue;
+                                if (widget->font().pixelSize() != 10
+                                    || widget->font().family() != AppFonts::family())
+                                    wrong.append(widget->objectName());
+                            }
+                            pastePixels = form->plainTextEdit->font().pixelSize();
+                            family = form->plainTextEdit->font().family();
+                            form->pushButton_2->click();
+                        }});
+    window.ui->pushButtonAdd->click();
+    QVERIFY(script.done());
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(',')));
+    QCOMPARE(pastePixels, 14);
+    QCOMPARE(family, AppFonts::family());
+}
+
+void TestContrib::cancelStoresNothing_data()
+{
+    QTest::addColumn<bool>("closeWindow");
+    QTest::newRow("cancel button") << false;
+    QTest::newRow("window closed") << true;
+}
+
+void TestContrib::cancelStoresNothing()
+{
+    QFETCH(bool, closeWindow);
+    WorkingDir dir;
+    MainWindow window;
+    const QStringList before = storeContents(*window.db);
+    ModalScript script({[closeWindow](QWidget *modal) {
+        auto *form = qobject_cast<addItem *>(modal);
+        if (!form)
+            return static_cast<QDialog *>(modal)->done(QDialog::Rejected);
+        form->plainTextEdit->setPlainText("book\n<s>t\nx");
+        if (closeWindow)
+            form->close();
+        else
+            form->pushButton_2->click();
+    }});
+    window.ui->pushButtonAdd->click();
+    QVERIFY(script.done());
+    QCOMPARE(script.unexpected, 0);
+    QCOMPARE(script.titles.size(), 1);
+    QCOMPARE(storeContents(*window.db), before);
+    QCOMPARE(userBooksNode(window)->rowCount(), 0);
+}
+
+void TestContrib::failedStoreKeepsText_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("locked by another program") << "locked";
+    QTest::newRow("read-only connection") << "readonly";
+    QTest::newRow("second text refused") << "refused";
+}
+
+// Nothing of the book is kept, the user is told, the form comes back with
+// the pasted text; once the cause is gone the same text is stored.
+void TestContrib::failedStoreKeepsText()
+{
+    QFETCH(QString, cause);
+    WorkingDir dir;
+    MainWindow window;
+    DBConnection other(dir.filePath("db"));
+    if (cause == "locked")
+        QCOMPARE(other.exec("BEGIN EXCLUSIVE;", "ok"), QStringLiteral("ok"));
+    else if (cause == "readonly")
+        window.db->exec("PRAGMA query_only = ON;", "ok");
+    else
+        QCOMPARE(other.exec("CREATE TRIGGER refuse BEFORE INSERT ON table1Value WHEN NEW.Text = 'second'"
+                            " BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                            "ok"),
+                 QStringLiteral("ok"));
+    const QStringList before = storeContents(other);
+    const int errorsBefore = window.db->errors.size();
+
+    const QString pasted = QStringLiteral("Kept book\n<s>one\nfirst\n<s>two\nsecond\n<s>three\nthird");
+    BoxSeen warning;
+    BoxSeen success;
+    QString reopenedWith;
+    QStringList betweenAttempts;
+    bool transactionEnded = false;
+    const auto removeCause = [&] {
+        betweenAttempts = storeContents(other);
+        transactionEnded = sqlite3_get_autocommit(window.db->handle);
+        if (cause == "locked")
+            other.exec("COMMIT;", "ok");
+        else if (cause == "readonly")
+            window.db->exec("PRAGMA query_only = OFF;", "ok");
+        else
+            other.exec("DROP TRIGGER refuse;", "ok");
+    };
+    ModalScript script({submitBook(pasted), pressFirstButton(&warning),
+                        submitBook(QString(), &reopenedWith, removeCause), pressFirstButton(&success)});
+    window.ui->pushButtonAdd->click();
+    QVERIFY(script.done());
+    QCOMPARE(script.unexpected, 0);
+
+    QCOMPARE(betweenAttempts, before);
+    QVERIFY(window.db->errors.size() > errorsBefore);
+    QCOMPARE(warning.title, QStringLiteral("خطا"));
+    QVERIFY(!warning.text.isEmpty());
+    QCOMPARE(reopenedWith, pasted);
+    QVERIFY(transactionEnded);
+
+    QCOMPARE(success.title, successTitle);
+    QCOMPARE(column(window.db, "SELECT Name FROM table1 WHERE Parent_ID = 12;"), QStringList{"Kept book"});
+    QCOMPARE(column(window.db, "SELECT Text FROM table1Value v JOIN table1 t ON t.id = v.idText"
+                               " WHERE t.Parent_ID = (SELECT id FROM table1 WHERE Parent_ID = 12) ORDER BY t.ordering;"),
+             (QStringList{"first", "second", "third"}));
+    QCOMPARE(userBooksNode(window)->rowCount(), 1);
+}
+
+// Two books within one second: no id of the second meets one of the first,
+// and the second comes after the first and after any earlier user book.
+void TestContrib::booksInARow()
+{
+    WorkingDir dir;
+    MainWindow window;
+    window.db->exec("INSERT INTO table1 (id,Name,Parent_ID,Type,ordering) VALUES (100,'older',12,0,7);"
+                    "INSERT INTO table1 (id,Name,Parent_ID,Type,ordering) VALUES (101,'odd',12,0,'x');",
+                    "ok");
+    const QString book = QStringLiteral("b\n<s>1\n1\n<s>2\n2\n<s>3\n3");
+    ModalScript script({submitBook(book), pressFirstButton(), submitBook(book), pressFirstButton()});
+    window.ui->pushButtonAdd->click();
+    window.ui->pushButtonAdd->click();
+    QVERIFY(script.done());
+
+    const QStringList books = column(window.db, "SELECT id FROM table1 WHERE Name = 'b' ORDER BY rowid;");
+    QCOMPARE(books.size(), 2);
+    QCOMPARE(column(window.db, "SELECT ordering FROM table1 WHERE Name = 'b' ORDER BY rowid;"),
+             (QStringList{"8", "9"}));
+    const QStringList ids = column(window.db, "SELECT id FROM table1 WHERE Name = 'b' OR Parent_ID IN ("
+                                              + DBConnection::quote(books.at(0)) + ","
+                                              + DBConnection::quote(books.at(1)) + ");");
+    QCOMPARE(ids.size(), 8);
+    QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), 8);
+    QCOMPARE(window.db->selectValue("SELECT count(DISTINCT idText) FROM table1Value;"),
+             window.db->selectValue("SELECT count(*) FROM table1Value;"));
+}
+
+void TestContrib::idRunAvoidsUsedNumbers_data()
+{
+    QTest::addColumn<QString>("insert");
+    QTest::newRow("tree ids") << "INSERT INTO table1 (id) VALUES (%1);";
+    QTest::newRow("parent ids") << "INSERT INTO table1 (id, Parent_ID) VALUES (7, %1);";
+    QTest::newRow("text ids") << "INSERT INTO table1Value (id) VALUES (%1);";
+    QTest::newRow("text item ids") << "INSERT INTO table1Value (idText) VALUES ('%1');";
+}
+
+// Every number of the next seconds' stamps but a few is taken: the run found
+// is still in the id format and meets no number in use.
+void TestContrib::idRunAvoidsUsedNumbers()
+{
+    QFETCH(QString, insert);
+    WorkingDir dir;
+    DBConnection db("db");
+    db.exec("CREATE TABLE table1 (id NUMERIC, Name TEXT, Parent_ID NUMERIC, Type NUMERIC, rating NUMERIC,"
+            " ordering NUMERIC, Date DATE, BookId NUMERIC);"
+            "CREATE TABLE table1Value (id NUMERIC, idText NUMERIC, Text TEXT, Page TEXT, BookId NUMERIC);",
+            "ok");
+    const QDateTime now = QDateTime::currentDateTime();
+    QSet<qint64> used;
+    db.exec("BEGIN;", "ok");
+    for (int second = -1; second < 6; ++second) {
+        const qint64 stamp = now.addSecs(second).toString("Mddmmss").toLongLong() * 100;
+        // Every fourth number of a stamp is taken: a run of five fits nowhere inside it.
+        for (qint64 n = stamp; n <= stamp + 99; n += 4) {
+            used.insert(n);
+            db.exec(insert.arg(n), "ok");
+        }
+    }
+    db.exec("COMMIT;", "ok");
+
+    Utility utility;
+    const QString first = utility.newIdRun(&db, "table1", 5);
+    QVERIFY(QRegularExpression("^(1[0-2]|[1-9])(0[1-9]|[12][0-9]|3[01])[0-5][0-9][0-5][0-9][1-9][0-9]$")
+                .match(first)
+                .hasMatch());
+    for (qint64 n = first.toLongLong(); n < first.toLongLong() + 5; ++n)
+        QVERIFY2(!used.contains(n), qPrintable(QString::number(n)));
+    const QString shortRun = utility.newIdRun(&db, "table1", 4);
+    const qint64 s = shortRun.toLongLong();
+    for (qint64 n = s; n < s + 4; ++n)
+        QVERIFY(!used.contains(n));
+}
+
+void TestContrib::addItemForm()
+{
+    addItem form;
+    QCOMPARE(form.objectName(), QStringLiteral("addItem"));
+    QCOMPARE(form.windowTitle(), QString::fromUtf8("افزودن مطلب"));
+    QCOMPARE(form.size(), QSize(615, 506));
+    QCOMPARE(form.layoutDirection(), Qt::RightToLeft);
+    QVERIFY(!form.windowIcon().availableSizes().isEmpty());
+    QCOMPARE(form.verticalLayout->objectName(), QStringLiteral("verticalLayout"));
+    QCOMPARE(form.horizontalLayout_2->count(), 0);
+    QCOMPARE(form.verticalLayout->itemAt(0)->layout(), form.horizontalLayout_2);
+    const QList<QWidget *> order{form.label, form.textEdit, form.label_5, form.label_2, form.plainTextEdit};
+    for (int i = 0; i < order.size(); ++i)
+        QCOMPARE(form.verticalLayout->itemAt(i + 1)->widget(), order.at(i));
+    QCOMPARE(form.verticalLayout->itemAt(6)->layout(), form.horizontalLayout);
+    QCOMPARE(form.horizontalLayout->itemAt(0)->widget(), form.pushButton);
+    QCOMPARE(form.horizontalLayout->itemAt(1)->widget(), form.pushButton_2);
+    QCOMPARE(form.horizontalLayout->itemAt(2)->spacerItem(), form.horizontalSpacer);
+    QCOMPARE(form.horizontalSpacer->sizeHint(), QSize(40, 20));
+    QVERIFY(form.horizontalSpacer->expandingDirections() & Qt::Horizontal);
+
+    QCOMPARE(form.label->text(), QString::fromUtf8("راهنمایی:"));
+    QCOMPARE(form.label_2->text(), QString::fromUtf8("محل قرار دادن متن فرمت زده شده :"));
+    QCOMPARE(form.pushButton->text(), QString::fromUtf8("ثبت مطلب"));
+    QCOMPARE(form.pushButton_2->text(), QString::fromUtf8("انصراف"));
+    QVERIFY(Qt::mightBeRichText(form.label_5->text()));
+    QVERIFY(form.label_5->text().contains("dir=\"rtl\""));
+    QTextDocument empty;
+    empty.setHtml(form.label_5->text());
+    QCOMPARE(empty.toPlainText().trimmed(), QString());
+
+    QVERIFY(form.textEdit->isReadOnly());
+    QCOMPARE(form.textEdit->frameShape(), QFrame::NoFrame);
+    QCOMPARE(form.textEdit->maximumHeight(), 140);
+    QVERIFY(form.textEdit->toHtml().contains("&lt;s&gt;"));
+    const QStringList help{
+        QString::fromUtf8("متن را طبق فرمت زیر  علامت گذاری نمایید و در باکس زیر کپی نمایید و سپس صبر  نمایید تا کتاب تبدیل شود"),
+        QString::fromUtf8("فرمت :"),
+        QString::fromUtf8("در اول متن  ،نام کتاب  و بعد با دکمه اینتر نام را در سطر مجزا قرار بدهید . "),
+        QString::fromUtf8("سپس قبل از هر عنوان  علامت  <s> گذاشته شود و بعد از عنوان با علامت اینتر فاصل زده شود تا عنوان در یک سطر قرار بگیردو متن در سطر بعد از عنوان نوشته شود به الگوی زیر دقت نمایید :"),
+        QString::fromUtf8("نام کتاب"),
+        QString::fromUtf8("<s>عنوان 1"),
+        QString::fromUtf8("متن1"),
+        QString::fromUtf8("<s>عنوان 2"),
+        QString::fromUtf8("متن2")};
+    QCOMPARE(form.textEdit->toPlainText(), help.join('\n'));
+    for (QTextBlock block = form.textEdit->document()->begin(); block.isValid(); block = block.next()) {
+        QCOMPARE(block.blockFormat().layoutDirection(), Qt::RightToLeft);
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+            QCOMPARE(fragment.fragment().charFormat().fontPointSize(), 8.0);
+    }
+
+    form.show();
+    QTimer::singleShot(0, form.pushButton, &QPushButton::click);
+    QCOMPARE(form.exec(), int(QDialog::Accepted));
+    QTimer::singleShot(0, form.pushButton_2, &QPushButton::click);
+    QCOMPARE(form.exec(), int(QDialog::Rejected));
+}
+
+void TestContrib::addPicForm()
+{
+    AddPic form;
+    QCOMPARE(form.objectName(), QStringLiteral("AddPic"));
+    QCOMPARE(form.size(), QSize(422, 133));
+    QCOMPARE(form.layoutDirection(), Qt::RightToLeft);
+    QCOMPARE(form.windowTitle(), QString::fromUtf8("افزودن عکس"));
+    const QList<QPair<QLabel *, QLineEdit *>> rows{
+        {form.label, form.lineEdit}, {form.label_3, form.lineEdit_2}, {form.label_2, form.lineEdit_3}};
+    for (int r = 0; r < rows.size(); ++r) {
+        QCOMPARE(form.gridLayout->itemAtPosition(r, 0)->widget(), rows.at(r).first);
+        QCOMPARE(form.gridLayout->itemAtPosition(r, 1)->widget(), rows.at(r).second);
+    }
+    QCOMPARE(form.gridLayout->rowCount(), 3);
+    QCOMPARE(form.gridLayout->columnCount(), 2);
+    QCOMPARE(form.label->text(), QString::fromUtf8("عنوان تصوریر:"));
+    QCOMPARE(form.label_3->text(), QString::fromUtf8("نام تصویر(هم نام با عکسهای دیگر نباشد)"));
+    QCOMPARE(form.label_2->text(), QString::fromUtf8("آدرس  اینترنتی تصویر"));
+    QCOMPARE(form.lineEdit_3->minimumWidth(), 200);
+    QCOMPARE(form.pushButton->text(), QString::fromUtf8("افزودن"));
+    QCOMPARE(form.pushButton_2->text(), QString::fromUtf8("انصراف"));
+    QCOMPARE(form.horizontalLayout->itemAt(0)->widget(), form.pushButton);
+    QCOMPARE(form.horizontalLayout->itemAt(1)->widget(), form.pushButton_2);
+    QVERIFY(form.horizontalLayout->itemAt(2)->spacerItem()->expandingDirections() & Qt::Horizontal);
+
+    QTimer::singleShot(0, form.pushButton, &QPushButton::click);
+    QCOMPARE(form.exec(), int(QDialog::Accepted));
+    QTimer::singleShot(0, form.pushButton_2, &QPushButton::click);
+    QCOMPARE(form.exec(), int(QDialog::Rejected));
+
+    // The weblog slot relabels the form.
+    WorkingDir dir;
+    MainWindow window;
+    QStringList texts;
+    QList<int> pixels;
+    ModalScript script({[&](QWidget *modal) {
+        auto *pic = qobject_cast<AddPic *>(modal);
+        if (!pic)
+            return static_cast<QDialog *>(modal)->done(QDialog::Rejected);
+        texts = QStringList{pic->windowTitle(), pic->label->text(), pic->label_3->text(), pic->label_2->text()};
+        for (QWidget *widget : pic->findChildren<QWidget *>())
+            pixels.append(widget->font().family() == AppFonts::family() ? widget->font().pixelSize() : -1);
+        pic->pushButton_2->click();
+    }});
+    window.ui->pushButtonAddWeblog->click();
+    QVERIFY(script.done());
+    QCOMPARE(texts, (QStringList{QString::fromUtf8("افزودن وبلاگ"), QString::fromUtf8("نام"),
+                                 QString::fromUtf8("توضیحات"), QString::fromUtf8("آدرس وبلاگ")}));
+    QVERIFY(!pixels.isEmpty());
+    QCOMPARE(pixels, QList<int>(pixels.size(), 10));
+}
+
+void TestContrib::records_data()
+{
+    QTest::addColumn<bool>("weblog");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("third");
+    QTest::addColumn<QString>("record");
+    QTest::newRow("weblog") << true << "N" << "D" << "http://a.example/"
+                            << "N<?\?>D<?\?>http://a.example/<?\?><Item Name=\"N\" type=\"item\" text=\"D\" "
+                               "typep=\"weblog\"  url=\"http://a.example/\" /> ";
+    QTest::newRow("picture") << false << "T" << "p.jpg" << "http://a.example/p.jpg"
+                             << "T<?\?>p.jpg<?\?>http://a.example/p.jpg<?\?><Item Name=\"T\" type=\"item\" "
+                                "text=\"p.jpg\" typep=\"pic\" size=\"0\" url=\"http://a.example/p.jpg\" /> ";
+    QTest::newRow("empty weblog") << true << "" << "" << ""
+                                  << "<?\?><?\?><?\?><Item Name=\"\" type=\"item\" text=\"\" typep=\"weblog\"  "
+                                     "url=\"\" /> ";
+    QTest::newRow("quote and angle") << true << "Ali's <b>" << "a \"&\" b" << "%2 %1"
+                                     << "Ali's <b><?\?>a \"&\" b<?\?>%2 %1<?\?><Item Name=\"Ali&apos;s &lt;b&gt;\" "
+                                        "type=\"item\" text=\"a &quot;&amp;&quot; b\" typep=\"weblog\"  "
+                                        "url=\"%2 %1\" /> ";
+}
+
+void TestContrib::records()
+{
+    QFETCH(bool, weblog);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, third);
+    QFETCH(QString, record);
+    QCOMPARE(weblog ? UserEntryRecord::weblog(first, second, third) : UserEntryRecord::picture(first, second, third),
+             record);
+}
+
+void TestContrib::itemElementIsWellFormed_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("markup") << "<a href=\"x\">&amp;</a> 'q' \"dq\"";
+    QTest::newRow("entity look-alike") << "&lt; &#60; &bogus;";
+    QTest::newRow("tab and line break") << "a\tb\nc\r\nd";
+    QTest::newRow("persian") << QString::fromUtf8("وبلاگ «من» > همه");
+    QTest::newRow("separator") << "x<?\?>y";
+}
+
+// Whatever was typed, the fourth field parses and gives the typed texts back.
+void TestContrib::itemElementIsWellFormed()
+{
+    QFETCH(QString, typed);
+    for (const bool weblog : {true, false}) {
+        const QString record = weblog ? UserEntryRecord::weblog(typed, typed + "2", typed + "3")
+                                      : UserEntryRecord::picture(typed, typed + "2", typed + "3");
+        const QString item = record.mid(record.lastIndexOf(sep) + sep.size());
+        QXmlStreamReader reader(item);
+        QVERIFY(reader.readNextStartElement());
+        QCOMPARE(reader.name(), QStringLiteral("Item"));
+        const QXmlStreamAttributes attributes = reader.attributes();
+        QCOMPARE(attributes.value("Name").toString(), typed);
+        QCOMPARE(attributes.value("text").toString(), typed + "2");
+        QCOMPARE(attributes.value("url").toString(), typed + "3");
+        QCOMPARE(attributes.value("type").toString(), QStringLiteral("item"));
+        QCOMPARE(attributes.value("typep").toString(), weblog ? QStringLiteral("weblog") : QStringLiteral("pic"));
+        QCOMPARE(attributes.value("size").toString(), weblog ? QString() : QStringLiteral("0"));
+        reader.readNext();
+        QVERIFY(reader.isEndElement());
+        while (!reader.atEnd())
+            reader.readNext();
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+    }
+    // A character XML cannot hold at all is left out of the element only.
+    const QString control = QStringLiteral("a") + QChar(1) + QStringLiteral("b");
+    const QString record = UserEntryRecord::weblog(control, "d", "u");
+    QVERIFY(record.startsWith(control + sep));
+    QXmlStreamReader reader(record.mid(record.lastIndexOf(sep) + sep.size()));
+    QVERIFY(reader.readNextStartElement());
+    QCOMPARE(reader.attributes().value("Name").toString(), QStringLiteral("ab"));
+}
+
+// A typed separator adds fields: the lists then read shifted texts.
+void TestContrib::separatorInsideText()
+{
+    const QString record = UserEntryRecord::weblog("N<?\?>x", "D", "A");
+    const QStringList fields = record.split(sep);
+    QCOMPARE(fields.size(), 5);
+    QCOMPARE(fields.mid(0, 4), (QStringList{"N", "x", "D", "A"}));
+    QVERIFY(fields.at(4).startsWith("<Item Name=\"N&lt;??&gt;x\""));
+}
+
+void TestContrib::entryStored_data()
+{
+    QTest::addColumn<bool>("weblog");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("third");
+    QTest::newRow("weblog") << true << QString::fromUtf8("وبلاگ من") << "D" << "http://127.0.0.1/w";
+    QTest::newRow("picture") << false << "T" << "p.jpg" << "http://127.0.0.1/p.jpg";
+    QTest::newRow("quotes") << true << "it's" << "''" << "a'b\"c<d";
+    QTest::newRow("empty weblog") << true << "" << "" << "";
+    QTest::newRow("picture in a folder") << false << "T" << "sub/p.png" << "x";
+}
+
+// The record goes into the store exactly as composed, under its code,
+// with nothing else set.
+void TestContrib::entryStored()
+{
+    QFETCH(bool, weblog);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, third);
+    WorkingDir dir;
+    MainWindow window;
+    const QStringList before = storeContents(*window.db);
+    ModalScript script({submitEntry(first, second, third)});
+    (weblog ? window.ui->pushButtonAddWeblog : window.ui->pushButtonAddPic)->click();
+    QVERIFY(script.done());
+    QCOMPARE(script.unexpected, 0);
+
+    const QList<QStringList> rows =
+        window.db->select("SELECT Text, BookId, typeof(id), typeof(idText), typeof(Page) FROM table1Value"
+                          " WHERE BookId IN (123, 124);");
+    QCOMPARE(rows.first().size(), 1);
+    QCOMPARE(rows.at(0).first(), weblog ? UserEntryRecord::weblog(first, second, third)
+                                        : UserEntryRecord::picture(first, second, third));
+    QCOMPARE(rows.at(0).first().split(sep).mid(0, 3), (QStringList{first, second, third}));
+    QCOMPARE(rows.at(1).first(), weblog ? QStringLiteral("124") : QStringLiteral("123"));
+    QCOMPARE(rows.at(2).first(), QStringLiteral("null"));
+    QCOMPARE(rows.at(3).first(), QStringLiteral("null"));
+    QCOMPARE(rows.at(4).first(), QStringLiteral("null"));
+    QCOMPARE(storeContents(*window.db).size(), before.size() + 1);
+}
+
+void TestContrib::entryCancelled_data()
+{
+    QTest::addColumn<bool>("weblog");
+    QTest::addColumn<bool>("closeWindow");
+    QTest::newRow("weblog, cancel") << true << false;
+    QTest::newRow("weblog, closed") << true << true;
+    QTest::newRow("picture, cancel") << false << false;
+    QTest::newRow("picture, closed") << false << true;
+}
+
+void TestContrib::entryCancelled()
+{
+    QFETCH(bool, weblog);
+    QFETCH(bool, closeWindow);
+    WorkingDir dir;
+    MainWindow window;
+    const QStringList before = storeContents(*window.db);
+    ModalScript script({[closeWindow](QWidget *modal) {
+        auto *form = qobject_cast<AddPic *>(modal);
+        if (!form)
+            return static_cast<QDialog *>(modal)->done(QDialog::Rejected);
+        form->lineEdit->setText("N");
+        form->lineEdit_2->setText("n.jpg");
+        form->lineEdit_3->setText("A");
+        if (closeWindow)
+            form->close();
+        else
+            form->pushButton_2->click();
+    }});
+    (weblog ? window.ui->pushButtonAddWeblog : window.ui->pushButtonAddPic)->click();
+    QVERIFY(script.done());
+    QCOMPARE(script.unexpected, 0);
+    QCOMPARE(storeContents(*window.db), before);
+}
+
+void TestContrib::unsafePictureName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("empty") << "";
+    QTest::newRow("blanks") << "   ";
+    QTest::newRow("absolute") << "/etc/passwd";
+    QTest::newRow("parent folder") << "../db";
+    QTest::newRow("parent inside") << "a/../../x.jpg";
+    QTest::newRow("backslash") << "a\\b.jpg";
+    QTest::newRow("drive letter") << "C:x.jpg";
+    QTest::newRow("scheme") << "file:///tmp/x.jpg";
+    QTest::newRow("updater") << "Updator.exe";
+    QTest::newRow("program") << "sorvand";
+    QTest::newRow("folder") << "sub/";
+}
+
+// The name is refused in the form: a message, the form again with the
+// texts, and nothing stored.
+void TestContrib::unsafePictureName()
+{
+    QFETCH(QString, name);
+    WorkingDir dir;
+    MainWindow window;
+    const QStringList before = storeContents(*window.db);
+    BoxSeen warning;
+    QString reopenedWith;
+    ModalScript script({submitEntry("T", name, "http://127.0.0.1/x.jpg"), pressFirstButton(&warning),
+                        cancelForm(&reopenedWith)});
+    window.ui->pushButtonAddPic->click();
+    QVERIFY(script.done());
+    QCOMPARE(script.unexpected, 0);
+    QCOMPARE(warning.title, QStringLiteral("خطا"));
+    QVERIFY(!warning.text.isEmpty());
+    QCOMPARE(reopenedWith, "T|" + name + "|http://127.0.0.1/x.jpg");
+    QCOMPARE(storeContents(*window.db), before);
+}
+
+void TestContrib::failedEntryKeepsTexts_data()
+{
+    QTest::addColumn<bool>("weblog");
+    QTest::newRow("weblog") << true;
+    QTest::newRow("picture") << false;
+}
+
+void TestContrib::failedEntryKeepsTexts()
+{
+    QFETCH(bool, weblog);
+    WorkingDir dir;
+    MainWindow window;
+    const QStringList before = storeContents(*window.db);
+    const int errorsBefore = window.db->errors.size();
+    window.db->exec("PRAGMA query_only = ON;", "ok");
+    BoxSeen warning;
+    QString reopenedWith;
+    ModalScript script({submitEntry("N", "n.jpg", "A"), pressFirstButton(&warning), cancelForm(&reopenedWith)});
+    (weblog ? window.ui->pushButtonAddWeblog : window.ui->pushButtonAddPic)->click();
+    QVERIFY(script.done());
+    QCOMPARE(script.unexpected, 0);
+    QCOMPARE(warning.title, QStringLiteral("خطا"));
+    QCOMPARE(reopenedWith, QStringLiteral("N|n.jpg|A"));
+    QCOMPARE(window.db->errors.size(), errorsBefore + 1);
+    window.db->exec("PRAGMA query_only = OFF;", "ok");
+    QCOMPARE(storeContents(*window.db), before);
+}
+
+// The stored weblog is listed in the user group of the weblog list, and a
+// click on it hands its address to the desktop's opener.
+void TestContrib::weblogListedAndOpened()
+{
+    WorkingDir dir;
+    MainWindow window;
+    UrlCatcher catcher("http");
+    const QString address = QStringLiteral("http://127.0.0.1:9/weblog?a=1&b='2'");
+    ModalScript script({submitEntry(QString::fromUtf8("وبلاگ من"), "D's", address), submitEntry("second", "", "x")});
+    window.ui->pushButtonAddWeblog->click();
+    window.ui->pushButtonAddWeblog->click();
+    QVERIFY(script.done());
+    QCOMPARE(script.unexpected, 0);
+
+    QTreeWidgetItem *group = topLevel(window.ui->treeWidgetWeblog, QString::fromUtf8("وبلاگ های افزودن شده توسط کابر"));
+    QVERIFY(group);
+    QCOMPARE(group->childCount(), 2);
+    QTreeWidgetItem *entry = group->child(0);
+    QCOMPARE(entry->text(0), QString::fromUtf8("وبلاگ من"));
+    QCOMPARE(entry->text(1), address);
+    QCOMPARE(entry->text(2), QStringLiteral("D's"));
+
+    window.ui->treeWidgetWeblog->setCurrentItem(entry);
+    emit window.ui->treeWidgetWeblog->clicked(window.ui->treeWidgetWeblog->currentIndex());
+    QCOMPARE(catcher.urls, QList<QUrl>{QUrl(address, QUrl::TolerantMode)});
+}
+
+// The stored picture is offered in the user group of the update list; ticked
+// and downloaded, it arrives from the test server in images/.
+void TestContrib::pictureListedAndDownloaded()
+{
+    WorkingDir dir;
+    dir.addSamplePictures();
+    QTemporaryDir root;
+    QFile source(dir.filePath("images/valley.jpg"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray picture = source.readAll();
+    QVERIFY(!picture.isEmpty());
+    QVERIFY(QFile::copy(dir.filePath("images/valley.jpg"), QDir(root.path()).filePath("user.jpg")));
+    TestHttpServer server(root.path());
+    QVERIFY(server.start());
+
+    MainWindow window;
+    ModalScript script({submitEntry("My picture", "mine.jpg", server.url("/user.jpg"))});
+    window.ui->pushButtonAddPic->click();
+    QVERIFY(script.done());
+    QCOMPARE(script.unexpected, 0);
+
+    QTreeWidgetItem *group = topLevel(window.ui->treeWidgetUpdate, QString::fromUtf8("عکسهای افزودن شده توسط کابر"));
+    QVERIFY(group);
+    QCOMPARE(group->childCount(), 1);
+    QTreeWidgetItem *entry = group->child(0);
+    QCOMPARE((QStringList{entry->text(0), entry->text(1), entry->text(2), entry->text(3), entry->text(4)}),
+             (QStringList{"My picture", server.url("/user.jpg"), "pic", "mine.jpg", "item"}));
+    QVERIFY(entry->flags() & Qt::ItemIsUserCheckable);
+    QCOMPARE(entry->checkState(0), Qt::Unchecked);
+
+    QVERIFY(!QFile::exists("images/mine.jpg"));
+    entry->setCheckState(0, Qt::Checked);
+    ModalScript none({});
+    window.ui->pushButtonDownPic->click();
+    QCOMPARE(none.unexpected, 0);
+    QFile received("images/mine.jpg");
+    QVERIFY(received.open(QIODevice::ReadOnly));
+    QCOMPARE(received.readAll(), picture);
+    QVERIFY(server.requests().contains("/user.jpg"));
+}
+
+QTEST_MAIN(TestContrib)
+#include "TestContrib.moc"
