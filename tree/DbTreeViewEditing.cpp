@@ -361,9 +361,14 @@ void DbTreeView::mergeDBItem()
     const QModelIndex target = currentIndex().siblingAtColumn(NameColumn);
     if (!target.isValid() || cellText(TypeColumn, target) != TableCodes::TextType || chosen.isEmpty())
         return;
+    const QList<QPersistentModelIndex> items = chosenItems();
+    if (items.isEmpty()) {
+        forgetChosen();
+        return;
+    }
     const QString targetId = cellText(IdColumn, target);
     QList<QPersistentModelIndex> texts;
-    for (const QPersistentModelIndex &item : chosenItems()) {
+    for (const QPersistentModelIndex &item : items) {
         if (cellText(TypeColumn, item) != TableCodes::TextType)
             continue;
         // Merging an item into itself would delete it with all its texts.

@@ -569,8 +569,13 @@ void TestTreeEditing::chosenThatLeftTheTree()
     const QStringList before = storeContents(library.db);
     NoModal none;
     library.view->moveHereAct->trigger();
+    QCOMPARE(none.shown, 0);
+    library.choose({"11"});
+    library.model->reload();
+    library.makeCurrent("2");
     library.view->mergeAct->trigger();
     QCOMPARE(none.shown, 0);
+    QVERIFY(library.view->chosen.isEmpty());
     QCOMPARE(storeContents(library.db), before);
 }
 
