@@ -24,6 +24,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace {
 
 constexpr int NameColumn = 0;
@@ -118,6 +120,9 @@ QString DbTreeView::nextOrdering(const QString &parentId)
                                             + QLatin1String(" Where Parent_Id=") + q(parentId) + QLatin1Char(';'));
     bool whole = false;
     const qlonglong value = largest.toLongLong(&whole);
+    // A typed ordering may be the largest number there is: no room above it.
+    if (whole && value == std::numeric_limits<qlonglong>::max())
+        return largest;
     return QString::number(whole ? value + 1 : 1);
 }
 

@@ -195,6 +195,8 @@ private slots:
     void merge();
     void mergeRefusedSelf();
     void lift();
+    void liftOrdering_data();
+    void liftOrdering();
     void trash();
     void trashLeavesUserBooksNode();
     void trashWindow_data();
@@ -654,6 +656,30 @@ void TestTreeEditing::lift()
     QCOMPARE(library.view->cellText(1, library.view->currentIndex()), QStringLiteral("14"));
     library.model->reload();
     QCOMPARE(rowsUnder(*library.model, QModelIndex()), QStringLiteral("1,3,4,141,31,2,14,12"));
+}
+
+void TestTreeEditing::liftOrdering_data()
+{
+    QTest::addColumn<QString>("largest"); // SQL for the ordering of the last top-level row
+    QTest::addColumn<QString>("given");
+    QTest::newRow("whole number") << "41" << "42";
+    QTest::newRow("typed as text") << "'41'" << "42";
+    QTest::newRow("not whole") << "41.5" << "1";
+    QTest::newRow("text") << "'last'" << "1";
+    QTest::newRow("largest number there is") << "9223372036854775807" << "9223372036854775807";
+}
+
+// The new ordering is one more than the largest, read as a whole number; a
+// largest value that is none counts as 0.
+void TestTreeEditing::liftOrdering()
+{
+    QFETCH(QString, largest);
+    QFETCH(QString, given);
+    Library library;
+    library.db.exec("UPDATE table1 SET ordering=" + largest + " WHERE id=4;", "ok");
+    library.select({"141"});
+    library.view->toTopAct->trigger();
+    QCOMPARE(library.placeOf("141"), "0/" + given);
 }
 
 // Trashing re-parents the items only; their rows leave the view.
