@@ -178,6 +178,8 @@ class TestTreeEditing : public QObject
 
 private slots:
     void dialogTexts();
+    void actionsOutsideTheirTree_data();
+    void actionsOutsideTheirTree();
     void addPlacement_data();
     void addPlacement();
     void addTitles_data();
@@ -246,6 +248,37 @@ void TestTreeEditing::dialogTexts()
     QVERIFY(!folderChecked);
     QVERIFY(!noParentChecked);
     QCOMPARE(storeContents(library.db), before);
+}
+
+void TestTreeEditing::actionsOutsideTheirTree_data()
+{
+    QTest::addColumn<bool>("trashView");
+    QTest::newRow("trash actions in the editable tree") << false;
+    QTest::newRow("editing actions in the trash tree") << true;
+}
+
+// Each operation belongs to one configuration; reached from the other one
+// it asks nothing and writes nothing.
+void TestTreeEditing::actionsOutsideTheirTree()
+{
+    QFETCH(bool, trashView);
+    Library library(true, trashView);
+    const QStringList before = storeContents(library.db);
+    const QStringList shown = dump(*library.model);
+    library.select({"92", "9", "1"});
+    library.makeCurrent(trashView ? "9" : "1");
+    library.view->chooseAct->trigger();
+    const QList<QAction *> foreign = trashView
+        ? QList<QAction *>{library.view->addAct, library.view->addFolderAct, library.view->toTopAct,
+                           library.view->moveHereAct, library.view->mergeAct, library.view->orderAct,
+                           library.view->toTrashAct, library.view->showTrashAct}
+        : QList<QAction *>{library.view->restoreAct, library.view->deleteAct, library.view->emptyTrashAct};
+    NoModal none;
+    for (QAction *action : foreign)
+        action->trigger();
+    QCOMPARE(none.shown, 0);
+    QCOMPARE(storeContents(library.db), before);
+    QCOMPARE(dump(*library.model), shown);
 }
 
 void TestTreeEditing::addPlacement_data()
