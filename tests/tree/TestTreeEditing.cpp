@@ -741,7 +741,7 @@ void TestTreeEditing::trash()
 }
 
 // The user-books node is no stored row: trashing it changes nothing and its
-// row stays, as Part 8.1 adds the user's new books under it.
+// row stays, as the new-book form adds the user's books under it.
 void TestTreeEditing::trashLeavesUserBooksNode()
 {
     Library library;
