@@ -206,6 +206,7 @@ private slots:
     void deleteForEver();
     void deleteLeavesUserBooks();
     void emptyTrash();
+    void purgeEndsOnACycle();
     void failingBatchRolledBack_data();
     void failingBatchRolledBack();
     void transactionAlreadyOpen();
@@ -873,6 +874,23 @@ void TestTreeEditing::emptyTrash()
     // An empty trash: nothing to delete, still no error.
     library.view->emptyTrashAct->trigger();
     QCOMPARE(storeContents(library.db), others);
+    QVERIFY(library.db.errors.isEmpty());
+}
+
+// Stored data in which a trashed folder is its own descendant: the purge
+// ends and takes the whole ring.
+void TestTreeEditing::purgeEndsOnACycle()
+{
+    Library library(true, true, smallLibrary + QStringList{"7|Loop|trash|F|3", "71|inside|7|F|1", "7|again|71|F|1",
+                                                           "711|text|71|T|2"});
+    const QStringList others = storeWithout(library.db, {"7", "71", "711"});
+    library.select({"7"});
+    Box box;
+    answerBox(box, QMessageBox::Yes);
+    library.view->deleteAct->trigger();
+    QVERIFY(box.shown);
+    QCOMPARE(storeContents(library.db), others);
+    QVERIFY(!library.at("7").isValid());
     QVERIFY(library.db.errors.isEmpty());
 }
 
