@@ -28,4 +28,7 @@ inline constexpr QLatin1String UserWeblogEntry{"124"};
 inline constexpr QLatin1String AboutFolderId{"522442372"};
 inline constexpr QLatin1String AboutTextId{"522442373"};
 
+// Rows whose stored name a rename never changes.
+inline constexpr QLatin1String FixedNameIds[] = {QLatin1String("1288"), QLatin1String("1289")};
+
 } // namespace TableCodes

@@ -165,8 +165,11 @@ void DbTreeView::choiseToMoveDBItem()
 {
     chosen.clear();
     const QModelIndexList rows = selectionModel()->selectedRows(NameColumn);
-    for (const QModelIndex &row : rows)
+    chosenRows.clear();
+    for (const QModelIndex &row : rows) {
         chosen.append(model->itemFromIndex(row));
+        chosenRows.append(row);
+    }
     if (!chosen.isEmpty()) {
         moveHereAct->setEnabled(true);
         mergeAct->setEnabled(true);
@@ -179,69 +182,6 @@ void DbTreeView::getChildsId()
     model->getChildsId(cellText(IdColumn, currentIndex()));
     QMessageBox::warning(nullptr, QStringLiteral("توجه"), model->childsId.join(QLatin1Char('\n')),
                          QMessageBox::Yes | QMessageBox::No);
-}
-
-// The editing operations belong to the editable and trash configurations,
-// which are not built yet: the slots exist so that every action is wired.
-void DbTreeView::moveDBItem()
-{
-    // Editing configuration not built yet.
-}
-
-void DbTreeView::mergeDBItem()
-{
-    // Editing configuration not built yet.
-}
-
-void DbTreeView::SetOrdering()
-{
-    // Editing configuration not built yet.
-}
-
-void DbTreeView::restore()
-{
-    // Editing configuration not built yet.
-}
-
-void DbTreeView::emptyTrash()
-{
-    // Editing configuration not built yet.
-}
-
-void DbTreeView::showTrash()
-{
-    // Editing configuration not built yet.
-}
-
-void DbTreeView::deletePermantly()
-{
-    // Editing configuration not built yet.
-}
-
-void DbTreeView::addDBItemF()
-{
-    // Editing configuration not built yet.
-}
-
-void DbTreeView::addDBItem()
-{
-    // Editing configuration not built yet.
-}
-
-void DbTreeView::editItem(QModelIndex index)
-{
-    Q_UNUSED(index)
-    // Editing configuration not built yet: nothing is written.
-}
-
-void DbTreeView::setToTopLevel()
-{
-    // Editing configuration not built yet.
-}
-
-void DbTreeView::MoveToTrashDBItem()
-{
-    // Editing configuration not built yet.
 }
 
 void DbTreeView::findTree()

@@ -34,6 +34,13 @@ public:
     // The display text of `column` in the row of `index`, under the same parent.
     QString cellText(int column, const QModelIndex &index) const;
 
+    // Builds the six cells of an item's row, loads its stored subtree below
+    // it and places it: "parent" as the last child of the current item,
+    // "title" after the current item's last sibling, "top" as the last
+    // top-level row; any other placement places nothing.
+    void insertItemRow(const QString &id, const QString &parentId, const QString &bookId, const QString &type,
+                       const QString &name, const QString &placement, bool makeCurrent);
+
     DBConnection *db;
     DBModel *model;
     QString table;
@@ -61,6 +68,9 @@ public:
     QIcon folderIcon;
     QIcon fileIcon;
     QList<QStandardItem *> chosen;
+    // Where the chosen items stood: a row that left the model since (trash,
+    // merge, reload) turns invalid and is never written.
+    QList<QPersistentModelIndex> chosenRows;
 
     QLabel *findLabel;
     QLineEdit *findEdit;
@@ -97,6 +107,21 @@ public slots:
     void findTreePrevious();
 
 private:
+    // The editing actions of the editable tree and of the trash tree; the
+    // slots do nothing in any other configuration.
+    bool editingTree() const { return editable && !trashView; }
+    bool trashTree() const { return editable && trashView; }
+    void addItem(bool asFolder);
+    // The name cells of the selected rows in selection order, the fixed
+    // user-books node left out: it is not a stored row.
+    QList<QPersistentModelIndex> selectedItems() const;
+    // The chosen items still in the tree, in list order.
+    QList<QPersistentModelIndex> chosenItems() const;
+    void forgetChosen();
+    QString nextOrdering(const QString &parentId);
+    bool isInsideChosen(const QModelIndex &target, const QList<QPersistentModelIndex> &items);
+    void removeItemRows(const QList<QPersistentModelIndex> &items);
+
     void buildActions(QObject *owner);
     void buildCompleter();
     void buildFindBar();

@@ -1,0 +1,587 @@
+// The editing operations of DbTreeView: adding, renaming, moving, merging,
+// lifting, the trash and the ordering dialog. They act only in the editable
+// tree and in the trash tree; the read-only browser ignores them.
+#include "tree/DbTreeView.h"
+
+#include "store/DBConnection.h"
+#include "store/TableCodes.h"
+#include "tree/AddDirSubDialog.h"
+#include "tree/DBModel.h"
+#include "tree/DescendantIds.h"
+#include "tree/EditOrdering.h"
+#include "tree/ExecTransaction.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSet>
+#include <QStandardItem>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace {
+
+constexpr int NameColumn = 0;
+constexpr int IdColumn = 1;
+constexpr int ParentColumn = 2;
+constexpr int TypeColumn = 4;
+constexpr int BookColumn = 5;
+
+constexpr Qt::ItemFlags nameFlags = Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled
+    | Qt::ItemIsDropEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
+
+const QString okText = QStringLiteral("ok");
+const QString attention = QStringLiteral("توجه");
+const QString moveRefused
+    = QStringLiteral("انتقال انجام نشد: مقصد یکی از موارد انتخاب شده است یا درون یکی از آنها قرار دارد.");
+const QString mergeRefused = QStringLiteral("ادغام انجام نشد: مقصد خود یکی از موارد انتخاب شده است.");
+
+// An IN list of this many ids keeps each statement small; one statement
+// per id would scan the unindexed tables once per id.
+constexpr int idsPerStatement = 500;
+
+QString q(const QString &value)
+{
+    return DBConnection::quote(value);
+}
+
+bool confirmed(QMessageBox::Icon icon, const QString &text, bool deletes)
+{
+    QMessageBox box(icon, attention, text, QMessageBox::Yes | QMessageBox::No, nullptr);
+    if (deletes)
+        box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void refuse(const QString &text)
+{
+    QMessageBox::warning(nullptr, attention, text);
+}
+
+// The rows of `table` whose `column` equals one of `ids`: the same rows as
+// one "WHERE column='id'" statement per id.
+QStringList deleteWhereIn(const QString &table, const QString &column, const QStringList &ids)
+{
+    QStringList statements;
+    for (qsizetype first = 0; first < ids.size(); first += idsPerStatement) {
+        QStringList literals;
+        const qsizetype last = qMin(ids.size(), first + idsPerStatement);
+        for (qsizetype i = first; i < last; ++i)
+            literals.append(q(ids.at(i)));
+        statements.append(QLatin1String("DELETE FROM ") + table + QLatin1String("  WHERE ") + column
+                          + QLatin1String(" IN (") + literals.join(QLatin1Char(',')) + QLatin1String(");"));
+    }
+    return statements;
+}
+
+} // namespace
+
+QList<QPersistentModelIndex> DbTreeView::selectedItems() const
+{
+    QList<QPersistentModelIndex> items;
+    const QModelIndexList rows = selectionModel()->selectedRows(NameColumn);
+    for (const QModelIndex &row : rows) {
+        if (cellText(TypeColumn, row) != TableCodes::UserBooksType)
+            items.append(row);
+    }
+    return items;
+}
+
+QList<QPersistentModelIndex> DbTreeView::chosenItems() const
+{
+    QList<QPersistentModelIndex> items;
+    for (qsizetype i = 0; i < chosenRows.size() && i < chosen.size(); ++i) {
+        const QPersistentModelIndex &row = chosenRows.at(i);
+        if (row.isValid() && model->itemFromIndex(row) == chosen.at(i)
+            && cellText(TypeColumn, row) != TableCodes::UserBooksType)
+            items.append(row);
+    }
+    return items;
+}
+
+void DbTreeView::forgetChosen()
+{
+    chosen.clear();
+    chosenRows.clear();
+    moveHereAct->setEnabled(false);
+    mergeAct->setEnabled(false);
+}
+
+QString DbTreeView::nextOrdering(const QString &parentId)
+{
+    const QString largest = db->selectValue(QLatin1String("Select MAX(ordering) From ") + table
+                                            + QLatin1String(" Where Parent_Id=") + q(parentId) + QLatin1Char(';'));
+    bool whole = false;
+    const qlonglong value = largest.toLongLong(&whole);
+    // A typed ordering may be the largest number there is: no room above it.
+    if (whole && value == std::numeric_limits<qlonglong>::max())
+        return largest;
+    return QString::number(whole ? value + 1 : 1);
+}
+
+// Whether `target` is one of `items` or lies below one of them, in the view
+// or in the store: either way a move there would make an item its own
+// ancestor.
+bool DbTreeView::isInsideChosen(const QModelIndex &target, const QList<QPersistentModelIndex> &items)
+{
+    QSet<QString> ids;
+    for (const QPersistentModelIndex &item : items) {
+        ids.insert(cellText(IdColumn, item));
+        for (QModelIndex above = target; above.isValid(); above = above.parent()) {
+            if (above == item)
+                return true;
+        }
+    }
+    QSet<QString> seen;
+    for (QString id = cellText(IdColumn, target); !id.isEmpty() && !seen.contains(id);) {
+        if (ids.contains(id))
+            return true;
+        seen.insert(id);
+        const QList<QStringList> parent = db->select(QLatin1String("Select Parent_ID From ") + table
+                                                     + QLatin1String(" Where id=") + q(id) + QLatin1Char(';'));
+        id = parent.value(0).value(0);
+        if (id == TableCodes::TopLevel)
+            break;
+    }
+    return false;
+}
+
+void DbTreeView::removeItemRows(const QList<QPersistentModelIndex> &items)
+{
+    // A row inside another removed row is gone with it; its index is invalid.
+    for (const QPersistentModelIndex &item : items) {
+        if (item.isValid())
+            model->removeRow(item.row(), item.parent());
+    }
+}
+
+void DbTreeView::insertItemRow(const QString &id, const QString &parentId, const QString &bookId,
+                               const QString &type, const QString &name, const QString &placement,
+                               bool makeCurrent)
+{
+    const QModelIndex current = currentIndex().isValid() ? currentIndex().siblingAtColumn(NameColumn) : QModelIndex();
+    QPersistentModelIndex anchor;
+    bool atRoot = false;
+    if (placement == QLatin1String("parent")) {
+        if (!current.isValid())
+            return;
+        anchor = current;
+    } else if (placement == QLatin1String("title")) {
+        if (!current.isValid())
+            return;
+        anchor = current.parent();
+        atRoot = !anchor.isValid();
+    } else if (placement == QLatin1String("top")) {
+        atRoot = true;
+    } else {
+        return;
+    }
+
+    auto *nameItem = new QStandardItem(type == TableCodes::FolderType ? folderIcon : fileIcon, name);
+    nameItem->setFlags(nameFlags);
+    auto *idItem = new QStandardItem(id);
+    const QList<QStandardItem *> row{nameItem,
+                                     idItem,
+                                     new QStandardItem(parentId),
+                                     new QStandardItem(QStringLiteral("1")),
+                                     new QStandardItem(type),
+                                     new QStandardItem(bookId)};
+    model->getChild(nameItem, idItem);
+
+    // Loading processes events: the anchor may have left the model since.
+    QStandardItem *parentItem = atRoot ? model->invisibleRootItem()
+                                       : (anchor.isValid() ? model->itemFromIndex(anchor) : nullptr);
+    if (!parentItem) {
+        qDeleteAll(row);
+        return;
+    }
+    parentItem->appendRow(row);
+    if (makeCurrent)
+        setCurrentIndex(nameItem->index());
+}
+
+void DbTreeView::addDBItemF()
+{
+    addItem(true);
+}
+
+void DbTreeView::addDBItem()
+{
+    addItem(false);
+}
+
+void DbTreeView::addItem(bool asFolder)
+{
+    if (!editingTree())
+        return;
+    const QPersistentModelIndex current(currentIndex().isValid() ? currentIndex().siblingAtColumn(NameColumn)
+                                                                  : QModelIndex());
+    AddDirSubDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("افزودن"));
+    dialog.nameLabel->setText(QStringLiteral("عنوان"));
+    dialog.okButton->setText(QStringLiteral("تأیید"));
+    dialog.cancelButton->setText(QStringLiteral("انصراف"));
+    dialog.noParentBox->setText(QStringLiteral("بدون  والد"));
+    dialog.asDirBox->setText(QStringLiteral("از نوع سرشاخه "));
+    dialog.setLayoutDirection(Qt::RightToLeft);
+    dialog.asDirBox->setChecked(asFolder || !current.isValid());
+    dialog.noParentBox->setChecked(false);
+    dialog.nameEdit->setFocus();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString title = dialog.nameEdit->text();
+    if (title.isEmpty())
+        return;
+
+    const bool folder = dialog.asDirBox->isChecked();
+    const QString id = utility.newId(db, table);
+    const QString type = folder ? TableCodes::FolderType : TableCodes::TextType;
+    QString parentId = TableCodes::TopLevel;
+    QString bookId = TableCodes::TopLevel;
+    QString placement = QStringLiteral("top");
+    if (!dialog.noParentBox->isChecked() && current.isValid()) {
+        const QString currentType = cellText(TypeColumn, current);
+        const QString currentParent = cellText(ParentColumn, current);
+        if (currentType == TableCodes::FolderType) {
+            parentId = cellText(IdColumn, current);
+            bookId = cellText(BookColumn, current);
+            placement = QStringLiteral("parent");
+        } else if (currentType == TableCodes::TextType) {
+            bookId = cellText(BookColumn, current);
+            if (currentParent != TableCodes::TopLevel) {
+                parentId = currentParent;
+                placement = QStringLiteral("title");
+            }
+        } else if (currentType == TableCodes::UserBooksType) {
+            // A row with no parent would show in no view: file it where the
+            // user's books are.
+            parentId = TableCodes::UserBooks;
+            bookId = cellText(BookColumn, current);
+            placement = QStringLiteral("parent");
+        }
+    }
+
+    const QString ordering = nextOrdering(parentId);
+    const QString inserted = db->exec(QLatin1String("INSERT INTO ") + table + QLatin1String(" VALUES(") + q(id)
+                                          + QLatin1Char(',') + q(title) + QLatin1Char(',') + q(parentId)
+                                          + QLatin1Char(',') + q(type) + QLatin1String(",'',") + q(ordering)
+                                          + QLatin1String(",DATETIME('NOW'),") + q(bookId) + QLatin1String(");"),
+                                      okText);
+    // Without its item a text row would belong to nothing.
+    if (inserted != okText)
+        return;
+    insertItemRow(id, parentId, bookId, type, title.trimmed(), placement, true);
+    if (!folder) {
+        const QString textTable = table + TableCodes::TextTableSuffix;
+        const QString textId = utility.newId(db, textTable);
+        db->exec(QLatin1String("INSERT INTO ") + textTable + QLatin1String("(id,idText,BookId) VALUES(") + q(textId)
+                     + QLatin1Char(',') + q(id) + QLatin1Char(',') + q(bookId) + QLatin1Char(')'),
+                 okText);
+    }
+}
+
+void DbTreeView::editItem(QModelIndex index)
+{
+    // Only the name cell is ever renamed by the user; other cells changing
+    // is the program's own doing.
+    if (!editable || !index.isValid() || index.column() != NameColumn)
+        return;
+    const QString id = cellText(IdColumn, index);
+    for (const QLatin1String fixed : TableCodes::FixedNameIds) {
+        if (id == fixed)
+            return;
+    }
+    db->update(table, {QStringLiteral("Name")}, {cellText(NameColumn, index)}, QStringLiteral("id"), id,
+               QStringLiteral("="), QString(), QString(), QString(), QString());
+    emit edited();
+}
+
+void DbTreeView::moveDBItem()
+{
+    if (!editingTree())
+        return;
+    const QModelIndex target = currentIndex().siblingAtColumn(NameColumn);
+    if (chosen.isEmpty() || !target.isValid() || cellText(TypeColumn, target) != TableCodes::FolderType)
+        return;
+    const QList<QPersistentModelIndex> items = chosenItems();
+    if (items.isEmpty()) {
+        forgetChosen();
+        return;
+    }
+    if (isInsideChosen(target, items)) {
+        refuse(moveRefused);
+        return;
+    }
+    QString question = QStringLiteral("موارد زیر:");
+    for (const QPersistentModelIndex &item : items)
+        question += QLatin1Char('\n') + cellText(NameColumn, item);
+    question += QLatin1Char('\n') + QStringLiteral("منتقل خواهند شد به :") + QLatin1Char('\n')
+        + cellText(NameColumn, target);
+    if (!confirmed(QMessageBox::Warning, question, false))
+        return;
+
+    const QPersistentModelIndex here(target);
+    const QString parentId = cellText(IdColumn, target);
+    struct Moved
+    {
+        QPersistentModelIndex old;
+        QString id, bookId, type, name;
+    };
+    QList<Moved> moved;
+    for (const QPersistentModelIndex &item : items) {
+        const QString id = cellText(IdColumn, item);
+        const QString ordering = nextOrdering(parentId);
+        if (db->exec(QLatin1String("UPDATE ") + table + QLatin1String(" SET Parent_ID=") + q(parentId)
+                         + QLatin1String(" ,ordering=") + q(ordering) + QLatin1String(" WHERE id=") + q(id)
+                         + QLatin1Char(';'),
+                     okText)
+            == okText)
+            moved.append({item, id, cellText(BookColumn, item), cellText(TypeColumn, item), cellText(NameColumn, item)});
+    }
+    // Rows are built once every item stands at its new place, so that a
+    // moved folder does not bring along a chosen descendant that has moved
+    // out of it.
+    for (const Moved &item : moved) {
+        if (here.isValid())
+            insertItemRow(item.id, parentId, item.bookId, item.type, item.name, QStringLiteral("parent"), false);
+    }
+    QList<QPersistentModelIndex> oldRows;
+    for (const Moved &item : moved)
+        oldRows.append(item.old);
+    removeItemRows(oldRows);
+    forgetChosen();
+}
+
+void DbTreeView::mergeDBItem()
+{
+    if (!editingTree())
+        return;
+    const QModelIndex target = currentIndex().siblingAtColumn(NameColumn);
+    if (!target.isValid() || cellText(TypeColumn, target) != TableCodes::TextType || chosen.isEmpty())
+        return;
+    const QList<QPersistentModelIndex> items = chosenItems();
+    if (items.isEmpty()) {
+        forgetChosen();
+        return;
+    }
+    const QString targetId = cellText(IdColumn, target);
+    QList<QPersistentModelIndex> texts;
+    for (const QPersistentModelIndex &item : items) {
+        if (cellText(TypeColumn, item) != TableCodes::TextType)
+            continue;
+        // Merging an item into itself would delete it with all its texts.
+        if (item == target || cellText(IdColumn, item) == targetId) {
+            refuse(mergeRefused);
+            return;
+        }
+        texts.append(item);
+    }
+    const QString targetName = db->selectValue(QLatin1String("Select Name From ") + table
+                                               + QLatin1String(" Where Id =") + q(targetId) + QLatin1Char(';'));
+    QString question = QStringLiteral("موارد زیر");
+    for (const QPersistentModelIndex &item : texts)
+        question += QLatin1Char('\n') + cellText(NameColumn, item);
+    question += QLatin1Char('\n') + QStringLiteral("ادغام خواهند شد با:") + QLatin1Char('\n') + targetName;
+    if (!confirmed(QMessageBox::Warning, question, true))
+        return;
+
+    QList<QPersistentModelIndex> merged;
+    for (const QPersistentModelIndex &item : texts) {
+        const QString id = cellText(IdColumn, item);
+        // Together or not at all: a deleted item whose texts were not handed
+        // over would leave them to no one.
+        if (execTransaction(db, {QLatin1String("UPDATE ") + table + TableCodes::TextTableSuffix
+                                     + QLatin1String("  SET idText=") + q(targetId) + QLatin1String(" WHERE  idText=")
+                                     + q(id) + QLatin1Char(';'),
+                                 QLatin1String("DELETE FROM ") + table + QLatin1String(" WHERE id=") + q(id)
+                                     + QLatin1String(" AND Type ='1' ")}))
+            merged.append(item);
+    }
+    removeItemRows(merged);
+    forgetChosen();
+}
+
+void DbTreeView::setToTopLevel()
+{
+    if (!editingTree())
+        return;
+    const QList<QPersistentModelIndex> items = selectedItems();
+    struct Lifted
+    {
+        QPersistentModelIndex old;
+        QString id, bookId, type, name;
+    };
+    QList<Lifted> lifted;
+    for (const QPersistentModelIndex &item : items) {
+        const QString id = cellText(IdColumn, item);
+        const QString ordering = nextOrdering(TableCodes::TopLevel);
+        if (db->exec(QLatin1String("UPDATE ") + table + QLatin1String(" SET Parent_ID= ") + q(TableCodes::TopLevel)
+                         + QLatin1String(" ,ordering=") + q(ordering) + QLatin1String(" WHERE ID=") + q(id)
+                         + QLatin1Char(';'),
+                     okText)
+            == okText)
+            lifted.append({item, id, cellText(BookColumn, item), cellText(TypeColumn, item), cellText(NameColumn, item)});
+    }
+    // As for a move: build rows only once every item has left its folder.
+    for (const Lifted &item : lifted)
+        insertItemRow(item.id, TableCodes::TopLevel, item.bookId, item.type, item.name, QStringLiteral("top"), true);
+    QList<QPersistentModelIndex> oldRows;
+    for (const Lifted &item : lifted)
+        oldRows.append(item.old);
+    removeItemRows(oldRows);
+}
+
+void DbTreeView::MoveToTrashDBItem()
+{
+    if (!editingTree())
+        return;
+    const QList<QPersistentModelIndex> items = selectedItems();
+    if (items.isEmpty())
+        return;
+    QString question = QStringLiteral("آیا از حذف موارد زیر مطمئن هستید:");
+    for (const QPersistentModelIndex &item : items)
+        question += QLatin1Char('\n') + cellText(NameColumn, item);
+    if (!confirmed(QMessageBox::Critical, question, true))
+        return;
+    QList<QPersistentModelIndex> trashed;
+    for (const QPersistentModelIndex &item : items) {
+        if (db->exec(QLatin1String("UPDATE ") + table + QLatin1String(" SET Parent_ID= ") + q(TableCodes::Trash)
+                         + QLatin1String(" WHERE id=") + q(cellText(IdColumn, item)) + QLatin1String(" ;"),
+                     okText)
+            == okText)
+            trashed.append(item);
+    }
+    removeItemRows(trashed);
+}
+
+void DbTreeView::showTrash()
+{
+    if (!editingTree())
+        return;
+    QDialog window;
+    window.setMinimumSize(250, 250);
+    auto *trashModel = new DBModel(db, &window, table, TableCodes::OrderColumn, true);
+    auto *trashTree = new DbTreeView(db, &window, table, trashModel, true, true);
+    auto *refresh = new QPushButton(QStringLiteral("به روز رسانی"));
+    auto *close = new QPushButton(QStringLiteral("بستن"));
+    connect(refresh, &QPushButton::clicked, &window, &QDialog::accept);
+    connect(close, &QPushButton::clicked, &window, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(refresh);
+    buttons->addWidget(close);
+    buttons->addStretch();
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(trashTree);
+    layout->addLayout(buttons);
+    if (window.exec() == QDialog::Accepted && trashTree->reloadMark)
+        model->reload();
+}
+
+void DbTreeView::restore()
+{
+    if (!trashTree())
+        return;
+    const QModelIndexList rows = selectionModel()->selectedRows(NameColumn);
+    if (rows.isEmpty())
+        return;
+    // Only a direct child of the trash moves; a row inside a trashed folder
+    // or outside the trash keeps its place.
+    for (const QModelIndex &row : rows)
+        db->exec(QLatin1String("UPDATE ") + table + QLatin1String(" SET Parent_ID= ") + q(TableCodes::TopLevel)
+                     + QLatin1String(" WHERE id=") + q(cellText(IdColumn, row)) + QLatin1String(" And Parent_ID=")
+                     + q(TableCodes::Trash) + QLatin1String(" ;"),
+                 okText);
+    model->reload();
+    reloadMark = true;
+}
+
+void DbTreeView::deletePermantly()
+{
+    if (!trashTree())
+        return;
+    // The trash tree also shows the user's books, which are not in the
+    // trash: nothing outside the trash is deleted in one step.
+    QList<QPersistentModelIndex> items;
+    for (const QPersistentModelIndex &item : selectedItems()) {
+        QModelIndex top = item;
+        while (top.parent().isValid())
+            top = top.parent();
+        if (cellText(TypeColumn, top) != TableCodes::UserBooksType)
+            items.append(item);
+    }
+    if (items.isEmpty())
+        return;
+    QString question = QStringLiteral("آیا از حذف موارد زیر مطمئن هستید:");
+    for (const QPersistentModelIndex &item : items)
+        question += QLatin1Char('\n') + cellText(NameColumn, item);
+    if (!confirmed(QMessageBox::Critical, question, true))
+        return;
+
+    // Unknown descendants would be orphaned for ever: delete nothing then.
+    const DescendantIds tree(db, table, TableCodes::OrderColumn);
+    if (!tree.ok())
+        return;
+    QStringList ids;
+    for (const QPersistentModelIndex &item : items) {
+        const QString id = cellText(IdColumn, item);
+        ids.append(id);
+        ids.append(tree.of(id));
+    }
+    const QStringList batch = deleteWhereIn(table, QStringLiteral("id"), ids)
+        + deleteWhereIn(table + TableCodes::TextTableSuffix, QStringLiteral("idText"), ids);
+    if (execTransaction(db, batch))
+        removeItemRows(items);
+}
+
+void DbTreeView::emptyTrash()
+{
+    if (!trashTree())
+        return;
+    const QList<QStringList> trashed = db->select(QLatin1String("Select id From ") + table
+                                                  + QLatin1String(" Where Parent_ID=") + q(TableCodes::Trash)
+                                                  + QLatin1String(" ;"));
+    const DescendantIds tree(db, table, TableCodes::OrderColumn);
+    // Without the list of what is in the trash the texts and descendants
+    // of the trashed rows could not be found again once those rows are gone.
+    if (!trashed.isEmpty() && tree.ok()) {
+        const QStringList &direct = trashed.first();
+        QStringList below;
+        for (const QString &id : direct)
+            below.append(tree.of(id));
+        const QString textTable = table + TableCodes::TextTableSuffix;
+        const QStringList batch = QStringList{QLatin1String("DELETE FROM ") + table + QLatin1String("  WHERE Parent_ID=")
+                                              + q(TableCodes::Trash) + QLatin1String(" ;")}
+            + deleteWhereIn(textTable, QStringLiteral("idText"), direct)
+            + deleteWhereIn(table, QStringLiteral("id"), below) + deleteWhereIn(textTable, QStringLiteral("idText"), below);
+        execTransaction(db, batch);
+    }
+    model->reload();
+}
+
+void DbTreeView::SetOrdering()
+{
+    if (!editingTree())
+        return;
+    const QString parentId = cellText(ParentColumn, currentIndex());
+    EditOrdering dialog(db,
+                        QLatin1String("Select id,name,ordering From ") + table + QLatin1String(" Where Parent_ID=")
+                            + q(parentId) + QLatin1String(" ORDER BY ordering ;"),
+                        table);
+    // A failed query leaves a table without columns; a header would add some.
+    if (dialog.tableWidget->columnCount() > 2) {
+        dialog.tableWidget->setHorizontalHeaderItem(1, new QTableWidgetItem(QStringLiteral("عنوان")));
+        dialog.tableWidget->setHorizontalHeaderItem(2, new QTableWidgetItem(QStringLiteral("ردیف")));
+    }
+    dialog.setWindowTitle(QStringLiteral("ویرایش ردیف و چینش"));
+    dialog.okButton->setText(QStringLiteral("تایید"));
+    dialog.setLayoutDirection(Qt::RightToLeft);
+    if (dialog.exec() == QDialog::Accepted)
+        model->reload();
+}
