@@ -2,6 +2,7 @@
 
 #include "app/AppFonts.h"
 #include "app/DisplayText.h"
+#include "app/ReadingPane.h"
 #include "search/DBSearch.h"
 #include "store/DBConnection.h"
 #include "store/Seeding.h"
@@ -69,7 +70,7 @@ MainWindow::MainWindow(QWidget *parent)
     const QList<QWidget *> descendants = findChildren<QWidget *>();
     for (QWidget *widget : descendants)
         widget->setFont(small);
-    const QFont large = AppFonts::font(14);
+    const QFont large = AppFonts::font(ReadingPane::DefaultPixelSize);
     ui->textBrowser->setFont(large);
     ui->textBrowser_2->setFont(large);
 

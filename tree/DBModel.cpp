@@ -26,7 +26,7 @@ constexpr Qt::ItemFlags nameFlags = Qt::ItemIsSelectable | Qt::ItemIsEditable | 
 
 // Deletes rows already taken out of the model, leaves first. The toolkit's
 // own teardown walks the whole subtree below every item it deletes, which
-// takes minutes for a long chain of nested folders.
+// takes seconds for a chain of ten thousand nested folders.
 void deleteTakenRow(const QList<QStandardItem *> &row)
 {
     std::vector<QStandardItem *> items(row.begin(), row.end());
