@@ -3,6 +3,7 @@
 #include "app/AppFonts.h"
 #include "app/DisplayText.h"
 #include "app/ReadingPane.h"
+#include "online/ContentServer.h"
 #include "search/DBSearch.h"
 #include "store/DBConnection.h"
 #include "store/Seeding.h"
@@ -78,6 +79,7 @@ MainWindow::MainWindow(QWidget *parent)
     search->setFilterKeyColumn(1);
     search->loadTexts();
 
+    contentServer = ContentServer::defaultBase();
     treeCharge(ui->treeWidgetUpdate);
     treeChargeWeblogs(ui->treeWidgetWeblog);
 
