@@ -825,6 +825,11 @@ void TestMainWindow::noClippedLabel()
         }
     }
     QVERIFY(checked >= 20);
+    // The tool box captions too.
+    const QList<QAbstractButton *> captions = window.ui->toolBox->findChildren<QAbstractButton *>("qt_toolbox_toolboxbutton");
+    QCOMPARE(captions.size(), window.ui->toolBox->count());
+    for (const QAbstractButton *caption : captions)
+        QVERIFY2(caption->width() >= caption->sizeHint().width(), qPrintable(caption->text()));
 }
 
 // The three permanent tabs show no close button; viewer tabs do, and it
