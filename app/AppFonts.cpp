@@ -8,6 +8,11 @@ QString AppFonts::family()
     return QStringLiteral("Droid Arabic Naskh");
 }
 
+QString AppFonts::latinFamily()
+{
+    return QStringLiteral("Noto Sans");
+}
+
 void AppFonts::registerFonts()
 {
     static bool registered = false;
@@ -22,6 +27,8 @@ void AppFonts::registerFonts()
     }
     // Installed Naskh faces serve when neither file could be registered.
     faces << QStringLiteral("Noto Naskh Arabic") << QStringLiteral("Droid Arabic Naskh UI");
+    // Last, so the Naskh stays the face and only draws what the Naskh lacks.
+    faces << latinFamily();
     faces.removeAll(family());
     faces.removeDuplicates();
     QFont::insertSubstitutions(family(), faces);

@@ -1,6 +1,8 @@
 #include "app/MainWindow.h"
 
 #include "app/AppFonts.h"
+#include "app/DisplayText.h"
+#include "app/ReadingPane.h"
 #include "online/ContentServer.h"
 #include "search/DBSearch.h"
 #include "store/DBConnection.h"
@@ -9,6 +11,30 @@
 #include "tree/DBModel.h"
 #include "tree/DbTreeView.h"
 #include "ui_MainWindow.h"
+
+#include <QTabBar>
+
+namespace {
+
+// Shown instead of an empty tree when the library file cannot be read.
+const QString unreadableLibrary = QStringLiteral(
+    u"کتابخانه (پرونده db) خوانده نشد. شاید برنامه دیگری آن را در دست دارد؛ برنامه را ببندید و دوباره باز کنید.");
+
+// The gallery, reading and search tabs never close, so they show no close
+// button; viewer tabs added later get one.
+void dropPermanentCloseButtons(QTabWidget *tabs)
+{
+    QTabBar *bar = tabs->tabBar();
+    for (int index = 0; index < 3; ++index) {
+        for (const QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide}) {
+            QWidget *button = bar->tabButton(index, side);
+            bar->setTabButton(index, side, nullptr);
+            delete button;
+        }
+    }
+}
+
+} // namespace
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
@@ -20,12 +46,21 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowState(Qt::WindowMaximized);
     setStyleSheet(utility.readLines(QStringLiteral(":Style.css")).join(QLatin1Char('\n')));
     ui->dockWidget->setTitleBarWidget(new QWidget(ui->dockWidget));
+    dropPermanentCloseButtons(ui->tabWidget);
+    // The plain label painter pushes a right-to-left line that ends in a
+    // blank past the right edge and cuts its first letter; a selectable
+    // label is laid out by the text document, which places it right.
+    ui->label_8->setTextInteractionFlags(Qt::TextSelectableByMouse);
     updaterPending = false;
     dbFileName = QStringLiteral("db");
     ui->widget->hide();
 
     db = new DBConnection(dbFileName);
-    Seeding::seedIfNeeded(db, utility);
+    const bool readable = Seeding::seedIfNeeded(db, utility);
+    // The first read has waited for another program's lock already; the
+    // rest of the start-up must not wait again query by query.
+    if (!readable)
+        db->setBusyTimeout(0);
     model = new DBModel(db, this, TableCodes::TreeTable, TableCodes::OrderColumn, false);
     treeView = new DbTreeView(db, this, TableCodes::TreeTable, model, false, false);
     ui->verticalLayout_3->addWidget(treeView);
@@ -36,7 +71,7 @@ MainWindow::MainWindow(QWidget *parent)
     const QList<QWidget *> descendants = findChildren<QWidget *>();
     for (QWidget *widget : descendants)
         widget->setFont(small);
-    const QFont large = AppFonts::font(14);
+    const QFont large = AppFonts::font(ReadingPane::DefaultPixelSize);
     ui->textBrowser->setFont(large);
     ui->textBrowser_2->setFont(large);
 
@@ -55,6 +90,12 @@ MainWindow::MainWindow(QWidget *parent)
 
     showStoredText(TableCodes::AboutTextId);
     chargePics();
+
+    if (!readable) {
+        ui->textBrowser->setPlainText(unreadableLibrary);
+        ui->tabWidget->setCurrentIndex(1);
+        db->setBusyTimeout(DBConnection::BusyTimeoutMs);
+    }
 }
 
 MainWindow::~MainWindow()
@@ -74,7 +115,8 @@ void MainWindow::showStoredText(const QString &id)
                                          + TableCodes::TextTableSuffix + QLatin1String(" Where idText =") + quoted
                                          + QLatin1Char(';'));
     ui->textBrowser->setText(text);
-    ui->tabWidget->setTabText(1, name);
+    ui->tabWidget->setTabText(1, DisplayText::shortLabel(name));
+    ui->tabWidget->setTabToolTip(1, name);
 }
 
 // Shows the text of the tree's current item when it is a text item.

@@ -1,5 +1,6 @@
 #include "app/AppFonts.h"
 #include "app/MainWindow.h"
+#include "app/ToolkitTranslation.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -10,6 +11,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     app.setLayoutDirection(Qt::RightToLeft);
+    ToolkitTranslation::install();
     const QPixmap splashPicture(QStringLiteral("images/logo.jpg"));
     AppFonts::registerFonts();
     QSplashScreen splash(splashPicture);

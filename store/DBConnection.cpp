@@ -22,6 +22,7 @@ DBConnection::DBConnection(const QString &fileName)
         handle = nullptr;
         return;
     }
+    sqlite3_busy_timeout(handle, BusyTimeoutMs);
     // With empty result callbacks a query without rows still reports its
     // columns, so select() returns one empty list per column.
     if (sqlite3_exec(handle, "PRAGMA empty_result_callbacks = ON;", nullptr, nullptr, nullptr) == SQLITE_OK)
@@ -38,6 +39,12 @@ QString DBConnection::quote(const QString &value)
     QString literal = value;
     literal.replace(QLatin1Char('\''), QLatin1String("''"));
     return QLatin1Char('\'') + literal + QLatin1Char('\'');
+}
+
+void DBConnection::setBusyTimeout(int milliseconds)
+{
+    if (handle)
+        sqlite3_busy_timeout(handle, milliseconds);
 }
 
 QString DBConnection::exec(const QString &sql, const QString &okText)

@@ -21,6 +21,12 @@ public:
     // every single quote inside doubled. The only way values reach SQL text.
     static QString quote(const QString &value);
 
+    // How long a statement waits for a lock that another program holds (a
+    // second window starting, a copy being written) before it fails.
+    static constexpr int BusyTimeoutMs = 5000;
+    // 0 makes a locked database fail at once.
+    void setBusyTimeout(int milliseconds);
+
     QString exec(const QString &sql, const QString &okText);
     QString selectValue(const QString &sql);
     // Column-major: one list per result column, each holding that column's

@@ -13,6 +13,7 @@
 #include <memory>
 #include <numeric>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -22,6 +23,28 @@ constexpr int TypeColumn = 4;
 
 constexpr Qt::ItemFlags nameFlags = Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled
     | Qt::ItemIsDropEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
+
+// Deletes rows already taken out of the model, leaves first. The toolkit's
+// own teardown walks the whole subtree below every item it deletes, which
+// takes seconds for a chain of ten thousand nested folders.
+void deleteTakenRow(const QList<QStandardItem *> &row)
+{
+    std::vector<QStandardItem *> items(row.begin(), row.end());
+    // Every item comes before its children, so backwards each item's
+    // children are bare leaves by the time it is reached.
+    for (std::size_t next = 0; next < items.size(); ++next) {
+        const QStandardItem *item = items[next];
+        if (!item)
+            continue;
+        for (int r = 0; r < item->rowCount(); ++r)
+            for (int c = 0; c < item->columnCount(); ++c)
+                items.push_back(item->child(r, c));
+    }
+    for (auto item = items.rbegin(); item != items.rend(); ++item)
+        if (*item && (*item)->rowCount())
+            (*item)->removeRows(0, (*item)->rowCount());
+    qDeleteAll(row);
+}
 
 QList<int> allRows(const QList<QStringList> &columns)
 {
@@ -36,11 +59,25 @@ QList<int> allRows(const QList<QStringList> &columns)
 // data that is not a forest (a row that is its own ancestor) still ends.
 struct DBModel::Load
 {
+    // A level whose rows are being appended below `parent`.
+    struct Level
+    {
+        QStandardItem *parent = nullptr;
+        QList<QStringList> columns;
+        QList<int> rows;
+        int next = 0;
+    };
+
     quint64 generation = 0;
     QSet<QString> descended;
     // Read on the first descent below the first level and kept for the rest
     // of the load: one table scan instead of one per folder.
     std::unique_ptr<TreeSnapshot> snapshot;
+    // The levels begun and not yet finished, innermost last. The load walks
+    // the tree depth first on this stack rather than on the call stack, so a
+    // chain of folders of any depth cannot overflow it.
+    std::vector<Level> levels;
+    bool walking = false;
 };
 
 DBModel::DBModel(DBConnection *db, QWidget *parent, const QString &treeTable, const QString &orderColumn, bool trashMode)
@@ -58,7 +95,16 @@ DBModel::DBModel(DBConnection *db, QWidget *parent, const QString &treeTable, co
     reload();
 }
 
-DBModel::~DBModel() = default;
+DBModel::~DBModel()
+{
+    clearRows();
+}
+
+void DBModel::clearRows()
+{
+    while (rowCount() > 0)
+        deleteTakenRow(takeRow(rowCount() - 1));
+}
 
 QIcon DBModel::folderIconOf(const QStyle *style)
 {
@@ -113,19 +159,40 @@ void DBModel::appendLevel(QStandardItem *parent, const QList<QStringList> &colum
 {
     if (columns.size() < 5)
         return; // a failed query: this level is empty
-    const quint64 started = generation;
-    for (const int row : rows) {
-        const QList<QStandardItem *> items = buildRow(columns, row);
+    // A folder reached while the load walks is queued on top of the stack
+    // and filled next, before its next sibling: the same rows, in the same
+    // order and with the same signals, as descending into it at once.
+    load->levels.push_back({parent, columns, rows, 0});
+    if (!load->walking)
+        walk();
+}
+
+void DBModel::walk()
+{
+    Load *const current = load;
+    current->walking = true;
+    const auto stop = qScopeGuard([current] { current->walking = false; });
+    std::vector<Load::Level> &levels = current->levels;
+    while (!levels.empty()) {
+        Load::Level &level = levels.back();
+        if (level.next == level.rows.size()) {
+            levels.pop_back();
+            continue;
+        }
+        QStandardItem *const parent = level.parent;
+        const QList<QStandardItem *> items = buildRow(level.columns, level.rows.at(level.next++));
+        // `level` may move from here on: the events and the signal below can
+        // push further levels.
         if (parent)
             parent->appendRow(items);
         else
             appendRow(items);
         QCoreApplication::processEvents();
-        if (generation != started)
+        if (generation != current->generation)
             return;
         if (items.at(TypeColumn)->text() == TableCodes::FolderType)
             emit itemadded(items.at(NameColumn), items.at(IdColumn));
-        if (generation != started)
+        if (generation != current->generation)
             return;
     }
 }
@@ -137,7 +204,7 @@ void DBModel::reload()
     Load *const outer = std::exchange(load, &own);
     const auto restore = qScopeGuard([this, outer] { load = outer; });
 
-    removeRows(0, rowCount());
+    clearRows();
     own.descended.insert(trashMode ? TableCodes::TrashReadBack : TableCodes::TopLevel);
     const QList<QStringList> roots = db->select(
         childQuery(QStringLiteral("Name,id,Parent_ID,Type,BookID"), QStringLiteral("Parent_ID"),

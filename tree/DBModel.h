@@ -59,7 +59,12 @@ private:
     QString displayName(const QString &name) const;
     QList<QStandardItem *> buildRow(const QList<QStringList> &columns, int row) const;
     QList<QStandardItem *> buildUserBooksRow() const;
+    // Removes every row; unlike removeRows, in time linear in the depth.
+    void clearRows();
     void appendLevel(QStandardItem *parent, const QList<QStringList> &columns, const QList<int> &rows);
+    // Appends the queued levels of the running load until none is left or a
+    // newer load has replaced it.
+    void walk();
 
     // The load running now, if any: loads reached from its signals join it.
     Load *load = nullptr;

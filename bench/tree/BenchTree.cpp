@@ -1,6 +1,7 @@
 // Time to build the library tree model over the seed, over a generated
 // library of the seed's shape and over one a hundred times larger (500
-// top-level folders holding 12,900 texts), median of several runs.
+// top-level folders holding 12,900 texts), median of several runs; then
+// chains of nested folders thousands of levels deep.
 #include "bench/BenchTiming.h"
 #include "store/DBConnection.h"
 #include "store/Seeding.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QStandardItem>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -117,6 +119,45 @@ void measure(int factor)
         std::printf("  errors: %s\n", qPrintable(db.errors.join(" | ")));
 }
 
+// A chain of nested folders `depth` deep with a text at its end: building
+// the model, reloading it in place and destroying it.
+void measureChain(int depth)
+{
+    QTemporaryDir dir;
+    DBConnection db(dir.filePath("db"));
+    db.exec("CREATE TABLE table1 (id NUMERIC, Name TEXT, Parent_ID NUMERIC, Type NUMERIC, rating NUMERIC, "
+            "ordering NUMERIC, Date DATE, BookId NUMERIC);"
+            "CREATE TABLE table1Value (id NUMERIC, idText NUMERIC, Text TEXT, Page TEXT,BookId NUMERIC);"
+            + QStringLiteral("WITH RECURSIVE chain(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM chain WHERE n < %1) "
+                             "INSERT INTO table1 (id, Name, Parent_ID, Type, ordering) "
+                             "SELECT n, 'level ' || n, n - 1, 0, 1 FROM chain;"
+                             "INSERT INTO table1 (id, Name, Parent_ID, Type, ordering) VALUES ('leaf', 'leaf', %1, 1, 1);")
+                  .arg(depth),
+            "ok");
+    double build = 0, reload = 0, destroy = 0;
+    int reached = 0;
+    const double total = medianMs(runs, [&] {
+        QElapsedTimer timer;
+        timer.start();
+        auto *tree = new DBModel(&db, nullptr, TableCodes::TreeTable, TableCodes::OrderColumn, false);
+        build = timer.nsecsElapsed() / 1e6;
+        timer.restart();
+        tree->reload();
+        reload = timer.nsecsElapsed() / 1e6;
+        reached = 0;
+        for (QStandardItem *item = tree->item(0); item; item = item->child(0))
+            ++reached;
+        timer.restart();
+        delete tree;
+        destroy = timer.nsecsElapsed() / 1e6;
+    });
+    std::printf("chain of %5d folders: built %7.1f ms, reloaded %7.1f ms, destroyed %7.1f ms (last run; median "
+                "total %7.1f ms of %d runs; %d levels reached)\n",
+                depth, build, reload, destroy, total, runs, reached);
+    if (!db.errors.isEmpty())
+        std::printf("  errors: %s\n", qPrintable(db.errors.join(" | ")));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -127,5 +168,7 @@ int main(int argc, char **argv)
     measure(0);
     measure(1);
     measure(100);
+    measureChain(3000);
+    measureChain(10500);
     return 0;
 }

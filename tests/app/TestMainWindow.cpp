@@ -1,24 +1,150 @@
 #include "app/AppFonts.h"
+#include "app/DisplayText.h"
 #include "app/MainWindow.h"
+#include "app/ReadingPane.h"
+#include "app/ToolkitTranslation.h"
 #include "store/DBConnection.h"
+#include "store/Seeding.h"
+#include "store/Utility.h"
 #include "support/TestSupport.h"
+#include "tree/DBModel.h"
+#include "tree/DbTreeView.h"
 
 #include "ui_MainWindow.h"
 
+#include <QBuffer>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPainterPath>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QPushButton>
 #include <QRawFont>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextLayout>
 #include <QToolBox>
+#include <QWheelEvent>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+namespace {
+
+const QString unreadableMessage = QString::fromUtf8(
+    "کتابخانه (پرونده db) خوانده نشد. شاید برنامه دیگری آن را در دست دارد؛ برنامه را ببندید و دوباره باز کنید.");
+
+ReadingPane *pane(MainWindow &window, const QString &name)
+{
+    return window.findChild<ReadingPane *>(name);
+}
+
+// The tab that holds each reading pane.
+int tabOf(const QString &paneName)
+{
+    return paneName == QLatin1String("textBrowser") ? 1 : 2;
+}
+
+void showActive(MainWindow &window)
+{
+    window.showNormal();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
+// Another connection holds an exclusive lock on the library for the given
+// time, as a second program writing it would; returns once it holds it.
+std::thread holdLock(const QString &path, int milliseconds)
+{
+    auto locked = std::make_shared<std::promise<void>>();
+    std::future<void> holding = locked->get_future();
+    std::thread holder([file = path.toUtf8(), milliseconds, locked] {
+        sqlite3 *db = nullptr;
+        sqlite3_open(file.constData(), &db);
+        sqlite3_exec(db, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr);
+        locked->set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    });
+    holding.wait();
+    return holder;
+}
+
+void seedLibrary(const QString &path)
+{
+    DBConnection db(path);
+    QVERIFY(Seeding::seedIfNeeded(&db, Utility()));
+}
+
+// The columns that hold dark (text) pixels: first and last, or -1.
+QPair<int, int> inkColumns(const QImage &image)
+{
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+// How wide the label's text is inked when it has room to spare on both
+// sides: the same label, wider by a margin that nothing can reach.
+int unclippedInkWidth(const QLabel *label)
+{
+    QLabel twin;
+    twin.setLayoutDirection(label->layoutDirection());
+    twin.setFont(label->font());
+    twin.setTextFormat(label->textFormat());
+    twin.setWordWrap(label->wordWrap());
+    twin.setAlignment(label->alignment());
+    twin.setTextInteractionFlags(label->textInteractionFlags());
+    twin.setText(label->text());
+    constexpr int margin = 40;
+    twin.setContentsMargins(margin, 0, margin, 0);
+    twin.resize(label->width() + 2 * margin, label->height());
+    const QPair<int, int> ink = inkColumns(twin.grab().toImage());
+    return ink.second - ink.first;
+}
+
+// Records what the desktop would have been asked to open.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+} // namespace
 
 
 class TestMainWindow : public QObject
@@ -26,6 +152,7 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void objectNames();
     void texts_data();
     void texts();
@@ -41,7 +168,36 @@ private slots:
     void unusableDatabase_data();
     void unusableDatabase();
     void programStartsAndSeeds();
+
+    void shortLabel_data();
+    void shortLabel();
+    void longNameOpensCut();
+    void hostileTexts_data();
+    void hostileTexts();
+    void ownResourcesLoad_data();
+    void ownResourcesLoad();
+    void linkClicks_data();
+    void linkClicks();
+    void paragraphDirection_data();
+    void paragraphDirection();
+    void latinCompanion_data();
+    void latinCompanion();
+    void minimumSize();
+    void noClippedLabel_data();
+    void noClippedLabel();
+    void closeButtonsFromIndexThree();
+    void zoom_data();
+    void zoom();
+    void toolkitSpeaksPersian();
+    void lockedAtStartLoadsWhole();
+    void lockedPastTheWait();
 };
+
+void TestMainWindow::initTestCase()
+{
+    // As at the program's start: the toolkit's own texts in Persian.
+    QVERIFY(ToolkitTranslation::install());
+}
 
 void TestMainWindow::objectNames()
 {
@@ -268,7 +424,8 @@ void TestMainWindow::unusableDatabase_data()
     QTest::newRow("db is a folder") << false;
 }
 
-// The window still comes up with its tabs; the failures are recorded.
+// The window still comes up with its tabs and says that the library could
+// not be read; the failures are recorded.
 void TestMainWindow::unusableDatabase()
 {
     QFETCH(bool, garbageFile);
@@ -283,7 +440,10 @@ void TestMainWindow::unusableDatabase()
     MainWindow window;
     QVERIFY(!window.db->errors.isEmpty());
     QCOMPARE(window.ui->tabWidget->count(), 3);
-    QCOMPARE(window.ui->textBrowser->toPlainText(), QString());
+    // Said in the reading pane, in front, rather than an empty tree.
+    QCOMPARE(window.ui->textBrowser->toPlainText(), unreadableMessage);
+    QCOMPARE(window.ui->tabWidget->currentIndex(), 1);
+    QCOMPARE(window.model->rowCount(), 1);
 }
 
 // The real program, offscreen in a new folder: it seeds its library and stays up.
@@ -303,6 +463,519 @@ void TestMainWindow::programStartsAndSeeds()
     }
     program.kill();
     program.waitForFinished();
+}
+
+void TestMainWindow::shortLabel_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("label");
+    const QString limit(DisplayText::MaxLabelLength, QLatin1Char('a'));
+    const QString ellipsis(QChar(0x2026));
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("short Persian") << QString::fromUtf8("درس صبر") << QString::fromUtf8("درس صبر");
+    QTest::newRow("at the limit") << limit << limit;
+    QTest::newRow("one over") << limit + "b" << limit.left(DisplayText::MaxLabelLength - 1) + ellipsis;
+    QTest::newRow("one megabyte") << QString(1 << 20, QChar(0x0646)) + "end"
+                                  << QString(DisplayText::MaxLabelLength - 1, QChar(0x0646)) + ellipsis;
+    // A character outside the basic plane standing across the cut goes whole.
+    QTest::newRow("pair at the cut") << QString(DisplayText::MaxLabelLength - 2, QLatin1Char('a')) + QString::fromUtf8("😀 tail")
+                                     << QString(DisplayText::MaxLabelLength - 2, QLatin1Char('a')) + ellipsis;
+}
+
+void TestMainWindow::shortLabel()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, label);
+    const QString cut = DisplayText::shortLabel(name);
+    QCOMPARE(cut, label);
+    QVERIFY(cut.size() <= DisplayText::MaxLabelLength);
+    QVERIFY(QString::fromUtf8(cut.toUtf8()) == cut); // no lone surrogate
+}
+
+// A stored name of a megabyte labels tab 1 cut short and stays whole in
+// the tab's tool tip.
+void TestMainWindow::longNameOpensCut()
+{
+    WorkingDir dir;
+    MainWindow window;
+    const QString name = QString(1 << 20, QChar(0x0633)) + QString::fromUtf8(" پایان");
+    QCOMPARE(window.db->exec("INSERT INTO table1 VALUES('777'," + DBConnection::quote(name)
+                                 + ",0,1,'',99,'',''); INSERT INTO table1Value VALUES('777','777','متن بلند','','');",
+                             "ok"),
+             QStringLiteral("ok"));
+    window.model->reload();
+    QModelIndex item;
+    for (int row = 0; row < window.model->rowCount(); ++row)
+        if (window.model->index(row, 1).data().toString() == QLatin1String("777"))
+            item = window.model->index(row, 0);
+    QVERIFY(item.isValid());
+    window.treeView->setCurrentIndex(item);
+    window.treeEvent();
+    QCOMPARE(window.ui->tabWidget->currentIndex(), 1);
+    QCOMPARE(window.ui->tabWidget->tabText(1), DisplayText::shortLabel(name));
+    QCOMPARE(window.ui->tabWidget->tabToolTip(1), name);
+    QCOMPARE(window.ui->textBrowser->toPlainText(), QString::fromUtf8("متن بلند"));
+}
+
+void TestMainWindow::hostileTexts_data()
+{
+    QTest::addColumn<QString>("paneName");
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("url");
+    const struct
+    {
+        const char *name;
+        const char *html;
+        int type;
+        const char *url;
+    } cases[] = {
+        {"device", "<p>x</p><img src=\"/dev/zero\">", QTextDocument::ImageResource, "/dev/zero"},
+        {"fifo", "<img src=\"%1/fifo\">", QTextDocument::ImageResource, "%1/fifo"},
+        {"absolute path", "<img src=\"%1/picture.png\">", QTextDocument::ImageResource, "%1/picture.png"},
+        {"relative path", "<img src=\"picture.png\">", QTextDocument::ImageResource, "picture.png"},
+        {"file url", "<img src=\"file://%1/picture.png\">", QTextDocument::ImageResource, "file://%1/picture.png"},
+        {"http image", "<img src=\"http://127.0.0.1:%2/picture.png\">", QTextDocument::ImageResource,
+         "http://127.0.0.1:%2/picture.png"},
+        {"inline data", "<img src=\"data:image/png;base64,%3\">", QTextDocument::ImageResource,
+         "data:image/png;base64,%3"},
+        {"table background", "<table background=\"%1/picture.png\"><tr><td>x</td></tr></table>",
+         QTextDocument::ImageResource, "%1/picture.png"},
+        {"style sheet", "<html><head><link rel=\"stylesheet\" href=\"%1/style.css\"></head><body><p>x</p></body></html>",
+         QTextDocument::StyleSheetResource, "%1/style.css"},
+    };
+    for (const char *paneName : {"textBrowser", "textBrowser_2"})
+        for (const auto &c : cases)
+            QTest::addRow("%s %s", paneName, c.name) << paneName << c.html << c.type << c.url;
+}
+
+// Stored texts that name files, devices or addresses: the pane reads and
+// fetches none of them, answers at once and still shows the text.
+void TestMainWindow::hostileTexts()
+{
+    QFETCH(QString, paneName);
+    QFETCH(QString, html);
+    QFETCH(int, type);
+    QFETCH(QString, url);
+    WorkingDir dir;
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save("picture.png"));
+    QFile style("style.css");
+    QVERIFY(style.open(QIODevice::WriteOnly));
+    style.write("p { font-size: 90px; }");
+    style.close();
+    QCOMPARE(mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    connect(&server, &QTcpServer::newConnection, &server, [&] { ++connections; });
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+    }
+    const auto fill = [&](QString text) {
+        return text.replace("%1", dir.path())
+            .replace("%2", QString::number(server.serverPort()))
+            .replace("%3", QString::fromLatin1(png.toBase64()));
+    };
+
+    MainWindow window;
+    ReadingPane *reader = pane(window, paneName);
+    QVERIFY(reader);
+    window.resize(window.minimumSize());
+    window.ui->tabWidget->setCurrentIndex(tabOf(paneName));
+    reader->setText(fill(html));
+    reader->grab(); // lays out and paints, which is when pictures load
+    QTest::qWait(50);
+
+    const QVariant loaded = reader->document()->resource(type, QUrl(fill(url)));
+    QVERIFY(loaded.toByteArray().isEmpty());
+    QVERIFY(loaded.toString().isEmpty());
+    const QImage image = loaded.value<QImage>();
+    QVERIFY(image.width() <= 1 && image.height() <= 1);
+    QCOMPARE(connections, 0);
+    // Neither the 200 pixel picture nor the 90 pixel style shows.
+    QVERIFY2(reader->document()->size().height() < 120, qPrintable(QString::number(reader->document()->size().height())));
+    QVERIFY(reader->source().isEmpty());
+}
+
+void TestMainWindow::ownResourcesLoad_data()
+{
+    QTest::addColumn<QString>("paneName");
+    QTest::addColumn<QString>("src");
+    for (const char *paneName : {"textBrowser", "textBrowser_2"}) {
+        QTest::addRow("%s colon", paneName) << paneName << ":/page.png";
+        QTest::addRow("%s qrc", paneName) << paneName << "qrc:/page.png";
+    }
+}
+
+// The program's compiled-in pictures still show in a stored text.
+void TestMainWindow::ownResourcesLoad()
+{
+    QFETCH(QString, paneName);
+    QFETCH(QString, src);
+    WorkingDir dir;
+    MainWindow window;
+    ReadingPane *reader = pane(window, paneName);
+    reader->setText("<p><img src=\"" + src + "\"></p>");
+    reader->grab();
+    QVERIFY(reader->document()->size().height() >= 48);
+    const QImage image = reader->document()->resource(QTextDocument::ImageResource, QUrl(src)).value<QImage>();
+    QCOMPARE(image.size(), QSize(48, 48));
+}
+
+void TestMainWindow::linkClicks_data()
+{
+    QTest::addColumn<QString>("paneName");
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<bool>("opened");
+    for (const char *paneName : {"textBrowser", "textBrowser_2"}) {
+        QTest::addRow("%s http", paneName) << paneName << "http://example.org/page" << true;
+        QTest::addRow("%s https", paneName) << paneName << "HTTPS://example.org/a?b=1" << true;
+        QTest::addRow("%s file", paneName) << paneName << "file:///etc/passwd" << false;
+        QTest::addRow("%s absolute path", paneName) << paneName << "/etc/passwd" << false;
+        QTest::addRow("%s relative", paneName) << paneName << "other.html" << false;
+        QTest::addRow("%s mail", paneName) << paneName << "mailto:someone@example.org" << false;
+        QTest::addRow("%s anchor", paneName) << paneName << "#end" << false;
+    }
+}
+
+// A click on a link never navigates the pane; only web links go to the
+// desktop's browser.
+void TestMainWindow::linkClicks()
+{
+    QFETCH(QString, paneName);
+    QFETCH(QString, href);
+    QFETCH(bool, opened);
+    WorkingDir dir;
+    QFile other("other.html");
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("<p>OTHER PAGE</p>");
+    other.close();
+    UrlRecorder desktop;
+    const QStringList schemes{"http", "https", "file", "mailto"};
+    for (const QString &scheme : schemes)
+        QDesktopServices::setUrlHandler(scheme, &desktop, "open");
+    const auto unset = qScopeGuard([&] {
+        for (const QString &scheme : schemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    });
+
+    MainWindow window;
+    showActive(window);
+    window.ui->tabWidget->setCurrentIndex(tabOf(paneName));
+    ReadingPane *reader = pane(window, paneName);
+    reader->setText(QString::fromUtf8("<p>پیش از <a href=\"%1\">پیوند خواندنی</a> پس از</p><p><a name=\"end\">پایان</a></p>").arg(href));
+    const QString shown = reader->toPlainText();
+    QTextCursor inside(reader->document());
+    inside.setPosition(QString::fromUtf8("پیش از پیو").size());
+    const QPoint point = reader->cursorRect(inside).center();
+    QCOMPARE(reader->anchorAt(point), href);
+    QTest::mouseClick(reader->viewport(), Qt::LeftButton, {}, point);
+    QTest::qWait(20);
+
+    QCOMPARE(desktop.opened, opened ? QList<QUrl>{QUrl(href)} : QList<QUrl>{});
+    QCOMPARE(reader->toPlainText(), shown);
+    QVERIFY(reader->source().isEmpty());
+}
+
+void TestMainWindow::paragraphDirection_data()
+{
+    QTest::addColumn<QString>("paneName");
+    QTest::addColumn<QString>("text");
+    for (const char *paneName : {"textBrowser", "textBrowser_2"}) {
+        QTest::addRow("%s plain Latin", paneName) << paneName << QString::fromUtf8("Sorvand یک کتاب‌خوان است.");
+        QTest::addRow("%s plain digit", paneName) << paneName << QString::fromUtf8("12 کتاب\nدوم");
+        QTest::addRow("%s rich Latin", paneName) << paneName << QString::fromUtf8("<p>Sorvand <b>نرم افزار</b>.</p>");
+        QTest::addRow("%s rich document", paneName)
+            << paneName << QString::fromUtf8("<html><body><p>2026 سال</p><p>Qt و SQLite</p></body></html>");
+    }
+}
+
+// A paragraph that starts with a Latin word or a digit still reads right
+// to left: it starts at the right edge of the pane.
+void TestMainWindow::paragraphDirection()
+{
+    QFETCH(QString, paneName);
+    QFETCH(QString, text);
+    WorkingDir dir;
+    MainWindow window;
+    showActive(window);
+    window.ui->tabWidget->setCurrentIndex(tabOf(paneName));
+    ReadingPane *reader = pane(window, paneName);
+    reader->setText(text);
+    for (QTextBlock block = reader->document()->firstBlock(); block.isValid(); block = block.next()) {
+        QCOMPARE(block.textDirection(), Qt::RightToLeft);
+        const QRect start = reader->cursorRect(QTextCursor(block));
+        QVERIFY2(start.x() > reader->viewport()->width() * 3 / 4,
+                 qPrintable(QString("%1 of %2").arg(start.x()).arg(reader->viewport()->width())));
+    }
+}
+
+void TestMainWindow::latinCompanion_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<int>("pixelSize");
+    QTest::newRow("reading pane") << "textBrowser" << 14;
+    QTest::newRow("search pane") << "textBrowser_2" << 14;
+    QTest::newRow("interface") << "label_6" << 10;
+}
+
+// Latin words in Persian text are drawn by the Noto Sans face, whose
+// capitals stand as high as the Naskh's own digits.
+void TestMainWindow::latinCompanion()
+{
+    QFETCH(QString, widget);
+    QFETCH(int, pixelSize);
+    WorkingDir dir;
+    MainWindow window;
+    const QFont font = window.findChild<QWidget *>(widget)->font();
+    QCOMPARE(font.pixelSize(), pixelSize);
+    QTextLayout layout(QString::fromUtf8("نرم افزار Sorvand HH 1"), font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QRawFont latin, naskh;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        const QRawFont face = run.rawFont();
+        if (face.familyName() == AppFonts::latinFamily())
+            latin = face;
+        else if (face.familyName().contains("Naskh", Qt::CaseInsensitive))
+            naskh = face;
+    }
+    QVERIFY(latin.isValid());
+    QVERIFY(naskh.isValid());
+    QCOMPARE(latin.pixelSize(), qreal(pixelSize));
+    QCOMPARE(naskh.pixelSize(), qreal(pixelSize));
+    const auto height = [](const QRawFont &face, QChar c) {
+        const QList<quint32> glyphs = face.glyphIndexesForString(QString(c));
+        return face.pathForGlyph(glyphs.value(0)).boundingRect().height();
+    };
+    const qreal capital = height(latin, 'H');
+    const qreal digit = height(naskh, '1');
+    QVERIFY(digit > 0);
+    QVERIFY2(qAbs(capital - digit) <= 0.1 * digit, qPrintable(QString("%1 against %2").arg(capital).arg(digit)));
+}
+
+// The window cannot be made smaller than a size at which the dock and the
+// tabs keep their content.
+void TestMainWindow::minimumSize()
+{
+    WorkingDir dir;
+    MainWindow window;
+    QVERIFY(window.minimumWidth() > 0 && window.minimumHeight() > 0);
+    QVERIFY(window.minimumSize().width() <= 1366 && window.minimumSize().height() <= 800 - 40);
+    window.showNormal();
+    window.resize(500, 350);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.size(), window.minimumSize());
+    QVERIFY(window.ui->dockWidget->width() >= window.ui->dockWidget->minimumWidth());
+    QCOMPARE(window.ui->dockWidget->visibleRegion().boundingRect(), window.ui->dockWidget->rect());
+}
+
+void TestMainWindow::noClippedLabel_data()
+{
+    QTest::addColumn<QSize>("grow");
+    QTest::newRow("minimum") << QSize(0, 0);
+    QTest::newRow("a little larger") << QSize(90, 70);
+    QTest::newRow("wide and low") << QSize(500, 0);
+    QTest::newRow("1366 x 800") << QSize(-1, -1);
+}
+
+// Every label of every tab and tool box page shows all of its text: it
+// is as large as it needs, wholly visible, and inks as wide as it does
+// with room to spare.
+void TestMainWindow::noClippedLabel()
+{
+    QFETCH(QSize, grow);
+    WorkingDir dir;
+    MainWindow window;
+    window.showNormal();
+    window.resize(grow.width() < 0 ? QSize(1366, 800) : window.minimumSize() + grow);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    int checked = 0;
+    for (int tab = 0; tab < 3; ++tab) {
+        for (int page = 0; page < window.ui->toolBox->count(); ++page) {
+            window.ui->tabWidget->setCurrentIndex(tab);
+            window.ui->toolBox->setCurrentIndex(page);
+            QTest::qWait(20);
+            const QList<QLabel *> labels = window.findChildren<QLabel *>();
+            for (QLabel *label : labels) {
+                if (!label->isVisible())
+                    continue;
+                const QString where = QString("%1 on tab %2, page %3: %4 x %5")
+                                          .arg(label->objectName())
+                                          .arg(tab)
+                                          .arg(page)
+                                          .arg(label->width())
+                                          .arg(label->height());
+                const int needed = label->hasHeightForWidth() ? label->heightForWidth(label->width())
+                                                              : label->sizeHint().height();
+                QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(where));
+                QVERIFY2(label->height() >= needed, qPrintable(where));
+                QVERIFY2(label->visibleRegion().boundingRect() == label->rect(), qPrintable(where));
+                const QPair<int, int> ink = inkColumns(label->grab().toImage());
+                QVERIFY2(ink.first >= 0, qPrintable(where));
+                QCOMPARE(ink.second - ink.first, unclippedInkWidth(label));
+                ++checked;
+            }
+        }
+    }
+    QVERIFY(checked >= 20);
+    // The tool box captions too.
+    const QList<QAbstractButton *> captions = window.ui->toolBox->findChildren<QAbstractButton *>("qt_toolbox_toolboxbutton");
+    QCOMPARE(captions.size(), window.ui->toolBox->count());
+    for (const QAbstractButton *caption : captions)
+        QVERIFY2(caption->width() >= caption->sizeHint().width(), qPrintable(caption->text()));
+}
+
+// The three permanent tabs show no close button; viewer tabs do, and it
+// closes them.
+void TestMainWindow::closeButtonsFromIndexThree()
+{
+    WorkingDir dir;
+    MainWindow window;
+    QTabWidget *tabs = window.ui->tabWidget;
+    QTabBar *bar = tabs->tabBar();
+    tabs->addTab(new QWidget, "viewer");
+    tabs->addTab(new QWidget, "second viewer");
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto closeButton = [bar](int index) {
+        QWidget *left = bar->tabButton(index, QTabBar::LeftSide);
+        return left ? left : bar->tabButton(index, QTabBar::RightSide);
+    };
+    for (int index = 0; index < 3; ++index)
+        QVERIFY2(!closeButton(index), qPrintable(QString::number(index)));
+    for (int index = 3; index < 5; ++index) {
+        QVERIFY(closeButton(index));
+        QVERIFY(closeButton(index)->isVisible());
+    }
+    auto *close = qobject_cast<QAbstractButton *>(closeButton(3));
+    QVERIFY(close);
+    close->click();
+    QCOMPARE(tabs->count(), 4);
+    QCOMPARE(tabs->tabText(3), QStringLiteral("second viewer"));
+}
+
+void TestMainWindow::zoom_data()
+{
+    QTest::addColumn<QString>("paneName");
+    QTest::newRow("reading pane") << "textBrowser";
+    QTest::newRow("search pane") << "textBrowser_2";
+}
+
+// Ctrl with the wheel and the zoom keys change the text size of the pane
+// in front, step by step and within bounds; Ctrl+0 returns to 14 pixels.
+void TestMainWindow::zoom()
+{
+    QFETCH(QString, paneName);
+    WorkingDir dir;
+    MainWindow window;
+    showActive(window);
+    window.ui->tabWidget->setCurrentIndex(tabOf(paneName));
+    ReadingPane *reader = pane(window, paneName);
+    ReadingPane *other = pane(window, paneName == "textBrowser" ? "textBrowser_2" : "textBrowser");
+    reader->setPlainText(QString::fromUtf8("متن\n").repeated(200));
+    QCOMPARE(reader->pixelSize(), 14);
+
+    const auto wheel = [reader](int delta, Qt::KeyboardModifiers modifiers) {
+        const QPointF at = reader->viewport()->rect().center();
+        QWheelEvent event(at, reader->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(reader->viewport(), &event);
+    };
+    const auto key = [&window](int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+        QTest::keyClick(&window, Qt::Key(key), modifiers);
+    };
+
+    wheel(120, Qt::ControlModifier);
+    QCOMPARE(reader->pixelSize(), 16);
+    wheel(60, Qt::ControlModifier);
+    QCOMPARE(reader->pixelSize(), 16);
+    wheel(60, Qt::ControlModifier);
+    QCOMPARE(reader->pixelSize(), 18);
+    wheel(-120, Qt::ControlModifier);
+    QCOMPARE(reader->pixelSize(), 16);
+    wheel(-120, Qt::NoModifier);
+    QCOMPARE(reader->pixelSize(), 16);
+
+    key(Qt::Key_Plus);
+    QCOMPARE(reader->pixelSize(), 18);
+    key(Qt::Key_Equal);
+    QCOMPARE(reader->pixelSize(), 20);
+    key(Qt::Key_Minus);
+    QCOMPARE(reader->pixelSize(), 18);
+    key(Qt::Key_0);
+    QCOMPARE(reader->pixelSize(), ReadingPane::DefaultPixelSize);
+
+    for (int i = 0; i < 30; ++i)
+        key(Qt::Key_Plus);
+    QCOMPARE(reader->pixelSize(), ReadingPane::MaximumPixelSize);
+    for (int i = 0; i < 30; ++i)
+        wheel(-120, Qt::ControlModifier);
+    QCOMPARE(reader->pixelSize(), ReadingPane::MinimumPixelSize);
+    QCOMPARE(reader->font().family(), AppFonts::family());
+
+    // The pane on the hidden tab and the interface's own texts keep theirs.
+    QCOMPARE(other->pixelSize(), 14);
+    QCOMPARE(window.ui->label_6->font().pixelSize(), 10);
+    QCOMPARE(window.ui->lineEdit->font().pixelSize(), 10);
+}
+
+// The toolkit's own texts speak Persian; the program's texts are checked
+// unchanged by the other tests of this program, which run translated too.
+void TestMainWindow::toolkitSpeaksPersian()
+{
+    WorkingDir dir;
+    MainWindow window;
+    window.ui->textBrowser->setPlainText(QString::fromUtf8("متن"));
+    window.ui->textBrowser->selectAll();
+    const std::unique_ptr<QMenu> menu(window.ui->textBrowser->createStandardContextMenu());
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts.append(action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')));
+    QVERIFY2(texts.contains(QString::fromUtf8("کپی")), qPrintable(texts.join(" | ")));
+    QVERIFY2(texts.contains(QString::fromUtf8("انتخاب همه")), qPrintable(texts.join(" | ")));
+    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), QString::fromUtf8("بله"));
+}
+
+// Another program holds the library locked for two seconds while the
+// window starts: the start waits and loads the library whole.
+void TestMainWindow::lockedAtStartLoadsWhole()
+{
+    WorkingDir dir;
+    seedLibrary(dir.filePath("db"));
+    std::thread holder = holdLock(dir.filePath("db"), 2000);
+    MainWindow window;
+    holder.join();
+    QVERIFY2(window.db->errors.isEmpty(), qPrintable(window.db->errors.join('\n')));
+    QCOMPARE(window.model->rowCount(), 6);
+    QCOMPARE(window.ui->tabWidget->tabText(1), QString::fromUtf8("درباره نرم افزار"));
+    QVERIFY(window.ui->textBrowser->toPlainText() != unreadableMessage);
+    QVERIFY(!window.ui->textBrowser->toPlainText().isEmpty());
+    QCOMPARE(window.ui->tabWidget->currentIndex(), 0);
+}
+
+// Locked for longer than the connection waits: the reading pane says so
+// instead of showing an empty library, and the connection waits again
+// for later reads.
+void TestMainWindow::lockedPastTheWait()
+{
+    WorkingDir dir;
+    seedLibrary(dir.filePath("db"));
+    std::thread holder = holdLock(dir.filePath("db"), DBConnection::BusyTimeoutMs + 1500);
+    MainWindow window;
+    QCOMPARE(window.ui->textBrowser->toPlainText(), unreadableMessage);
+    QCOMPARE(window.ui->tabWidget->currentIndex(), 1);
+    QCOMPARE(window.model->rowCount(), 1);
+    QVERIFY(window.db->errors.last().contains("locked"));
+    QCOMPARE(window.db->selectValue("SELECT count(*) FROM table1;"), QStringLiteral("134"));
+    holder.join();
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -12,6 +12,11 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
 namespace {
 
 QString q(const QString &value)
@@ -29,6 +34,25 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// Another connection holds an exclusive lock on `path` for the given time,
+// as a second program writing the library would; returns once it holds it.
+std::thread holdLock(const QString &path, int milliseconds)
+{
+    auto locked = std::make_shared<std::promise<void>>();
+    std::future<void> holding = locked->get_future();
+    std::thread holder([file = path.toUtf8(), milliseconds, locked] {
+        sqlite3 *db = nullptr;
+        sqlite3_open(file.constData(), &db);
+        sqlite3_exec(db, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr);
+        locked->set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    });
+    holding.wait();
+    return holder;
 }
 
 } // namespace
@@ -58,6 +82,9 @@ private slots:
     void seedResourceIsCompressed();
     void twoTablesAreNeverReseeded();
     void oneTableIsLeftWhole_data();
+    void lockedLibraryIsWaitedFor();
+    void lockedPastTheWaitFails();
+    void lockedLibraryIsNotSeeded();
     void oneTableIsLeftWhole();
     void notADatabase();
 };
@@ -352,6 +379,60 @@ void TestStore::notADatabase()
     QVERIFY(!db.errors.isEmpty());
     QCOMPARE(Seeding::tableCount(&db), 0);
     QVERIFY(db.errors.last().contains("not a database"));
+}
+
+// A lock held for a moment by another program delays the query instead of
+// failing it.
+void TestStore::lockedLibraryIsWaitedFor()
+{
+    WorkingDir dir;
+    {
+        DBConnection seed(QStringLiteral("db"));
+        QVERIFY(Seeding::seedIfNeeded(&seed, Utility()));
+    }
+    DBConnection db(QStringLiteral("db"));
+    std::thread holder = holdLock(dir.filePath("db"), 1000);
+    QCOMPARE(db.selectValue("SELECT count(*) FROM table1;"), QStringLiteral("134"));
+    QCOMPARE(db.exec("UPDATE table1 SET Name='x' WHERE id='522442373';", "ok"), QStringLiteral("ok"));
+    holder.join();
+    QVERIFY2(db.errors.isEmpty(), qPrintable(db.errors.join('\n')));
+}
+
+void TestStore::lockedPastTheWaitFails()
+{
+    WorkingDir dir;
+    {
+        DBConnection seed(QStringLiteral("db"));
+        QVERIFY(Seeding::seedIfNeeded(&seed, Utility()));
+    }
+    DBConnection db(QStringLiteral("db"));
+    db.setBusyTimeout(100);
+    std::thread holder = holdLock(dir.filePath("db"), 1000);
+    QCOMPARE(db.selectValue("SELECT count(*) FROM table1;"), QString());
+    QCOMPARE(db.errors, QStringList{"database is locked"});
+    holder.join();
+    QCOMPARE(db.selectValue("SELECT count(*) FROM table1;"), QStringLiteral("134"));
+}
+
+// A new library that another program keeps locked is neither counted as
+// empty nor seeded: the start-up cannot read it and writes nothing.
+void TestStore::lockedLibraryIsNotSeeded()
+{
+    WorkingDir dir;
+    {
+        DBConnection create(QStringLiteral("db"));
+        QVERIFY(create.handle);
+    }
+    DBConnection db(QStringLiteral("db"));
+    db.setBusyTimeout(100);
+    std::thread holder = holdLock(dir.filePath("db"), 1000);
+    QVERIFY(!Seeding::seedIfNeeded(&db, Utility()));
+    holder.join();
+    QCOMPARE(db.errors, QStringList{"database is locked"});
+    QCOMPARE(Seeding::tableCount(&db), 0);
+    // Readable again, it is seeded as a new library.
+    QVERIFY(Seeding::seedIfNeeded(&db, Utility()));
+    QCOMPARE(Seeding::tableCount(&db), 2);
 }
 
 QTEST_GUILESS_MAIN(TestStore)

@@ -102,6 +102,8 @@ private slots:
     void childsIdOrder_data();
     void childsIdOrder();
     void getChildAppendsEachTime();
+    void signalsInLoadOrder();
+    void deepChainLoadsWhole();
     void failingQueries();
     // view
     void configurations_data();
@@ -424,6 +426,60 @@ void TestTree::getChildAppendsEachTime()
     for (int row = 0; row < alpha->rowCount(); ++row)
         ids.append(alpha->child(row, 1)->text() + ":" + QString::number(alpha->child(row)->rowCount()));
     QCOMPARE(ids, (QStringList{"11:0", "14:1", "13:0", "11:0", "14:1", "13:0", "11:0", "14:1", "13:0"}));
+}
+
+// Every folder is announced right after its own row and before its
+// children; rows arrive depth first, each parent's children in order.
+void TestTree::signalsInLoadOrder()
+{
+    WorkingDir dir;
+    DBConnection db("db");
+    writeLibrary(db, smallLibrary);
+    const auto model = mainModel(db);
+    QStringList events;
+    connect(model.get(), &QAbstractItemModel::rowsInserted, model.get(),
+            [&](const QModelIndex &parent, int first, int last) {
+                for (int row = first; row <= last; ++row)
+                    events.append("row " + model->index(row, 1, parent).data().toString());
+            });
+    connect(model.get(), &DBModel::itemadded, model.get(),
+            [&](QStandardItem *, QStandardItem *id) { events.append("folder " + id->text()); });
+    model->reload();
+    // The user-books row is filled while detached and appended last.
+    QCOMPARE(events, (QStringList{"row 1", "folder 1", "row 11", "row 14", "folder 14", "row 141", "row 13",
+                                  "row 2", "row 3", "folder 3", "row 31", "row 4", "folder 4", "folder 5", "row 12"}));
+}
+
+// A chain of nested folders deeper than the call stack could hold when each
+// level was loaded by a call of its own.
+void TestTree::deepChainLoadsWhole()
+{
+    constexpr int depth = 10500;
+    WorkingDir dir;
+    DBConnection db("db");
+    writeLibrary(db, {});
+    QCOMPARE(db.exec(QStringLiteral("WITH RECURSIVE chain(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM chain WHERE n < %1) "
+                                    "INSERT INTO table1 (id, Name, Parent_ID, Type, ordering) "
+                                    "SELECT n, 'level ' || n, n - 1, 0, 1 FROM chain;"
+                                    "INSERT INTO table1 (id, Name, Parent_ID, Type, ordering) VALUES ('leaf', 'leaf', %1, 1, 1);")
+                         .arg(depth),
+                     "ok"),
+             QStringLiteral("ok"));
+    const auto model = mainModel(db);
+    QCOMPARE(model->rowCount(), 2);
+    QStandardItem *parent = nullptr;
+    for (int level = 1; level <= depth; ++level) {
+        QStandardItem *name = parent ? parent->child(0) : model->item(0);
+        QStandardItem *id = parent ? parent->child(0, 1) : model->item(0, 1);
+        QVERIFY(name && id);
+        QCOMPARE(id->text(), QString::number(level));
+        QCOMPARE(name->rowCount(), 1);
+        parent = name;
+    }
+    QStandardItem *item = parent->child(0);
+    QCOMPARE(item->text(), QStringLiteral("leaf"));
+    QCOMPARE(item->rowCount(), 0);
+    QVERIFY(db.errors.isEmpty());
 }
 
 // No table: every level is empty, the root holds only the user-books node.

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QTextBrowser>
+
+class QWheelEvent;
+
+// A text browser for stored texts, which come from outside. It loads nothing
+// but the program's own compiled-in resources, follows no link itself (web
+// links go to the desktop's browser, every other link does nothing) and lays
+// out every paragraph right to left, whatever the text says. Ctrl with
+// the wheel, Ctrl++ / Ctrl+= and Ctrl+- zoom it; Ctrl+0 returns to the
+// default size.
+class ReadingPane : public QTextBrowser
+{
+    Q_OBJECT
+
+public:
+    static constexpr int DefaultPixelSize = 14;
+    static constexpr int MinimumPixelSize = 8;
+    static constexpr int MaximumPixelSize = 40;
+    static constexpr int ZoomStep = 2;
+
+    explicit ReadingPane(QWidget *parent = nullptr);
+
+    QVariant loadResource(int type, const QUrl &name) override;
+
+    int pixelSize() const;
+
+public slots:
+    // Changes the text size by `steps` zoom steps, within the bounds.
+    void zoomBy(int steps);
+    void resetZoom();
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    void openLink(const QUrl &link);
+    // Gives the paragraphs of a changed range that are set left to right
+    // the right-to-left direction.
+    void turnRightToLeft(int position, int removed, int added);
+    void setPixelSize(int size);
+
+    // Wheel turns smaller than one notch add up until they make a step.
+    int wheelRemainder = 0;
+    bool turning = false;
+};
