@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -35,8 +36,11 @@ bool FileLock::lock(int operation, int waitMs)
     // Close-on-exec: a process started while the lock is held must not
     // inherit it, or the updater started by the program would wait for itself.
     fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
+    if (fd < 0) {
+        openProblem = QString::fromLocal8Bit(std::strerror(errno));
         return false;
+    }
+    openProblem.clear();
     const QDeadlineTimer deadline(waitMs);
     for (;;) {
         if (::flock(fd, operation | LOCK_NB) == 0) {

@@ -26,6 +26,8 @@ public:
     bool lockExclusive(int waitMs);
     void unlock();
     bool isLocked() const { return locked; }
+    // Why the lock file could not be opened; empty when it merely was busy.
+    QString problem() const { return openProblem; }
 
 private:
     bool lock(int operation, int waitMs);
@@ -33,4 +35,5 @@ private:
     QString name;
     int fd = -1;
     bool locked = false;
+    QString openProblem;
 };

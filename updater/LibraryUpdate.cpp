@@ -50,7 +50,8 @@ QString lastError()
 void removeScratch()
 {
     QFile::remove(LibraryUpdate::Merging);
-    QFile::remove(LibraryUpdate::Merging + QLatin1String("-journal"));
+    for (const char *suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(LibraryUpdate::Merging + QLatin1String(suffix));
 }
 
 } // namespace
@@ -154,6 +155,9 @@ LibraryUpdate::Outcome LibraryUpdate::merge()
     {
         DBConnection previous(Previous);
         DBConnection library(Merging);
+        // A received file in WAL mode would keep the merge in a side file
+        // that the renames below leave behind.
+        library.exec(QStringLiteral("PRAGMA journal_mode = DELETE;"), QStringLiteral("ok"));
         ContributionMerge contributions(&previous, &library, utility);
         merged = contributions.run();
         mergeProblem = contributions.problem;

@@ -45,17 +45,25 @@ int Updater::run()
     log.write(QStringLiteral("updater started in %1").arg(QDir::currentPath()));
     FileLock own(FileLock::UpdaterLock);
     if (!own.lockExclusive(0)) {
+        if (!own.problem().isEmpty()) {
+            log.write(QStringLiteral("cannot open %1: %2; nothing was changed").arg(FileLock::UpdaterLock, own.problem()));
+            return 1;
+        }
         log.write(QStringLiteral("another updater is already at work in this folder; this one ends"));
         return 0;
     }
     FileLock program(FileLock::ProgramLock);
     if (!program.lockExclusive(programWaitMs)) {
+        if (!program.problem().isEmpty()) {
+            log.write(QStringLiteral("cannot open %1: %2; nothing was changed").arg(FileLock::ProgramLock, program.problem()));
+            return 1;
+        }
         log.write(QStringLiteral("the program still runs in this folder after %1 s; nothing was changed, "
                                  "close it and start the updater again")
                       .arg(programWaitMs / 1000));
         return 1;
     }
-    log.write(QStringLiteral("the program has ended"));
+    log.write(QStringLiteral("no program runs in this folder any more"));
 
     Utility utility;
     LibraryUpdate(log, utility).run();

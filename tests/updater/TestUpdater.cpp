@@ -215,6 +215,13 @@ void addManyUserBooks(DBConnection &db, int books)
     db.exec("COMMIT;", "ok");
 }
 
+// Lets go at once: a probe that kept the lock would starve the holder's tries.
+bool programLockHeld(const WorkingDir &dir)
+{
+    FileLock probe(dir.filePath(FileLock::ProgramLock));
+    return !probe.lockExclusive(0);
+}
+
 int userBookCount(const QString &path)
 {
     DBConnection db(path);
@@ -239,6 +246,7 @@ private slots:
     void nothingReceived();
     void secondUpdaterLeaves();
     void waitsForProgramToEnd();
+    void waitsForTheRealProgram();
     void givesUpAfterBoundedWait();
     void programFilesAreLeftAlone();
     void fileLockRules();
@@ -252,13 +260,16 @@ private slots:
 void TestUpdater::mergesContributions_data()
 {
     QTest::addColumn<bool>("receivedHolds");
-    QTest::newRow("new library without them") << false;
-    QTest::newRow("new library already holding them") << true;
+    QTest::addColumn<bool>("writeAheadLog");
+    QTest::newRow("new library without them") << false << false;
+    QTest::newRow("new library already holding them") << true << false;
+    QTest::newRow("new library in WAL mode") << false << true;
 }
 
 void TestUpdater::mergesContributions()
 {
     QFETCH(bool, receivedHolds);
+    QFETCH(bool, writeAheadLog);
     WorkingDir dir;
     Installed installed;
     {
@@ -272,6 +283,8 @@ void TestUpdater::mergesContributions()
             addUserBook(received, userBook, bookName, bookSections);
             addRecord(received, TableCodes::UserWeblogEntry, weblog);
         }
+        if (writeAheadLog)
+            QCOMPARE(received.selectValue("PRAGMA journal_mode = WAL;"), QStringLiteral("wal"));
         QVERIFY(received.errors.isEmpty());
     }
     const QByteArray previousBytes = bytesOf(dir.filePath(LibraryUpdate::Previous));
@@ -306,6 +319,7 @@ void TestUpdater::mergesContributions()
     QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Previous)));
     QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Merging)));
     QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Merged)));
+    QCOMPARE(filesLike(dir.path(), "db.merg*"), QStringList());
     const QStringList backups = filesLike(dir.path(), LibraryUpdate::BackupPrefix + '*');
     QCOMPARE(backups.size(), 1);
     QVERIFY(QRegularExpression("^db\\.backup-\\d{8}-\\d{6}$").match(backups.first()).hasMatch());
@@ -616,8 +630,7 @@ void TestUpdater::waitsForProgramToEnd()
     program.setWorkingDirectory(dir.path());
     program.start("sh", {"-c", "exec 9>>" + FileLock::ProgramLock + "; flock -s 9; exec sleep 60"});
     QVERIFY(program.waitForStarted());
-    FileLock probe(dir.filePath(FileLock::ProgramLock));
-    QTRY_VERIFY(!probe.lockExclusive(0));
+    QTRY_VERIFY(programLockHeld(dir));
 
     QProcess updater;
     installed.start(updater, dir.path());
@@ -633,7 +646,39 @@ void TestUpdater::waitsForProgramToEnd()
     QCOMPARE(updater.exitCode(), 0);
     QCOMPARE(userBookCount(dir.filePath("db")), 1);
     QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Previous)));
-    QVERIFY(logLines(dir).filter("the program has ended").size() == 1);
+    QVERIFY(logLines(dir).filter("no program runs in this folder").size() == 1);
+    QTRY_COMPARE(installed.starts().size(), 1);
+}
+
+void TestUpdater::waitsForTheRealProgram()
+{
+    WorkingDir dir;
+    Installed installed;
+    {
+        DBConnection previous(dir.filePath(LibraryUpdate::Previous));
+        addLibraryContent(previous);
+        addUserContributions(previous);
+        DBConnection received(dir.filePath(LibraryUpdate::Library));
+        addReceivedContent(received);
+    }
+    QProcess program;
+    program.setWorkingDirectory(dir.path());
+    program.start(QStringLiteral(SORVAND_BINARY), {});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(programLockHeld(dir), 10000);
+
+    QProcess updater;
+    installed.start(updater, dir.path());
+    QVERIFY(updater.waitForStarted());
+    QTest::qWait(1500);
+    QCOMPARE(updater.state(), QProcess::Running);
+    QCOMPARE(userBookCount(dir.filePath("db")), 0);
+
+    program.kill();
+    QVERIFY(program.waitForFinished());
+    QVERIFY(updater.waitForFinished(20000));
+    QCOMPARE(updater.exitCode(), 0);
+    QCOMPARE(userBookCount(dir.filePath("db")), 1);
     QTRY_COMPARE(installed.starts().size(), 1);
 }
 
