@@ -24,15 +24,15 @@ QString LibraryCheck::problem(const QString &fileName)
 
     const QString tree = TableCodes::TreeTable;
     const QString texts = tree + TableCodes::TextTableSuffix;
-    const QString tables = db.selectValue(
-        QLatin1String("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN (")
-        + DBConnection::quote(tree) + QLatin1Char(',') + DBConnection::quote(texts) + QLatin1String(");"));
+    const QString tables
+        = db.selectValue(QLatin1String("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN (")
+            + DBConnection::quote(tree) + QLatin1Char(',') + DBConnection::quote(texts) + QLatin1String(");"));
     if (tables != QLatin1String("2"))
         return QStringLiteral("the tables %1 and %2 are not both present").arg(tree, texts);
 
     const int before = db.errors.size();
     db.select(QLatin1String("SELECT id, Name, Parent_ID, Type, rating, ordering, Date, BookId FROM ") + tree
-              + QLatin1String(" LIMIT 1;"));
+        + QLatin1String(" LIMIT 1;"));
     db.select(QLatin1String("SELECT id, idText, Text, Page, BookId FROM ") + texts + QLatin1String(" LIMIT 1;"));
     if (db.errors.size() != before)
         return QStringLiteral("the tables cannot be read: ") + db.errors.constLast();

@@ -46,7 +46,8 @@ int Updater::run()
     FileLock own(FileLock::UpdaterLock);
     if (!own.lockExclusive(0)) {
         if (!own.problem().isEmpty()) {
-            log.write(QStringLiteral("cannot open %1: %2; nothing was changed").arg(FileLock::UpdaterLock, own.problem()));
+            log.write(
+                QStringLiteral("cannot open %1: %2; nothing was changed").arg(FileLock::UpdaterLock, own.problem()));
             return 1;
         }
         log.write(QStringLiteral("another updater is already at work in this folder; this one ends"));
@@ -55,7 +56,8 @@ int Updater::run()
     FileLock program(FileLock::ProgramLock);
     if (!program.lockExclusive(programWaitMs)) {
         if (!program.problem().isEmpty()) {
-            log.write(QStringLiteral("cannot open %1: %2; nothing was changed").arg(FileLock::ProgramLock, program.problem()));
+            log.write(QStringLiteral("cannot open %1: %2; nothing was changed")
+                          .arg(FileLock::ProgramLock, program.problem()));
             return 1;
         }
         log.write(QStringLiteral("the program still runs in this folder after %1 s; nothing was changed, "
