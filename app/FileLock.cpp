@@ -43,10 +43,8 @@ bool FileLock::lock(int operation, int waitMs)
     openProblem.clear();
     const QDeadlineTimer deadline(waitMs);
     for (;;) {
-        if (::flock(fd, operation | LOCK_NB) == 0) {
-            locked = true;
+        if (::flock(fd, operation | LOCK_NB) == 0)
             return true;
-        }
         if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired())
             break;
         QThread::msleep(50);
@@ -61,5 +59,4 @@ void FileLock::unlock()
     if (fd >= 0)
         ::close(fd);
     fd = -1;
-    locked = false;
 }

@@ -25,7 +25,6 @@ public:
     bool lockShared(int waitMs);
     bool lockExclusive(int waitMs);
     void unlock();
-    bool isLocked() const { return locked; }
     // Why the lock file could not be opened; empty when it merely was busy.
     QString problem() const { return openProblem; }
 
@@ -34,6 +33,5 @@ private:
 
     QString name;
     int fd = -1;
-    bool locked = false;
     QString openProblem;
 };

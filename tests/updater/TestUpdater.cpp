@@ -9,6 +9,7 @@
 #include "updater/UpdateLog.h"
 #include "updater/Updater.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -241,6 +242,8 @@ private slots:
     void killDuringTransaction();
     void killAtAnyMoment_data();
     void killAtAnyMoment();
+    void interruptedUpdate_data();
+    void interruptedUpdate();
     void nothingReceived();
     void secondUpdaterLeaves();
     void waitsForProgramToEnd();
@@ -560,6 +563,68 @@ void TestUpdater::killAtAnyMoment()
     }
     QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Previous)));
     QVERIFY(previousIsKept());
+}
+
+void TestUpdater::interruptedUpdate_data()
+{
+    QTest::addColumn<bool>("previousLeft");
+    QTest::addColumn<bool>("stale");
+    QTest::newRow("merged, previous not yet kept") << true << false;
+    QTest::newRow("merged, previous kept") << false << false;
+    QTest::newRow("left over from long ago, previous there") << true << true;
+    QTest::newRow("left over from long ago, nothing else") << false << true;
+}
+
+// The states a kill can leave between the commit and the last rename.
+void TestUpdater::interruptedUpdate()
+{
+    QFETCH(bool, previousLeft);
+    QFETCH(bool, stale);
+    WorkingDir dir;
+    Installed installed;
+    {
+        DBConnection received(dir.filePath(LibraryUpdate::Library));
+        addReceivedContent(received);
+        if (previousLeft) {
+            DBConnection previous(dir.filePath(LibraryUpdate::Previous));
+            addLibraryContent(previous);
+            addUserContributions(previous);
+        }
+        DBConnection merged(dir.filePath(LibraryUpdate::Merged));
+        addReceivedContent(merged);
+        addUserContributions(merged);
+    }
+    if (stale) {
+        QFile merged(dir.filePath(LibraryUpdate::Merged));
+        QVERIFY(merged.open(QIODevice::ReadWrite));
+        QVERIFY(merged.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    const QByteArray receivedBytes = bytesOf(dir.filePath(LibraryUpdate::Library));
+    const QByteArray previousBytes = bytesOf(dir.filePath(LibraryUpdate::Previous));
+    const QByteArray mergedBytes = bytesOf(dir.filePath(LibraryUpdate::Merged));
+
+    QCOMPARE(installed.run(dir.path()), 0);
+
+    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Merged)));
+    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Previous)));
+    const QStringList backups = filesLike(dir.path(), LibraryUpdate::BackupPrefix + '*');
+    QCOMPARE(backups.size(), previousLeft ? 1 : 0);
+    if (previousLeft)
+        QVERIFY(bytesOf(dir.filePath(backups.first())) == previousBytes);
+    const QStringList rejected = filesLike(dir.path(), LibraryUpdate::RejectedPrefix + '*');
+    if (stale) {
+        // Not used, not lost.
+        QCOMPARE(rejected.size(), 1);
+        QVERIFY(bytesOf(dir.filePath(rejected.first())) == mergedBytes);
+        if (previousLeft)
+            QCOMPARE(userBookCount(dir.filePath("db")), 1);
+        else
+            QVERIFY(bytesOf(dir.filePath("db")) == receivedBytes);
+    } else {
+        QVERIFY(rejected.isEmpty());
+        QVERIFY(bytesOf(dir.filePath("db")) == mergedBytes);
+    }
+    QTRY_COMPARE(installed.starts().size(), 1);
 }
 
 void TestUpdater::nothingReceived()
