@@ -639,7 +639,14 @@ void TestUpdater::nothingReceived()
     const QByteArray libraryBytes = bytesOf(dir.filePath("db"));
 
     QCOMPARE(installed.run(dir.path()), 0);
-    QCOMPARE(installed.run(dir.path()), 0);
+    // The second time as the hand-over starts it: through the link in the
+    // working directory, which must lead to the program beside the real file.
+    QVERIFY(QFile::link(installed.updater(), dir.filePath("Updator.exe")));
+    QProcess linked;
+    linked.setWorkingDirectory(dir.path());
+    linked.start(dir.filePath("Updator.exe"), {});
+    QVERIFY(linked.waitForFinished(60000));
+    QCOMPARE(linked.exitCode(), 0);
 
     QVERIFY(bytesOf(dir.filePath("db")) == libraryBytes);
     QCOMPARE(QDir(dir.path()).entryList({"db*"}, QDir::Files), QStringList{"db"});
