@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -47,6 +48,13 @@ QString lastError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+bool sameFile(const QString &one, const QString &other)
+{
+    struct stat a, b;
+    return ::stat(QFile::encodeName(one).constData(), &a) == 0 && ::stat(QFile::encodeName(other).constData(), &b) == 0
+        && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 void removeScratch()
 {
     QFile::remove(LibraryUpdate::Merging);
@@ -75,12 +83,20 @@ LibraryUpdate::Outcome LibraryUpdate::run()
 {
     if (QFileInfo::exists(Merged))
         return finishInterrupted();
-    if (!QFileInfo::exists(Previous)) {
-        removeScratch();
-        log.write(QStringLiteral("no library update received (no %1); the library is left as it is").arg(Previous));
-        return Outcome::NothingReceived;
+    return start();
+}
+
+LibraryUpdate::Outcome LibraryUpdate::start()
+{
+    if (QFileInfo::exists(Previous))
+        return receive();
+    if (QFileInfo::exists(Received)) {
+        log.write(QStringLiteral("carrying on with the update received earlier (%1)").arg(Received));
+        return merge();
     }
-    return merge();
+    removeScratch();
+    log.write(QStringLiteral("no library update received (no %1); the library is left as it is").arg(Previous));
+    return Outcome::NothingReceived;
 }
 
 LibraryUpdate::Outcome LibraryUpdate::finishInterrupted()
@@ -90,75 +106,84 @@ LibraryUpdate::Outcome LibraryUpdate::finishInterrupted()
     // Written after both of the files it came from; a library changed since
     // then has newer contents than this leftover.
     const QDateTime written = QFileInfo(Merged).lastModified();
-    for (const QString &source : {Library, Previous}) {
+    for (const QString &source : {Library, Received, Previous}) {
         if (problem.isEmpty() && QFileInfo::exists(source) && QFileInfo(source).lastModified() > written)
             problem = QStringLiteral("%1 changed after it was written").arg(source);
     }
+    if (problem.isEmpty() && !QFileInfo::exists(Received))
+        problem = QStringLiteral("the received library it came from is gone");
     if (!problem.isEmpty()) {
         const QString rejected = datedName(RejectedPrefix);
         replaceFile(Merged, rejected);
         log.write(QStringLiteral("%1 is not used (%2); kept as %3").arg(Merged, problem, rejected));
-        return QFileInfo::exists(Previous) ? merge() : Outcome::Failed;
+        return start();
     }
     return install();
 }
 
-LibraryUpdate::Outcome LibraryUpdate::install()
+LibraryUpdate::Outcome LibraryUpdate::receive()
 {
-    if (QFileInfo::exists(Previous)) {
-        const QString backup = datedName(BackupPrefix);
-        if (!replaceFile(Previous, backup)) {
-            log.write(QStringLiteral("cannot keep %1 as %2: %3; the update stays unfinished")
-                          .arg(Previous, backup, lastError()));
-            return Outcome::Failed;
-        }
-        log.write(QStringLiteral("kept the previous library as %1").arg(backup));
+    log.write(QStringLiteral("a library update was received"));
+    if (QFileInfo::exists(Received) && !sameFile(Library, Received)) {
+        const QString rejected = datedName(RejectedPrefix);
+        replaceFile(Received, rejected);
+        log.write(QStringLiteral("an earlier received library that was never merged is kept as %1").arg(rejected));
     }
-    if (!replaceFile(Merged, Library)) {
-        log.write(QStringLiteral("cannot put %1 in place of %2: %3").arg(Merged, Library, lastError()));
+    // Only the received file itself can already have this name here.
+    bool kept = QFileInfo::exists(Received);
+    if (!kept) {
+        if (!QFileInfo(Library).isFile())
+            log.write(QStringLiteral("the received library is missing"));
+        else if (keepUnder(Library, Received))
+            kept = true;
+        else
+            log.write(QStringLiteral("the received library could not be kept as %1 (%2); it is given up")
+                          .arg(Received, lastError()));
+    }
+    if (!replaceFile(Previous, Library)) {
+        log.write(QStringLiteral("cannot put %1 back as %2: %3").arg(Previous, Library, lastError()));
         return Outcome::Failed;
     }
     syncFolder();
-    log.write(QStringLiteral("the merged library is now %1").arg(Library));
-    return Outcome::Installed;
+    log.write(QStringLiteral("your library is %1 again").arg(Library));
+    if (!kept)
+        return Outcome::Rejected;
+    return merge();
 }
 
 LibraryUpdate::Outcome LibraryUpdate::merge()
 {
-    log.write(QStringLiteral("a library update was received; checking the new %1").arg(Library));
     removeScratch();
-    if (!QFileInfo(Library).isFile())
-        return restorePrevious(QStringLiteral("the received library is missing"));
-    if (!QFile::copy(Library, Merging)) {
+    if (!QFile::copy(Received, Merging)) {
         removeScratch();
-        return restorePrevious(QStringLiteral("the received library could not be copied"));
+        log.write(
+            QStringLiteral("the received library could not be copied; the next start of the updater tries again"));
+        return Outcome::Failed;
     }
     const QString problem = LibraryCheck::problem(Merging);
     if (!problem.isEmpty()) {
         removeScratch();
-        return restorePrevious(QStringLiteral("the received library failed its check: ") + problem);
+        return reject(QStringLiteral("the received library failed its check: ") + problem);
     }
     log.write(QStringLiteral("the received library passed its check"));
 
-    const QString previousProblem = LibraryCheck::problem(Previous);
-    if (!previousProblem.isEmpty()) {
-        removeScratch();
-        const QString backup = datedName(BackupPrefix);
-        replaceFile(Previous, backup);
-        log.write(QStringLiteral("the previous library cannot be read (%1); nothing carried over, it is kept as %2")
-                      .arg(previousProblem, backup));
-        return Outcome::Installed;
+    const QString ownProblem = LibraryCheck::problem(Library);
+    if (!ownProblem.isEmpty()) {
+        log.write(QStringLiteral("your library cannot be read (%1); nothing is carried over").arg(ownProblem));
+        if (!replaceFile(Merging, Merged))
+            return Outcome::Failed;
+        return install();
     }
 
     bool merged;
     QString mergeProblem;
     {
-        DBConnection previous(Previous);
+        DBConnection own(Library);
         DBConnection library(Merging);
         // A received file in WAL mode would keep the merge in a side file
         // that the renames below leave behind.
         library.exec(QStringLiteral("PRAGMA journal_mode = DELETE;"), QStringLiteral("ok"));
-        ContributionMerge contributions(&previous, &library, utility);
+        ContributionMerge contributions(&own, &library, utility);
         merged = contributions.run();
         mergeProblem = contributions.problem;
         if (merged)
@@ -173,36 +198,50 @@ LibraryUpdate::Outcome LibraryUpdate::merge()
     }
     if (!merged) {
         removeScratch();
-        return restorePrevious(QStringLiteral("the contributions could not be carried over: ") + mergeProblem);
+        return reject(QStringLiteral("your contributions could not be carried over: ") + mergeProblem);
     }
     const QString mergedProblem = LibraryCheck::problem(Merging);
     if (!mergedProblem.isEmpty()) {
         removeScratch();
-        return restorePrevious(QStringLiteral("the merged library failed its check: ") + mergedProblem);
+        return reject(QStringLiteral("the merged library failed its check: ") + mergedProblem);
     }
     if (!replaceFile(Merging, Merged)) {
+        log.write(QStringLiteral("the merged library could not be renamed: %1").arg(lastError()));
         removeScratch();
-        return restorePrevious(QStringLiteral("the merged library could not be renamed: ") + lastError());
+        return Outcome::Failed;
     }
     syncFolder();
     return install();
 }
 
-LibraryUpdate::Outcome LibraryUpdate::restorePrevious(const QString &why)
+LibraryUpdate::Outcome LibraryUpdate::install()
 {
-    log.write(why);
     if (QFileInfo(Library).isFile()) {
-        const QString rejected = datedName(RejectedPrefix);
-        if (keepUnder(Library, rejected))
-            log.write(QStringLiteral("kept the received file as %1").arg(rejected));
-        else
-            log.write(QStringLiteral("could not keep the received file as %1").arg(rejected));
+        const QString backup = datedName(BackupPrefix);
+        if (!keepUnder(Library, backup)) {
+            log.write(QStringLiteral("cannot keep %1 as %2: %3; the update stays unfinished")
+                          .arg(Library, backup, lastError()));
+            return Outcome::Failed;
+        }
+        log.write(QStringLiteral("kept your previous library as %1").arg(backup));
     }
-    if (!replaceFile(Previous, Library)) {
-        log.write(QStringLiteral("cannot put %1 back as %2: %3").arg(Previous, Library, lastError()));
+    if (!replaceFile(Merged, Library)) {
+        log.write(QStringLiteral("cannot put %1 in place of %2: %3").arg(Merged, Library, lastError()));
         return Outcome::Failed;
     }
     syncFolder();
-    log.write(QStringLiteral("the previous library is back as %1").arg(Library));
-    return Outcome::Restored;
+    // The merged library holds all of the received one.
+    QFile::remove(Received);
+    log.write(QStringLiteral("the merged library is now %1").arg(Library));
+    return Outcome::Installed;
+}
+
+LibraryUpdate::Outcome LibraryUpdate::reject(const QString &why)
+{
+    const QString rejected = datedName(RejectedPrefix);
+    if (QFileInfo::exists(Received) && replaceFile(Received, rejected))
+        log.write(QStringLiteral("the received library is not used (%1); kept as %2").arg(why, rejected));
+    else
+        log.write(QStringLiteral("the received library is not used (%1)").arg(why));
+    return Outcome::Rejected;
 }

@@ -8,35 +8,41 @@ class Utility;
 // Finishes a received library update in the working directory.
 //
 // The program leaves the received library as "db" and the one it replaced
-// as "db.previous". The user's contributions are merged into a copy of the
-// received file ("db.merging"); once that transaction committed and the
-// copy passed the integrity check it becomes "db.merged", then
-// "db.previous" becomes a dated backup and "db.merged" replaces "db". Every
-// step is a rename, so a kill at any moment leaves "db" whole (the received
-// or the merged library) and the user's previous library under one of its
-// names; a later run finishes an interrupted update from "db.merged".
+// as "db.previous". First the received file gets the name "db.received"
+// and the user's library goes back to "db", so that whatever happens next
+// the program finds the user's own library there. The received file is
+// checked on a copy ("db.merging"), the user's contributions are merged
+// into that copy in one transaction, and the committed and checked copy
+// becomes "db.merged". Then "db" gets a second name, a dated backup, and
+// "db.merged" replaces it. Every step is a link or a rename: a kill at any
+// moment leaves "db" whole, and the next run carries on from the files it
+// finds ("db.previous", "db.received", "db.merged").
 class LibraryUpdate
 {
 public:
     static inline const QString Library = QStringLiteral("db");
     static inline const QString Previous = QStringLiteral("db.previous");
+    static inline const QString Received = QStringLiteral("db.received");
     static inline const QString Merging = QStringLiteral("db.merging");
     static inline const QString Merged = QStringLiteral("db.merged");
     static inline const QString BackupPrefix = QStringLiteral("db.backup-");
     static inline const QString RejectedPrefix = QStringLiteral("db.rejected-");
 
-    enum class Outcome { NothingReceived, Installed, Restored, Failed };
+    enum class Outcome { NothingReceived, Installed, Rejected, Failed };
 
     LibraryUpdate(UpdateLog &log, const Utility &utility);
 
     Outcome run();
 
 private:
+    Outcome start();
     Outcome finishInterrupted();
+    // The received file becomes "db.received" and "db.previous" goes back to "db".
+    Outcome receive();
     Outcome merge();
-    // Keeps the previous library as a dated backup, then puts the merged one in place.
+    // Keeps "db" as a dated backup, then puts the merged library in its place.
     Outcome install();
-    Outcome restorePrevious(const QString &why);
+    Outcome reject(const QString &why);
     // A name "prefix + date and time" that no file holds yet.
     static QString datedName(const QString &prefix);
 

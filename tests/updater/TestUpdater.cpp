@@ -320,8 +320,7 @@ void TestUpdater::mergesContributions()
         2);
 
     QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Previous)));
-    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Merging)));
-    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Merged)));
+    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Received)));
     QCOMPARE(filesLike(dir.path(), "db.merg*"), QStringList());
     const QStringList backups = filesLike(dir.path(), LibraryUpdate::BackupPrefix + '*');
     QCOMPARE(backups.size(), 1);
@@ -405,7 +404,9 @@ void TestUpdater::rejectedLibrary()
         QCOMPARE(rejected.size(), 1);
         QVERIFY(bytesOf(dir.filePath(rejected.first())) == receivedBytes);
     }
-    QVERIFY(logLines(dir).filter("the previous library is back").size() == 1);
+    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Received)));
+    const QString logged = kind == "missing" ? "the received library is missing" : "the received library is not used";
+    QCOMPARE(logLines(dir).filter(logged).size(), 1);
     QTRY_COMPARE(installed.starts().size(), 1);
 }
 
@@ -489,8 +490,10 @@ void TestUpdater::killDuringTransaction()
     updater.kill();
     QVERIFY(updater.waitForFinished());
 
-    QVERIFY(bytesOf(dir.filePath("db")) == receivedBytes);
-    QVERIFY(bytesOf(dir.filePath(LibraryUpdate::Previous)) == previousBytes);
+    // The user's own library is "db" while the received one is worked on.
+    QVERIFY(bytesOf(dir.filePath("db")) == previousBytes);
+    QVERIFY(bytesOf(dir.filePath(LibraryUpdate::Received)) == receivedBytes);
+    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Previous)));
     QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Merged)));
     QVERIFY(filesLike(dir.path(), LibraryUpdate::BackupPrefix + '*').isEmpty());
     QVERIFY(installed.starts().isEmpty());
@@ -506,6 +509,7 @@ void TestUpdater::killDuringTransaction()
             db.selectValue("SELECT Text FROM table1Value WHERE idText = '500000003';"), QStringLiteral("متن تازه"));
     }
     QVERIFY(!QFile::exists(journal));
+    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Received)));
     const QStringList backups = filesLike(dir.path(), LibraryUpdate::BackupPrefix + '*');
     QCOMPARE(backups.size(), 1);
     QVERIFY(bytesOf(dir.filePath(backups.first())) == previousBytes);
@@ -535,10 +539,13 @@ void TestUpdater::killAtAnyMoment()
     const QByteArray previousBytes = bytesOf(dir.filePath(LibraryUpdate::Previous));
     const QByteArray receivedBytes = bytesOf(dir.filePath(LibraryUpdate::Library));
     const auto previousIsKept = [&] {
-        if (bytesOf(dir.filePath(LibraryUpdate::Previous)) == previousBytes)
-            return true;
-        const QStringList backups = filesLike(dir.path(), LibraryUpdate::BackupPrefix + '*');
-        return backups.size() == 1 && bytesOf(dir.filePath(backups.first())) == previousBytes;
+        QStringList names = filesLike(dir.path(), LibraryUpdate::BackupPrefix + '*');
+        names << LibraryUpdate::Previous << LibraryUpdate::Library;
+        for (const QString &name : names) {
+            if (bytesOf(dir.filePath(name)) == previousBytes)
+                return true;
+        }
+        return false;
     };
 
     QProcess updater;
@@ -549,7 +556,8 @@ void TestUpdater::killAtAnyMoment()
     QVERIFY(updater.waitForFinished());
 
     QVERIFY(LibraryCheck::problem(dir.filePath("db")).isEmpty());
-    QVERIFY(bytesOf(dir.filePath("db")) == receivedBytes || userBookCount(dir.filePath("db")) == books);
+    const QByteArray library = bytesOf(dir.filePath("db"));
+    QVERIFY(library == previousBytes || library == receivedBytes || userBookCount(dir.filePath("db")) == books);
     QVERIFY(previousIsKept());
 
     QCOMPARE(installed.run(dir.path()), 0);
@@ -562,64 +570,64 @@ void TestUpdater::killAtAnyMoment()
         QCOMPARE(count(db, "SELECT count(*) FROM table1Value WHERE BookId >= 2000000000;"), 3 * books);
     }
     QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Previous)));
+    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Received)));
     QVERIFY(previousIsKept());
 }
 
 void TestUpdater::interruptedUpdate_data()
 {
-    QTest::addColumn<bool>("previousLeft");
+    QTest::addColumn<bool>("backupMade");
     QTest::addColumn<bool>("stale");
-    QTest::newRow("merged, previous not yet kept") << true << false;
-    QTest::newRow("merged, previous kept") << false << false;
-    QTest::newRow("left over from long ago, previous there") << true << true;
-    QTest::newRow("left over from long ago, nothing else") << false << true;
+    QTest::newRow("merged, no backup yet") << false << false;
+    QTest::newRow("merged, backup made") << true << false;
+    QTest::newRow("left over from long ago") << false << true;
 }
 
-// The states a kill can leave between the commit and the last rename.
+// The states a kill can leave between the commit and the last rename: the
+// user's library is "db", the received one "db.received", the merge "db.merged".
 void TestUpdater::interruptedUpdate()
 {
-    QFETCH(bool, previousLeft);
+    QFETCH(bool, backupMade);
     QFETCH(bool, stale);
     WorkingDir dir;
     Installed installed;
     {
-        DBConnection received(dir.filePath(LibraryUpdate::Library));
+        DBConnection own(dir.filePath(LibraryUpdate::Library));
+        addLibraryContent(own);
+        addUserContributions(own);
+        DBConnection received(dir.filePath(LibraryUpdate::Received));
         addReceivedContent(received);
-        if (previousLeft) {
-            DBConnection previous(dir.filePath(LibraryUpdate::Previous));
-            addLibraryContent(previous);
-            addUserContributions(previous);
-        }
         DBConnection merged(dir.filePath(LibraryUpdate::Merged));
         addReceivedContent(merged);
         addUserContributions(merged);
     }
+    if (backupMade)
+        QVERIFY(QFile::copy(dir.filePath("db"), dir.filePath(LibraryUpdate::BackupPrefix + "20261220-120000")));
     if (stale) {
         QFile merged(dir.filePath(LibraryUpdate::Merged));
         QVERIFY(merged.open(QIODevice::ReadWrite));
         QVERIFY(merged.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
     }
-    const QByteArray receivedBytes = bytesOf(dir.filePath(LibraryUpdate::Library));
-    const QByteArray previousBytes = bytesOf(dir.filePath(LibraryUpdate::Previous));
+    const QByteArray ownBytes = bytesOf(dir.filePath(LibraryUpdate::Library));
     const QByteArray mergedBytes = bytesOf(dir.filePath(LibraryUpdate::Merged));
 
     QCOMPARE(installed.run(dir.path()), 0);
 
     QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Merged)));
-    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Previous)));
+    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Received)));
     const QStringList backups = filesLike(dir.path(), LibraryUpdate::BackupPrefix + '*');
-    QCOMPARE(backups.size(), previousLeft ? 1 : 0);
-    if (previousLeft)
-        QVERIFY(bytesOf(dir.filePath(backups.first())) == previousBytes);
+    QCOMPARE(backups.size(), backupMade ? 2 : 1);
+    for (const QString &backup : backups)
+        QVERIFY(bytesOf(dir.filePath(backup)) == ownBytes);
     const QStringList rejected = filesLike(dir.path(), LibraryUpdate::RejectedPrefix + '*');
     if (stale) {
-        // Not used, not lost.
+        // Not used, not lost: the merge is made again from the received library.
         QCOMPARE(rejected.size(), 1);
         QVERIFY(bytesOf(dir.filePath(rejected.first())) == mergedBytes);
-        if (previousLeft)
-            QCOMPARE(userBookCount(dir.filePath("db")), 1);
-        else
-            QVERIFY(bytesOf(dir.filePath("db")) == receivedBytes);
+        QCOMPARE(userBookCount(dir.filePath("db")), 1);
+        DBConnection db(dir.filePath("db"));
+        QCOMPARE(
+            db.selectValue("SELECT Text FROM table1Value WHERE idText = '500000003';"), QStringLiteral("متن تازه"));
     } else {
         QVERIFY(rejected.isEmpty());
         QVERIFY(bytesOf(dir.filePath("db")) == mergedBytes);
