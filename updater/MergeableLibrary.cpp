@@ -1,11 +1,11 @@
-#include "updater/LibraryCheck.h"
+#include "updater/MergeableLibrary.h"
 
 #include "store/DBConnection.h"
 #include "store/TableCodes.h"
 
 #include <QFileInfo>
 
-QString LibraryCheck::problem(const QString &fileName)
+QString MergeableLibrary::problem(const QString &fileName)
 {
     const QFileInfo info(fileName);
     if (!info.exists())
