@@ -1,8 +1,8 @@
 #include "updater/LibraryUpdate.h"
 
+#include "online/LibraryCheck.h"
 #include "store/DBConnection.h"
 #include "updater/ContributionMerge.h"
-#include "updater/MergeableLibrary.h"
 #include "updater/UpdateLog.h"
 
 #include <QDateTime>
@@ -102,7 +102,7 @@ LibraryUpdate::Outcome LibraryUpdate::start()
 LibraryUpdate::Outcome LibraryUpdate::finishInterrupted()
 {
     log.write(QStringLiteral("found %1 from an interrupted update").arg(Merged));
-    QString problem = MergeableLibrary::problem(Merged);
+    QString problem = LibraryCheck::refusal(Merged);
     // Written after both of the files it came from; a library changed since
     // then has newer contents than this leftover.
     const QDateTime written = QFileInfo(Merged).lastModified();
@@ -160,14 +160,14 @@ LibraryUpdate::Outcome LibraryUpdate::merge()
             QStringLiteral("the received library could not be copied; the next start of the updater tries again"));
         return Outcome::Failed;
     }
-    const QString problem = MergeableLibrary::problem(Merging);
+    const QString problem = LibraryCheck::refusal(Merging);
     if (!problem.isEmpty()) {
         removeScratch();
         return reject(QStringLiteral("the received library failed its check: ") + problem);
     }
     log.write(QStringLiteral("the received library passed its check"));
 
-    const QString ownProblem = MergeableLibrary::problem(Library);
+    const QString ownProblem = LibraryCheck::refusal(Library);
     if (!ownProblem.isEmpty()) {
         log.write(QStringLiteral("your library cannot be read (%1); nothing is carried over").arg(ownProblem));
         if (!replaceFile(Merging, Merged))
@@ -200,7 +200,7 @@ LibraryUpdate::Outcome LibraryUpdate::merge()
         removeScratch();
         return reject(QStringLiteral("your contributions could not be carried over: ") + mergeProblem);
     }
-    const QString mergedProblem = MergeableLibrary::problem(Merging);
+    const QString mergedProblem = LibraryCheck::refusal(Merging);
     if (!mergedProblem.isEmpty()) {
         removeScratch();
         return reject(QStringLiteral("the merged library failed its check: ") + mergedProblem);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "online/OfferedRule.h"
+
 #include <QString>
 
 class UpdateLog;
@@ -21,7 +23,7 @@ class LibraryUpdate
 {
 public:
     static inline const QString Library = QStringLiteral("db");
-    static inline const QString Previous = QStringLiteral("db.previous");
+    static inline const QString Previous = OfferedRule::previousLibrary(Library);
     static inline const QString Received = QStringLiteral("db.received");
     static inline const QString Merging = QStringLiteral("db.merging");
     static inline const QString Merged = QStringLiteral("db.merged");

@@ -1,10 +1,10 @@
 #include "app/FileLock.h"
+#include "online/LibraryCheck.h"
 #include "store/DBConnection.h"
 #include "store/TableCodes.h"
 #include "store/Utility.h"
 #include "support/TestSupport.h"
 #include "updater/ContributionMerge.h"
-#include "updater/MergeableLibrary.h"
 #include "updater/LibraryUpdate.h"
 #include "updater/UpdateLog.h"
 #include "updater/Updater.h"
@@ -293,7 +293,7 @@ void TestUpdater::mergesContributions()
     QCOMPARE(installed.run(dir.path()), 0);
 
     QVERIFY2(
-        MergeableLibrary::problem(dir.filePath("db")).isEmpty(), qPrintable(MergeableLibrary::problem(dir.filePath("db"))));
+        LibraryCheck::refusal(dir.filePath("db")).isEmpty(), qPrintable(LibraryCheck::refusal(dir.filePath("db"))));
     DBConnection db(dir.filePath("db"));
     QCOMPARE(db.selectValue("SELECT Text FROM table1Value WHERE idText = '500000003';"), QStringLiteral("متن تازه"));
     QCOMPARE(count(db, "SELECT count(*) FROM table1;"), receivedRows + 3);
@@ -500,7 +500,7 @@ void TestUpdater::killDuringTransaction()
 
     // The next run starts over and finishes.
     QCOMPARE(installed.run(dir.path()), 0);
-    QVERIFY(MergeableLibrary::problem(dir.filePath("db")).isEmpty());
+    QVERIFY(LibraryCheck::refusal(dir.filePath("db")).isEmpty());
     QCOMPARE(userBookCount(dir.filePath("db")), books);
     {
         DBConnection db(dir.filePath("db"));
@@ -555,13 +555,13 @@ void TestUpdater::killAtAnyMoment()
     updater.kill();
     QVERIFY(updater.waitForFinished());
 
-    QVERIFY(MergeableLibrary::problem(dir.filePath("db")).isEmpty());
+    QVERIFY(LibraryCheck::refusal(dir.filePath("db")).isEmpty());
     const QByteArray library = bytesOf(dir.filePath("db"));
     QVERIFY(library == previousBytes || library == receivedBytes || userBookCount(dir.filePath("db")) == books);
     QVERIFY(previousIsKept());
 
     QCOMPARE(installed.run(dir.path()), 0);
-    QVERIFY(MergeableLibrary::problem(dir.filePath("db")).isEmpty());
+    QVERIFY(LibraryCheck::refusal(dir.filePath("db")).isEmpty());
     QCOMPARE(userBookCount(dir.filePath("db")), books);
     {
         DBConnection db(dir.filePath("db"));
