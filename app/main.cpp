@@ -1,4 +1,5 @@
 #include "app/AppFonts.h"
+#include "app/FileLock.h"
 #include "app/MainWindow.h"
 #include "app/ToolkitTranslation.h"
 
@@ -9,6 +10,10 @@
 
 int main(int argc, char *argv[])
 {
+    // Held while the program runs, so that the updater knows when it ended.
+    // An updater at work holds it exclusively: wait until it is done (bounded).
+    FileLock running(FileLock::ProgramLock);
+    running.lockShared(60000);
     QApplication app(argc, argv);
     app.setLayoutDirection(Qt::RightToLeft);
     ToolkitTranslation::install();

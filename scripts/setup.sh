@@ -34,3 +34,6 @@ for picture in "$SORVAND_BUILD"/art/images/*; do
     copy_once "$picture" "$SORVAND_WORKDIR/images/$(basename "$picture")"
 done
 copy_once /usr/share/fonts/truetype/noto/NotoNaskhArabic-Bold.ttf "$SORVAND_WORKDIR/DroidNaskh-Bold.ttf"
+# The hand-over starts Updator.exe from the working directory; through the link
+# it finds the program beside its real file in the build folder.
+ln -sfn "$SORVAND_BUILD/Updator.exe" "$SORVAND_WORKDIR/Updator.exe"

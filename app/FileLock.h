@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+// An advisory lock on a file in the working directory. The kernel drops it
+// when the holder's process ends in any way, so a crash or kill -9 never
+// leaves a stale lock behind. The program holds `ProgramLock` shared for its
+// whole run (two windows in one folder both run); the updater waits for it
+// exclusively, which it only gets once every program in the folder has
+// ended, and holds `UpdaterLock` exclusively against a second updater.
+class FileLock
+{
+public:
+    static inline const QString ProgramLock = QStringLiteral("sorvand.lock");
+    static inline const QString UpdaterLock = QStringLiteral("updater.lock");
+
+    explicit FileLock(const QString &fileName);
+    ~FileLock();
+
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+
+    // Both poll for at most `waitMs` milliseconds (0: one try) and say
+    // whether the lock is now held.
+    bool lockShared(int waitMs);
+    bool lockExclusive(int waitMs);
+    void unlock();
+    // Why the lock file could not be opened; empty when it merely was busy.
+    QString problem() const { return openProblem; }
+
+private:
+    bool lock(int operation, int waitMs);
+
+    QString name;
+    int fd = -1;
+    QString openProblem;
+};

@@ -1,0 +1,986 @@
+#include "app/FileLock.h"
+#include "online/LibraryCheck.h"
+#include "store/DBConnection.h"
+#include "store/TableCodes.h"
+#include "store/Utility.h"
+#include "support/TestSupport.h"
+#include "updater/ContributionMerge.h"
+#include "updater/LibraryUpdate.h"
+#include "updater/UpdateLog.h"
+#include "updater/Updater.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+QString q(const QString &value)
+{
+    return DBConnection::quote(value);
+}
+
+QString number(qint64 value)
+{
+    return QString::number(value);
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QStringList filesLike(const QString &folder, const QString &pattern)
+{
+    return QDir(folder).entryList({pattern}, QDir::Files);
+}
+
+// Rows written the way the program writes them: the two tables as the seed
+// script creates them, books and sections as the new-book form stores them,
+// weblog and picture records as the contribution forms store them.
+const QString schema = QStringLiteral(
+    "CREATE TABLE table1 (id NUMERIC, Name TEXT, Parent_ID NUMERIC, Type NUMERIC, rating NUMERIC, ordering "
+    "NUMERIC, Date DATE, BookId NUMERIC);"
+    "CREATE TABLE table1Value (id NUMERIC, idText NUMERIC, Text TEXT, Page TEXT,BookId NUMERIC);");
+
+void addRow(DBConnection &db, const QString &id, const QString &name, const QString &parent, const QString &type,
+    int ordering, const QString &bookId)
+{
+    db.exec(QLatin1String("INSERT INTO table1 VALUES(") + q(id) + ',' + q(name) + ',' + q(parent) + ',' + q(type)
+            + ",''," + q(number(ordering)) + ",DATETIME('NOW')," + q(bookId) + ");",
+        "ok");
+}
+
+void addText(DBConnection &db, const QString &id, const QString &text, const QString &bookId)
+{
+    db.exec(QLatin1String("INSERT INTO table1Value (id, idText, Text, BookId) VALUES(") + q(id) + ',' + q(id) + ','
+            + q(text) + ',' + q(bookId) + ");",
+        "ok");
+}
+
+void addRecord(DBConnection &db, const QString &code, const QString &record)
+{
+    db.exec(QLatin1String("INSERT INTO table1Value (Text, BookId) VALUES(") + q(record) + ',' + q(code) + ");", "ok");
+}
+
+struct Section
+{
+    QString title;
+    QString text;
+};
+
+void addUserBook(DBConnection &db, qint64 bookId, const QString &name, const QList<Section> &sections, int ordering = 1)
+{
+    const QString book = number(bookId);
+    addRow(db, book, name, TableCodes::UserBooks, TableCodes::FolderType, ordering, QString());
+    for (int k = 1; k <= sections.size(); ++k) {
+        addRow(db, number(bookId + k), sections.at(k - 1).title, book, TableCodes::TextType, k, book);
+        addText(db, number(bookId + k), sections.at(k - 1).text, book);
+    }
+}
+
+// Written with an escaped question mark, or the compiler warns about trigraphs.
+const QString separator = QStringLiteral("<?\?>");
+
+QString weblogRecord(const QString &name, const QString &description, const QString &address)
+{
+    return name + separator + description + separator + address + separator + "<Item Name=\"" + name
+        + "\" type=\"item\" text=\"" + description + "\" typep=\"weblog\"  url=\"" + address + "\" /> ";
+}
+
+QString pictureRecord(const QString &title, const QString &file, const QString &address)
+{
+    return title + separator + file + separator + address + separator + "<Item Name=\"" + title
+        + "\" type=\"item\" text=\"" + file + "\" typep=\"pic\" size=\"0\" url=\"" + address + "\" /> ";
+}
+
+// What every library of these tests holds: a book of the library and the about texts.
+void addLibraryContent(DBConnection &db)
+{
+    db.exec(schema, "ok");
+    addRow(db, "500000001", "کتاب دعا", TableCodes::TopLevel, TableCodes::FolderType, 1, QString());
+    addRow(db, "500000002", "دعای اول", "500000001", TableCodes::TextType, 1, "500000001");
+    addText(db, "500000002", "متن دعای اول\nبا دو سطر", "500000001");
+    addRow(db, TableCodes::AboutFolderId, "درباره نرم افزار و راهنمایی", TableCodes::TopLevel, TableCodes::FolderType,
+        2, QString());
+    addRow(db, TableCodes::AboutTextId, "درباره نرم افزار", TableCodes::AboutFolderId, TableCodes::TextType, 1,
+        TableCodes::AboutFolderId);
+    addText(db, TableCodes::AboutTextId, "درباره", TableCodes::AboutFolderId);
+}
+
+// The received library: the same content and one new text.
+void addReceivedContent(DBConnection &db)
+{
+    addLibraryContent(db);
+    addRow(db, "500000003", "دعای تازه", "500000001", TableCodes::TextType, 2, "500000001");
+    addText(db, "500000003", "متن تازه", "500000001");
+}
+
+const int receivedRows = 5;
+const int receivedTexts = 3;
+
+const qint64 userBook = 1299999910;
+const QString bookName = QStringLiteral("کتاب من's");
+const QList<Section> bookSections{{"فصل یک", "متن 'یک'\nدوم"}, {"فصل دو", "متن دو"}};
+const QString weblog = weblogRecord("وبلاگ من", "توضیح", "http://example.invalid/blog");
+const QString picture = pictureRecord("عکس من", "mine.jpg", "http://example.invalid/mine.jpg");
+
+void addUserContributions(DBConnection &db)
+{
+    addUserBook(db, userBook, bookName, bookSections);
+    addRecord(db, TableCodes::UserWeblogEntry, weblog);
+    addRecord(db, TableCodes::UserPictureEntry, picture);
+}
+
+int count(DBConnection &db, const QString &sql)
+{
+    return db.selectValue(sql).toInt();
+}
+
+const QRegularExpression idFormat(
+    QStringLiteral("^(?:[1-9]|1[0-2])(?:0[1-9]|[12][0-9]|3[01])[0-5][0-9][0-5][0-9][1-9][0-9]$"));
+
+// Updator.exe copied into a folder of its own, beside a stand-in program
+// that notes every start with its working directory.
+class Installed
+{
+public:
+    Installed()
+    {
+        QFile::copy(QStringLiteral(UPDATOR_BINARY), updater());
+        QFile(updater()).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile program(folder.filePath(Updater::ProgramName));
+        if (program.open(QIODevice::WriteOnly))
+            program.write("#!/bin/sh\npwd >> '" + QFile::encodeName(startsFile()) + "'\n");
+        program.close();
+        program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QString updater() const { return folder.filePath(QStringLiteral("Updator.exe")); }
+    QString startsFile() const { return folder.filePath(QStringLiteral("starts.txt")); }
+
+    void start(QProcess &process, const QString &workingDir) const
+    {
+        process.setWorkingDirectory(workingDir);
+        process.start(updater(), {});
+    }
+
+    int run(const QString &workingDir, int timeoutMs = 60000) const
+    {
+        QProcess process;
+        start(process, workingDir);
+        if (!process.waitForFinished(timeoutMs))
+            return -1;
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    }
+
+    QStringList starts() const { return QString::fromLocal8Bit(bytesOf(startsFile())).split('\n', Qt::SkipEmptyParts); }
+
+private:
+    QTemporaryDir folder;
+};
+
+QStringList logLines(const WorkingDir &dir)
+{
+    return QString::fromUtf8(bytesOf(dir.filePath(UpdateLog::FileName))).split('\n', Qt::SkipEmptyParts);
+}
+
+QString canonical(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+// A previous library with many user books, so that the merge takes a while.
+void addManyUserBooks(DBConnection &db, int books)
+{
+    db.exec("BEGIN;", "ok");
+    const QString text = QString(QStringLiteral("متن کتاب کاربر ")).repeated(120);
+    for (int i = 0; i < books; ++i)
+        addUserBook(db, 2000000000LL + 10 * i, "کتاب " + number(i), {{"یک", text}, {"دو", text}, {"سه", text}}, i + 1);
+    db.exec("COMMIT;", "ok");
+}
+
+// Lets go at once: a probe that kept the lock would starve the holder's tries.
+bool programLockHeld(const WorkingDir &dir)
+{
+    FileLock probe(dir.filePath(FileLock::ProgramLock));
+    return !probe.lockExclusive(0);
+}
+
+int userBookCount(const QString &path)
+{
+    DBConnection db(path);
+    return count(db, "SELECT count(*) FROM table1 WHERE Parent_ID = '12';");
+}
+
+} // namespace
+
+class TestUpdater : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void mergesContributions_data();
+    void mergesContributions();
+    void rejectedLibrary_data();
+    void rejectedLibrary();
+    void idClash();
+    void killDuringTransaction();
+    void killAtAnyMoment_data();
+    void killAtAnyMoment();
+    void interruptedUpdate_data();
+    void interruptedUpdate();
+    void nothingReceived();
+    void secondUpdaterLeaves();
+    void waitsForProgramToEnd();
+    void waitsForTheRealProgram();
+    void givesUpAfterBoundedWait();
+    void programFilesAreLeftAlone();
+    void fileLockRules();
+    void mergeTwiceAddsNothing();
+    void recordsKeepTheirCount();
+    void heldBookGainsNewSection();
+    void codesAndCyclesAreNotFollowed();
+    void rowsDroppedByTheLibraryAreRefused();
+};
+
+void TestUpdater::mergesContributions_data()
+{
+    QTest::addColumn<bool>("receivedHolds");
+    QTest::addColumn<bool>("writeAheadLog");
+    QTest::newRow("new library without them") << false << false;
+    QTest::newRow("new library already holding them") << true << false;
+    QTest::newRow("new library in WAL mode") << false << true;
+}
+
+void TestUpdater::mergesContributions()
+{
+    QFETCH(bool, receivedHolds);
+    QFETCH(bool, writeAheadLog);
+    WorkingDir dir;
+    Installed installed;
+    {
+        DBConnection previous(dir.filePath(LibraryUpdate::Previous));
+        addLibraryContent(previous);
+        addUserContributions(previous);
+        QVERIFY(previous.errors.isEmpty());
+        DBConnection received(dir.filePath(LibraryUpdate::Library));
+        addReceivedContent(received);
+        if (receivedHolds) {
+            addUserBook(received, userBook, bookName, bookSections);
+            addRecord(received, TableCodes::UserWeblogEntry, weblog);
+        }
+        if (writeAheadLog)
+            QCOMPARE(received.selectValue("PRAGMA journal_mode = WAL;"), QStringLiteral("wal"));
+        QVERIFY(received.errors.isEmpty());
+    }
+    const QByteArray previousBytes = bytesOf(dir.filePath(LibraryUpdate::Previous));
+
+    QCOMPARE(installed.run(dir.path()), 0);
+
+    QVERIFY2(
+        LibraryCheck::refusal(dir.filePath("db")).isEmpty(), qPrintable(LibraryCheck::refusal(dir.filePath("db"))));
+    DBConnection db(dir.filePath("db"));
+    QCOMPARE(db.selectValue("SELECT Text FROM table1Value WHERE idText = '500000003';"), QStringLiteral("متن تازه"));
+    QCOMPARE(count(db, "SELECT count(*) FROM table1;"), receivedRows + 3);
+    QCOMPARE(count(db, "SELECT count(*) FROM table1Value;"), receivedTexts + 2 + 2);
+
+    const QString book = number(userBook);
+    QCOMPARE(db.selectValue("SELECT Name FROM table1 WHERE id = " + q(book) + " AND Parent_ID = '12' AND Type = '0';"),
+        bookName);
+    const QList<QStringList> sections
+        = db.select("SELECT id, Name, BookId FROM table1 WHERE Parent_ID = " + q(book) + " ORDER BY ordering;");
+    QCOMPARE(sections.value(0), QStringList({number(userBook + 1), number(userBook + 2)}));
+    QCOMPARE(sections.value(1), QStringList({bookSections.at(0).title, bookSections.at(1).title}));
+    QCOMPARE(sections.value(2), QStringList({book, book}));
+    for (int k = 0; k < 2; ++k) {
+        const QList<QStringList> texts
+            = db.select("SELECT Text FROM table1Value WHERE idText = " + q(number(userBook + 1 + k)) + ';');
+        QCOMPARE(texts.value(0), QStringList{bookSections.at(k).text});
+    }
+    QCOMPARE(db.select("SELECT Text FROM table1Value WHERE BookId = 124;").value(0), QStringList{weblog});
+    QCOMPARE(db.select("SELECT Text FROM table1Value WHERE BookId = 123;").value(0), QStringList{picture});
+    QCOMPARE(count(db,
+                 "SELECT count(*) FROM table1Value WHERE BookId IN (123, 124) AND id IS NULL AND idText IS NULL "
+                 "AND Page IS NULL;"),
+        2);
+
+    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Previous)));
+    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Received)));
+    QCOMPARE(filesLike(dir.path(), "db.merg*"), QStringList());
+    const QStringList backups = filesLike(dir.path(), LibraryUpdate::BackupPrefix + '*');
+    QCOMPARE(backups.size(), 1);
+    QVERIFY(QRegularExpression("^db\\.backup-\\d{8}-\\d{6}$").match(backups.first()).hasMatch());
+    QVERIFY(bytesOf(dir.filePath(backups.first())) == previousBytes);
+
+    QTRY_COMPARE(installed.starts().size(), 1);
+    QCOMPARE(canonical(installed.starts().first()), canonical(dir.path()));
+
+    const QStringList lines = logLines(dir);
+    QVERIFY(lines.size() >= 5);
+    const QRegularExpression stamped("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\S");
+    for (const QString &line : lines)
+        QVERIFY2(stamped.match(line).hasMatch(), qPrintable(line));
+    QVERIFY(lines.filter("carried over").size() == 1);
+    QVERIFY(lines.filter("started the program").size() == 1);
+}
+
+void TestUpdater::rejectedLibrary_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("text file") << "text";
+    QTest::newRow("empty file") << "empty";
+    QTest::newRow("one table only") << "one table";
+    QTest::newRow("damaged pages") << "damaged";
+    QTest::newRow("columns missing") << "columns";
+    QTest::newRow("nothing arrived") << "missing";
+}
+
+void TestUpdater::rejectedLibrary()
+{
+    QFETCH(QString, kind);
+    WorkingDir dir;
+    Installed installed;
+    {
+        DBConnection previous(dir.filePath(LibraryUpdate::Previous));
+        addLibraryContent(previous);
+        addUserContributions(previous);
+    }
+    const QString received = dir.filePath(LibraryUpdate::Library);
+    if (kind == "text") {
+        writeFile(received, "<html>404 Not Found</html>\n");
+    } else if (kind == "empty") {
+        writeFile(received, QByteArray());
+    } else if (kind == "one table") {
+        DBConnection db(received);
+        db.exec("CREATE TABLE table1 (id NUMERIC, Name TEXT, Parent_ID NUMERIC, Type NUMERIC, rating NUMERIC, "
+                "ordering NUMERIC, Date DATE, BookId NUMERIC);",
+            "ok");
+    } else if (kind == "columns") {
+        DBConnection db(received);
+        db.exec("CREATE TABLE table1 (id NUMERIC, Name TEXT);CREATE TABLE table1Value (id NUMERIC, Text TEXT);", "ok");
+    } else if (kind == "damaged") {
+        {
+            DBConnection db(received);
+            addReceivedContent(db);
+            db.exec("BEGIN;", "ok");
+            for (int i = 0; i < 300; ++i)
+                addText(db, number(600000000 + i), QString("متن ").repeated(200), "500000001");
+            db.exec("COMMIT;", "ok");
+        }
+        QFile file(received);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.size() > 12 * 4096);
+        file.seek(8 * 4096);
+        file.write(QByteArray(3 * 4096, '\x55'));
+    }
+    const QByteArray previousBytes = bytesOf(dir.filePath(LibraryUpdate::Previous));
+    const QByteArray receivedBytes = bytesOf(received);
+
+    QCOMPARE(installed.run(dir.path()), 0);
+
+    QVERIFY(bytesOf(dir.filePath("db")) == previousBytes);
+    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Previous)));
+    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Merging)));
+    QVERIFY(filesLike(dir.path(), LibraryUpdate::BackupPrefix + '*').isEmpty());
+    const QStringList rejected = filesLike(dir.path(), LibraryUpdate::RejectedPrefix + '*');
+    if (kind == "missing") {
+        QVERIFY(rejected.isEmpty());
+    } else {
+        QCOMPARE(rejected.size(), 1);
+        QVERIFY(bytesOf(dir.filePath(rejected.first())) == receivedBytes);
+    }
+    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Received)));
+    const QString logged = kind == "missing" ? "the received library is missing" : "the received library is not used";
+    QCOMPARE(logLines(dir).filter(logged).size(), 1);
+    QTRY_COMPARE(installed.starts().size(), 1);
+}
+
+void TestUpdater::idClash()
+{
+    WorkingDir dir;
+    Installed installed;
+    const QString book = number(userBook);
+    const QString libraryText = QStringLiteral("متن کتابخانه");
+    {
+        DBConnection previous(dir.filePath(LibraryUpdate::Previous));
+        addLibraryContent(previous);
+        addUserContributions(previous);
+        DBConnection received(dir.filePath(LibraryUpdate::Library));
+        addReceivedContent(received);
+        // The library's own book took the user's ids, its first text under the
+        // same title as the user's first section.
+        addRow(received, book, "کتاب تازه کتابخانه", TableCodes::TopLevel, TableCodes::FolderType, 3, QString());
+        addRow(received, number(userBook + 1), bookSections.at(0).title, book, TableCodes::TextType, 1, book);
+        addText(received, number(userBook + 1), libraryText, book);
+        QVERIFY(received.errors.isEmpty());
+    }
+
+    QCOMPARE(installed.run(dir.path()), 0);
+
+    DBConnection db(dir.filePath("db"));
+    QCOMPARE(db.select("SELECT Name, Parent_ID FROM table1 WHERE id = " + q(book) + ';'),
+        QList<QStringList>({{"کتاب تازه کتابخانه"}, {"0"}}));
+    QCOMPARE(db.select("SELECT id FROM table1 WHERE Parent_ID = " + q(book) + ';').value(0),
+        QStringList{number(userBook + 1)});
+    QCOMPARE(db.select("SELECT Text FROM table1Value WHERE idText = " + q(number(userBook + 1)) + ';').value(0),
+        QStringList{libraryText});
+
+    const QStringList ownBooks = db.select("SELECT id FROM table1 WHERE Parent_ID = '12';").value(0);
+    QCOMPARE(ownBooks.size(), 1);
+    const QString fresh = ownBooks.first();
+    QVERIFY(fresh != book);
+    QVERIFY2(idFormat.match(fresh).hasMatch(), qPrintable(fresh));
+    QCOMPARE(db.selectValue("SELECT Name FROM table1 WHERE id = " + q(fresh) + ';'), bookName);
+    const QList<QStringList> sections
+        = db.select("SELECT id, Name, BookId FROM table1 WHERE Parent_ID = " + q(fresh) + " ORDER BY ordering;");
+    QCOMPARE(sections.value(0), QStringList({number(fresh.toLongLong() + 1), number(fresh.toLongLong() + 2)}));
+    QCOMPARE(sections.value(1), QStringList({bookSections.at(0).title, bookSections.at(1).title}));
+    QCOMPARE(sections.value(2), QStringList({fresh, fresh}));
+    for (int k = 0; k < 2; ++k) {
+        const QString section = sections.value(0).value(k);
+        QCOMPARE(db.select("SELECT Text, id FROM table1Value WHERE idText = " + q(section) + ';'),
+            QList<QStringList>({{bookSections.at(k).text}, {section}}));
+    }
+    // Nothing of the user's is left under the old ids.
+    QCOMPARE(count(db, "SELECT count(*) FROM table1 WHERE id = " + q(number(userBook + 2)) + ';'), 0);
+    QCOMPARE(count(db, "SELECT count(*) FROM table1;"), receivedRows + 2 + 3);
+    QCOMPARE(db.select("SELECT Text FROM table1Value WHERE BookId = 124;").value(0), QStringList{weblog});
+    QVERIFY(logLines(dir).filter("3 under a fresh id").size() == 1);
+}
+
+void TestUpdater::killDuringTransaction()
+{
+    WorkingDir dir;
+    Installed installed;
+    const int books = 3000;
+    {
+        DBConnection previous(dir.filePath(LibraryUpdate::Previous));
+        addLibraryContent(previous);
+        addManyUserBooks(previous, books);
+        DBConnection received(dir.filePath(LibraryUpdate::Library));
+        addReceivedContent(received);
+    }
+    const QByteArray previousBytes = bytesOf(dir.filePath(LibraryUpdate::Previous));
+    const QByteArray receivedBytes = bytesOf(dir.filePath(LibraryUpdate::Library));
+
+    QProcess updater;
+    installed.start(updater, dir.path());
+    QVERIFY(updater.waitForStarted());
+    // The rollback journal exists only while the merge transaction writes.
+    const QString journal = dir.filePath(LibraryUpdate::Merging + "-journal");
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(journal) && updater.state() == QProcess::Running && waited.elapsed() < 30000) { }
+    QVERIFY(QFile::exists(journal));
+    updater.kill();
+    QVERIFY(updater.waitForFinished());
+
+    // The user's own library is "db" while the received one is worked on.
+    QVERIFY(bytesOf(dir.filePath("db")) == previousBytes);
+    QVERIFY(bytesOf(dir.filePath(LibraryUpdate::Received)) == receivedBytes);
+    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Previous)));
+    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Merged)));
+    QVERIFY(filesLike(dir.path(), LibraryUpdate::BackupPrefix + '*').isEmpty());
+    QVERIFY(installed.starts().isEmpty());
+
+    // The next run starts over and finishes.
+    QCOMPARE(installed.run(dir.path()), 0);
+    QVERIFY(LibraryCheck::refusal(dir.filePath("db")).isEmpty());
+    QCOMPARE(userBookCount(dir.filePath("db")), books);
+    {
+        DBConnection db(dir.filePath("db"));
+        QCOMPARE(count(db, "SELECT count(*) FROM table1Value WHERE BookId >= 2000000000;"), 3 * books);
+        QCOMPARE(
+            db.selectValue("SELECT Text FROM table1Value WHERE idText = '500000003';"), QStringLiteral("متن تازه"));
+    }
+    QVERIFY(!QFile::exists(journal));
+    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Received)));
+    const QStringList backups = filesLike(dir.path(), LibraryUpdate::BackupPrefix + '*');
+    QCOMPARE(backups.size(), 1);
+    QVERIFY(bytesOf(dir.filePath(backups.first())) == previousBytes);
+    QTRY_COMPARE(installed.starts().size(), 1);
+}
+
+void TestUpdater::killAtAnyMoment_data()
+{
+    QTest::addColumn<int>("delayMs");
+    for (int delay : {0, 15, 40, 80, 150, 300, 600})
+        QTest::addRow("after %d ms", delay) << delay;
+}
+
+void TestUpdater::killAtAnyMoment()
+{
+    QFETCH(int, delayMs);
+    WorkingDir dir;
+    Installed installed;
+    const int books = 800;
+    {
+        DBConnection previous(dir.filePath(LibraryUpdate::Previous));
+        addLibraryContent(previous);
+        addManyUserBooks(previous, books);
+        DBConnection received(dir.filePath(LibraryUpdate::Library));
+        addReceivedContent(received);
+    }
+    const QByteArray previousBytes = bytesOf(dir.filePath(LibraryUpdate::Previous));
+    const QByteArray receivedBytes = bytesOf(dir.filePath(LibraryUpdate::Library));
+    const auto previousIsKept = [&] {
+        QStringList names = filesLike(dir.path(), LibraryUpdate::BackupPrefix + '*');
+        names << LibraryUpdate::Previous << LibraryUpdate::Library;
+        for (const QString &name : names) {
+            if (bytesOf(dir.filePath(name)) == previousBytes)
+                return true;
+        }
+        return false;
+    };
+
+    QProcess updater;
+    installed.start(updater, dir.path());
+    QVERIFY(updater.waitForStarted());
+    QThread::msleep(delayMs);
+    updater.kill();
+    QVERIFY(updater.waitForFinished());
+
+    QVERIFY(LibraryCheck::refusal(dir.filePath("db")).isEmpty());
+    const QByteArray library = bytesOf(dir.filePath("db"));
+    QVERIFY(library == previousBytes || library == receivedBytes || userBookCount(dir.filePath("db")) == books);
+    QVERIFY(previousIsKept());
+
+    QCOMPARE(installed.run(dir.path()), 0);
+    QVERIFY(LibraryCheck::refusal(dir.filePath("db")).isEmpty());
+    QCOMPARE(userBookCount(dir.filePath("db")), books);
+    {
+        DBConnection db(dir.filePath("db"));
+        QCOMPARE(count(db, "SELECT count(*) FROM table1 WHERE id >= 2000000000;"),
+            count(db, "SELECT count(DISTINCT id) FROM table1 WHERE id >= 2000000000;"));
+        QCOMPARE(count(db, "SELECT count(*) FROM table1Value WHERE BookId >= 2000000000;"), 3 * books);
+    }
+    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Previous)));
+    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Received)));
+    QVERIFY(previousIsKept());
+}
+
+void TestUpdater::interruptedUpdate_data()
+{
+    QTest::addColumn<bool>("backupMade");
+    QTest::addColumn<bool>("stale");
+    QTest::newRow("merged, no backup yet") << false << false;
+    QTest::newRow("merged, backup made") << true << false;
+    QTest::newRow("left over from long ago") << false << true;
+}
+
+// The states a kill can leave between the commit and the last rename: the
+// user's library is "db", the received one "db.received", the merge "db.merged".
+void TestUpdater::interruptedUpdate()
+{
+    QFETCH(bool, backupMade);
+    QFETCH(bool, stale);
+    WorkingDir dir;
+    Installed installed;
+    {
+        DBConnection own(dir.filePath(LibraryUpdate::Library));
+        addLibraryContent(own);
+        addUserContributions(own);
+        DBConnection received(dir.filePath(LibraryUpdate::Received));
+        addReceivedContent(received);
+        DBConnection merged(dir.filePath(LibraryUpdate::Merged));
+        addReceivedContent(merged);
+        addUserContributions(merged);
+    }
+    if (backupMade)
+        QVERIFY(QFile::copy(dir.filePath("db"), dir.filePath(LibraryUpdate::BackupPrefix + "20261220-120000")));
+    if (stale) {
+        QFile merged(dir.filePath(LibraryUpdate::Merged));
+        QVERIFY(merged.open(QIODevice::ReadWrite));
+        QVERIFY(merged.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    const QByteArray ownBytes = bytesOf(dir.filePath(LibraryUpdate::Library));
+    const QByteArray mergedBytes = bytesOf(dir.filePath(LibraryUpdate::Merged));
+
+    QCOMPARE(installed.run(dir.path()), 0);
+
+    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Merged)));
+    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Received)));
+    const QStringList backups = filesLike(dir.path(), LibraryUpdate::BackupPrefix + '*');
+    QCOMPARE(backups.size(), backupMade ? 2 : 1);
+    for (const QString &backup : backups)
+        QVERIFY(bytesOf(dir.filePath(backup)) == ownBytes);
+    const QStringList rejected = filesLike(dir.path(), LibraryUpdate::RejectedPrefix + '*');
+    if (stale) {
+        // Not used, not lost: the merge is made again from the received library.
+        QCOMPARE(rejected.size(), 1);
+        QVERIFY(bytesOf(dir.filePath(rejected.first())) == mergedBytes);
+        QCOMPARE(userBookCount(dir.filePath("db")), 1);
+        DBConnection db(dir.filePath("db"));
+        QCOMPARE(
+            db.selectValue("SELECT Text FROM table1Value WHERE idText = '500000003';"), QStringLiteral("متن تازه"));
+    } else {
+        QVERIFY(rejected.isEmpty());
+        QVERIFY(bytesOf(dir.filePath("db")) == mergedBytes);
+    }
+    QTRY_COMPARE(installed.starts().size(), 1);
+}
+
+void TestUpdater::nothingReceived()
+{
+    WorkingDir dir;
+    Installed installed;
+    {
+        DBConnection db(dir.filePath("db"));
+        addLibraryContent(db);
+        addUserContributions(db);
+    }
+    const QByteArray libraryBytes = bytesOf(dir.filePath("db"));
+
+    QCOMPARE(installed.run(dir.path()), 0);
+    // The second time as the hand-over starts it: through the link in the
+    // working directory, which must lead to the program beside the real file.
+    QVERIFY(QFile::link(installed.updater(), dir.filePath("Updator.exe")));
+    QProcess linked;
+    linked.setWorkingDirectory(dir.path());
+    linked.start(dir.filePath("Updator.exe"), {});
+    QVERIFY(linked.waitForFinished(60000));
+    QCOMPARE(linked.exitCode(), 0);
+
+    QVERIFY(bytesOf(dir.filePath("db")) == libraryBytes);
+    QCOMPARE(QDir(dir.path()).entryList({"db*"}, QDir::Files), QStringList{"db"});
+    QCOMPARE(logLines(dir).filter("no library update received").size(), 2);
+    QTRY_COMPARE(installed.starts().size(), 2);
+}
+
+void TestUpdater::secondUpdaterLeaves()
+{
+    WorkingDir dir;
+    Installed installed;
+    {
+        DBConnection previous(dir.filePath(LibraryUpdate::Previous));
+        addLibraryContent(previous);
+        addUserContributions(previous);
+        DBConnection received(dir.filePath(LibraryUpdate::Library));
+        addReceivedContent(received);
+    }
+    const QByteArray previousBytes = bytesOf(dir.filePath(LibraryUpdate::Previous));
+    const QByteArray receivedBytes = bytesOf(dir.filePath(LibraryUpdate::Library));
+    FileLock first(dir.filePath(FileLock::UpdaterLock));
+    QVERIFY(first.lockExclusive(0));
+
+    QCOMPARE(installed.run(dir.path(), 10000), 0);
+
+    QVERIFY(bytesOf(dir.filePath(LibraryUpdate::Previous)) == previousBytes);
+    QVERIFY(bytesOf(dir.filePath("db")) == receivedBytes);
+    QCOMPARE(logLines(dir).filter("another updater").size(), 1);
+    QTest::qWait(300);
+    QVERIFY(installed.starts().isEmpty());
+
+    // Once the first one is gone, an updater does the work.
+    first.unlock();
+    QCOMPARE(installed.run(dir.path()), 0);
+    QCOMPARE(userBookCount(dir.filePath("db")), 1);
+    QTRY_COMPARE(installed.starts().size(), 1);
+}
+
+void TestUpdater::waitsForProgramToEnd()
+{
+    WorkingDir dir;
+    Installed installed;
+    {
+        DBConnection previous(dir.filePath(LibraryUpdate::Previous));
+        addLibraryContent(previous);
+        addUserContributions(previous);
+        DBConnection received(dir.filePath(LibraryUpdate::Library));
+        addReceivedContent(received);
+    }
+    // Holds the program's lock as a running program does, in one process
+    // that kill -9 ends.
+    QProcess program;
+    program.setWorkingDirectory(dir.path());
+    program.start("sh", {"-c", "exec 9>>" + FileLock::ProgramLock + "; flock -s 9; exec sleep 60"});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY(programLockHeld(dir));
+
+    QProcess updater;
+    installed.start(updater, dir.path());
+    QVERIFY(updater.waitForStarted());
+    QTest::qWait(1500);
+    QCOMPARE(updater.state(), QProcess::Running);
+    QVERIFY(QFile::exists(dir.filePath(LibraryUpdate::Previous)));
+    QCOMPARE(userBookCount(dir.filePath("db")), 0);
+
+    program.kill();
+    QVERIFY(program.waitForFinished());
+    QVERIFY(updater.waitForFinished(20000));
+    QCOMPARE(updater.exitCode(), 0);
+    QCOMPARE(userBookCount(dir.filePath("db")), 1);
+    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Previous)));
+    QVERIFY(logLines(dir).filter("no program runs in this folder").size() == 1);
+    QTRY_COMPARE(installed.starts().size(), 1);
+}
+
+void TestUpdater::waitsForTheRealProgram()
+{
+    WorkingDir dir;
+    Installed installed;
+    {
+        DBConnection previous(dir.filePath(LibraryUpdate::Previous));
+        addLibraryContent(previous);
+        addUserContributions(previous);
+        DBConnection received(dir.filePath(LibraryUpdate::Library));
+        addReceivedContent(received);
+    }
+    QProcess program;
+    program.setWorkingDirectory(dir.path());
+    program.start(QStringLiteral(SORVAND_BINARY), {});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(programLockHeld(dir), 10000);
+
+    QProcess updater;
+    installed.start(updater, dir.path());
+    QVERIFY(updater.waitForStarted());
+    QTest::qWait(1500);
+    QCOMPARE(updater.state(), QProcess::Running);
+    QCOMPARE(userBookCount(dir.filePath("db")), 0);
+
+    program.kill();
+    QVERIFY(program.waitForFinished());
+    QVERIFY(updater.waitForFinished(20000));
+    QCOMPARE(updater.exitCode(), 0);
+    QCOMPARE(userBookCount(dir.filePath("db")), 1);
+    QTRY_COMPARE(installed.starts().size(), 1);
+}
+
+void TestUpdater::givesUpAfterBoundedWait()
+{
+    WorkingDir dir;
+    {
+        DBConnection previous(LibraryUpdate::Previous);
+        addLibraryContent(previous);
+        addUserContributions(previous);
+        DBConnection received(LibraryUpdate::Library);
+        addReceivedContent(received);
+    }
+    const QByteArray previousBytes = bytesOf(LibraryUpdate::Previous);
+    const QByteArray receivedBytes = bytesOf(LibraryUpdate::Library);
+    FileLock program(FileLock::ProgramLock);
+    QVERIFY(program.lockShared(0));
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QCOMPARE(Updater(400).run(), 1);
+    QVERIFY(elapsed.elapsed() >= 400);
+    QVERIFY(elapsed.elapsed() < 10000);
+
+    QVERIFY(bytesOf(LibraryUpdate::Previous) == previousBytes);
+    QVERIFY(bytesOf(LibraryUpdate::Library) == receivedBytes);
+    const QStringList lines = logLines(dir);
+    QVERIFY(lines.filter("still runs").size() == 1);
+    QVERIFY(lines.filter("started the program").isEmpty());
+    // The updater's own lock went with it: the next one is not refused.
+    FileLock next(FileLock::UpdaterLock);
+    QVERIFY(next.lockExclusive(0));
+}
+
+void TestUpdater::programFilesAreLeftAlone()
+{
+    WorkingDir dir;
+    Installed installed;
+    {
+        DBConnection db(dir.filePath("db"));
+        addLibraryContent(db);
+    }
+    const QByteArray program = "#!/bin/sh\ntouch ran.txt\n";
+    writeFile(dir.filePath("Sorvand3.bin"), program);
+    QFile(dir.filePath("Sorvand3.bin")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeFile(dir.filePath("update.xml"),
+        "<list><root Name=\"برنامه\" type=\"g\">"
+        "<Item Name=\"نسخه 3\" type=\"item\" text=\"Sorvand3.bin\" typep=\"app\" size=\"3\" "
+        "url=\"http://127.0.0.1/a\"/>"
+        "<Item Name=\"بیرون\" type=\"item\" text=\"../outside.bin\" typep=\"app\" size=\"3\" "
+        "url=\"http://127.0.0.1/b\"/>"
+        "<Item Name=\"نیامده\" type=\"item\" text=\"absent.bin\" typep=\"app\" size=\"3\" url=\"http://127.0.0.1/c\"/>"
+        "</root></list>");
+
+    QCOMPARE(installed.run(dir.path()), 0);
+
+    QTRY_COMPARE(installed.starts().size(), 1);
+    QVERIFY(!QFile::exists(dir.filePath("ran.txt")));
+    QVERIFY(bytesOf(dir.filePath("Sorvand3.bin")) == program);
+    const QStringList lines = logLines(dir);
+    const QStringList reported = lines.filter("received program file");
+    QCOMPARE(reported.size(), 1);
+    QVERIFY(reported.first().contains("\"Sorvand3.bin\""));
+    QVERIFY(reported.first().contains("does not run or install"));
+}
+
+void TestUpdater::fileLockRules()
+{
+    WorkingDir dir;
+    FileLock first("x.lock");
+    FileLock second("x.lock");
+    FileLock updater("x.lock");
+    QVERIFY(first.lockShared(0));
+    QVERIFY(second.lockShared(0));
+    QVERIFY(!updater.lockExclusive(0));
+    QVERIFY(!updater.lockExclusive(200));
+    first.unlock();
+    QVERIFY(!updater.lockExclusive(0));
+    second.unlock();
+    QVERIFY(updater.lockExclusive(0));
+    QVERIFY(!first.lockShared(100));
+    updater.unlock();
+
+    // A process started while the lock is held does not keep it: otherwise the
+    // updater started by the program would wait for itself.
+    QVERIFY(first.lockShared(0));
+    QProcess child;
+    child.start("sleep", {"30"});
+    QVERIFY(child.waitForStarted());
+    first.unlock();
+    QVERIFY(updater.lockExclusive(0));
+    child.kill();
+    child.waitForFinished();
+}
+
+void TestUpdater::mergeTwiceAddsNothing()
+{
+    WorkingDir dir;
+    Utility utility;
+    DBConnection previous("old");
+    addLibraryContent(previous);
+    addUserContributions(previous);
+    DBConnection library("new");
+    addReceivedContent(library);
+
+    ContributionMerge first(&previous, &library, utility);
+    QVERIFY2(first.run(), qPrintable(first.problem));
+    QCOMPARE(first.carriedRows, 3);
+    QCOMPARE(first.carriedTexts, 2);
+    QCOMPARE(first.carriedRecords, 2);
+    QCOMPARE(first.renumberedRows, 0);
+    const QString rows = library.selectValue("SELECT count(*) FROM table1;");
+    const QString texts = library.selectValue("SELECT count(*) FROM table1Value;");
+
+    ContributionMerge second(&previous, &library, utility);
+    QVERIFY2(second.run(), qPrintable(second.problem));
+    QCOMPARE(second.carriedRows + second.carriedTexts + second.carriedRecords, 0);
+    QCOMPARE(second.heldRows, 3);
+    QCOMPARE(second.heldRecords, 2);
+    QCOMPARE(library.selectValue("SELECT count(*) FROM table1;"), rows);
+    QCOMPARE(library.selectValue("SELECT count(*) FROM table1Value;"), texts);
+}
+
+void TestUpdater::recordsKeepTheirCount()
+{
+    WorkingDir dir;
+    Utility utility;
+    DBConnection previous("old");
+    addLibraryContent(previous);
+    addRecord(previous, TableCodes::UserWeblogEntry, weblog);
+    addRecord(previous, TableCodes::UserWeblogEntry, weblog);
+    addRecord(previous, TableCodes::UserPictureEntry, picture);
+    // The same text as a picture is another record than as a weblog.
+    addRecord(previous, TableCodes::UserPictureEntry, weblog);
+    DBConnection library("new");
+    addReceivedContent(library);
+    addRecord(library, TableCodes::UserWeblogEntry, weblog);
+
+    ContributionMerge merge(&previous, &library, utility);
+    QVERIFY(merge.run());
+    QCOMPARE(merge.carriedRecords, 3);
+    QCOMPARE(merge.heldRecords, 1);
+    QCOMPARE(count(library, "SELECT count(*) FROM table1Value WHERE BookId = 124 AND Text = " + q(weblog) + ';'), 2);
+    QCOMPARE(count(library, "SELECT count(*) FROM table1Value WHERE BookId = 123 AND Text = " + q(weblog) + ';'), 1);
+    QCOMPARE(count(library, "SELECT count(*) FROM table1Value WHERE BookId = 123 AND Text = " + q(picture) + ';'), 1);
+}
+
+void TestUpdater::heldBookGainsNewSection()
+{
+    WorkingDir dir;
+    Utility utility;
+    const QString book = number(userBook);
+    DBConnection previous("old");
+    addLibraryContent(previous);
+    addUserBook(previous, userBook, bookName, bookSections);
+    DBConnection library("new");
+    addReceivedContent(library);
+    // The maintainers took the user's book with its first section, and edited its text.
+    addUserBook(library, userBook, bookName, {{bookSections.at(0).title, "متن ویراسته"}});
+
+    ContributionMerge merge(&previous, &library, utility);
+    QVERIFY(merge.run());
+    QCOMPARE(merge.heldRows, 2);
+    QCOMPARE(merge.carriedRows, 1);
+    QCOMPARE(library.select("SELECT Text FROM table1Value WHERE idText = " + q(number(userBook + 1)) + ';').value(0),
+        QStringList{"متن ویراسته"});
+    QCOMPARE(library.select("SELECT Parent_ID, Name FROM table1 WHERE id = " + q(number(userBook + 2)) + ';'),
+        QList<QStringList>({{book}, {bookSections.at(1).title}}));
+    QCOMPARE(library.select("SELECT Text FROM table1Value WHERE idText = " + q(number(userBook + 2)) + ';').value(0),
+        QStringList{bookSections.at(1).text});
+    QCOMPARE(count(library, "SELECT count(*) FROM table1 WHERE id = " + q(book) + ';'), 1);
+}
+
+void TestUpdater::codesAndCyclesAreNotFollowed()
+{
+    WorkingDir dir;
+    Utility utility;
+    DBConnection previous("old");
+    addLibraryContent(previous);
+    // A row "0" below the user books would make the whole library its children.
+    addRow(previous, TableCodes::TopLevel, "صفر", TableCodes::UserBooks, TableCodes::FolderType, 1, QString());
+    // 1299999910 -> 1299999911 -> a second row 1299999910 -> ... loops.
+    addRow(previous, "1299999910", "الف", TableCodes::UserBooks, TableCodes::FolderType, 2, QString());
+    addRow(previous, "1299999911", "ب", "1299999910", TableCodes::FolderType, 1, QString());
+    addRow(previous, "1299999910", "ج", "1299999911", TableCodes::FolderType, 1, QString());
+    DBConnection library("new");
+    addReceivedContent(library);
+
+    ContributionMerge merge(&previous, &library, utility);
+    QVERIFY2(merge.run(), qPrintable(merge.problem));
+    QCOMPARE(merge.carriedRows, 3);
+    QCOMPARE(count(library, "SELECT count(*) FROM table1 WHERE id = '0';"), 0);
+    QCOMPARE(count(library, "SELECT count(*) FROM table1 WHERE id = '500000001';"), 1);
+    QCOMPARE(count(library, "SELECT count(*) FROM table1;"), receivedRows + 3);
+    // The looping row did not land on the id its namesake already holds.
+    QCOMPARE(count(library, "SELECT count(*) FROM table1 WHERE id = '1299999910';"), 1);
+}
+
+void TestUpdater::rowsDroppedByTheLibraryAreRefused()
+{
+    WorkingDir dir;
+    Utility utility;
+    DBConnection previous("old");
+    addLibraryContent(previous);
+    addUserContributions(previous);
+    DBConnection library("new");
+    addReceivedContent(library);
+    library.exec("CREATE TRIGGER dropWeblogs AFTER INSERT ON table1Value BEGIN DELETE FROM table1Value WHERE BookId = "
+                 "124; END;",
+        "ok");
+    const QString rows = library.selectValue("SELECT count(*) FROM table1;");
+    const QString texts = library.selectValue("SELECT count(*) FROM table1Value;");
+
+    ContributionMerge merge(&previous, &library, utility);
+    QVERIFY(!merge.run());
+    QVERIFY(!merge.problem.isEmpty());
+    QCOMPARE(library.selectValue("SELECT count(*) FROM table1;"), rows);
+    QCOMPARE(library.selectValue("SELECT count(*) FROM table1Value;"), texts);
+    // No transaction was left open.
+    QCOMPARE(library.exec("BEGIN;", "ok"), QStringLiteral("ok"));
+    library.exec("ROLLBACK;", "ok");
+}
+
+QTEST_GUILESS_MAIN(TestUpdater)
+#include "TestUpdater.moc"

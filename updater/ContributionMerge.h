@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+class DBConnection;
+class Utility;
+
+// Carries the user's own contributions from the previous library into a
+// newly received one, in one transaction on the received library: every
+// tree row below the user-books node with all its descendants and their
+// texts, and every user picture and weblog record.
+//
+// What the received library already holds is not added again: a tree row
+// with the same id, name and type, the texts of such a row, and records
+// with the same kind and text (counted, so a record the user stored twice
+// stays twice). A tree row whose id the received library uses for
+// something else gets a fresh id, and so does everything below it; a
+// child keeps its distance to its parent where that id is free, so a
+// book's sections stay the consecutive ids after the book's.
+class ContributionMerge
+{
+public:
+    ContributionMerge(DBConnection *previous, DBConnection *library, const Utility &utility);
+
+    // False when anything failed; the received library is then unchanged
+    // and `problem` says why.
+    bool run();
+
+    QString problem;
+    int carriedRows = 0;
+    int renumberedRows = 0;
+    int heldRows = 0;
+    int carriedTexts = 0;
+    int carriedRecords = 0;
+    int heldRecords = 0;
+
+private:
+    bool carry();
+
+    DBConnection *previous;
+    DBConnection *library;
+    const Utility &utility;
+};

@@ -1,0 +1,118 @@
+#include "updater/Updater.h"
+
+#include "app/FileLock.h"
+#include "online/EntryPath.h"
+#include "store/Utility.h"
+#include "updater/LibraryUpdate.h"
+#include "updater/UpdateLog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QXmlStreamReader>
+
+namespace {
+
+bool isProgram(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
+} // namespace
+
+Updater::Updater(int programWaitMs)
+    : programWaitMs(programWaitMs)
+{
+}
+
+QString Updater::programPath()
+{
+    const QString beside = QCoreApplication::applicationDirPath() + QLatin1Char('/') + ProgramName;
+    if (isProgram(beside))
+        return beside;
+    const QString built = QStringLiteral(SORVAND_BUILD_DIR "/") + ProgramName;
+    if (isProgram(built))
+        return built;
+    return QString();
+}
+
+int Updater::run()
+{
+    UpdateLog log;
+    log.write(QStringLiteral("updater started in %1").arg(QDir::currentPath()));
+    FileLock own(FileLock::UpdaterLock);
+    if (!own.lockExclusive(0)) {
+        if (!own.problem().isEmpty()) {
+            log.write(
+                QStringLiteral("cannot open %1: %2; nothing was changed").arg(FileLock::UpdaterLock, own.problem()));
+            return 1;
+        }
+        log.write(QStringLiteral("another updater is already at work in this folder; this one ends"));
+        return 0;
+    }
+    FileLock program(FileLock::ProgramLock);
+    if (!program.lockExclusive(programWaitMs)) {
+        if (!program.problem().isEmpty()) {
+            log.write(QStringLiteral("cannot open %1: %2; nothing was changed")
+                          .arg(FileLock::ProgramLock, program.problem()));
+            return 1;
+        }
+        log.write(QStringLiteral("the program still runs in this folder after %1 s; nothing was changed, "
+                                 "close it and start the updater again")
+                      .arg(programWaitMs / 1000));
+        return 1;
+    }
+    log.write(QStringLiteral("no program runs in this folder any more"));
+
+    Utility utility;
+    LibraryUpdate(log, utility).run();
+    reportProgramFiles(log);
+
+    // The restarted program takes this lock itself.
+    program.unlock();
+    restartProgram(log);
+    return 0;
+}
+
+void Updater::reportProgramFiles(UpdateLog &log)
+{
+    QFile list(QStringLiteral("update.xml"));
+    if (!list.open(QIODevice::ReadOnly))
+        return;
+    QXmlStreamReader reader(&list);
+    int reported = 0;
+    while (!reader.atEnd() && reported < 100) {
+        reader.readNext();
+        if (!reader.isStartElement() || reader.name() != QLatin1String("Item"))
+            continue;
+        const QXmlStreamAttributes attributes = reader.attributes();
+        if (attributes.value(QLatin1String("typep")) != QLatin1String("app"))
+            continue;
+        const QString name = attributes.value(QLatin1String("text")).toString();
+        if (!EntryPath::isSafe(name) || !QFileInfo(name).isFile())
+            continue;
+        log.write(QStringLiteral("received program file \"%1\" is left where the download put it; "
+                                 "the updater does not run or install downloaded programs")
+                      .arg(name));
+        ++reported;
+    }
+}
+
+void Updater::restartProgram(UpdateLog &log)
+{
+    const QString path = programPath();
+    if (path.isEmpty()) {
+        log.write(QStringLiteral("the program \"%1\" was found neither beside the updater (%2) nor in the build "
+                                 "folder (%3); start it by hand")
+                      .arg(ProgramName, QCoreApplication::applicationDirPath(), QStringLiteral(SORVAND_BUILD_DIR)));
+        return;
+    }
+    qint64 pid = 0;
+    if (QProcess::startDetached(path, {}, QDir::currentPath(), &pid))
+        log.write(QStringLiteral("started the program %1 again (process %2)").arg(path).arg(pid));
+    else
+        log.write(QStringLiteral("could not start the program %1").arg(path));
+}

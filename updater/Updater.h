@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+class UpdateLog;
+
+// The whole run of "Updator.exe", which the program starts from the working
+// directory, without arguments, right before it ends:
+// 1. take the updater's own lock; a second updater leaves at once;
+// 2. wait, for a bounded time, until every program in the folder has ended
+//    (the exclusive side of the program's lock, see FileLock);
+// 3. finish a received library update (LibraryUpdate);
+// 4. leave received program files alone: downloaded code is never run;
+// 5. start the program again, detached, in the same folder.
+// Every step is one line of "update.log".
+class Updater
+{
+public:
+    static inline const QString ProgramName = QStringLiteral("sorvand");
+    static constexpr int ProgramWaitMs = 30000;
+
+    explicit Updater(int programWaitMs = ProgramWaitMs);
+
+    // The exit status: 0 when the run finished, 1 when it gave up.
+    int run();
+
+    // `sorvand` beside the updater's own file (symlinks resolved), else in
+    // the build folder; empty when neither is there.
+    static QString programPath();
+
+private:
+    void reportProgramFiles(UpdateLog &log);
+    void restartProgram(UpdateLog &log);
+
+    int programWaitMs;
+};

@@ -1,0 +1,9 @@
+#include "updater/Updater.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    return Updater().run();
+}
