@@ -6,6 +6,7 @@
 #   libexec/sorvand/                the program and the updater, side by side
 #   share/sorvand/                  pictures and the bold face for new working folders
 #   share/applications, share/icons/hicolor, share/metainfo   the desktop's entries
+#   share/man/man1/sorvand.1.gz     the launcher's manual page
 include(GNUInstallDirs)
 
 set(SORVAND_APP_ID org.sorvand.Sorvand CACHE STRING "Reverse-DNS name of the application in its AppStream metainfo")
@@ -39,6 +40,11 @@ foreach(size IN LISTS SORVAND_APP_ICON_SIZES)
     install(FILES ${SORVAND_HICOLOR_DIR}/${size}x${size}/apps/sorvand.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
+# Manual pages are installed compressed, as Debian expects.
+configure_file(resources/sorvand.1.in ${CMAKE_BINARY_DIR}/install/sorvand.1 @ONLY)
+file(ARCHIVE_CREATE OUTPUT ${CMAKE_BINARY_DIR}/install/sorvand.1.gz PATHS ${CMAKE_BINARY_DIR}/install/sorvand.1
+     FORMAT raw COMPRESSION GZip)
+install(FILES ${CMAKE_BINARY_DIR}/install/sorvand.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 configure_file(resources/Metainfo.xml.in ${CMAKE_BINARY_DIR}/install/${SORVAND_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/install/${SORVAND_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 

@@ -11,7 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,8 +23,8 @@ struct ToolResult
 };
 
 // Runs a command line tool to its end, standard error folded into the output.
-ToolResult runTool(const QString &program, const QStringList &arguments, const QString &workingDirectory = {},
-                   int timeoutMs = 120000)
+ToolResult runTool(
+    const QString& program, const QStringList& arguments, const QString& workingDirectory = {}, int timeoutMs = 120000)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -44,7 +45,7 @@ ToolResult runTool(const QString &program, const QStringList &arguments, const Q
 }
 
 // Every file and link below `root`, as paths relative to it.
-QSet<QString> filesBelow(const QString &root)
+QSet<QString> filesBelow(const QString& root)
 {
     QSet<QString> files;
     QDirIterator it(root, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
@@ -53,14 +54,14 @@ QSet<QString> filesBelow(const QString &root)
     return files;
 }
 
-QByteArray fileBytes(const QString &path)
+QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The keys of the [Desktop Entry] group, localised keys included ("Name[fa]").
-QHash<QString, QString> desktopEntryKeys(const QString &path)
+QHash<QString, QString> desktopEntryKeys(const QString& path)
 {
     QHash<QString, QString> keys;
     QFile file(path);
@@ -80,14 +81,14 @@ QHash<QString, QString> desktopEntryKeys(const QString &path)
     return keys;
 }
 
-bool isPersian(const QString &text)
+bool isPersian(const QString& text)
 {
-    static const QRegularExpression arabicScript(QStringLiteral("\\p{Arabic}"),
-                                                 QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression arabicScript(
+        QStringLiteral("\\p{Arabic}"), QRegularExpression::UseUnicodePropertiesOption);
     return text.contains(arabicScript);
 }
 
-QString readLink(const QString &path)
+QString readLink(const QString& path)
 {
     return QFileInfo(path).symLinkTarget();
 }
@@ -97,33 +98,37 @@ QString readLink(const QString &path)
 class LauncherRun
 {
 public:
-    LauncherRun(const QString &launcher, const QProcessEnvironment &environment, const QString &startFolder)
+    LauncherRun(const QString& launcher, const QProcessEnvironment& environment, const QString& startFolder)
     {
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(startFolder);
+        process.setStandardOutputFile(QProcess::nullDevice());
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // A group of its own, so that stopping it also ends any child the
+        // launcher might leave behind instead of replacing itself.
+        process.setChildProcessModifier([] { ::setpgid(0, 0); });
         process.start(launcher, {});
     }
     ~LauncherRun() { stop(); }
 
-    LauncherRun(const LauncherRun &) = delete;
-    LauncherRun &operator=(const LauncherRun &) = delete;
+    LauncherRun(const LauncherRun&) = delete;
+    LauncherRun& operator=(const LauncherRun&) = delete;
 
     bool started() { return process.waitForStarted(); }
     bool running() const { return process.state() == QProcess::Running; }
-    QString procEntry(const QString &name) const
+    QString procEntry(const QString& name) const
     {
         return QFileInfo(QStringLiteral("/proc/%1/%2").arg(process.processId()).arg(name)).canonicalFilePath();
     }
     // True once the running program holds `fileName` open.
-    bool holdsOpen(const QString &fileName) const
+    bool holdsOpen(const QString& fileName) const
     {
         const QString wanted = QFileInfo(fileName).canonicalFilePath();
         if (wanted.isEmpty())
             return false;
         const QDir fds(QStringLiteral("/proc/%1/fd").arg(process.processId()));
         const QStringList entries = fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-        for (const QString &fd : entries)
+        for (const QString& fd : entries)
             if (QFileInfo(fds.filePath(fd)).canonicalFilePath() == wanted)
                 return true;
         return false;
@@ -132,7 +137,7 @@ public:
     void stop()
     {
         if (process.state() != QProcess::NotRunning) {
-            process.kill();
+            ::kill(-pid_t(process.processId()), SIGKILL);
             process.waitForFinished();
         }
     }
@@ -154,6 +159,7 @@ private slots:
     void installedFiles_data();
     void installedFiles();
     void onlyTheLauncherOnPath();
+    void manualPage();
     void appIcons_data();
     void appIcons();
     void desktopEntry();
@@ -166,25 +172,25 @@ private slots:
     void package();
 
 private:
-    QString installed(const QString &relative) const { return prefix.filePath(relative); }
+    QString installed(const QString& relative) const { return prefix.filePath(relative); }
     QString launcher() const { return installed(QStringLiteral("bin/sorvand")); }
     // `dataHome` "(unset)" leaves XDG_DATA_HOME out.
-    QProcessEnvironment launcherEnvironment(const QString &home, const QString &dataHome = QStringLiteral("(unset)")) const;
+    QProcessEnvironment launcherEnvironment(
+        const QString& home, const QString& dataHome = QStringLiteral("(unset)")) const;
     // Starts the launcher and waits until the program it became holds the
     // library open in `workFolder`.
-    void startAndOpen(LauncherRun &run, const QString &workFolder);
-    void installInto(const QString &target);
+    void startAndOpen(LauncherRun& run, const QString& workFolder);
+    void installInto(const QString& target);
 
     QTemporaryDir prefix;
     QTemporaryDir scratch;
     QString metainfoFile;
 };
 
-void TestInstall::installInto(const QString &target)
+void TestInstall::installInto(const QString& target)
 {
     const ToolResult install = runTool(QStringLiteral(SORVAND_CMAKE),
-                                       {QStringLiteral("--install"), QStringLiteral(SORVAND_BUILD_DIR),
-                                        QStringLiteral("--prefix"), target});
+        { QStringLiteral("--install"), QStringLiteral(SORVAND_BUILD_DIR), QStringLiteral("--prefix"), target });
     QVERIFY2(install.exitCode == 0, qPrintable(install.output));
 }
 
@@ -194,12 +200,12 @@ void TestInstall::initTestCase()
     QVERIFY(scratch.isValid());
     installInto(prefix.path());
     const QStringList metainfo = QDir(installed(QStringLiteral("share/metainfo")))
-                                     .entryList({QStringLiteral("*.metainfo.xml")}, QDir::Files);
+                                     .entryList({ QStringLiteral("*.metainfo.xml") }, QDir::Files);
     QCOMPARE(metainfo.size(), 1);
     metainfoFile = installed(QStringLiteral("share/metainfo/") + metainfo.first());
 }
 
-QProcessEnvironment TestInstall::launcherEnvironment(const QString &home, const QString &dataHome) const
+QProcessEnvironment TestInstall::launcherEnvironment(const QString& home, const QString& dataHome) const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("XDG_DATA_HOME"));
@@ -210,10 +216,10 @@ QProcessEnvironment TestInstall::launcherEnvironment(const QString &home, const 
     return environment;
 }
 
-void TestInstall::startAndOpen(LauncherRun &run, const QString &workFolder)
+void TestInstall::startAndOpen(LauncherRun& run, const QString& workFolder)
 {
     QVERIFY(run.started());
-    QTRY_VERIFY_WITH_TIMEOUT(run.holdsOpen(QDir(workFolder).filePath(dbName)) || !run.running(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(run.holdsOpen(QDir(workFolder).filePath(dbName)) || !run.running(), 10000);
     QVERIFY2(run.running(), "the program ended instead of opening its library");
 }
 
@@ -226,9 +232,10 @@ void TestInstall::installedFiles_data()
     QTest::newRow("updater") << "libexec/sorvand/Updator.exe" << true;
     QTest::newRow("bold face") << "share/sorvand/DroidNaskh-Bold.ttf" << false;
     QTest::newRow("desktop entry") << "share/applications/sorvand.desktop" << false;
-    for (const QString &picture : QStringLiteral(SORVAND_PICTURES).split(QLatin1Char(' ')))
+    QTest::newRow("manual page") << "share/man/man1/sorvand.1.gz" << false;
+    for (const QString& picture : QStringLiteral(SORVAND_PICTURES).split(QLatin1Char(' ')))
         QTest::addRow("picture %s", qPrintable(picture)) << QStringLiteral("share/sorvand/images/") + picture << false;
-    for (const QString &size : QStringLiteral(SORVAND_APP_ICON_SIZES).split(QLatin1Char(' ')))
+    for (const QString& size : QStringLiteral(SORVAND_APP_ICON_SIZES).split(QLatin1Char(' ')))
         QTest::addRow("icon %s", qPrintable(size))
             << QStringLiteral("share/icons/hicolor/%1x%1/apps/sorvand.png").arg(size) << false;
 }
@@ -248,14 +255,24 @@ void TestInstall::installedFiles()
 void TestInstall::onlyTheLauncherOnPath()
 {
     QCOMPARE(QDir(installed(QStringLiteral("bin"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-             QStringList{QStringLiteral("sorvand")});
+        QStringList { QStringLiteral("sorvand") });
     QCOMPARE(fileBytes(launcher()).left(2), QByteArray("#!"));
+}
+
+void TestInstall::manualPage()
+{
+    const ToolResult page = runTool(
+        QStringLiteral("gzip"), { QStringLiteral("-dc"), installed(QStringLiteral("share/man/man1/sorvand.1.gz")) });
+    QCOMPARE(page.exitCode, 0);
+    QVERIFY2(page.output.startsWith(QStringLiteral(".TH SORVAND 1 \"\" \"Sorvand " SORVAND_VERSION "\"")),
+        qPrintable(page.output.left(80)));
+    QVERIFY(page.output.contains(QStringLiteral(".SH FILES")));
 }
 
 void TestInstall::appIcons_data()
 {
     QTest::addColumn<int>("size");
-    for (const QString &size : QStringLiteral(SORVAND_APP_ICON_SIZES).split(QLatin1Char(' ')))
+    for (const QString& size : QStringLiteral(SORVAND_APP_ICON_SIZES).split(QLatin1Char(' ')))
         QTest::addRow("%s", qPrintable(size)) << size.toInt();
 }
 
@@ -274,7 +291,7 @@ void TestInstall::appIcons()
 void TestInstall::desktopEntry()
 {
     const QString entry = installed(QStringLiteral("share/applications/sorvand.desktop"));
-    const ToolResult validation = runTool(QStringLiteral("desktop-file-validate"), {entry});
+    const ToolResult validation = runTool(QStringLiteral("desktop-file-validate"), { entry });
     QVERIFY2(validation.exitCode == 0 && validation.output.trimmed().isEmpty(), qPrintable(validation.output));
 
     const QHash<QString, QString> keys = desktopEntryKeys(entry);
@@ -293,11 +310,11 @@ void TestInstall::desktopEntry()
 
 void TestInstall::metainfo()
 {
-    const ToolResult validation = runTool(QStringLiteral("appstreamcli"),
-                                          {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfoFile});
+    const ToolResult validation = runTool(
+        QStringLiteral("appstreamcli"), { QStringLiteral("validate"), QStringLiteral("--no-net"), metainfoFile });
     QVERIFY2(validation.exitCode == 0, qPrintable(validation.output));
-    const ToolResult tree = runTool(QStringLiteral("appstreamcli"),
-                                    {QStringLiteral("validate-tree"), QStringLiteral("--no-net"), prefix.path()});
+    const ToolResult tree = runTool(
+        QStringLiteral("appstreamcli"), { QStringLiteral("validate-tree"), QStringLiteral("--no-net"), prefix.path() });
     QVERIFY2(tree.exitCode == 0, qPrintable(tree.output));
 
     const QString text = QString::fromUtf8(fileBytes(metainfoFile));
@@ -317,10 +334,14 @@ void TestInstall::launcherPreparesWorkingDir_data()
     QTest::addColumn<QString>("dataHome");
     QTest::addColumn<QString>("workFolder");
     // Paths relative to the row's own home folder; "@" stands for that folder.
-    QTest::newRow("default data location") << "(unset)" << ".local/share/sorvand";
-    QTest::newRow("XDG_DATA_HOME") << "@/data" << "data/sorvand";
-    QTest::newRow("empty XDG_DATA_HOME") << "" << ".local/share/sorvand";
-    QTest::newRow("relative XDG_DATA_HOME ignored") << "data" << ".local/share/sorvand";
+    QTest::newRow("default data location") << "(unset)"
+                                           << ".local/share/sorvand";
+    QTest::newRow("XDG_DATA_HOME") << "@/data"
+                                   << "data/sorvand";
+    QTest::newRow("empty XDG_DATA_HOME") << ""
+                                         << ".local/share/sorvand";
+    QTest::newRow("relative XDG_DATA_HOME ignored") << "data"
+                                                    << ".local/share/sorvand";
 }
 
 void TestInstall::launcherPreparesWorkingDir()
@@ -338,24 +359,33 @@ void TestInstall::launcherPreparesWorkingDir()
         return;
 
     // The real program, not the launcher, runs there: libexec's, in the user's folder.
-    QCOMPARE(run.procEntry(QStringLiteral("exe")), QFileInfo(installed(QStringLiteral("libexec/sorvand/sorvand"))).canonicalFilePath());
+    QCOMPARE(run.procEntry(QStringLiteral("exe")),
+        QFileInfo(installed(QStringLiteral("libexec/sorvand/sorvand"))).canonicalFilePath());
     QCOMPARE(run.procEntry(QStringLiteral("cwd")), QFileInfo(work.path()).canonicalFilePath());
-    QTRY_COMPARE_WITH_TIMEOUT(DBConnection(work.filePath(dbName)).selectValue(QStringLiteral("SELECT count(*) FROM table1;")),
-                              QStringLiteral("134"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        DBConnection(work.filePath(dbName)).selectValue(QStringLiteral("SELECT count(*) FROM table1;")),
+        QStringLiteral("134"), 15000);
     QVERIFY(run.running());
     run.stop();
 
     const QDir shared(installed(QStringLiteral("share/sorvand")));
-    for (const QString &picture : QStringLiteral(SORVAND_PICTURES).split(QLatin1Char(' ')))
+    for (const QString& picture : QStringLiteral(SORVAND_PICTURES).split(QLatin1Char(' ')))
         QVERIFY2(fileBytes(work.filePath(QStringLiteral("images/") + picture))
-                     == fileBytes(shared.filePath(QStringLiteral("images/") + picture)),
-                 qPrintable(picture));
+                == fileBytes(shared.filePath(QStringLiteral("images/") + picture)),
+            qPrintable(picture));
     QCOMPARE(fileBytes(work.filePath(QStringLiteral("DroidNaskh-Bold.ttf"))),
-             fileBytes(shared.filePath(QStringLiteral("DroidNaskh-Bold.ttf"))));
-    QVERIFY(!QFileInfo::exists(work.filePath(QStringLiteral("images.new"))));
-    if (SORVAND_HAS_UPDATER)
+        fileBytes(shared.filePath(QStringLiteral("DroidNaskh-Bold.ttf"))));
+    QStringList expected { QStringLiteral("DroidNaskh-Bold.ttf"), dbName, QStringLiteral("images") };
+    if (SORVAND_HAS_UPDATER) {
+        expected << QStringLiteral("Updator.exe");
         QCOMPARE(readLink(work.filePath(QStringLiteral("Updator.exe"))),
-                 QFileInfo(installed(QStringLiteral("libexec/sorvand/Updator.exe"))).canonicalFilePath());
+            QFileInfo(installed(QStringLiteral("libexec/sorvand/Updator.exe"))).canonicalFilePath());
+    }
+    // No scratch copies are left behind.
+    QStringList found = work.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    found.sort();
+    expected.sort();
+    QCOMPARE(found, expected);
     // Nothing is left in the folder the launcher was started from.
     QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
@@ -370,17 +400,18 @@ void TestInstall::secondStartKeepsLibrary()
         startAndOpen(first, work.path());
         QTRY_COMPARE_WITH_TIMEOUT(
             DBConnection(work.filePath(dbName)).selectValue(QStringLiteral("SELECT count(*) FROM table1;")),
-            QStringLiteral("134"), 20000);
+            QStringLiteral("134"), 15000);
     }
     {
         DBConnection db(work.filePath(dbName));
         db.exec(QStringLiteral("INSERT INTO table1 (id, Name, Parent_ID, Type) VALUES (7777777, 'mine', 12, 1);"),
-                QStringLiteral("ok"));
+            QStringLiteral("ok"));
         QCOMPARE(db.errors, QStringList());
     }
     // The user's own choice of pictures, and a bold face of the user's.
     QVERIFY(QFile::remove(work.filePath(QStringLiteral("images/valley.jpg"))));
-    QVERIFY(QFile::copy(work.filePath(QStringLiteral("images/tiles.png")), work.filePath(QStringLiteral("images/mine.png"))));
+    QVERIFY(QFile::copy(
+        work.filePath(QStringLiteral("images/tiles.png")), work.filePath(QStringLiteral("images/mine.png"))));
     {
         QFile face(work.filePath(QStringLiteral("DroidNaskh-Bold.ttf")));
         QVERIFY(face.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -463,17 +494,18 @@ void TestInstall::package()
 {
     QTemporaryDir out(scratch.filePath(QStringLiteral("package-XXXXXX")));
     const ToolResult cpack = runTool(QStringLiteral(SORVAND_CPACK),
-                                     {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), out.path()},
-                                     QStringLiteral(SORVAND_BUILD_DIR));
+        { QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), out.path() },
+        QStringLiteral(SORVAND_BUILD_DIR));
     QVERIFY2(cpack.exitCode == 0, qPrintable(cpack.output));
-    const QStringList debs = QDir(out.path()).entryList({QStringLiteral("*.deb")}, QDir::Files);
+    const QStringList debs = QDir(out.path()).entryList({ QStringLiteral("*.deb") }, QDir::Files);
     QCOMPARE(debs.size(), 1);
     const QString deb = QDir(out.path()).filePath(debs.first());
-    const QString architecture = runTool(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")}).output.trimmed();
+    const QString architecture
+        = runTool(QStringLiteral("dpkg"), { QStringLiteral("--print-architecture") }).output.trimmed();
     QCOMPARE(debs.first(), QStringLiteral("sorvand_%1_%2.deb").arg(QStringLiteral(SORVAND_VERSION), architecture));
 
-    const auto field = [&deb](const QString &name) {
-        return runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb, name}).output.trimmed();
+    const auto field = [&deb](const QString& name) {
+        return runTool(QStringLiteral("dpkg-deb"), { QStringLiteral("-f"), deb, name }).output.trimmed();
     };
     QCOMPARE(field(QStringLiteral("Package")), QStringLiteral("sorvand"));
     QCOMPARE(field(QStringLiteral("Version")), QStringLiteral(SORVAND_VERSION));
@@ -484,19 +516,21 @@ void TestInstall::package()
 
     // Library packages with the versions dpkg-shlibdeps found, and the font.
     QStringList depends = field(QStringLiteral("Depends")).split(QStringLiteral(", "));
-    for (QString &dependency : depends)
+    for (QString& dependency : depends)
         dependency = dependency.section(QLatin1Char(' '), 0, 0);
     QVERIFY2(depends.contains(QStringLiteral("fonts-noto-core")), qPrintable(depends.join(QLatin1Char(','))));
-    for (const char *library : {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libsqlite3-0"})
+    for (const char* library : { "libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libsqlite3-0" })
         QVERIFY2(depends.contains(QLatin1String(library)), library);
-    QVERIFY(QRegularExpression(QStringLiteral("libqt6widgets6 \\(>= [0-9.]+\\)")).match(field(QStringLiteral("Depends"))).hasMatch());
+    QVERIFY(QRegularExpression(QStringLiteral("libqt6widgets6 \\(>= [0-9.]+\\)"))
+                .match(field(QStringLiteral("Depends")))
+                .hasMatch());
 
     // The same files as an install under /usr, owned by root, nothing else.
-    const ToolResult listing = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), deb});
+    const ToolResult listing = runTool(QStringLiteral("dpkg-deb"), { QStringLiteral("-c"), deb });
     QCOMPARE(listing.exitCode, 0);
     QSet<QString> packaged;
     const QStringList lines = listing.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &line : lines) {
+    for (const QString& line : lines) {
         const QStringList columns = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         QVERIFY(columns.size() >= 6);
         QCOMPARE(columns.at(1), QStringLiteral("root/root"));
