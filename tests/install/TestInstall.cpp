@@ -24,7 +24,7 @@ struct ToolResult
 
 // Runs a command line tool to its end, standard error folded into the output.
 ToolResult runTool(
-    const QString& program, const QStringList& arguments, const QString& workingDirectory = {}, int timeoutMs = 120000)
+    const QString &program, const QStringList &arguments, const QString &workingDirectory = {}, int timeoutMs = 120000)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -45,7 +45,7 @@ ToolResult runTool(
 }
 
 // Every file and link below `root`, as paths relative to it.
-QSet<QString> filesBelow(const QString& root)
+QSet<QString> filesBelow(const QString &root)
 {
     QSet<QString> files;
     QDirIterator it(root, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
@@ -54,14 +54,14 @@ QSet<QString> filesBelow(const QString& root)
     return files;
 }
 
-QByteArray fileBytes(const QString& path)
+QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The keys of the [Desktop Entry] group, localised keys included ("Name[fa]").
-QHash<QString, QString> desktopEntryKeys(const QString& path)
+QHash<QString, QString> desktopEntryKeys(const QString &path)
 {
     QHash<QString, QString> keys;
     QFile file(path);
@@ -81,14 +81,14 @@ QHash<QString, QString> desktopEntryKeys(const QString& path)
     return keys;
 }
 
-bool isPersian(const QString& text)
+bool isPersian(const QString &text)
 {
     static const QRegularExpression arabicScript(
         QStringLiteral("\\p{Arabic}"), QRegularExpression::UseUnicodePropertiesOption);
     return text.contains(arabicScript);
 }
 
-QString readLink(const QString& path)
+QString readLink(const QString &path)
 {
     return QFileInfo(path).symLinkTarget();
 }
@@ -98,7 +98,7 @@ QString readLink(const QString& path)
 class LauncherRun
 {
 public:
-    LauncherRun(const QString& launcher, const QProcessEnvironment& environment, const QString& startFolder)
+    LauncherRun(const QString &launcher, const QProcessEnvironment &environment, const QString &startFolder)
     {
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(startFolder);
@@ -111,24 +111,24 @@ public:
     }
     ~LauncherRun() { stop(); }
 
-    LauncherRun(const LauncherRun&) = delete;
-    LauncherRun& operator=(const LauncherRun&) = delete;
+    LauncherRun(const LauncherRun &) = delete;
+    LauncherRun &operator=(const LauncherRun &) = delete;
 
     bool started() { return process.waitForStarted(); }
     bool running() const { return process.state() == QProcess::Running; }
-    QString procEntry(const QString& name) const
+    QString procEntry(const QString &name) const
     {
         return QFileInfo(QStringLiteral("/proc/%1/%2").arg(process.processId()).arg(name)).canonicalFilePath();
     }
     // True once the running program holds `fileName` open.
-    bool holdsOpen(const QString& fileName) const
+    bool holdsOpen(const QString &fileName) const
     {
         const QString wanted = QFileInfo(fileName).canonicalFilePath();
         if (wanted.isEmpty())
             return false;
         const QDir fds(QStringLiteral("/proc/%1/fd").arg(process.processId()));
         const QStringList entries = fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-        for (const QString& fd : entries)
+        for (const QString &fd : entries)
             if (QFileInfo(fds.filePath(fd)).canonicalFilePath() == wanted)
                 return true;
         return false;
@@ -158,6 +158,7 @@ private slots:
     void initTestCase();
     void installedFiles_data();
     void installedFiles();
+    void nothingElseInstalled();
     void onlyTheLauncherOnPath();
     void manualPage();
     void appIcons_data();
@@ -172,22 +173,22 @@ private slots:
     void package();
 
 private:
-    QString installed(const QString& relative) const { return prefix.filePath(relative); }
+    QString installed(const QString &relative) const { return prefix.filePath(relative); }
     QString launcher() const { return installed(QStringLiteral("bin/sorvand")); }
     // `dataHome` "(unset)" leaves XDG_DATA_HOME out.
     QProcessEnvironment launcherEnvironment(
-        const QString& home, const QString& dataHome = QStringLiteral("(unset)")) const;
+        const QString &home, const QString &dataHome = QStringLiteral("(unset)")) const;
     // Starts the launcher and waits until the program it became holds the
     // library open in `workFolder`.
-    void startAndOpen(LauncherRun& run, const QString& workFolder);
-    void installInto(const QString& target);
+    void startAndOpen(LauncherRun &run, const QString &workFolder);
+    void installInto(const QString &target);
 
     QTemporaryDir prefix;
     QTemporaryDir scratch;
     QString metainfoFile;
 };
 
-void TestInstall::installInto(const QString& target)
+void TestInstall::installInto(const QString &target)
 {
     const ToolResult install = runTool(QStringLiteral(SORVAND_CMAKE),
         { QStringLiteral("--install"), QStringLiteral(SORVAND_BUILD_DIR), QStringLiteral("--prefix"), target });
@@ -205,7 +206,7 @@ void TestInstall::initTestCase()
     metainfoFile = installed(QStringLiteral("share/metainfo/") + metainfo.first());
 }
 
-QProcessEnvironment TestInstall::launcherEnvironment(const QString& home, const QString& dataHome) const
+QProcessEnvironment TestInstall::launcherEnvironment(const QString &home, const QString &dataHome) const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("XDG_DATA_HOME"));
@@ -216,40 +217,60 @@ QProcessEnvironment TestInstall::launcherEnvironment(const QString& home, const 
     return environment;
 }
 
-void TestInstall::startAndOpen(LauncherRun& run, const QString& workFolder)
+void TestInstall::startAndOpen(LauncherRun &run, const QString &workFolder)
 {
     QVERIFY(run.started());
     QTRY_VERIFY_WITH_TIMEOUT(run.holdsOpen(QDir(workFolder).filePath(dbName)) || !run.running(), 10000);
     QVERIFY2(run.running(), "the program ended instead of opening its library");
 }
 
+// Every file an install holds besides the metainfo, whose name follows the
+// application's id; true for the executables.
+static QList<QPair<QString, bool>> expectedFiles()
+{
+    QList<QPair<QString, bool>> files{
+        {QStringLiteral("bin/sorvand"), true},
+        {QStringLiteral("libexec/sorvand/sorvand"), true},
+        {QStringLiteral("share/sorvand/DroidNaskh-Bold.ttf"), false},
+        {QStringLiteral("share/applications/sorvand.desktop"), false},
+        {QStringLiteral("share/man/man1/sorvand.1.gz"), false},
+    };
+    if (SORVAND_HAS_UPDATER)
+        files.append({QStringLiteral("libexec/sorvand/Updator.exe"), true});
+    for (const QString &picture : QStringLiteral(SORVAND_PICTURES).split(QLatin1Char(' ')))
+        files.append({QStringLiteral("share/sorvand/images/") + picture, false});
+    for (const QString &size : QStringLiteral(SORVAND_APP_ICON_SIZES).split(QLatin1Char(' ')))
+        files.append({QStringLiteral("share/icons/hicolor/%1x%1/apps/sorvand.png").arg(size), false});
+    return files;
+}
+
 void TestInstall::installedFiles_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("executable");
-    QTest::newRow("launcher") << "bin/sorvand" << true;
-    QTest::newRow("program") << "libexec/sorvand/sorvand" << true;
-    QTest::newRow("updater") << "libexec/sorvand/Updator.exe" << true;
-    QTest::newRow("bold face") << "share/sorvand/DroidNaskh-Bold.ttf" << false;
-    QTest::newRow("desktop entry") << "share/applications/sorvand.desktop" << false;
-    QTest::newRow("manual page") << "share/man/man1/sorvand.1.gz" << false;
-    for (const QString& picture : QStringLiteral(SORVAND_PICTURES).split(QLatin1Char(' ')))
-        QTest::addRow("picture %s", qPrintable(picture)) << QStringLiteral("share/sorvand/images/") + picture << false;
-    for (const QString& size : QStringLiteral(SORVAND_APP_ICON_SIZES).split(QLatin1Char(' ')))
-        QTest::addRow("icon %s", qPrintable(size))
-            << QStringLiteral("share/icons/hicolor/%1x%1/apps/sorvand.png").arg(size) << false;
+    for (const auto &file : expectedFiles())
+        QTest::newRow(qPrintable(file.first)) << file.first << file.second;
 }
 
 void TestInstall::installedFiles()
 {
     QFETCH(QString, path);
     QFETCH(bool, executable);
-    if (path.endsWith(QLatin1String("Updator.exe")) && !SORVAND_HAS_UPDATER)
-        QSKIP("this build has no updater");
     const QFileInfo file(installed(path));
     QVERIFY2(file.isFile(), qPrintable(path));
     QVERIFY(file.size() > 0);
     QCOMPARE(file.isExecutable(), executable);
+}
+
+void TestInstall::nothingElseInstalled()
+{
+    QStringList expected{QDir(prefix.path()).relativeFilePath(metainfoFile)};
+    for (const auto &file : expectedFiles())
+        expected << file.first;
+    QStringList found = filesBelow(prefix.path()).values();
+    expected.sort();
+    found.sort();
+    QCOMPARE(found, expected);
 }
 
 void TestInstall::onlyTheLauncherOnPath()
@@ -272,7 +293,7 @@ void TestInstall::manualPage()
 void TestInstall::appIcons_data()
 {
     QTest::addColumn<int>("size");
-    for (const QString& size : QStringLiteral(SORVAND_APP_ICON_SIZES).split(QLatin1Char(' ')))
+    for (const QString &size : QStringLiteral(SORVAND_APP_ICON_SIZES).split(QLatin1Char(' ')))
         QTest::addRow("%s", qPrintable(size)) << size.toInt();
 }
 
@@ -369,7 +390,7 @@ void TestInstall::launcherPreparesWorkingDir()
     run.stop();
 
     const QDir shared(installed(QStringLiteral("share/sorvand")));
-    for (const QString& picture : QStringLiteral(SORVAND_PICTURES).split(QLatin1Char(' ')))
+    for (const QString &picture : QStringLiteral(SORVAND_PICTURES).split(QLatin1Char(' ')))
         QVERIFY2(fileBytes(work.filePath(QStringLiteral("images/") + picture))
                 == fileBytes(shared.filePath(QStringLiteral("images/") + picture)),
             qPrintable(picture));
@@ -504,7 +525,7 @@ void TestInstall::package()
         = runTool(QStringLiteral("dpkg"), { QStringLiteral("--print-architecture") }).output.trimmed();
     QCOMPARE(debs.first(), QStringLiteral("sorvand_%1_%2.deb").arg(QStringLiteral(SORVAND_VERSION), architecture));
 
-    const auto field = [&deb](const QString& name) {
+    const auto field = [&deb](const QString &name) {
         return runTool(QStringLiteral("dpkg-deb"), { QStringLiteral("-f"), deb, name }).output.trimmed();
     };
     QCOMPARE(field(QStringLiteral("Package")), QStringLiteral("sorvand"));
@@ -516,10 +537,10 @@ void TestInstall::package()
 
     // Library packages with the versions dpkg-shlibdeps found, and the font.
     QStringList depends = field(QStringLiteral("Depends")).split(QStringLiteral(", "));
-    for (QString& dependency : depends)
+    for (QString &dependency : depends)
         dependency = dependency.section(QLatin1Char(' '), 0, 0);
     QVERIFY2(depends.contains(QStringLiteral("fonts-noto-core")), qPrintable(depends.join(QLatin1Char(','))));
-    for (const char* library : { "libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libsqlite3-0" })
+    for (const char *library : { "libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libsqlite3-0" })
         QVERIFY2(depends.contains(QLatin1String(library)), library);
     QVERIFY(QRegularExpression(QStringLiteral("libqt6widgets6 \\(>= [0-9.]+\\)"))
                 .match(field(QStringLiteral("Depends")))
@@ -530,7 +551,7 @@ void TestInstall::package()
     QCOMPARE(listing.exitCode, 0);
     QSet<QString> packaged;
     const QStringList lines = listing.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& line : lines) {
+    for (const QString &line : lines) {
         const QStringList columns = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         QVERIFY(columns.size() >= 6);
         QCOMPARE(columns.at(1), QStringLiteral("root/root"));
