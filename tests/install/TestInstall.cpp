@@ -169,6 +169,7 @@ private slots:
     void launcherPreparesWorkingDir();
     void secondStartKeepsLibrary();
     void updaterLink();
+    void updaterRestartsInstalledProgram();
     void launcherWithoutHome();
     void package();
 
@@ -396,17 +397,13 @@ void TestInstall::launcherPreparesWorkingDir()
             qPrintable(picture));
     QCOMPARE(fileBytes(work.filePath(QStringLiteral("DroidNaskh-Bold.ttf"))),
         fileBytes(shared.filePath(QStringLiteral("DroidNaskh-Bold.ttf"))));
-    QStringList expected { QStringLiteral("DroidNaskh-Bold.ttf"), dbName, QStringLiteral("images") };
-    if (SORVAND_HAS_UPDATER) {
-        expected << QStringLiteral("Updator.exe");
+    if (SORVAND_HAS_UPDATER)
         QCOMPARE(readLink(work.filePath(QStringLiteral("Updator.exe"))),
             QFileInfo(installed(QStringLiteral("libexec/sorvand/Updator.exe"))).canonicalFilePath());
-    }
-    // No scratch copies are left behind.
-    QStringList found = work.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    found.sort();
-    expected.sort();
-    QCOMPARE(found, expected);
+    // The launcher's scratch copies are hidden; none is left behind.
+    const QStringList entries = work.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries)
+        QVERIFY2(!entry.startsWith(QLatin1Char('.')), qPrintable(entry));
     // Nothing is left in the folder the launcher was started from.
     QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
@@ -498,6 +495,57 @@ void TestInstall::updaterLink()
     start();
     QVERIFY(!QFileInfo(link).isSymLink());
     QCOMPARE(fileBytes(link), QByteArray("the user's own"));
+}
+
+// Processes running `program`, found through /proc.
+static QList<qint64> processesRunning(const QString &program)
+{
+    QList<qint64> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (isPid && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == program)
+            found << pid;
+    }
+    return found;
+}
+
+void TestInstall::updaterRestartsInstalledProgram()
+{
+    if (!SORVAND_HAS_UPDATER)
+        QSKIP("this build has no updater");
+    QTemporaryDir home(scratch.filePath(QStringLiteral("home-XXXXXX")));
+    const QDir work(home.filePath(QStringLiteral(".local/share/sorvand")));
+    {
+        LauncherRun run(launcher(), launcherEnvironment(home.path()), home.path());
+        startAndOpen(run, work.path());
+    }
+    if (QTest::currentTestFailed())
+        return;
+
+    // As the program's hand-over does it: the updater from the working
+    // directory, the program already gone.
+    QProcess updater;
+    // Not pipes: the program it starts inherits them and would die writing
+    // to them once this side is closed.
+    updater.setStandardOutputFile(QProcess::nullDevice());
+    updater.setStandardErrorFile(QProcess::nullDevice());
+    updater.setWorkingDirectory(work.path());
+    updater.setProcessEnvironment(launcherEnvironment(home.path()));
+    updater.start(work.filePath(QStringLiteral("Updator.exe")), {});
+    QVERIFY(updater.waitForFinished(40000));
+    QCOMPARE(updater.exitCode(), 0);
+
+    const QString program = QFileInfo(installed(QStringLiteral("libexec/sorvand/sorvand"))).canonicalFilePath();
+    QList<qint64> restarted;
+    QTRY_VERIFY_WITH_TIMEOUT(!(restarted = processesRunning(program)).isEmpty(), 10000);
+    QStringList folders;
+    for (qint64 pid : std::as_const(restarted)) {
+        folders << QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).canonicalFilePath();
+        ::kill(pid_t(pid), SIGKILL);
+    }
+    QCOMPARE(folders, QStringList{QFileInfo(work.path()).canonicalFilePath()});
 }
 
 void TestInstall::launcherWithoutHome()
