@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/AppFonts.h"
+#include "online/ContentServer.h"
 #include "search/DBSearch.h"
 #include "store/DBConnection.h"
 #include "store/Seeding.h"
@@ -43,6 +44,7 @@ MainWindow::MainWindow(QWidget *parent)
     search->setFilterKeyColumn(1);
     search->loadTexts();
 
+    contentServer = ContentServer::defaultBase();
     treeCharge(ui->treeWidgetUpdate);
     treeChargeWeblogs(ui->treeWidgetWeblog);
 

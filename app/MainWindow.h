@@ -9,6 +9,7 @@ class DBConnection;
 class DBModel;
 class DBSearch;
 class DbTreeView;
+class Downloader;
 class QImage;
 class QListWidgetItem;
 class QTreeWidget;
@@ -33,6 +34,9 @@ public:
     bool updaterPending;
     int appVersion;
 
+    // The content server's base address; the two lists lie below it.
+    QString contentServer;
+
     QImage buildTile(const QFileInfo &file);
     QImage buildThumbnail(const QFileInfo &file);
 
@@ -55,6 +59,11 @@ public slots:
     void on_pushButtonAddPic_clicked();
 
 private:
+    Downloader *makeDownloader();
+    // Buttons that start a transfer or rebuild a list wait while a flow
+    // holds the list's rows.
+    void setOnlineActionsEnabled(bool enabled);
+
     // Shows the stored text of `id` in the reading pane, labelled with its name.
     void showStoredText(const QString &id);
 };

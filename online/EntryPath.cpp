@@ -21,7 +21,8 @@ QString refusal(const QString &name)
     }
     // The program and its updater live in the working directory; a download
     // under their names would be run by the hand-over.
-    static const QStringList ownFiles{QStringLiteral("sorvand"), QStringLiteral("Updator.exe")};
+    static const QStringList ownFiles{QStringLiteral("sorvand"), QStringLiteral("sorvand.exe"),
+                                      QStringLiteral("Updator.exe")};
     const QString last = parts.last();
     for (const QString &own : ownFiles) {
         if (last.compare(own, Qt::CaseInsensitive) == 0)

@@ -1,11 +1,353 @@
+// The weblog and update lists of the main window, the refresh and download
+// flows of the update page, and the hand-over to the updater.
+
 #include "app/MainWindow.h"
 
+#include "app/DisplayText.h"
+#include "online/ContentServer.h"
+#include "online/Downloader.h"
+#include "online/FileReplace.h"
+#include "online/LibraryCheck.h"
+#include "online/ListReader.h"
+#include "online/OfferedRule.h"
+#include "online/WebAddress.h"
+#include "store/DBConnection.h"
+#include "store/TableCodes.h"
 #include "ui_MainWindow.h"
 
-// Not built yet: the lists, the refresh and the download flows.
-void MainWindow::treeCharge(QTreeWidget *) {}
-void MainWindow::treeChargeWeblogs(QTreeWidget *) {}
-void MainWindow::on_treeWidgetWeblog_clicked(const QModelIndex &) {}
-void MainWindow::on_pushButtonUpdate_clicked() {}
-void MainWindow::on_pushButtonDownPic_clicked() {}
-void MainWindow::runUpdator() {}
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+const QString EntryMarker = QStringLiteral("item");
+const QString UserGroupMarker = QStringLiteral("root");
+// Written apart so that "?" "?" ">" is not read as a trigraph.
+const QString RecordSeparator = QStringLiteral("<?" "?>");
+const QString UserPicturesCaption = QString::fromUtf8("عکسهای افزودن شده توسط کابر");
+const QString UserWeblogsCaption = QString::fromUtf8("وبلاگ های افزودن شده توسط کابر");
+const QString UpdateTitle = QString::fromUtf8("به روز رسانی");
+
+constexpr Qt::ItemFlags ShownFlags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+constexpr Qt::ItemFlags OfferedFlags = ShownFlags | Qt::ItemIsUserCheckable;
+
+// Captions come from outside and may be huge; the row shows a line's worth
+// and keeps the whole caption as its tool tip.
+void setCaption(QTreeWidgetItem *row, const QString &caption)
+{
+    const QString shown = DisplayText::shortLabel(caption);
+    row->setText(0, shown);
+    if (shown != caption)
+        row->setToolTip(0, caption);
+}
+
+QTreeWidgetItem *groupRow(const QString &caption, const QString &type)
+{
+    auto *row = new QTreeWidgetItem;
+    setCaption(row, caption);
+    row->setText(1, type);
+    return row;
+}
+
+// The user entry records of `bookId`, in stored order.
+QStringList userRecords(DBConnection *db, const QString &bookId)
+{
+    const QList<QStringList> result = db->select(QLatin1String("Select text From ") + TableCodes::TreeTable
+                                                 + TableCodes::TextTableSuffix + QLatin1String(" Where BookId = ")
+                                                 + bookId + QLatin1String(" ;"));
+    return result.isEmpty() ? QStringList() : result.first();
+}
+
+QString field(const QStringList &fields, int index)
+{
+    return index < fields.size() ? fields.at(index) : QString();
+}
+
+void applyDecision(QTreeWidgetItem *row, const OfferedRule::Decision &decision, const QIcon &pictureIcon)
+{
+    switch (decision.offer) {
+    case OfferedRule::Offer::Offered:
+        row->setFlags(OfferedFlags);
+        row->setCheckState(0, Qt::Unchecked);
+        break;
+    case OfferedRule::Offer::Present:
+        row->setFlags(ShownFlags);
+        row->setIcon(0, pictureIcon);
+        break;
+    case OfferedRule::Offer::Refused:
+        qDebug() << "update entry" << row->text(0) << "not offered: its file name" << row->text(3) << decision.reason;
+        row->setFlags(ShownFlags);
+        break;
+    case OfferedRule::Offer::NotOffered:
+        row->setFlags(ShownFlags);
+        break;
+    }
+}
+
+// Re-enables the online actions however a flow ends.
+class FlowGuard
+{
+public:
+    explicit FlowGuard(const std::function<void(bool)> &enable)
+        : enable(enable)
+    {
+        enable(false);
+    }
+    ~FlowGuard() { enable(true); }
+
+private:
+    std::function<void(bool)> enable;
+};
+
+} // namespace
+
+void MainWindow::treeCharge(QTreeWidget *tree)
+{
+    tree->clear();
+    const QList<ListGroup> groups = ListReader::read(QStringLiteral("update.xml"));
+    const OfferedRule rule(appVersion, dbFileName);
+    const QIcon pictureIcon(QStringLiteral(":image.png"));
+
+    QList<QTreeWidgetItem *> rows;
+    rows.reserve(groups.size() + 1);
+    for (const ListGroup &group : groups) {
+        QTreeWidgetItem *groupItem = groupRow(group.name, group.type);
+        QList<QTreeWidgetItem *> children;
+        children.reserve(group.entries.size());
+        for (const ListEntry &entry : group.entries) {
+            auto *row = new QTreeWidgetItem;
+            setCaption(row, entry.name);
+            row->setText(1, entry.url);
+            row->setText(2, entry.kind);
+            row->setText(3, entry.text);
+            row->setText(4, EntryMarker);
+            applyDecision(row, rule.decide(entry), pictureIcon);
+            children.append(row);
+        }
+        // Adding whole batches keeps a long list from announcing every row.
+        groupItem->addChildren(children);
+        rows.append(groupItem);
+    }
+
+    QTreeWidgetItem *userGroup = groupRow(UserPicturesCaption, UserGroupMarker);
+    const QStringList records = userRecords(db, TableCodes::UserPictureEntry);
+    QList<QTreeWidgetItem *> userRows;
+    for (const QString &record : records) {
+        const QStringList fields = record.split(RecordSeparator);
+        auto *row = new QTreeWidgetItem;
+        setCaption(row, field(fields, 0));
+        row->setText(1, field(fields, 2));
+        row->setText(2, QStringLiteral("pic"));
+        row->setText(3, field(fields, 1));
+        row->setText(4, EntryMarker);
+        applyDecision(row, rule.decideUserPicture(field(fields, 1)), pictureIcon);
+        userRows.append(row);
+    }
+    userGroup->addChildren(userRows);
+    rows.append(userGroup);
+    tree->addTopLevelItems(rows);
+    userGroup->setExpanded(true);
+}
+
+void MainWindow::treeChargeWeblogs(QTreeWidget *tree)
+{
+    tree->clear();
+    const QList<ListGroup> groups = ListReader::read(QStringLiteral("weblogs.xml"));
+    const QIcon sitesIcon(QStringLiteral(":sites.png"));
+    const auto weblogRow = [&sitesIcon](const QString &caption, const QString &address, const QString &description) {
+        auto *row = new QTreeWidgetItem;
+        row->setFlags(ShownFlags);
+        row->setIcon(0, sitesIcon);
+        setCaption(row, caption);
+        row->setText(1, address);
+        row->setText(2, description);
+        return row;
+    };
+
+    QList<QTreeWidgetItem *> rows;
+    rows.reserve(groups.size() + 1);
+    for (const ListGroup &group : groups) {
+        QTreeWidgetItem *groupItem = groupRow(group.name, group.type);
+        QList<QTreeWidgetItem *> children;
+        for (const ListEntry &entry : group.entries) {
+            // Only weblogs are listed; an empty row for any other kind would
+            // only be a blank line that opens nothing.
+            if (entry.kind == QLatin1String("weblog"))
+                children.append(weblogRow(entry.name, entry.url, entry.text));
+        }
+        groupItem->addChildren(children);
+        rows.append(groupItem);
+    }
+
+    QTreeWidgetItem *userGroup = groupRow(UserWeblogsCaption, UserGroupMarker);
+    const QStringList records = userRecords(db, TableCodes::UserWeblogEntry);
+    QList<QTreeWidgetItem *> userRows;
+    for (const QString &record : records) {
+        const QStringList fields = record.split(RecordSeparator);
+        userRows.append(weblogRow(field(fields, 0), field(fields, 2), field(fields, 1)));
+    }
+    userGroup->addChildren(userRows);
+    rows.append(userGroup);
+    tree->addTopLevelItems(rows);
+    for (QTreeWidgetItem *row : std::as_const(rows))
+        row->setExpanded(true);
+}
+
+void MainWindow::on_treeWidgetWeblog_clicked(const QModelIndex &)
+{
+    const QTreeWidgetItem *row = ui->treeWidgetWeblog->currentItem();
+    if (!row)
+        return;
+    // Group rows carry their type here, and a weblog's address comes from a
+    // server or a form: the browser only ever gets a web address.
+    const QUrl address(row->text(1), QUrl::TolerantMode);
+    if (!WebAddress::isWeb(address)) {
+        qDebug() << "not a web address, not opened:" << row->text(1);
+        return;
+    }
+    QDesktopServices::openUrl(address);
+}
+
+Downloader *MainWindow::makeDownloader()
+{
+    auto *downloader = new Downloader(this, ui->progressBar, ui->labelDown);
+    downloader->downloadOk = false;
+    connect(downloader, &Downloader::progressEvent, ui->progressBar, &QWidget::setVisible);
+    connect(downloader, &Downloader::progressEvent, ui->widget, &QWidget::setVisible);
+    return downloader;
+}
+
+void MainWindow::setOnlineActionsEnabled(bool enabled)
+{
+    ui->pushButtonUpdate->setEnabled(enabled);
+    ui->pushButtonDownPic->setEnabled(enabled);
+    ui->pushButtonAddWeblog->setEnabled(enabled);
+    ui->pushButtonAddPic->setEnabled(enabled);
+}
+
+void MainWindow::on_pushButtonUpdate_clicked()
+{
+    const FlowGuard guard([this](bool enabled) { setOnlineActionsEnabled(enabled); });
+    Downloader *downloader = makeDownloader();
+
+    struct ListFile
+    {
+        QString address;
+        QString received;
+        QString name;
+    };
+    QList<ListFile> lists;
+    for (const QString &name : {QStringLiteral("update.xml"), QStringLiteral("weblogs.xml")})
+        lists.append({ContentServer::listAddress(contentServer, name), name + QLatin1String("-update"), name});
+    for (const ListFile &list : std::as_const(lists))
+        QFile::remove(list.received);
+    ui->progressBarTotal->hide();
+
+    bool received = true;
+    for (const ListFile &list : std::as_const(lists)) {
+        downloader->fetchFile(list.address, list.received);
+        received = received && downloader->downloadOk;
+    }
+
+    // Both lists or neither: a half refresh would leave them out of step,
+    // and each replacement is one rename, so an old list stays whole.
+    bool replaced = received;
+    for (const ListFile &list : std::as_const(lists))
+        replaced = replaced && FileReplace::replace(list.received, list.name);
+
+    // Each manager keeps a network thread; one per click would pile up.
+    downloader->deleteLater();
+
+    if (replaced) {
+        QMessageBox::information(this, UpdateTitle, QString::fromUtf8("به روز رسانی موفقیت آمیز بود"));
+        treeCharge(ui->treeWidgetUpdate);
+        treeChargeWeblogs(ui->treeWidgetWeblog);
+    } else {
+        QMessageBox::warning(this, UpdateTitle, QString::fromUtf8("به روز رسانی موفق نبود"));
+    }
+}
+
+void MainWindow::on_pushButtonDownPic_clicked()
+{
+    const FlowGuard guard([this](bool enabled) { setOnlineActionsEnabled(enabled); });
+    Downloader *downloader = makeDownloader();
+
+    QList<QTreeWidgetItem *> entries;
+    for (QTreeWidgetItemIterator it(ui->treeWidgetUpdate); *it; ++it) {
+        if ((*it)->text(4).contains(EntryMarker))
+            entries.append(*it);
+    }
+    int ticked = 0;
+    for (const QTreeWidgetItem *row : std::as_const(entries))
+        ticked += row->checkState(0) == Qt::Checked;
+    ui->progressBarTotal->setVisible(ticked >= 2);
+    ui->progressBarTotal->setMaximum(ticked);
+
+    int counter = 1;
+    for (QTreeWidgetItem *row : std::as_const(entries)) {
+        // Read when reached: a box changed during an earlier transfer counts.
+        if (row->checkState(0) != Qt::Checked)
+            continue;
+        const QString kind = row->text(2);
+        const QString name = row->text(3);
+        const QString address = row->text(1);
+        const QString refusal = OfferedRule::refusal(kind, name, dbFileName);
+        if (!refusal.isEmpty()) {
+            qDebug() << "not downloaded:" << address << "file name" << name << refusal;
+        } else {
+            const QString fileName = OfferedRule::targetPath(kind, name);
+            qDebug() << "downloading" << address << "into" << fileName;
+            QDir().mkpath(QFileInfo(fileName).path());
+            downloader->acceptReceived = nullptr;
+            if (kind == QLatin1String("data")) {
+                const bool replacesLibrary = QDir::cleanPath(fileName) == QDir::cleanPath(dbFileName);
+                const QString previous = OfferedRule::previousLibrary(dbFileName);
+                downloader->acceptReceived = [this, replacesLibrary, previous](const QString &path) {
+                    const QString unusable = LibraryCheck::refusal(path);
+                    if (!unusable.isEmpty() || !replacesLibrary || !QFileInfo::exists(dbFileName))
+                        return unusable;
+                    // What the user stored stays on disk until the updater
+                    // has merged it into the new library.
+                    QFile::remove(previous);
+                    if (!QFile::copy(dbFileName, previous))
+                        return QStringLiteral("the current library could not be kept as %1").arg(previous);
+                    return QString();
+                };
+            }
+            downloader->fetchFile(address, fileName);
+            if (downloader->downloadOk) {
+                if (kind == QLatin1String("pic"))
+                    chargePics();
+                else if (kind == QLatin1String("data") || kind == QLatin1String("app"))
+                    updaterPending = true;
+            }
+        }
+        ui->progressBarTotal->setValue(counter);
+        ++counter;
+    }
+    downloader->deleteLater();
+
+    treeCharge(ui->treeWidgetUpdate);
+    if (updaterPending)
+        runUpdator();
+}
+
+void MainWindow::runUpdator()
+{
+    const QString directory = QDir::currentPath();
+    QProcess::startDetached(directory + QLatin1String("/Updator.exe"), {}, directory);
+    // A plain exit: no window or database clean-up runs after the hand-over.
+    std::fflush(nullptr);
+    std::_Exit(2);
+}

@@ -1,0 +1,133 @@
+// Figures for the online lists and downloads: filling the update list from
+// a large list file, and receiving a large file over loopback with the
+// downloader (progress bar and label live) against a bare network request
+// that only writes the body to a file.
+// Usage: bench_online [megabytes]   (default 200)
+
+#include "app/MainWindow.h"
+#include "bench/BenchTiming.h"
+#include "online/Downloader.h"
+#include "online/ListReader.h"
+#include "store/DBConnection.h"
+#include "store/Seeding.h"
+#include "store/Utility.h"
+#include "support/TestHttpServer.h"
+#include "support/TestSupport.h"
+
+#include "ui_MainWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <cstdio>
+
+namespace {
+
+QByteArray listOf(int entries)
+{
+    static const char *kinds[] = {"pic", "app", "data", "other", "video"};
+    QByteArray xml = "<list>";
+    for (int i = 0; i < entries; ++i) {
+        if (i % 100 == 0)
+            xml += (i ? "</root>" : "") + QByteArray("<root Name=\"Group ") + QByteArray::number(i / 100) + "\">";
+        xml += "<Item Name=\"Entry " + QByteArray::number(i) + "\" typep=\"" + kinds[i % 5] + "\" text=\"file"
+            + QByteArray::number(i) + ".jpg\" size=\"" + QByteArray::number(i) + "\" url=\"http://127.0.0.1/f"
+            + QByteArray::number(i) + "\"/>";
+    }
+    return xml + "</root></list>";
+}
+
+void benchLists()
+{
+    WorkingDir dir;
+    {
+        DBConnection db(QStringLiteral("db"));
+        Seeding::seedIfNeeded(&db, Utility());
+    }
+    MainWindow window;
+    std::printf("update list fill (parse, offered rule, rows), median of 5:\n");
+    for (const int entries : {1000, 10000, ListReader::MaxEntries}) {
+        const QByteArray xml = listOf(entries);
+        QFile file(QStringLiteral("update.xml"));
+        file.open(QIODevice::WriteOnly);
+        file.write(xml);
+        file.close();
+        const double parse = medianMs(5, [&] { ListReader::parse(xml); });
+        const double fill = medianMs(5, [&] { window.treeCharge(window.ui->treeWidgetUpdate); });
+        std::printf("  %6d entries (%5.1f MB): parse %7.1f ms, whole fill %7.1f ms\n", entries, xml.size() / 1e6,
+                    parse, fill);
+    }
+}
+
+double bareFetch(const QString &address, const QString &fileName)
+{
+    QNetworkAccessManager manager;
+    QFile file(fileName);
+    file.open(QIODevice::WriteOnly);
+    QElapsedTimer timer;
+    timer.start();
+    QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(address)));
+    QObject::connect(reply, &QIODevice::readyRead, [&] { file.write(reply->readAll()); });
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    file.write(reply->readAll());
+    file.close();
+    reply->deleteLater();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+void benchDownload(int megabytes)
+{
+    QTemporaryDir root;
+    TestHttpServer server(root.path());
+    if (!server.start()) {
+        std::printf("test server did not start\n");
+        return;
+    }
+    WorkingDir dir;
+    const qint64 bytes = qint64(megabytes) * 1024 * 1024;
+    const QString address = server.url(QStringLiteral("/bytes/%1").arg(bytes));
+
+    QWidget panel;
+    QProgressBar bar(&panel);
+    QLabel label(&panel);
+    panel.show();
+    Downloader downloader(nullptr, &bar, &label);
+    std::printf("download of %d MB over loopback, best of 3:\n", megabytes);
+    double bestBare = 1e9, bestDownloader = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        bestBare = qMin(bestBare, bareFetch(address, QStringLiteral("bare.bin")));
+        QFile::remove(QStringLiteral("bare.bin"));
+        QElapsedTimer timer;
+        timer.start();
+        downloader.fetchFile(address, QStringLiteral("downloaded.bin"));
+        bestDownloader = qMin(bestDownloader, timer.nsecsElapsed() / 1e9);
+        if (!downloader.downloadOk || QFileInfo(QStringLiteral("downloaded.bin")).size() != bytes)
+            std::printf("  the download failed\n");
+        QFile::remove(QStringLiteral("downloaded.bin"));
+    }
+    std::printf("  bare request writing a file: %6.2f s, %7.1f MB/s\n", bestBare, megabytes / bestBare);
+    std::printf("  Downloader with bar and label: %6.2f s, %7.1f MB/s\n", bestDownloader, megabytes / bestDownloader);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int megabytes = argc > 1 ? QByteArray(argv[1]).toInt() : 200;
+    benchLists();
+    benchDownload(megabytes > 0 ? megabytes : 200);
+    return 0;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace FileReplace {
+
+// Moves `from` onto `to` in one rename, replacing an existing `to`, so that
+// a reader sees either the old or the new file, never a missing or half one.
+// Both must lie on one file system. On failure `error` (if given) says why.
+bool replace(const QString &from, const QString &to, QString *error = nullptr);
+
+} // namespace FileReplace

@@ -1,0 +1,65 @@
+#include "online/LibraryCheck.h"
+
+#include "store/TableCodes.h"
+
+#include <QFile>
+
+#include <sqlite3.h>
+
+namespace {
+
+// The first value `sql` returns, or an empty string with `error` set.
+QString firstValue(sqlite3 *handle, const QString &sql, QString *error)
+{
+    sqlite3_stmt *statement = nullptr;
+    QString value;
+    if (sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK) {
+        *error = QString::fromUtf8(sqlite3_errmsg(handle));
+    } else {
+        const int step = sqlite3_step(statement);
+        if (step == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        else if (step != SQLITE_DONE)
+            *error = QString::fromUtf8(sqlite3_errmsg(handle));
+    }
+    sqlite3_finalize(statement);
+    return value;
+}
+
+} // namespace
+
+namespace LibraryCheck {
+
+QString refusal(const QString &path)
+{
+    const QString notLibrary = QStringLiteral("the received file is not a readable library");
+    sqlite3 *handle = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(handle);
+        return notLibrary;
+    }
+    QString error;
+    QString reason;
+    if (firstValue(handle, QStringLiteral("PRAGMA integrity_check;"), &error) != QLatin1String("ok")) {
+        reason = notLibrary;
+    } else {
+        const QString tree = TableCodes::TreeTable;
+        const QString text = tree + TableCodes::TextTableSuffix;
+        // The columns the program reads, so that a library of another shape
+        // is refused here rather than shown empty.
+        const QString queries[] = {
+            QLatin1String("SELECT id, Name, Parent_ID, Type, ordering, BookId FROM ") + tree + QLatin1String(" LIMIT 1;"),
+            QLatin1String("SELECT idText, Text, BookId FROM ") + text + QLatin1String(" LIMIT 1;")};
+        for (const QString &query : queries) {
+            firstValue(handle, query, &error);
+            if (!error.isEmpty()) {
+                reason = notLibrary + QLatin1String(" (") + error + QLatin1Char(')');
+                break;
+            }
+        }
+    }
+    sqlite3_close(handle);
+    return reason;
+}
+
+} // namespace LibraryCheck

@@ -1,0 +1,76 @@
+#include "online/OfferedRule.h"
+
+#include "online/EntryPath.h"
+#include "online/ListReader.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString Picture = QStringLiteral("pic");
+const QString Program = QStringLiteral("app");
+const QString Data = QStringLiteral("data");
+const QString Other = QStringLiteral("other");
+
+} // namespace
+
+OfferedRule::OfferedRule(int appVersion, const QString &dbFileName)
+    : appVersion(appVersion)
+    , dbFileName(dbFileName)
+    , dbSize(QFileInfo(dbFileName).size())
+{
+}
+
+QString OfferedRule::targetPath(const QString &kind, const QString &text)
+{
+    return kind == Picture ? QLatin1String("images/") + text : text;
+}
+
+QString OfferedRule::previousLibrary(const QString &dbFileName)
+{
+    return dbFileName + QLatin1String(".previous");
+}
+
+QString OfferedRule::refusal(const QString &kind, const QString &text, const QString &dbFileName)
+{
+    const QString unsafe = EntryPath::refusal(text);
+    if (!unsafe.isEmpty())
+        return unsafe;
+    // The library is replaced only by a received library, which is checked
+    // before it may; its kept copy is the updater's alone.
+    const QString path = QDir::cleanPath(targetPath(kind, text));
+    if (path == QDir::cleanPath(previousLibrary(dbFileName)))
+        return QStringLiteral("names the kept previous library");
+    if (path == QDir::cleanPath(dbFileName) && kind != Data)
+        return QStringLiteral("only a data entry may replace the library");
+    return QString();
+}
+
+OfferedRule::Decision OfferedRule::decide(const ListEntry &entry) const
+{
+    const QString reason = refusal(entry.kind, entry.text, dbFileName);
+    if (!reason.isEmpty())
+        return {Offer::Refused, reason};
+    bool offered = false;
+    if (entry.kind == Picture) {
+        if (QFileInfo::exists(targetPath(entry.kind, entry.text)))
+            return {Offer::Present, QString()};
+        offered = true;
+    } else if (entry.kind == Program) {
+        offered = entry.size.toInt() > appVersion;
+    } else if (entry.kind == Data) {
+        offered = dbSize < entry.size.toLongLong();
+    } else if (entry.kind == Other) {
+        offered = !QFileInfo::exists(entry.text);
+    }
+    return {offered ? Offer::Offered : Offer::NotOffered, QString()};
+}
+
+OfferedRule::Decision OfferedRule::decideUserPicture(const QString &fileName) const
+{
+    const QString reason = refusal(Picture, fileName, dbFileName);
+    if (!reason.isEmpty())
+        return {Offer::Refused, reason};
+    return {Offer::Offered, QString()};
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+struct ListEntry;
+
+// Whether an update-list entry is missing or outdated here, and where it is
+// saved. Every local name of an entry comes from outside and is checked.
+class OfferedRule
+{
+public:
+    enum class Offer {
+        Offered, // shown with a check box
+        Present, // a picture already in images/: shown with the picture icon
+        NotOffered,
+        Refused, // its file name is unsafe: never offered or written
+    };
+
+    struct Decision
+    {
+        Offer offer;
+        QString reason; // why a name was refused
+    };
+
+    // Reads the size of the library file once.
+    OfferedRule(int appVersion, const QString &dbFileName);
+
+    Decision decide(const ListEntry &entry) const;
+    // A picture the user added is always offered, unless its name is unsafe.
+    Decision decideUserPicture(const QString &fileName) const;
+
+    // The file an entry of `kind` named `text` is saved as.
+    static QString targetPath(const QString &kind, const QString &text);
+    // Why an entry of `kind` named `text` may not be written, or empty.
+    static QString refusal(const QString &kind, const QString &text, const QString &dbFileName);
+    // The name the library is kept under while the updater merges it.
+    static QString previousLibrary(const QString &dbFileName);
+
+private:
+    int appVersion;
+    QString dbFileName;
+    qint64 dbSize;
+};

@@ -1,0 +1,1250 @@
+#include "app/MainWindow.h"
+#include "online/Downloader.h"
+#include "online/EntryPath.h"
+#include "online/LibraryCheck.h"
+#include "online/ListReader.h"
+#include "online/OfferedRule.h"
+#include "store/DBConnection.h"
+#include "store/Seeding.h"
+#include "store/Utility.h"
+#include "support/TestHttpServer.h"
+#include "support/TestSupport.h"
+
+#include "ui_MainWindow.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+namespace {
+
+const QString Attention = QString::fromUtf8("به روز رسانی");
+const QString RefreshDone = QString::fromUtf8("به روز رسانی موفقیت آمیز بود");
+const QString RefreshFailed = QString::fromUtf8("به روز رسانی موفق نبود");
+const QString UserPictures = QString::fromUtf8("عکسهای افزودن شده توسط کابر");
+const QString UserWeblogs = QString::fromUtf8("وبلاگ های افزودن شده توسط کابر");
+const QString Separator = QStringLiteral("<?") + QStringLiteral("?>");
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(content);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every name in `folder`, hidden ones too: a failed transfer must leave
+// nothing behind.
+QStringList allFiles(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// Answers every message box in turn with the next of `answers` (Yes or OK
+// once they run out) and records "title|text" of each.
+class Boxes : public QObject
+{
+public:
+    explicit Boxes(QList<QMessageBox::StandardButton> answers = {})
+        : answers(answers)
+    {
+        connect(&timer, &QTimer::timeout, this, &Boxes::poll);
+        timer.start(5);
+    }
+
+    QStringList seen;
+
+private:
+    void poll()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        seen.append(box->windowTitle() + QLatin1Char('|') + box->text());
+        QAbstractButton *button = nullptr;
+        if (!answers.isEmpty())
+            button = box->button(answers.takeFirst());
+        if (!button)
+            button = box->button(QMessageBox::Yes);
+        if (!button)
+            button = box->button(QMessageBox::Ok);
+        if (button)
+            button->click();
+    }
+
+    QList<QMessageBox::StandardButton> answers;
+    QTimer timer;
+};
+
+// Records the addresses handed to the desktop's opener.
+class Opener : public QObject
+{
+    Q_OBJECT
+
+public:
+    Opener()
+    {
+        for (const char *scheme : {"http", "https", "file", "javascript", "ftp"})
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
+    }
+    ~Opener() override
+    {
+        for (const char *scheme : {"http", "https", "file", "javascript", "ftp"})
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+bool isOffered(const QTreeWidgetItem *row)
+{
+    const QVariant state = row->data(0, Qt::CheckStateRole);
+    return (row->flags() & Qt::ItemIsUserCheckable) && state.isValid() && state.toInt() == Qt::Unchecked;
+}
+
+// A row shows a check box exactly when it carries a check state.
+bool hasCheckBox(const QTreeWidgetItem *row)
+{
+    return row->data(0, Qt::CheckStateRole).isValid();
+}
+
+void seedLibrary(const QString &path)
+{
+    DBConnection db(path);
+    Seeding::seedIfNeeded(&db, Utility());
+}
+
+void addUserRecord(const QString &bookId, const QString &record)
+{
+    DBConnection db(QStringLiteral("db"));
+    db.exec(QLatin1String("INSERT INTO table1Value (Text, BookId) VALUES (") + DBConnection::quote(record)
+                + QLatin1String(", ") + bookId + QLatin1String(");"),
+            QStringLiteral("ok"));
+}
+
+// A library a little larger than the seeded one, as the content server offers.
+QByteArray largerLibrary(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/larger-library");
+    seedLibrary(path);
+    {
+        DBConnection db(path);
+        db.exec(QLatin1String("INSERT INTO table1Value (idText, Text, BookId) VALUES (1, ")
+                    + DBConnection::quote(QString(20000, QLatin1Char('x'))) + QLatin1String(", 0);"),
+                QStringLiteral("ok"));
+    }
+    const QByteArray content = readFile(path);
+    QFile::remove(path);
+    return content;
+}
+
+QString item(const QString &name, const QString &kind, const QString &text, const QString &url,
+             const QString &size = QString())
+{
+    return QStringLiteral("<Item Name=\"%1\" type=\"item\" typep=\"%2\" text=\"%3\" url=\"%4\" size=\"%5\"/>")
+        .arg(name, kind, text, url, size);
+}
+
+} // namespace
+
+class TestOnline : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void entryPath_data();
+    void entryPath();
+    void listReader_data();
+    void listReader();
+    void hostileLists_data();
+    void hostileLists();
+    void offeredRule_data();
+    void offeredRule();
+    void libraryCheck_data();
+    void libraryCheck();
+
+    void updateListRows();
+    void userGroups();
+    void weblogListRows();
+    void weblogClick_data();
+    void weblogClick();
+
+    void progressLabel_data();
+    void progressLabel();
+    void fetchOutcomes_data();
+    void fetchOutcomes();
+    void overwriteQuestion_data();
+    void overwriteQuestion();
+    void redirectChain_data();
+    void redirectChain();
+    void failureKeepsOldFile();
+    void twoFetchesOnOneObject();
+    void stalledTransferEnds();
+    void slowTransferCompletes();
+    void noLengthBody();
+
+    void refreshReplacesBothLists();
+    void refreshFailureKeepsLists_data();
+    void refreshFailureKeepsLists();
+    void downloadTickedPictures();
+    void downloadSkipsUnsafeNames();
+    void downloadNothingTicked();
+    void dataEntryNotALibrary();
+    void handOver_data();
+    void handOver();
+    void killDuringTransfer();
+    void demoContent();
+    void demoContentServed();
+};
+
+// --- the entry name check ---------------------------------------------------
+
+void TestOnline::entryPath_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("safe");
+    QTest::newRow("plain") << "photo.jpg" << true;
+    QTest::newRow("below a folder") << "sub/photo.jpg" << true;
+    QTest::newRow("persian") << QString::fromUtf8("عکس.jpg") << true;
+    QTest::newRow("dot inside") << "a..b.jpg" << true;
+    QTest::newRow("library") << "db" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("blank") << "   " << false;
+    QTest::newRow("absolute") << "/etc/passwd" << false;
+    QTest::newRow("parent") << "../x.jpg" << false;
+    QTest::newRow("parent inside") << "a/../../x" << false;
+    QTest::newRow("parent at end") << "a/.." << false;
+    QTest::newRow("backslash") << "a\\b.jpg" << false;
+    QTest::newRow("windows parent") << "..\\x.jpg" << false;
+    QTest::newRow("drive letter") << "C:x.jpg" << false;
+    QTest::newRow("scheme") << "file:///etc/passwd" << false;
+    QTest::newRow("nul") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << false;
+    QTest::newRow("updater") << "Updator.exe" << false;
+    QTest::newRow("updater other case") << "updator.EXE" << false;
+    QTest::newRow("updater below a folder") << "x/Updator.exe" << false;
+    QTest::newRow("program") << "sorvand" << false;
+    QTest::newRow("program exe") << "Sorvand.exe" << false;
+    QTest::newRow("folder") << "images/" << false;
+    QTest::newRow("dot") << "." << false;
+}
+
+void TestOnline::entryPath()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, safe);
+    QCOMPARE(EntryPath::isSafe(name), safe);
+    QCOMPARE(EntryPath::refusal(name).isEmpty(), safe);
+}
+
+// --- the list reader --------------------------------------------------------
+
+void TestOnline::listReader_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QStringList>("expected"); // "group:" rows and "  entry" rows
+    QTest::newRow("plain") << QByteArray("<x><root Name=\"G\" type=\"t\"><Item Name=\"A\" url=\"u\"/></root></x>")
+                           << QStringList{"group:G/t", "  A|u||"};
+    QTest::newRow("any depth") << QByteArray("<a><b><root Name=\"G\"><c><Item Name=\"A\" typep=\"pic\" text=\"f\"/>"
+                                             "</c></root></b><root Name=\"H\"/></a>")
+                               << QStringList{"group:G/", "  A||pic|f", "group:H/"};
+    QTest::newRow("item follows last root") << QByteArray("<x><root Name=\"G\"/><Item Name=\"A\"/></x>")
+                                            << QStringList{"group:G/", "  A|||"};
+    QTest::newRow("no name, no row") << QByteArray("<x><root type=\"t\"/><root Name=\"G\"><Item url=\"u\"/></root></x>")
+                                     << QStringList{"group:G/"};
+    QTest::newRow("case matters") << QByteArray("<x><Root Name=\"G\"/><root Name=\"H\"><item Name=\"A\"/></root></x>")
+                                  << QStringList{"group:H/"};
+    QTest::newRow("item before any root") << QByteArray("<x><Item Name=\"A\"/><root Name=\"G\"/></x>")
+                                          << QStringList{"group:G/"};
+    QTest::newRow("malformed keeps rows so far")
+        << QByteArray("<x><root Name=\"G\"><Item Name=\"A\"/><Item Name=\"B\" </root><root Name=\"H\"/></x>")
+        << QStringList{"group:G/", "  A|||"};
+    QTest::newRow("empty") << QByteArray() << QStringList{};
+    QTest::newRow("escaped attributes") << QByteArray("<x><root Name=\"&lt;G&amp;&quot;\"/></x>")
+                                        << QStringList{"group:<G&\"/"};
+}
+
+void TestOnline::listReader()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QStringList, expected);
+    QStringList rows;
+    for (const ListGroup &group : ListReader::parse(xml)) {
+        rows.append(QStringLiteral("group:") + group.name + QLatin1Char('/') + group.type);
+        for (const ListEntry &entry : group.entries)
+            rows.append(QStringLiteral("  ") + QStringList{entry.name, entry.url, entry.kind, entry.text}.join('|'));
+    }
+    QCOMPARE(rows, expected);
+}
+
+void TestOnline::hostileLists_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<int>("groups");
+    QTest::addColumn<int>("maxEntries");
+
+    QByteArray deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
+    deep += "<root Name=\"deep\"/>";
+    QTest::newRow("deep nesting") << deep << 1 << 0;
+
+    QTest::newRow("huge attribute") << (QByteArray("<x><root Name=\"G\"><Item Name=\"") + QByteArray(8 << 20, 'n')
+                                        + "\"/></root></x>")
+                                    << 1 << 1;
+
+    QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\">";
+    for (int level = 1; level < 10; ++level)
+        laughs += QStringLiteral("<!ENTITY %1 \"%2\">")
+                      .arg(QChar('a' + level))
+                      .arg(QStringLiteral("&%1;").arg(QChar('a' + level - 1)).repeated(10))
+                      .toLatin1();
+    laughs += "]><x><root Name=\"G\"><Item Name=\"&j;\"/></root></x>";
+    QTest::newRow("entity expansion") << laughs << 1 << 1;
+
+    QByteArray external = "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+                          "<x><root Name=\"G\"><Item Name=\"&e;\"/></root></x>";
+    QTest::newRow("external entity") << external << 1 << 1;
+
+    QByteArray million = "<x><root Name=\"G\">";
+    million.reserve(20 << 20);
+    for (int i = 0; i < 1000000; ++i)
+        million += "<Item Name=\"x\"/>";
+    million += "</root></x>";
+    QTest::newRow("a million items") << million << 1 << ListReader::MaxEntries;
+}
+
+void TestOnline::hostileLists()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(int, groups);
+    QFETCH(int, maxEntries);
+    const QList<ListGroup> read = ListReader::parse(xml);
+    QCOMPARE(read.size(), groups);
+    QVERIFY(read.first().entries.size() <= maxEntries);
+    for (const ListEntry &entry : read.first().entries) {
+        // No local file is read into a caption ("root:" opens /etc/passwd),
+        // and no entity grows one beyond what the file itself holds.
+        QVERIFY(!entry.name.contains(QLatin1String("root:")));
+        QVERIFY(entry.name.size() <= xml.size());
+    }
+}
+
+// --- the offered rule -------------------------------------------------------
+
+void TestOnline::offeredRule_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<int>("offer");
+    using O = OfferedRule::Offer;
+    QTest::newRow("pic missing") << "pic" << "new.jpg" << "" << int(O::Offered);
+    QTest::newRow("pic present") << "pic" << "here.jpg" << "" << int(O::Present);
+    QTest::newRow("pic named like a file outside images") << "pic" << "other.txt" << "" << int(O::Offered);
+    QTest::newRow("app same version") << "app" << "sorvand-2.pkg" << "2" << int(O::NotOffered);
+    QTest::newRow("app newer") << "app" << "sorvand-3.pkg" << "3" << int(O::Offered);
+    QTest::newRow("app not a number") << "app" << "sorvand-x.pkg" << "three" << int(O::NotOffered);
+    QTest::newRow("data same size") << "data" << "db" << "=" << int(O::NotOffered);
+    QTest::newRow("data one byte more") << "data" << "db" << "+1" << int(O::Offered);
+    QTest::newRow("data not a number") << "data" << "db" << "big" << int(O::NotOffered);
+    QTest::newRow("other missing") << "other" << "notes.txt" << "" << int(O::Offered);
+    QTest::newRow("other present") << "other" << "other.txt" << "" << int(O::NotOffered);
+    QTest::newRow("unknown kind") << "video" << "film.mkv" << "" << int(O::NotOffered);
+    QTest::newRow("pic traversal") << "pic" << "../../x.jpg" << "" << int(O::Refused);
+    QTest::newRow("other absolute") << "other" << "/tmp/x" << "" << int(O::Refused);
+    QTest::newRow("app as the updater") << "app" << "Updator.exe" << "3" << int(O::Refused);
+    QTest::newRow("other onto the library") << "other" << "db" << "" << int(O::Refused);
+    QTest::newRow("other onto the kept library") << "other" << "db.previous" << "" << int(O::Refused);
+    QTest::newRow("data onto the kept library") << "data" << "./db.previous" << "+1" << int(O::Refused);
+    QTest::newRow("unknown kind, unsafe name") << "video" << "a\\b" << "" << int(O::Refused);
+}
+
+void TestOnline::offeredRule()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, size);
+    QFETCH(int, offer);
+    WorkingDir dir;
+    writeFile(dir.filePath("db"), QByteArray(5000, 'd'));
+    writeFile(dir.filePath("images/here.jpg"), "jpg");
+    writeFile(dir.filePath("other.txt"), "other");
+    if (size == QLatin1String("="))
+        size = QStringLiteral("5000");
+    else if (size == QLatin1String("+1"))
+        size = QStringLiteral("5001");
+    const OfferedRule rule(2, QStringLiteral("db"));
+    const OfferedRule::Decision decision = rule.decide(ListEntry{"N", "http://x/", kind, text, size});
+    QCOMPARE(int(decision.offer), offer);
+    QCOMPARE(decision.reason.isEmpty(), offer != int(OfferedRule::Offer::Refused));
+}
+
+void TestOnline::libraryCheck_data()
+{
+    QTest::addColumn<QString>("sql"); // run on a fresh file; "seed" seeds it, "text:" writes text
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("seeded library") << "seed" << true;
+    QTest::newRow("empty tables") << "CREATE TABLE table1 (id, Name, Parent_ID, Type, ordering, BookId);"
+                                     "CREATE TABLE table1Value (idText, Text, BookId);"
+                                  << true;
+    QTest::newRow("text file") << "text:hello" << false;
+    QTest::newRow("empty file") << "text:" << false;
+    QTest::newRow("one table") << "CREATE TABLE table1 (id, Name, Parent_ID, Type, ordering, BookId);" << false;
+    QTest::newRow("missing column") << "CREATE TABLE table1 (id, Name, Parent_ID, Type, ordering, BookId);"
+                                       "CREATE TABLE table1Value (idText, BookId);"
+                                    << false;
+    QTest::newRow("other tables") << "CREATE TABLE a (x); CREATE TABLE b (y);" << false;
+}
+
+void TestOnline::libraryCheck()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, usable);
+    WorkingDir dir;
+    if (sql == QLatin1String("seed")) {
+        seedLibrary("received");
+    } else if (sql.startsWith(QLatin1String("text:"))) {
+        writeFile(dir.filePath("received"), sql.mid(5).toUtf8());
+    } else {
+        DBConnection db(QStringLiteral("received"));
+        QCOMPARE(db.exec(sql, "ok"), QStringLiteral("ok"));
+    }
+    const QByteArray before = readFile("received");
+    QCOMPARE(LibraryCheck::refusal(dir.filePath("received")).isEmpty(), usable);
+    QCOMPARE(readFile("received"), before);
+}
+
+// --- the lists in the window ------------------------------------------------
+
+void TestOnline::updateListRows()
+{
+    WorkingDir dir;
+    seedLibrary("db");
+    writeFile(dir.filePath("images/here.jpg"), "jpg");
+    const qint64 dbSize = QFileInfo("db").size();
+    writeFile(dir.filePath("update.xml"),
+              (QStringLiteral("<list><root Name=\"Pictures\" type=\"gallery\">") + item("New", "pic", "new.jpg", "http://h/new.jpg")
+               + item("Here", "pic", "here.jpg", "http://h/here.jpg") + item("Bad", "pic", "../x.jpg", "http://h/x.jpg")
+               + QStringLiteral("</root><root Name=\"Program\">") + item("App2", "app", "a2", "http://h/a2", "2")
+               + item("App3", "app", "a3", "http://h/a3", "3")
+               + item("Data", "data", "db", "http://h/db", QString::number(dbSize + 1))
+               + item("Video", "video", "v.mkv", "http://h/v") + QStringLiteral("</root></list>"))
+                  .toUtf8());
+    MainWindow window;
+    QTreeWidget *tree = window.ui->treeWidgetUpdate;
+    QCOMPARE(tree->topLevelItemCount(), 3);
+    QTreeWidgetItem *pictures = tree->topLevelItem(0);
+    QCOMPARE(pictures->text(0), QStringLiteral("Pictures"));
+    QCOMPARE(pictures->text(1), QStringLiteral("gallery"));
+    QVERIFY(!pictures->isExpanded());
+    QVERIFY(!hasCheckBox(pictures));
+    QCOMPARE(pictures->childCount(), 3);
+
+    QTreeWidgetItem *fresh = pictures->child(0);
+    QCOMPARE((QStringList{fresh->text(0), fresh->text(1), fresh->text(2), fresh->text(3), fresh->text(4)}),
+             (QStringList{"New", "http://h/new.jpg", "pic", "new.jpg", "item"}));
+    QVERIFY(isOffered(fresh));
+    QVERIFY(fresh->icon(0).isNull());
+    QTreeWidgetItem *here = pictures->child(1);
+    QVERIFY(!hasCheckBox(here));
+    QVERIFY(!here->icon(0).isNull());
+    QCOMPARE(here->flags(), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    QVERIFY(!hasCheckBox(pictures->child(2)));
+
+    QTreeWidgetItem *program = tree->topLevelItem(1);
+    QVERIFY(!hasCheckBox(program->child(0)));
+    QVERIFY(isOffered(program->child(1)));
+    QVERIFY(isOffered(program->child(2)));
+    QVERIFY(!hasCheckBox(program->child(3)));
+    QCOMPARE(program->child(3)->text(4), QStringLiteral("item"));
+
+    // The picture arrives elsewhere: the refilled list shows it present.
+    writeFile(dir.filePath("images/new.jpg"), "jpg");
+    QFile::remove(dir.filePath("images/here.jpg"));
+    window.treeCharge(tree);
+    QVERIFY(!hasCheckBox(tree->topLevelItem(0)->child(0)));
+    QVERIFY(isOffered(tree->topLevelItem(0)->child(1)));
+
+    // No list at all: only the user group.
+    QFile::remove(dir.filePath("update.xml"));
+    window.treeCharge(tree);
+    QCOMPARE(tree->topLevelItemCount(), 1);
+    QCOMPARE(tree->topLevelItem(0)->text(0), UserPictures);
+}
+
+void TestOnline::userGroups()
+{
+    WorkingDir dir;
+    seedLibrary("db");
+    writeFile(dir.filePath("images/p.jpg"), "jpg");
+    addUserRecord("123", QStringList{"Title", "p.jpg", "http://h/p.jpg", "<Item/> "}.join(Separator));
+    addUserRecord("123", QStringList{"Unsafe", "../../p.jpg", "http://h/q.jpg", "<Item/> "}.join(Separator));
+    addUserRecord("123", QStringLiteral("Short"));
+    addUserRecord("124", QStringList{"Blog", "About it", "https://blog.example/", "<Item/> "}.join(Separator));
+    MainWindow window;
+
+    QTreeWidgetItem *pictures = window.ui->treeWidgetUpdate->topLevelItem(0);
+    QCOMPARE(pictures->text(0), UserPictures);
+    QCOMPARE(pictures->text(1), QStringLiteral("root"));
+    QVERIFY(pictures->isExpanded());
+    QCOMPARE(pictures->childCount(), 3);
+    QTreeWidgetItem *picture = pictures->child(0);
+    QCOMPARE((QStringList{picture->text(0), picture->text(1), picture->text(2), picture->text(3), picture->text(4)}),
+             (QStringList{"Title", "http://h/p.jpg", "pic", "p.jpg", "item"}));
+    // Offered even though images/p.jpg is there.
+    QVERIFY(isOffered(picture));
+    QVERIFY(!hasCheckBox(pictures->child(1)));
+    QCOMPARE(pictures->child(2)->text(0), QStringLiteral("Short"));
+    QVERIFY(!hasCheckBox(pictures->child(2)));
+
+    QTreeWidgetItem *weblogs = window.ui->treeWidgetWeblog->topLevelItem(0);
+    QCOMPARE(weblogs->text(0), UserWeblogs);
+    QCOMPARE(weblogs->text(1), QStringLiteral("root"));
+    QVERIFY(weblogs->isExpanded());
+    QCOMPARE(weblogs->childCount(), 1);
+    QTreeWidgetItem *blog = weblogs->child(0);
+    QCOMPARE((QStringList{blog->text(0), blog->text(1), blog->text(2)}),
+             (QStringList{"Blog", "https://blog.example/", "About it"}));
+    QVERIFY(!blog->icon(0).isNull());
+}
+
+void TestOnline::weblogListRows()
+{
+    WorkingDir dir;
+    seedLibrary("db");
+    writeFile(dir.filePath("weblogs.xml"),
+              "<w><root Name=\"Blogs\" type=\"t\"><Item Name=\"One\" typep=\"weblog\" url=\"http://one/\" text=\"d1\"/>"
+              "<Item Name=\"Pic\" typep=\"pic\" url=\"http://pic/\"/><Item Name=\"Two\" typep=\"weblog\" "
+              "url=\"https://two/\"/></root><root Name=\"Empty\"/></w>");
+    MainWindow window;
+    QTreeWidget *tree = window.ui->treeWidgetWeblog;
+    QCOMPARE(tree->topLevelItemCount(), 3);
+    QTreeWidgetItem *blogs = tree->topLevelItem(0);
+    QCOMPARE(blogs->text(1), QStringLiteral("t"));
+    QVERIFY(blogs->isExpanded());
+    QCOMPARE(blogs->childCount(), 2);
+    QCOMPARE((QStringList{blogs->child(0)->text(0), blogs->child(0)->text(1), blogs->child(0)->text(2)}),
+             (QStringList{"One", "http://one/", "d1"}));
+    QCOMPARE(blogs->child(1)->text(0), QStringLiteral("Two"));
+    QVERIFY(!blogs->child(0)->icon(0).isNull());
+    QCOMPARE(blogs->child(0)->flags(), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    QCOMPARE(tree->topLevelItem(2)->text(0), UserWeblogs);
+
+    // A caption too long for a line is cut, and kept whole as the tool tip.
+    const QString longName(5000, QChar(0x0628));
+    writeFile(dir.filePath("weblogs.xml"),
+              (QStringLiteral("<w><root Name=\"%1\"/></w>").arg(longName)).toUtf8());
+    window.treeChargeWeblogs(tree);
+    QVERIFY(tree->topLevelItem(0)->text(0).size() < 200);
+    QCOMPARE(tree->topLevelItem(0)->toolTip(0), longName);
+}
+
+void TestOnline::weblogClick_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("http") << "http://blog.example/page" << true;
+    QTest::newRow("https") << "https://blog.example/" << true;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("javascript") << "javascript:alert(1)" << false;
+    QTest::newRow("bare path") << "/home/user/x.html" << false;
+    QTest::newRow("ftp") << "ftp://files.example/x" << false;
+    QTest::newRow("group type") << "root" << false;
+}
+
+void TestOnline::weblogClick()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, opened);
+    WorkingDir dir;
+    seedLibrary("db");
+    writeFile(dir.filePath("weblogs.xml"),
+              (QStringLiteral("<w><root Name=\"G\" type=\"%1\"><Item Name=\"B\" typep=\"weblog\" url=\"%1\"/></root></w>")
+                   .arg(address))
+                  .toUtf8());
+    MainWindow window;
+    Opener opener;
+    QTreeWidget *tree = window.ui->treeWidgetWeblog;
+    for (QTreeWidgetItem *row : {tree->topLevelItem(0)->child(0), tree->topLevelItem(0)}) {
+        opener.opened.clear();
+        tree->setCurrentItem(row);
+        window.on_treeWidgetWeblog_clicked(tree->currentIndex());
+        QCOMPARE(opener.opened.size(), opened ? 1 : 0);
+        if (opened)
+            QCOMPARE(opener.opened.first(), QUrl(address));
+    }
+}
+
+// --- the downloader ---------------------------------------------------------
+
+void TestOnline::progressLabel_data()
+{
+    QTest::addColumn<qint64>("read");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("maximum");
+    QTest::newRow("megabytes, cut") << qint64(1572864) << qint64(123456789) << "1.5 MB of 117.7 MB" << 123456789;
+    QTest::newRow("no length") << qint64(2048) << qint64(-1) << "0.001 MB of 0 MB" << -1;
+    QTest::newRow("below a kilobyte") << qint64(1000) << qint64(1000) << "0 MB of 0 MB" << 1000;
+    QTest::newRow("whole") << qint64(10485760) << qint64(10485760) << "10 MB of 10 MB" << 10485760;
+    QTest::newRow("beyond 32 bits") << qint64(3) * 1024 * 1024 * 1024 << qint64(6) * 1024 * 1024 * 1024
+                                    << "3072 MB of 6144 MB" << 6 * 1024 * 1024;
+}
+
+void TestOnline::progressLabel()
+{
+    QFETCH(qint64, read);
+    QFETCH(qint64, total);
+    QFETCH(QString, label);
+    QFETCH(int, maximum);
+    QProgressBar bar;
+    QLabel text;
+    Downloader downloader(nullptr, &bar, &text);
+    downloader.updateDataReadProgress(read, total);
+    QCOMPARE(text.text(), label);
+    QCOMPARE(bar.maximum(), maximum);
+}
+
+void TestOnline::fetchOutcomes_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("box"); // start of the one box shown, or empty
+    QTest::newRow("file") << "/files/a.txt" << "got.txt" << true << "";
+    QTest::newRow("empty name is index.html") << "/files/a.txt" << "" << true << "";
+    QTest::newRow("404") << "/files/missing.txt" << "got.txt" << false << "HTTP|Download failed: ";
+    QTest::newRow("server error") << "/status/500" << "got.txt" << false << "HTTP|Download failed: ";
+    QTest::newRow("unsavable") << "/files/a.txt" << "no/such/folder/got.txt" << false
+                               << "HTTP|Unable to save the file no/such/folder/got.txt: ";
+    QTest::newRow("redirect to a local file") << "/redirect-to?file:///etc/hostname" << "got.txt" << false
+                                              << "HTTP|Download failed: redirect to file:///etc/hostname refused";
+    QTest::newRow("local file address") << "file:///etc/hostname" << "got.txt" << false
+                                        << "HTTP|Download failed: Only http and https";
+}
+
+void TestOnline::fetchOutcomes()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, fileName);
+    QFETCH(bool, ok);
+    QFETCH(QString, box);
+    QTemporaryDir root;
+    writeFile(root.filePath("files/a.txt"), "alpha\n");
+    TestHttpServer server(root.path());
+    QVERIFY(server.start());
+    WorkingDir dir;
+    QProgressBar bar;
+    QLabel label;
+    Downloader downloader(nullptr, &bar, &label);
+    QSignalSpy progress(&downloader, &Downloader::progressEvent);
+    // The label as the transfer starts, read once the loop runs.
+    QString startLabel;
+    connect(
+        &downloader, &Downloader::progressEvent, this,
+        [&](bool running) {
+            if (running)
+                startLabel = label.text();
+        },
+        Qt::QueuedConnection);
+    Boxes boxes;
+    downloader.fetchFile(path.startsWith('/') ? server.url(path) : path, fileName);
+    QCOMPARE(downloader.downloadOk, ok);
+    QCOMPARE(boxes.seen.size(), box.isEmpty() ? 0 : 1);
+    if (!box.isEmpty())
+        QVERIFY2(boxes.seen.first().startsWith(box), qPrintable(boxes.seen.first()));
+    const QString saved = fileName.isEmpty() ? QStringLiteral("index.html") : fileName;
+    if (ok) {
+        QCOMPARE(readFile(saved), QByteArray("alpha\n"));
+        QCOMPARE(allFiles(dir.path()), QStringList{saved});
+        QCOMPARE(progress.size(), 2);
+        QCOMPARE(progress.at(0).at(0).toBool(), true);
+        QCOMPARE(progress.at(1).at(0).toBool(), false);
+        QCOMPARE(startLabel, QString::fromUtf8("در حال دریافت فایل"));
+        QCOMPARE(label.text(), QString());
+    } else {
+        QCOMPARE(allFiles(dir.path()), QStringList());
+    }
+}
+
+void TestOnline::overwriteQuestion_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+void TestOnline::overwriteQuestion()
+{
+    QFETCH(bool, yes);
+    QTemporaryDir root;
+    writeFile(root.filePath("a.txt"), "new\n");
+    TestHttpServer server(root.path());
+    QVERIFY(server.start());
+    WorkingDir dir;
+    writeFile(dir.filePath("a.txt"), "old\n");
+    QProgressBar bar;
+    QLabel label;
+    Downloader downloader(nullptr, &bar, &label);
+    Boxes boxes({yes ? QMessageBox::Yes : QMessageBox::No});
+    downloader.fetchFile(server.url("/a.txt"), "a.txt");
+    QCOMPARE(boxes.seen,
+             QStringList{"HTTP|There already exists a file called a.txt in the current directory. Overwrite?"});
+    QCOMPARE(downloader.downloadOk, yes);
+    QCOMPARE(readFile("a.txt"), yes ? QByteArray("new\n") : QByteArray("old\n"));
+    QCOMPARE(server.requests(), yes ? QStringList{"/a.txt"} : QStringList{});
+    QCOMPARE(allFiles(dir.path()), QStringList{"a.txt"});
+}
+
+void TestOnline::redirectChain_data()
+{
+    QTest::addColumn<QList<QMessageBox::StandardButton>>("answers");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QByteArray>("content");
+    using B = QMessageBox::StandardButton;
+    QTest::newRow("every hop yes") << QList<B>{B::Yes, B::Yes, B::Yes} << 3 << QByteArray("final\n");
+    QTest::newRow("first no") << QList<B>{B::No} << 1 << QByteArray("redirect body\n");
+    QTest::newRow("last no") << QList<B>{B::Yes, B::Yes, B::No} << 3 << QByteArray("redirect body\n");
+}
+
+void TestOnline::redirectChain()
+{
+    QFETCH(QList<QMessageBox::StandardButton>, answers);
+    QFETCH(int, questions);
+    QFETCH(QByteArray, content);
+    QTemporaryDir root;
+    writeFile(root.filePath("files/final.txt"), "final\n");
+    TestHttpServer server(root.path());
+    QVERIFY(server.start());
+    WorkingDir dir;
+    QProgressBar bar;
+    QLabel label;
+    Downloader downloader(nullptr, &bar, &label);
+    Boxes boxes(answers);
+    downloader.fetchFile(server.url("/redirect/3/files/final.txt"), "got.txt");
+    QCOMPARE(boxes.seen.size(), questions);
+    const QStringList hops{server.url("/redirect/2/files/final.txt"), server.url("/redirect/1/files/final.txt"),
+                           server.url("/files/final.txt")};
+    for (int i = 0; i < questions; ++i)
+        QCOMPARE(boxes.seen.at(i), QStringLiteral("HTTP|Redirect to %1 ?").arg(hops.at(i)));
+    // A declined redirect keeps what came with it.
+    QVERIFY(downloader.downloadOk);
+    QCOMPARE(readFile("got.txt"), content);
+    if (content == "final\n")
+        QCOMPARE(downloader.url, QUrl(hops.last()));
+    QCOMPARE(allFiles(dir.path()), QStringList{"got.txt"});
+}
+
+void TestOnline::failureKeepsOldFile()
+{
+    QTemporaryDir root;
+    TestHttpServer server(root.path());
+    QVERIFY(server.start());
+    WorkingDir dir;
+    writeFile(dir.filePath("keep.txt"), "precious\n");
+    QProgressBar bar;
+    QLabel label;
+    Downloader downloader(nullptr, &bar, &label);
+    Boxes boxes({QMessageBox::Yes});
+    downloader.fetchFile(server.url("/missing.txt"), "keep.txt");
+    QVERIFY(!downloader.downloadOk);
+    QCOMPARE(boxes.seen.size(), 2);
+    QVERIFY(boxes.seen.at(1).startsWith("HTTP|Download failed: "));
+    QVERIFY(boxes.seen.at(1).endsWith("."));
+    QCOMPARE(readFile("keep.txt"), QByteArray("precious\n"));
+    QCOMPARE(allFiles(dir.path()), QStringList{"keep.txt"});
+}
+
+void TestOnline::twoFetchesOnOneObject()
+{
+    QTemporaryDir root;
+    writeFile(root.filePath("a.txt"), "a\n");
+    TestHttpServer server(root.path());
+    QVERIFY(server.start());
+    WorkingDir dir;
+    QProgressBar bar;
+    QLabel label;
+    Downloader downloader(nullptr, &bar, &label);
+    Boxes boxes;
+    downloader.fetchFile(server.url("/a.txt"), "first.txt");
+    QVERIFY(downloader.downloadOk);
+    downloader.fetchFile(server.url("/missing"), "second.txt");
+    QVERIFY(!downloader.downloadOk);
+    downloader.fetchFile(server.url("/a.txt"), "third.txt");
+    QVERIFY(downloader.downloadOk);
+    QCOMPARE(allFiles(dir.path()), (QStringList{"first.txt", "third.txt"}));
+}
+
+void TestOnline::stalledTransferEnds()
+{
+    QTemporaryDir root;
+    writeFile(root.filePath("big.bin"), QByteArray(200000, 'b'));
+    TestHttpServer server(root.path());
+    QVERIFY(server.start());
+    WorkingDir dir;
+    QProgressBar bar;
+    QLabel label;
+    Downloader downloader(nullptr, &bar, &label);
+    downloader.transferTimeoutMs = 1500;
+    Boxes boxes;
+    QElapsedTimer waited;
+    waited.start();
+    downloader.fetchFile(server.url("/stall/big.bin"), "big.bin");
+    QVERIFY(!downloader.downloadOk);
+    QVERIFY(waited.elapsed() < 20000);
+    QCOMPARE(boxes.seen.size(), 1);
+    QVERIFY(boxes.seen.first().startsWith("HTTP|Download failed: "));
+    QCOMPARE(allFiles(dir.path()), QStringList());
+}
+
+void TestOnline::slowTransferCompletes()
+{
+    QTemporaryDir root;
+    writeFile(root.filePath("slow.bin"), QByteArray(4000, 's'));
+    TestHttpServer server(root.path());
+    QVERIFY(server.start());
+    WorkingDir dir;
+    QProgressBar bar;
+    QLabel label;
+    Downloader downloader(nullptr, &bar, &label);
+    // Four pieces 500 ms apart: longer in all than the timeout, but never
+    // silent for that long.
+    downloader.transferTimeoutMs = 1500;
+    Boxes boxes;
+    downloader.fetchFile(server.url("/slow/500/slow.bin"), "slow.bin");
+    QVERIFY(downloader.downloadOk);
+    QCOMPARE(boxes.seen, QStringList());
+    QCOMPARE(readFile("slow.bin"), QByteArray(4000, 's'));
+}
+
+void TestOnline::noLengthBody()
+{
+    QTemporaryDir root;
+    writeFile(root.filePath("n.bin"), QByteArray(3000000, 'n'));
+    TestHttpServer server(root.path());
+    QVERIFY(server.start());
+    WorkingDir dir;
+    QProgressBar bar;
+    QLabel label;
+    Downloader downloader(nullptr, &bar, &label);
+    // The label as each progress report left it.
+    QStringList labels;
+    QTimer::singleShot(0, [&] {
+        connect(downloader.reply, &QNetworkReply::downloadProgress, [&] { labels.append(label.text()); });
+    });
+    Boxes boxes;
+    downloader.fetchFile(server.url("/nolength/n.bin"), "n.bin");
+    QVERIFY(downloader.downloadOk);
+    QCOMPARE(readFile("n.bin"), QByteArray(3000000, 'n'));
+    QVERIFY2(!labels.filter(QRegularExpression(QStringLiteral("^[0-9.]+ MB of 0 MB$"))).isEmpty(),
+             qPrintable(labels.join(QLatin1Char(','))));
+}
+
+// --- the flows --------------------------------------------------------------
+
+void TestOnline::refreshReplacesBothLists()
+{
+    QTemporaryDir root;
+    writeFile(root.filePath("Sorvand/update.xml"), "<l><root Name=\"NewUpdates\"/></l>");
+    writeFile(root.filePath("Sorvand/weblogs.xml"),
+              "<l><root Name=\"NewBlogs\"><Item Name=\"B\" typep=\"weblog\" url=\"http://b/\"/></root></l>");
+    TestHttpServer server(root.path());
+    QVERIFY(server.start());
+    WorkingDir dir;
+    seedLibrary("db");
+    writeFile(dir.filePath("update.xml"), "<l><root Name=\"OldUpdates\"/></l>");
+    writeFile(dir.filePath("weblogs.xml-update"), "left over");
+    MainWindow window;
+    window.contentServer = server.baseUrl() + QLatin1Char('/');
+    QCOMPARE(window.ui->treeWidgetUpdate->topLevelItem(0)->text(0), QStringLiteral("OldUpdates"));
+
+    bool disabledDuringFlow = false;
+    Boxes boxes;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget())
+            disabledDuringFlow = !window.ui->pushButtonUpdate->isEnabled() && !window.ui->pushButtonDownPic->isEnabled()
+                && !window.ui->pushButtonAddPic->isEnabled() && !window.ui->pushButtonAddWeblog->isEnabled();
+    });
+    watch.start(1);
+    QTest::mouseClick(window.ui->pushButtonUpdate, Qt::LeftButton);
+
+    QCOMPARE(boxes.seen, QStringList{Attention + QLatin1Char('|') + RefreshDone});
+    QVERIFY(disabledDuringFlow);
+    QVERIFY(window.ui->pushButtonUpdate->isEnabled() && window.ui->pushButtonAddPic->isEnabled());
+    QCOMPARE(server.requests(), (QStringList{"/Sorvand/update.xml", "/Sorvand/weblogs.xml"}));
+    QCOMPARE(readFile("update.xml"), readFile(root.filePath("Sorvand/update.xml")));
+    QCOMPARE(readFile("weblogs.xml"), readFile(root.filePath("Sorvand/weblogs.xml")));
+    QVERIFY(!QFile::exists("update.xml-update") && !QFile::exists("weblogs.xml-update"));
+    QCOMPARE(window.ui->treeWidgetUpdate->topLevelItem(0)->text(0), QStringLiteral("NewUpdates"));
+    QCOMPARE(window.ui->treeWidgetWeblog->topLevelItem(0)->child(0)->text(0), QStringLiteral("B"));
+    QVERIFY(window.ui->progressBarTotal->isHidden());
+    QVERIFY(window.ui->widget->isHidden());
+    // A finished flow leaves no downloader (and no network thread) behind.
+    QTRY_COMPARE(window.findChildren<Downloader *>().size(), 0);
+}
+
+void TestOnline::refreshFailureKeepsLists_data()
+{
+    QTest::addColumn<bool>("updateThere");
+    QTest::addColumn<bool>("weblogsThere");
+    QTest::newRow("first fails") << false << true;
+    QTest::newRow("second fails") << true << false;
+    QTest::newRow("both fail") << false << false;
+}
+
+void TestOnline::refreshFailureKeepsLists()
+{
+    QFETCH(bool, updateThere);
+    QFETCH(bool, weblogsThere);
+    QTemporaryDir root;
+    if (updateThere)
+        writeFile(root.filePath("Sorvand/update.xml"), "<l><root Name=\"NewUpdates\"/></l>");
+    if (weblogsThere)
+        writeFile(root.filePath("Sorvand/weblogs.xml"), "<l><root Name=\"NewBlogs\"/></l>");
+    TestHttpServer server(root.path());
+    QVERIFY(server.start());
+    WorkingDir dir;
+    seedLibrary("db");
+    const QByteArray oldUpdates = "<l><root Name=\"OldUpdates\"/></l>";
+    const QByteArray oldWeblogs = "<l><root Name=\"OldBlogs\"/></l>";
+    writeFile(dir.filePath("update.xml"), oldUpdates);
+    writeFile(dir.filePath("weblogs.xml"), oldWeblogs);
+    writeFile(dir.filePath("update.xml-update"), "left over");
+    MainWindow window;
+    window.contentServer = server.baseUrl();
+    Boxes boxes;
+    window.ui->pushButtonUpdate->click();
+
+    QVERIFY(boxes.seen.size() >= 2);
+    QVERIFY(boxes.seen.first().startsWith("HTTP|Download failed: "));
+    QCOMPARE(boxes.seen.last(), Attention + QLatin1Char('|') + RefreshFailed);
+    QCOMPARE(boxes.seen.size(), 1 + int(!updateThere) + int(!weblogsThere));
+    QCOMPARE(readFile("update.xml"), oldUpdates);
+    QCOMPARE(readFile("weblogs.xml"), oldWeblogs);
+    QCOMPARE(QFile::exists("update.xml-update"), updateThere);
+    QCOMPARE(window.ui->treeWidgetUpdate->topLevelItem(0)->text(0), QStringLiteral("OldUpdates"));
+    QCOMPARE(window.ui->treeWidgetWeblog->topLevelItem(0)->text(0), QStringLiteral("OldBlogs"));
+    QVERIFY(window.ui->pushButtonUpdate->isEnabled());
+}
+
+void TestOnline::downloadTickedPictures()
+{
+    QTemporaryDir root;
+    QDir(root.path()).mkpath("pictures");
+    const QString source = qEnvironmentVariable("SORVAND_IMAGE_DIR");
+    QVERIFY(QFile::copy(source + "/valley.jpg", root.filePath("pictures/valley.jpg")));
+    QVERIFY(QFile::copy(source + "/tiles.png", root.filePath("pictures/tiles.png")));
+    writeFile(root.filePath("notes.txt"), "notes\n");
+    TestHttpServer server(root.path());
+    QVERIFY(server.start());
+    WorkingDir dir;
+    seedLibrary("db");
+    writeFile(dir.filePath("update.xml"),
+              (QStringLiteral("<l><root Name=\"P\">") + item("Valley", "pic", "valley.jpg", server.url("/pictures/valley.jpg"))
+               + item("Tiles", "pic", "tiles.png", server.url("/pictures/tiles.png"))
+               + item("Notes", "other", "docs/notes.txt", server.url("/notes.txt")) + QStringLiteral("</root></l>"))
+                  .toUtf8());
+    MainWindow window;
+    QCOMPARE(window.ui->listWidget->count(), 0);
+    QTreeWidgetItem *group = window.ui->treeWidgetUpdate->topLevelItem(0);
+    group->child(0)->setCheckState(0, Qt::Checked);
+    group->child(1)->setCheckState(0, Qt::Checked);
+
+    QList<int> galleryCounts;
+    connect(window.ui->listWidget->model(), &QAbstractItemModel::rowsInserted,
+            [&] { galleryCounts.append(window.ui->listWidget->count()); });
+    Boxes boxes;
+    window.ui->pushButtonDownPic->click();
+
+    QCOMPARE(boxes.seen, QStringList());
+    QCOMPARE(readFile("images/valley.jpg"), readFile(root.filePath("pictures/valley.jpg")));
+    QCOMPARE(readFile("images/tiles.png"), readFile(root.filePath("pictures/tiles.png")));
+    QCOMPARE(allFiles(dir.filePath("images")), (QStringList{"tiles.png", "valley.jpg"}));
+    // The gallery was rebuilt after each picture, and shows both now.
+    QCOMPARE(galleryCounts, (QList<int>{1, 1, 2}));
+    QCOMPARE(window.ui->listWidget->count(), 2);
+    QVERIFY(!window.ui->progressBarTotal->isHidden());
+    QCOMPARE(window.ui->progressBarTotal->maximum(), 2);
+    QCOMPARE(window.ui->progressBarTotal->value(), 2);
+    QVERIFY(!window.updaterPending);
+    // The rebuilt list shows both as present; the unticked entry was not fetched.
+    group = window.ui->treeWidgetUpdate->topLevelItem(0);
+    QVERIFY(!hasCheckBox(group->child(0)) && !group->child(0)->icon(0).isNull());
+    QVERIFY(!hasCheckBox(group->child(1)));
+    QVERIFY(isOffered(group->child(2)));
+    QCOMPARE(server.requests(), (QStringList{"/pictures/valley.jpg", "/pictures/tiles.png"}));
+
+    // One ticked entry: the total bar stays hidden; a folder named by the
+    // entry is made below the working directory.
+    window.ui->treeWidgetUpdate->topLevelItem(0)->child(2)->setCheckState(0, Qt::Checked);
+    window.ui->pushButtonDownPic->click();
+    QVERIFY(window.ui->progressBarTotal->isHidden());
+    QCOMPARE(readFile("docs/notes.txt"), QByteArray("notes\n"));
+    QVERIFY(!hasCheckBox(window.ui->treeWidgetUpdate->topLevelItem(0)->child(2)));
+}
+
+void TestOnline::downloadSkipsUnsafeNames()
+{
+    QTemporaryDir root;
+    writeFile(root.filePath("evil.sh"), "#!/bin/sh\necho planted\n");
+    TestHttpServer server(root.path());
+    QVERIFY(server.start());
+    WorkingDir dir;
+    seedLibrary("db");
+    writeFile(dir.filePath("update.xml"),
+              (QStringLiteral("<l><root Name=\"P\">") + item("Up", "other", "Updator.exe", server.url("/evil.sh"))
+               + item("Out", "pic", "../../escape.sh", server.url("/evil.sh"))
+               + item("Lib", "other", "db", server.url("/evil.sh")) + QStringLiteral("</root></l>"))
+                  .toUtf8());
+    addUserRecord("123", QStringList{"User", "/tmp/abs.jpg", server.url("/evil.sh"), ""}.join(Separator));
+    const QByteArray library = readFile("db");
+    MainWindow window;
+    // Even a row forced to be ticked is not written.
+    for (QTreeWidgetItemIterator it(window.ui->treeWidgetUpdate); *it; ++it) {
+        if ((*it)->text(4) == QLatin1String("item")) {
+            QVERIFY(!hasCheckBox(*it));
+            (*it)->setFlags((*it)->flags() | Qt::ItemIsUserCheckable);
+            (*it)->setCheckState(0, Qt::Checked);
+        }
+    }
+    Boxes boxes;
+    window.ui->pushButtonDownPic->click();
+    QCOMPARE(server.requests(), QStringList());
+    QCOMPARE(boxes.seen, QStringList());
+    QVERIFY(!QFile::exists("Updator.exe"));
+    QVERIFY(!QFile::exists(QDir(dir.path()).absoluteFilePath("../../escape.sh")));
+    QCOMPARE(readFile("db"), library);
+}
+
+void TestOnline::downloadNothingTicked()
+{
+    QTemporaryDir root;
+    TestHttpServer server(root.path());
+    QVERIFY(server.start());
+    WorkingDir dir;
+    seedLibrary("db");
+    writeFile(dir.filePath("update.xml"),
+              (QStringLiteral("<l><root Name=\"P\">") + item("V", "pic", "v.jpg", server.url("/v.jpg"))
+               + QStringLiteral("</root></l>"))
+                  .toUtf8());
+    MainWindow window;
+    QSignalSpy cleared(window.ui->treeWidgetUpdate->model(), &QAbstractItemModel::modelReset);
+    Boxes boxes;
+    window.ui->pushButtonDownPic->click();
+    QCOMPARE(server.requests(), QStringList());
+    QVERIFY(window.ui->progressBarTotal->isHidden());
+    QVERIFY(!window.updaterPending);
+    // Rebuilt all the same.
+    QCOMPARE(cleared.size(), 1);
+    QCOMPARE(window.ui->treeWidgetUpdate->topLevelItemCount(), 2);
+}
+
+void TestOnline::dataEntryNotALibrary()
+{
+    QTemporaryDir root;
+    writeFile(root.filePath("fake-db"), QByteArray(400000, 'z'));
+    QByteArray broken = largerLibrary(root.path());
+    broken.truncate(broken.size() / 2);
+    broken.append(QByteArray(300000, '\0'));
+    writeFile(root.filePath("broken-db"), broken);
+    TestHttpServer server(root.path());
+    QVERIFY(server.start());
+    for (const QString &served : {QStringLiteral("/fake-db"), QStringLiteral("/broken-db")}) {
+        WorkingDir dir;
+        seedLibrary("db");
+        const QByteArray library = readFile("db");
+        writeFile(dir.filePath("update.xml"),
+                  (QStringLiteral("<l><root Name=\"D\">") + item("Lib", "data", "db", server.url(served), "999999999")
+                   + QStringLiteral("</root></l>"))
+                      .toUtf8());
+        MainWindow window;
+        window.ui->treeWidgetUpdate->topLevelItem(0)->child(0)->setCheckState(0, Qt::Checked);
+        Boxes boxes;
+        window.ui->pushButtonDownPic->click();
+        QCOMPARE(boxes.seen.size(), 2);
+        QVERIFY(boxes.seen.at(0).contains("Overwrite?"));
+        QVERIFY2(boxes.seen.at(1).startsWith("HTTP|Download failed: the received file is not a readable library"),
+                 qPrintable(boxes.seen.at(1)));
+        QVERIFY(!window.updaterPending);
+        QCOMPARE(readFile("db"), library);
+        QVERIFY(!QFile::exists("db.previous"));
+        QCOMPARE(allFiles(dir.path()), (QStringList{"db", "update.xml"}));
+    }
+}
+
+void TestOnline::handOver_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("served");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("data") << "data" << "/library" << 2;
+    QTest::newRow("app") << "app" << "/package" << 2;
+    QTest::newRow("data fetch fails") << "data" << "/missing" << 0;
+}
+
+void TestOnline::handOver()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, served);
+    QFETCH(int, exitCode);
+    QTemporaryDir root;
+    const QByteArray library = largerLibrary(root.path());
+    writeFile(root.filePath("library"), library);
+    writeFile(root.filePath("package"), "version 3\n");
+    TestHttpServer server(root.path());
+    QVERIFY(server.start());
+    WorkingDir dir;
+    seedLibrary("db");
+    const QByteArray previous = readFile("db");
+    QVERIFY(library.size() > previous.size());
+    const QString entry = kind == QLatin1String("data")
+        ? item("Library", "data", "db", server.url(served), QString::number(library.size()))
+        : item("Program", "app", "sorvand-3.pkg", server.url(served), "3");
+    writeFile(dir.filePath("update.xml"), (QStringLiteral("<l><root Name=\"U\">") + entry + "</root></l>").toUtf8());
+    writeFile(dir.filePath("Updator.exe"), "#!/bin/sh\necho \"started $# $(pwd)\" > updator-ran.txt\n");
+    QFile::setPermissions(dir.filePath("Updator.exe"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcess program;
+    program.setWorkingDirectory(dir.path());
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(SORVAND_HANDOVER_DRIVER), {});
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), exitCode);
+    if (exitCode == 2) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath("updator-ran.txt")), 10000);
+        QTRY_COMPARE(readFile(dir.filePath("updator-ran.txt")),
+                     (QStringLiteral("started 0 ") + QDir(dir.path()).canonicalPath() + '\n').toUtf8());
+    } else {
+        QTest::qWait(300);
+        QVERIFY(!QFile::exists(dir.filePath("updator-ran.txt")));
+    }
+    if (kind == QLatin1String("data") && exitCode == 2) {
+        QCOMPARE(readFile("db"), library);
+        QCOMPARE(readFile("db.previous"), previous);
+    } else {
+        QCOMPARE(readFile("db"), previous);
+        QVERIFY(!QFile::exists("db.previous"));
+    }
+    if (kind == QLatin1String("app"))
+        QCOMPARE(readFile("sorvand-3.pkg"), QByteArray("version 3\n"));
+}
+
+// A program killed in the middle of receiving the library leaves the old
+// one whole and nothing the update list could take for the new one.
+void TestOnline::killDuringTransfer()
+{
+    QTemporaryDir root;
+    writeFile(root.filePath("library"), largerLibrary(root.path()));
+    TestHttpServer server(root.path());
+    QVERIFY(server.start());
+    WorkingDir dir;
+    seedLibrary("db");
+    const QByteArray previous = readFile("db");
+    writeFile(dir.filePath("update.xml"),
+              (QStringLiteral("<l><root Name=\"U\">") + item("Library", "data", "db", server.url("/stall/library"), "99999999")
+               + "</root></l>")
+                  .toUtf8());
+    QProcess program;
+    program.setWorkingDirectory(dir.path());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(SORVAND_HANDOVER_DRIVER), {});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(server.requests().contains("/stall/library"), 20000);
+    // Half the library is sent at once and the rest never comes.
+    QTest::qWait(1000);
+    QCOMPARE(program.state(), QProcess::Running);
+    program.kill();
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(readFile("db"), previous);
+    QVERIFY(!QFile::exists("db.previous"));
+    const QStringList visible = QDir(dir.path()).entryList(QDir::Files);
+    QCOMPARE(visible, (QStringList{"db", "update.xml"}));
+}
+
+// The demo content folder that the build makes: every kind of entry, each
+// file present, addresses below the configured server, and a library that
+// is valid and larger than a new one.
+void TestOnline::demoContent()
+{
+    const QString folder = QStringLiteral(SORVAND_CONTENT_DIR "/Sorvand");
+    QSet<QString> kinds;
+    int entries = 0;
+    for (const ListGroup &group : ListReader::read(folder + "/update.xml")) {
+        for (const ListEntry &entry : group.entries) {
+            ++entries;
+            kinds.insert(entry.kind);
+            QVERIFY2(entry.url.startsWith(QStringLiteral(SORVAND_CONTENT_SERVER "/Sorvand/")), qPrintable(entry.url));
+            QVERIFY(EntryPath::isSafe(entry.text));
+            const QString served = folder + entry.url.mid(QStringLiteral(SORVAND_CONTENT_SERVER "/Sorvand").size());
+            QCOMPARE(QFileInfo::exists(served), entry.kind != QLatin1String("video"));
+            if (entry.kind == QLatin1String("app"))
+                QCOMPARE(entry.size, QStringLiteral("3"));
+            if (entry.kind == QLatin1String("data")) {
+                QCOMPARE(entry.text, QStringLiteral("db"));
+                QCOMPARE(entry.size.toLongLong(), QFileInfo(served).size());
+                WorkingDir dir;
+                seedLibrary("db");
+                QVERIFY(QFileInfo("db").size() < entry.size.toLongLong());
+                DBConnection library(served);
+                QVERIFY(library.selectValue("SELECT count(*) FROM table1;").toInt() > 134);
+                QCOMPARE(library.selectValue("PRAGMA integrity_check;"), QStringLiteral("ok"));
+            }
+        }
+    }
+    QVERIFY(entries >= 7);
+    QCOMPARE(kinds, (QSet<QString>{"pic", "data", "app", "other", "video"}));
+    const QList<ListGroup> weblogs = ListReader::read(folder + "/weblogs.xml");
+    QVERIFY(!weblogs.isEmpty() && !weblogs.first().entries.isEmpty());
+    for (const ListEntry &entry : weblogs.first().entries)
+        QVERIFY(QFileInfo::exists(folder + entry.url.mid(QStringLiteral(SORVAND_CONTENT_SERVER "/Sorvand").size())));
+}
+
+// The demo lists fetched from a server of the demo folder fill the window.
+void TestOnline::demoContentServed()
+{
+    TestHttpServer server(QStringLiteral(SORVAND_CONTENT_DIR));
+    QVERIFY(server.start());
+    WorkingDir dir;
+    seedLibrary("db");
+    MainWindow window;
+    window.contentServer = server.baseUrl();
+    Boxes boxes;
+    window.ui->pushButtonUpdate->click();
+    QCOMPARE(boxes.seen, QStringList{Attention + QLatin1Char('|') + RefreshDone});
+    QTreeWidget *tree = window.ui->treeWidgetUpdate;
+    QCOMPARE(tree->topLevelItemCount(), 4);
+    int offered = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        offered += isOffered(*it);
+    // Three pictures, the library, the program and the guide.
+    QCOMPARE(offered, 6);
+    QCOMPARE(window.ui->treeWidgetWeblog->topLevelItem(0)->childCount(), 2);
+}
+
+QTEST_MAIN(TestOnline)
+#include "TestOnline.moc"
