@@ -168,6 +168,7 @@ private slots:
     void launcherPreparesWorkingDir_data();
     void launcherPreparesWorkingDir();
     void secondStartKeepsLibrary();
+    void twoUsersAtOnce();
     void updaterLink();
     void updaterRestartsInstalledProgram();
     void launcherWithoutHome();
@@ -448,6 +449,24 @@ void TestInstall::secondStartKeepsLibrary()
     QVERIFY(!QFileInfo::exists(work.filePath(QStringLiteral("images/valley.jpg"))));
     QVERIFY(QFileInfo::exists(work.filePath(QStringLiteral("images/mine.png"))));
     QCOMPARE(fileBytes(work.filePath(QStringLiteral("DroidNaskh-Bold.ttf"))), QByteArray("user's face"));
+}
+
+void TestInstall::twoUsersAtOnce()
+{
+    QTemporaryDir homeA(scratch.filePath(QStringLiteral("home-XXXXXX")));
+    QTemporaryDir homeB(scratch.filePath(QStringLiteral("home-XXXXXX")));
+    const QDir workA(homeA.filePath(QStringLiteral(".local/share/sorvand")));
+    const QDir workB(homeB.filePath(QStringLiteral(".local/share/sorvand")));
+    LauncherRun a(launcher(), launcherEnvironment(homeA.path()), homeA.path());
+    LauncherRun b(launcher(), launcherEnvironment(homeB.path()), homeB.path());
+    startAndOpen(a, workA.path());
+    startAndOpen(b, workB.path());
+    QVERIFY(!a.holdsOpen(workB.filePath(dbName)));
+    QVERIFY(!b.holdsOpen(workA.filePath(dbName)));
+    for (const QDir &work : { workA, workB })
+        QTRY_COMPARE_WITH_TIMEOUT(
+            DBConnection(work.filePath(dbName)).selectValue(QStringLiteral("SELECT count(*) FROM table1;")),
+            QStringLiteral("134"), 15000);
 }
 
 void TestInstall::updaterLink()
