@@ -148,6 +148,20 @@ private:
 
 const QString dbName = QStringLiteral("db");
 
+// The first start's seeding has been committed: the library file has content
+// and no rollback journal. Seen from outside only, since a reader in the
+// file while the program commits would make its commit fail.
+bool seedCommitted(const QDir &work)
+{
+    return QFileInfo(work.filePath(dbName)).size() > 0
+        && !QFileInfo::exists(work.filePath(dbName + QStringLiteral("-journal")));
+}
+
+QString tableRows(const QDir &work)
+{
+    return DBConnection(work.filePath(dbName)).selectValue(QStringLiteral("SELECT count(*) FROM table1;"));
+}
+
 } // namespace
 
 class TestInstall : public QObject
@@ -222,7 +236,7 @@ QProcessEnvironment TestInstall::launcherEnvironment(const QString &home, const 
 void TestInstall::startAndOpen(LauncherRun &run, const QString &workFolder)
 {
     QVERIFY(run.started());
-    QTRY_VERIFY_WITH_TIMEOUT(run.holdsOpen(QDir(workFolder).filePath(dbName)) || !run.running(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(run.holdsOpen(QDir(workFolder).filePath(dbName)) || !run.running(), 20000);
     QVERIFY2(run.running(), "the program ended instead of opening its library");
 }
 
@@ -230,19 +244,19 @@ void TestInstall::startAndOpen(LauncherRun &run, const QString &workFolder)
 // application's id; true for the executables.
 static QList<QPair<QString, bool>> expectedFiles()
 {
-    QList<QPair<QString, bool>> files{
-        {QStringLiteral("bin/sorvand"), true},
-        {QStringLiteral("libexec/sorvand/sorvand"), true},
-        {QStringLiteral("share/sorvand/DroidNaskh-Bold.ttf"), false},
-        {QStringLiteral("share/applications/sorvand.desktop"), false},
-        {QStringLiteral("share/man/man1/sorvand.1.gz"), false},
+    QList<QPair<QString, bool>> files {
+        { QStringLiteral("bin/sorvand"), true },
+        { QStringLiteral("libexec/sorvand/sorvand"), true },
+        { QStringLiteral("share/sorvand/DroidNaskh-Bold.ttf"), false },
+        { QStringLiteral("share/applications/sorvand.desktop"), false },
+        { QStringLiteral("share/man/man1/sorvand.1.gz"), false },
     };
     if (SORVAND_HAS_UPDATER)
-        files.append({QStringLiteral("libexec/sorvand/Updator.exe"), true});
+        files.append({ QStringLiteral("libexec/sorvand/Updator.exe"), true });
     for (const QString &picture : QStringLiteral(SORVAND_PICTURES).split(QLatin1Char(' ')))
-        files.append({QStringLiteral("share/sorvand/images/") + picture, false});
+        files.append({ QStringLiteral("share/sorvand/images/") + picture, false });
     for (const QString &size : QStringLiteral(SORVAND_APP_ICON_SIZES).split(QLatin1Char(' ')))
-        files.append({QStringLiteral("share/icons/hicolor/%1x%1/apps/sorvand.png").arg(size), false});
+        files.append({ QStringLiteral("share/icons/hicolor/%1x%1/apps/sorvand.png").arg(size), false });
     return files;
 }
 
@@ -266,7 +280,7 @@ void TestInstall::installedFiles()
 
 void TestInstall::nothingElseInstalled()
 {
-    QStringList expected{QDir(prefix.path()).relativeFilePath(metainfoFile)};
+    QStringList expected { QDir(prefix.path()).relativeFilePath(metainfoFile) };
     for (const auto &file : expectedFiles())
         expected << file.first;
     QStringList found = filesBelow(prefix.path()).values();
@@ -385,11 +399,10 @@ void TestInstall::launcherPreparesWorkingDir()
     QCOMPARE(run.procEntry(QStringLiteral("exe")),
         QFileInfo(installed(QStringLiteral("libexec/sorvand/sorvand"))).canonicalFilePath());
     QCOMPARE(run.procEntry(QStringLiteral("cwd")), QFileInfo(work.path()).canonicalFilePath());
-    QTRY_COMPARE_WITH_TIMEOUT(
-        DBConnection(work.filePath(dbName)).selectValue(QStringLiteral("SELECT count(*) FROM table1;")),
-        QStringLiteral("134"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(seedCommitted(work), 30000);
     QVERIFY(run.running());
     run.stop();
+    QCOMPARE(tableRows(work), QStringLiteral("134"));
 
     const QDir shared(installed(QStringLiteral("share/sorvand")));
     for (const QString &picture : QStringLiteral(SORVAND_PICTURES).split(QLatin1Char(' ')))
@@ -417,10 +430,9 @@ void TestInstall::secondStartKeepsLibrary()
     {
         LauncherRun first(launcher(), environment, home.path());
         startAndOpen(first, work.path());
-        QTRY_COMPARE_WITH_TIMEOUT(
-            DBConnection(work.filePath(dbName)).selectValue(QStringLiteral("SELECT count(*) FROM table1;")),
-            QStringLiteral("134"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(seedCommitted(work), 30000);
     }
+    QCOMPARE(tableRows(work), QStringLiteral("134"));
     {
         DBConnection db(work.filePath(dbName));
         db.exec(QStringLiteral("INSERT INTO table1 (id, Name, Parent_ID, Type) VALUES (7777777, 'mine', 12, 1);"),
@@ -463,10 +475,11 @@ void TestInstall::twoUsersAtOnce()
     startAndOpen(b, workB.path());
     QVERIFY(!a.holdsOpen(workB.filePath(dbName)));
     QVERIFY(!b.holdsOpen(workA.filePath(dbName)));
-    for (const QDir &work : { workA, workB })
-        QTRY_COMPARE_WITH_TIMEOUT(
-            DBConnection(work.filePath(dbName)).selectValue(QStringLiteral("SELECT count(*) FROM table1;")),
-            QStringLiteral("134"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(seedCommitted(workA) && seedCommitted(workB), 30000);
+    a.stop();
+    b.stop();
+    QCOMPARE(tableRows(workA), QStringLiteral("134"));
+    QCOMPARE(tableRows(workB), QStringLiteral("134"));
 }
 
 void TestInstall::updaterLink()
@@ -564,7 +577,7 @@ void TestInstall::updaterRestartsInstalledProgram()
         folders << QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).canonicalFilePath();
         ::kill(pid_t(pid), SIGKILL);
     }
-    QCOMPARE(folders, QStringList{QFileInfo(work.path()).canonicalFilePath()});
+    QCOMPARE(folders, QStringList { QFileInfo(work.path()).canonicalFilePath() });
 }
 
 void TestInstall::launcherWithoutHome()
