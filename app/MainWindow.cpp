@@ -43,6 +43,7 @@ MainWindow::MainWindow(QWidget *parent)
     search = new DBSearch(db, this);
     search->setFilterKeyColumn(1);
     search->loadTexts();
+    setUpSearchTab();
 
     contentServer = ContentServer::defaultBase();
     treeCharge(ui->treeWidgetUpdate);

@@ -66,4 +66,7 @@ private:
 
     // Shows the stored text of `id` in the reading pane, labelled with its name.
     void showStoredText(const QString &id);
+    // The result list's look and the search keys (search/MainWindowSearch.cpp).
+    void setUpSearchTab();
+    void stepHit(int step);
 };

@@ -3,7 +3,11 @@
 
 #include "app/MainWindow.h"
 
+#include "app/DisplayText.h"
+#include "gallery/RegularFile.h"
 #include "gallery/ScaledPictureCache.h"
+#include "gallery/ThumbnailCache.h"
+#include "gallery/TilePicture.h"
 #include "gallery/WidgetImage.h"
 #include "ui_MainWindow.h"
 
@@ -12,14 +16,15 @@
 #include <QImageReader>
 #include <QListWidgetItem>
 #include <QPainter>
+#include <QtConcurrentMap>
+
+#include <functional>
 
 namespace {
 
 constexpr int TileWidth = 100;
 constexpr int TileHeight = 90;
-constexpr int PictureHeight = 65;
-// Width asked for when the reader cannot tell the picture's size.
-constexpr int UnknownWidth = 90;
+constexpr int PictureHeight = TilePicture::Height;
 constexpr int CaptionBottom = 87;
 // Left, horizontal centre and vertical centre together (133): the value the
 // captions have always been drawn with.
@@ -48,44 +53,24 @@ QImage frame(const QImage &picture, const QSize &size, const QString &caption, i
     return canvas;
 }
 
-} // namespace
-
-void MainWindow::chargePics()
+// The stand-in for pictures that cannot be read, at tile height; null when
+// it is missing or unreadable itself.
+QImage fallbackPicture()
 {
-    ui->listWidget->clear();
-    const QDir folder(QDir::currentPath() + QStringLiteral("/images/"));
-    pictureFiles = folder.entryInfoList({QStringLiteral("*.png"), QStringLiteral("*.jpeg"), QStringLiteral("*.jpg")},
-                                        QDir::Files, QDir::NoSort);
-    for (const QFileInfo &file : std::as_const(pictureFiles)) {
-        auto *row = new QListWidgetItem;
-        row->setIcon(QPixmap::fromImage(buildThumbnail(file)));
-        row->setData(Qt::WhatsThisRole, file.filePath());
-        ui->listWidget->addItem(row);
-    }
-    ui->tabWidget->setCurrentIndex(0);
+    const RegularFile file = RegularFile::open(FallbackPicture);
+    if (!file.isOpen())
+        return QImage();
+    const QImage fallback = QImageReader(file.file.get()).read();
+    return fallback.isNull() ? fallback : fallback.scaledToHeight(PictureHeight, Qt::SmoothTransformation);
 }
 
-QImage MainWindow::buildTile(const QFileInfo &file)
+QImage tileOf(const QFileInfo &file, const TilePicture &read, const QImage &fallback)
 {
-    QImage picture = ScaledPictureCache::shared().find(file);
-    int width = picture.width();
-    if (picture.isNull()) {
-        // Asking the reader for the small picture lets the decoder scale while
-        // decoding (JPEG at 1/8 and up) instead of loading megapixels per tile.
-        QImageReader reader(file.filePath());
-        const QSize full = reader.size();
-        width = UnknownWidth;
-        // A header may give a height of 0; the width is unknown then.
-        if (full.isValid() && full.height() > 0)
-            width = int(double(full.width()) / full.height() * PictureHeight);
-        reader.setScaledSize(QSize(width, PictureHeight));
-        picture = reader.read();
-        ScaledPictureCache::shared().insert(file, picture);
-    }
+    QImage picture = read.picture;
+    int width = read.width;
     int height = PictureHeight;
     if (picture.isNull()) {
-        const QImage fallback(FallbackPicture);
-        picture = fallback.isNull() ? fallback : fallback.scaledToHeight(PictureHeight, Qt::SmoothTransformation);
+        picture = fallback;
         width = picture.width();
         height = picture.height();
     }
@@ -93,14 +78,94 @@ QImage MainWindow::buildTile(const QFileInfo &file)
                  QRect(QPoint(5, height + 2), QPoint(TileWidth - 6, CaptionBottom)));
 }
 
+QImage thumbnailOf(const QFileInfo &file, const QImage &tile)
+{
+    const QImage scaled = tile.scaledToHeight(PictureHeight, Qt::SmoothTransformation);
+    const int w = scaled.width();
+    const int h = scaled.height();
+    const int left = (TileWidth - w) / 2;
+    return frame(scaled, scaled.size(), file.completeBaseName(), w,
+                 QRect(QPoint(left, h + 2), QPoint(left + w - 1, CaptionBottom)));
+}
+
+// Hands the tile picture of every file in turn to `use`, on the calling
+// thread: those kept in memory at once, the others as the toolkit's thread
+// pool reads them, so that tiles are framed while the rest is still read.
+void forEachTilePicture(const QFileInfoList &files, const std::function<void(const TilePicture &)> &use)
+{
+    ScaledPictureCache &kept = ScaledPictureCache::shared();
+    ThumbnailCache &thumbnails = ThumbnailCache::shared();
+    thumbnails.prepare();
+    QList<TilePicture> pictures(files.size());
+    QList<int> missing;
+    QStringList paths;
+    for (int i = 0; i < files.size(); ++i) {
+        pictures[i] = kept.find(files.at(i));
+        if (pictures.at(i).isNull()) {
+            missing.append(i);
+            // Plain strings for the workers: a QFileInfo caches its metadata
+            // lazily and may not be shared between threads.
+            paths.append(files.at(i).absoluteFilePath());
+        }
+    }
+    const QFuture<TilePicture> reading = QtConcurrent::mapped(
+        paths, [&thumbnails](const QString &path) { return TilePicture::read(path, &thumbnails); });
+    int next = 0;
+    for (int i = 0; i < files.size(); ++i) {
+        if (next < missing.size() && missing.at(next) == i) {
+            pictures[i] = reading.resultAt(next++);
+            kept.insert(files.at(i), pictures.at(i));
+        }
+        use(pictures.at(i));
+    }
+}
+
+TilePicture tilePicture(const QFileInfo &file)
+{
+    TilePicture picture = ScaledPictureCache::shared().find(file);
+    if (picture.isNull()) {
+        ThumbnailCache::shared().prepare();
+        picture = TilePicture::read(file.absoluteFilePath(), &ThumbnailCache::shared());
+        ScaledPictureCache::shared().insert(file, picture);
+    }
+    return picture;
+}
+
+} // namespace
+
+void MainWindow::chargePics()
+{
+    ui->listWidget->clear();
+    const QDir folder(QDir::currentPath() + QStringLiteral("/images/"));
+    const QFileInfoList listed = folder.entryInfoList(
+        {QStringLiteral("*.png"), QStringLiteral("*.jpeg"), QStringLiteral("*.jpg")}, QDir::Files, QDir::NoSort);
+    pictureFiles.clear();
+    // QDir::Files still lists a link to a FIFO or a device; only regular
+    // files, links followed, are pictures.
+    for (const QFileInfo &file : listed)
+        if (file.isFile())
+            pictureFiles.append(file);
+
+    const QImage fallback = fallbackPicture();
+    int row = 0;
+    forEachTilePicture(pictureFiles, [&](const TilePicture &picture) {
+        const QFileInfo &file = pictureFiles.at(row++);
+        auto *item = new QListWidgetItem;
+        item->setIcon(QPixmap::fromImage(thumbnailOf(file, tileOf(file, picture, fallback))));
+        item->setData(Qt::WhatsThisRole, file.filePath());
+        ui->listWidget->addItem(item);
+    });
+    ui->tabWidget->setCurrentIndex(0);
+}
+
+QImage MainWindow::buildTile(const QFileInfo &file)
+{
+    return tileOf(file, tilePicture(file), fallbackPicture());
+}
+
 QImage MainWindow::buildThumbnail(const QFileInfo &file)
 {
-    const QImage tile = buildTile(file).scaledToHeight(PictureHeight, Qt::SmoothTransformation);
-    const int w = tile.width();
-    const int h = tile.height();
-    const int left = (TileWidth - w) / 2;
-    return frame(tile, tile.size(), file.completeBaseName(), w,
-                 QRect(QPoint(left, h + 2), QPoint(left + w - 1, CaptionBottom)));
+    return thumbnailOf(file, buildTile(file));
 }
 
 void MainWindow::on_listWidget_itemClicked(QListWidgetItem *item)
@@ -111,6 +176,10 @@ void MainWindow::on_listWidget_itemClicked(QListWidgetItem *item)
     auto *viewer = new WidgetImage;
     viewer->setGeometry(0, 0, ui->tabWidget->width(), ui->tabWidget->height());
     viewer->openPicture(path, pictureFiles);
-    const int index = ui->tabWidget->addTab(viewer, QIcon(QStringLiteral(":image.png")), QFileInfo(path).baseName());
+    const QString name = QFileInfo(path).baseName();
+    const int index = ui->tabWidget->addTab(viewer, QIcon(QStringLiteral(":image.png")), DisplayText::shortLabel(name));
+    ui->tabWidget->setTabToolTip(index, name);
     ui->tabWidget->setCurrentIndex(index);
+    // The arrow keys step through the pictures at once.
+    viewer->setFocus();
 }

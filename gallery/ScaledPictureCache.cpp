@@ -14,20 +14,20 @@ ScaledPictureCache &ScaledPictureCache::shared()
     return cache;
 }
 
-QImage ScaledPictureCache::find(const QFileInfo &file) const
+TilePicture ScaledPictureCache::find(const QFileInfo &file) const
 {
     const Entry *entry = entries.object(file.absoluteFilePath());
     if (!entry || entry->size != file.size() || entry->modified != file.lastModified())
-        return QImage();
+        return TilePicture();
     return entry->picture;
 }
 
-void ScaledPictureCache::insert(const QFileInfo &file, const QImage &picture)
+void ScaledPictureCache::insert(const QFileInfo &file, const TilePicture &picture)
 {
     if (picture.isNull())
         return;
     entries.insert(file.absoluteFilePath(), new Entry{file.size(), file.lastModified(), picture},
-                   qMax<qsizetype>(1, picture.sizeInBytes()));
+                   qMax<qsizetype>(1, picture.picture.sizeInBytes()));
 }
 
 void ScaledPictureCache::clear()

@@ -1,17 +1,17 @@
 #pragma once
 
+#include "gallery/TilePicture.h"
+
 #include <QCache>
 #include <QDateTime>
-#include <QImage>
 #include <QString>
 
 class QFileInfo;
 
-// Gallery pictures as read at thumbnail size, kept while their file is
-// unchanged (same size and modification time). Decoding is bound by the
-// compressed data, so the decoder's own scaling leaves tens of milliseconds
-// per photograph; with this cache a rescan after a download only decodes the
-// pictures that are new or changed.
+// Gallery pictures as read at tile size, kept in memory while their file is
+// unchanged (same size and modification time), so that a rescan after a
+// download reads only the pictures that are new or changed. Used on the GUI
+// thread only.
 class ScaledPictureCache
 {
 public:
@@ -20,10 +20,10 @@ public:
     // The one cache of the program.
     static ScaledPictureCache &shared();
 
-    // The picture stored for `file`, or a null image when it is not stored or
+    // The picture stored for `file`, or a null one when it is not stored or
     // the file changed since.
-    QImage find(const QFileInfo &file) const;
-    void insert(const QFileInfo &file, const QImage &picture);
+    TilePicture find(const QFileInfo &file) const;
+    void insert(const QFileInfo &file, const TilePicture &picture);
     void clear();
 
 private:
@@ -31,7 +31,7 @@ private:
     {
         qint64 size;
         QDateTime modified;
-        QImage picture;
+        TilePicture picture;
     };
     QCache<QString, Entry> entries;
 };

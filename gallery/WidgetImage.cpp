@@ -1,6 +1,7 @@
 #include "gallery/WidgetImage.h"
 
 #include "gallery/PictureLayout.h"
+#include "gallery/RegularFile.h"
 
 #include <QImageReader>
 #include <QKeyEvent>
@@ -33,6 +34,9 @@ WidgetImage::WidgetImage(QWidget *parent)
     scrollArea->setBackgroundRole(QPalette::Dark);
     // No frame: a picture shown at its natural size keeps every pixel.
     scrollArea->setFrameShape(QFrame::NoFrame);
+    // The viewer keeps the keyboard wherever it is clicked; a focused scroll
+    // area would take the arrow keys for scrolling.
+    scrollArea->setFocusPolicy(Qt::NoFocus);
     scrollArea->setVisible(true);
     scrollArea->setWidget(label);
 
@@ -58,6 +62,7 @@ QToolButton *WidgetImage::makeButton(const QString &icon, const QString &name, c
     button->setIconSize(QSize(ButtonSize - 8, ButtonSize - 8));
     button->setToolTip(toolTip);
     button->resize(ButtonSize, ButtonSize);
+    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
@@ -71,8 +76,13 @@ void WidgetImage::openPicture(const QString &path, const QFileInfoList &pictures
 
 void WidgetImage::loadPicture(const QString &path)
 {
+    const RegularFile file = RegularFile::open(path);
+    if (!file.isOpen()) {
+        pixmap = QPixmap();
+        return;
+    }
     // The content decides the format, so a misnamed file still shows.
-    QImageReader reader(path);
+    QImageReader reader(file.file.get());
     reader.setDecideFormatFromContent(true);
     pixmap = QPixmap::fromImage(reader.read());
 }

@@ -4,7 +4,10 @@
 #include "store/DBConnection.h"
 #include "store/TableCodes.h"
 
+#include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QStandardItemModel>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -77,7 +80,10 @@ DBSearch::DBSearch(DBConnection *db, QObject *parent)
 {
     // Nothing edits the texts after loading; should anything, read them
     // through the model again.
-    const auto changed = [this] { loadedIntact = false; };
+    const auto changed = [this] {
+        loadedIntact = false;
+        rowsDecided = false;
+    };
     connect(texts, &QAbstractItemModel::dataChanged, this, changed);
     connect(texts, &QAbstractItemModel::rowsInserted, this, changed);
     connect(texts, &QAbstractItemModel::rowsRemoved, this, changed);
@@ -88,10 +94,18 @@ DBSearch::DBSearch(DBConnection *db, QObject *parent)
     connect(texts, &QAbstractItemModel::modelReset, this, changed);
 }
 
+DBSearch::~DBSearch()
+{
+    // The build works on its own copies; it only needs to stop early.
+    if (cancelIndex)
+        *cancelIndex = true;
+}
+
 void DBSearch::loadTexts()
 {
     // Detached while it fills, so the proxy sees one reset, not a signal per cell.
     setSourceModel(nullptr);
+    rowsDecided = false;
     texts->clear();
     loaded = db->select(textsQuery());
     const int rows = loaded.isEmpty() ? 0 : int(loaded.first().size());
@@ -108,14 +122,51 @@ void DBSearch::loadTexts()
     loadedWellFormed = std::all_of(loaded.cbegin(), loaded.cend(), [](const QStringList &values) {
         return std::all_of(values.cbegin(), values.cend(), [](const QString &value) { return value.isValidUtf16(); });
     });
-    loadedMarkFree.clear();
+    loadedMarks.clear();
+    loadedBeforeNonJoiners.clear();
     for (const QStringList &values : std::as_const(loaded)) {
-        QBitArray markFree(values.size());
-        for (int row = 0; row < values.size(); ++row)
-            markFree.setBit(row, !SearchExpression::hasMarks(values.at(row)));
-        loadedMarkFree.append(markFree);
+        QByteArray marks(values.size(), char(SearchExpression::TextMarks::Any));
+        QList<quint64> beforeNonJoiners(values.size(), 0);
+        for (int row = 0; row < values.size(); ++row) {
+            marks[row] = char(SearchExpression::marksIn(values.at(row)));
+            if (marks.at(row) == char(SearchExpression::TextMarks::NonJoinersOnly))
+                beforeNonJoiners[row] = SearchExpression::lettersBeforeNonJoiners(values.at(row));
+        }
+        loadedMarks.append(marks);
+        loadedBeforeNonJoiners.append(beforeNonJoiners);
     }
     setSourceModel(texts);
+
+    if (cancelIndex)
+        *cancelIndex = true;
+    builtIndex.reset();
+    delete indexWatcher;
+    indexWatcher = nullptr;
+    if (!indexEnabled || rows == 0)
+        return;
+    // Titles and texts, the columns a search may filter; shared, not copied.
+    const QList<QStringList> columns = loaded.mid(0, 2);
+    auto cancel = std::make_shared<std::atomic_bool>(false);
+    cancelIndex = cancel;
+    indexWatcher = new QFutureWatcher<std::shared_ptr<const WordIndex>>(this);
+    connect(indexWatcher, &QFutureWatcherBase::finished, this, &DBSearch::takeIndex);
+    indexWatcher->setFuture(QtConcurrent::run(
+        [columns, cancel] { return std::make_shared<const WordIndex>(WordIndex::build(columns, *cancel)); }));
+}
+
+void DBSearch::waitForIndex()
+{
+    if (indexWatcher) {
+        indexWatcher->waitForFinished();
+        takeIndex();
+    }
+}
+
+void DBSearch::takeIndex()
+{
+    if (!indexWatcher || builtIndex || !indexWatcher->isFinished())
+        return;
+    builtIndex = indexWatcher->result();
 }
 
 const QStringList *DBSearch::loadedColumn(int column) const
@@ -131,19 +182,38 @@ QString DBSearch::makePattern(const QString &query)
     separated.replace(QLatin1Char('+'), QLatin1Char(','));
     separated.replace(QLatin1Char('/'), QLatin1Char(','));
     separated.replace(QLatin1Char(';'), QLatin1Char(','));
+    // What a Persian keyboard types for the comma and semicolon keys.
+    separated.replace(QChar(0x060C), QLatin1Char(','));
+    separated.replace(QChar(0x061B), QLatin1Char(','));
     const QStringList parts = separated.split(QLatin1Char(','), Qt::SkipEmptyParts);
     QStringList folded;
+    plainWords.clear();
+    inexactTerms.clear();
+    bool allPlain = !parts.isEmpty();
     for (const QString &part : parts) {
         const QString term = foldTerm(wordBoundary + part.trimmed() + wordBoundary);
         folded.append(term);
         terms.append(term);
+        bool exact = false;
+        const QString word = WordIndex::plainWord(stripMarks(part.trimmed()), &exact);
+        allPlain = allPlain && !word.isEmpty();
+        plainWords.append(word);
+        if (!exact)
+            inexactTerms.append(term);
     }
-    return TermFilter::combine(folded);
+    const QString pattern = TermFilter::combine(folded);
+    plainWordsPattern = allPlain ? pattern : QString();
+    if (!allPlain)
+        plainWords.clear();
+    return pattern;
 }
 
 QString DBSearch::foldTerm(const QString &term) const
 {
     QString normal = stripMarks(term);
+    // The text may or may not have a non-joiner where the query has one;
+    // the mark group after every letter accepts it in the text.
+    normal.remove(QChar(0x200C));
     normal.replace(QChar(0x00AB), QLatin1Char('^'));
     normal.replace(QChar(0x00BB), QLatin1Char('$'));
     normal.replace(QChar(0x06CC), QChar(0x064A));
@@ -184,7 +254,11 @@ void DBSearch::applyFilter(const QString &pattern, QStandardItemModel *result)
     filterPattern = pattern;
     // `terms` are the folded terms of the last makePattern(); the filter
     // only uses them when they add up to exactly this pattern.
-    filter = TermFilter(pattern, terms);
+    filter.reset();
+    // A pattern of plain words always compiles.
+    outcome = isPlainWordQuery() || currentFilter().isValid() ? Outcome::Counted : Outcome::Invalid;
+    if (!decideRows())
+        outcome = Outcome::TooComplex;
     invalidateFilter();
     hitCount = rowCount();
     const int columns = columnCount();
@@ -200,22 +274,129 @@ void DBSearch::applyFilter(const QString &pattern, QStandardItemModel *result)
     }
 }
 
+QString DBSearch::countText() const
+{
+    switch (outcome) {
+    case Outcome::Invalid:
+        return QStringLiteral(u"عبارت جستجو نادرست است");
+    case Outcome::TooComplex:
+        return QStringLiteral(u"عبارت جستجو بیش از حد پیچیده است");
+    case Outcome::Counted:
+        break;
+    }
+    return QStringLiteral(u"تعداد نتایج: ") + QString::number(hitCount);
+}
+
+const TermFilter &DBSearch::currentFilter() const
+{
+    // `terms` are the folded terms of the last makePattern(); the filter
+    // only uses them when they add up to exactly this pattern.
+    if (!filter)
+        filter.emplace(filterPattern, terms);
+    return *filter;
+}
+
+bool DBSearch::isPlainWordQuery() const
+{
+    return !plainWords.isEmpty() && filterPattern == plainWordsPattern;
+}
+
+DBSearch::Decided DBSearch::decideByIndex()
+{
+    const int key = filterKeyColumn();
+    if (!builtIndex || !isPlainWordQuery() || filterRole() != Qt::DisplayRole || key < 0
+        || key >= builtIndex->columnCount() || !loadedColumn(key))
+        return Decided::NotByIndex;
+    const WordIndex::Candidates found = builtIndex->candidates(key, plainWords);
+    const QStringList &cells = *loadedColumn(key);
+    const QByteArray &marks = loadedMarks.at(key);
+    std::optional<TermFilter> inexact;
+    if (!inexactTerms.isEmpty())
+        inexact.emplace(TermFilter::combine(inexactTerms), inexactTerms);
+    auto irregular = found.irregular.cbegin();
+    for (const int row : found.rows) {
+        while (irregular != found.irregular.cend() && *irregular < row)
+            ++irregular;
+        const TermFilter *check = nullptr;
+        if (irregular != found.irregular.cend() && *irregular == row)
+            check = &currentFilter();
+        else if (inexact)
+            check = &*inexact;
+        if (!check) {
+            acceptedRows.setBit(row);
+            continue;
+        }
+        const TermFilter::Verdict verdict = check->check(cells.at(row), loadedWellFormed,
+            SearchExpression::TextMarks(marks.at(row)), loadedBeforeNonJoiners.at(key).at(row));
+        if (verdict == TermFilter::Verdict::GaveUp)
+            return Decided::GaveUp;
+        acceptedRows.setBit(row, verdict == TermFilter::Verdict::Accepted);
+    }
+    return Decided::Done;
+}
+
+bool DBSearch::decideRows()
+{
+    rowsDecided = false;
+    usedIndex = false;
+    const QAbstractItemModel *source = sourceModel();
+    const int rows = source ? source->rowCount() : 0;
+    acceptedRows = QBitArray(rows);
+    const Decided byIndex = decideByIndex();
+    if (byIndex != Decided::NotByIndex) {
+        usedIndex = true;
+        rowsDecided = true;
+        if (byIndex == Decided::GaveUp)
+            acceptedRows.fill(false);
+        return byIndex == Decided::Done;
+    }
+    if (!currentFilter().isValid()) {
+        rowsDecided = true;
+        return true;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (int row = 0; row < rows; ++row) {
+        const TermFilter::Verdict verdict = checkRow(row, QModelIndex());
+        // A partial list would be a wrong count: list nothing instead.
+        if (verdict == TermFilter::Verdict::GaveUp || timer.elapsed() > WorkBudgetMs) {
+            acceptedRows.fill(false);
+            rowsDecided = true;
+            return false;
+        }
+        acceptedRows.setBit(row, verdict == TermFilter::Verdict::Accepted);
+    }
+    rowsDecided = true;
+    return true;
+}
+
 bool DBSearch::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
+    if (rowsDecided && !sourceParent.isValid() && sourceRow < acceptedRows.size())
+        return acceptedRows.testBit(sourceRow);
+    return checkRow(sourceRow, sourceParent) == TermFilter::Verdict::Accepted;
+}
+
+TermFilter::Verdict DBSearch::checkRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    using Verdict = TermFilter::Verdict;
     const QAbstractItemModel *source = sourceModel();
-    const auto accepts = [&](int column) {
+    const auto check = [&](int column) {
         if (filterRole() == Qt::DisplayRole && !sourceParent.isValid()) {
             if (const QStringList *cells = loadedColumn(column))
-                return filter.accepts(cells->at(sourceRow), loadedWellFormed, loadedMarkFree.at(column).testBit(sourceRow));
+                return currentFilter().check(cells->at(sourceRow), loadedWellFormed,
+                    SearchExpression::TextMarks(loadedMarks.at(column).at(sourceRow)),
+                    loadedBeforeNonJoiners.at(column).at(sourceRow));
         }
-        return filter.accepts(source->index(sourceRow, column, sourceParent).data(filterRole()).toString());
+        return currentFilter().check(source->index(sourceRow, column, sourceParent).data(filterRole()).toString());
     };
     const int key = filterKeyColumn();
     if (key >= 0)
-        return accepts(key);
+        return check(key);
     for (int column = 0; column < source->columnCount(sourceParent); ++column) {
-        if (accepts(column))
-            return true;
+        const Verdict verdict = check(column);
+        if (verdict != Verdict::Rejected)
+            return verdict;
     }
-    return false;
+    return Verdict::Rejected;
 }

@@ -1,14 +1,21 @@
 #pragma once
 
 #include "search/TermFilter.h"
+#include "search/WordIndex.h"
 
 #include <QBitArray>
+#include <QByteArray>
 #include <QSortFilterProxyModel>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <memory>
+#include <optional>
+
 class DBConnection;
 class QStandardItemModel;
+template <typename T> class QFutureWatcher;
 
 // Search over every text: an in-memory copy of all texts (title, text, id),
 // filtered by a pattern that folds Persian and Arabic letter forms and skips
@@ -19,10 +26,23 @@ class DBSearch : public QSortFilterProxyModel
 
 public:
     explicit DBSearch(DBConnection *db, QObject *parent = nullptr);
+    ~DBSearch() override;
 
     // Copies every text with its node's title and id into the source model
-    // and makes that the source. A failing query leaves it empty.
+    // and makes that the source. A failing query leaves it empty. Then
+    // starts building the word index on a worker thread; until it is ready,
+    // searches scan every text.
     void loadTexts();
+
+    // Whether plain-word queries are answered from the word index once it
+    // is built. Set before loadTexts(); off, no index is built.
+    void setIndexEnabled(bool enabled) { indexEnabled = enabled; }
+    bool indexReady() const { return bool(builtIndex); }
+    // Blocks until the index started by loadTexts() is built, and takes it.
+    void waitForIndex();
+    const WordIndex *wordIndex() const { return builtIndex.get(); }
+    // Whether the last search was answered from the index.
+    bool lastSearchUsedIndex() const { return usedIndex; }
 
     // The filter pattern for a query; appends each folded term to `terms`.
     QString makePattern(const QString &query);
@@ -32,12 +52,39 @@ public:
     // Filters by `pattern`, then copies the passing rows into `result`.
     void applyFilter(const QString &pattern, QStandardItemModel *result);
 
+    // How the last search ended: with a count, or with a query that could
+    // not be run, in which case nothing is listed and no count is shown.
+    enum class Outcome {
+        Counted,
+        Invalid, // the pattern does not compile
+        TooComplex // the engine gave up, or the search ran out of time
+    };
+    // What the count label says about the last search.
+    QString countText() const;
+
+    // The longest one search may take before it gives up as too complex.
+    static constexpr int WorkBudgetMs = 800;
+
     int hitCount = 0;
     QString filterPattern;
     QStringList terms;
+    Outcome outcome = Outcome::Counted;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    TermFilter::Verdict checkRow(int sourceRow, const QModelIndex &sourceParent) const;
+    enum class Decided { NotByIndex, Done, GaveUp };
+    // Whether the current pattern is the one makePattern() made of plain words.
+    bool isPlainWordQuery() const;
+    // Decides every row from the word index when the query allows it.
+    Decided decideByIndex();
+    void takeIndex();
+    // Decides every row for the current filter before the proxy asks, so
+    // that the search can stop at the first text the engine gives up on, or
+    // when its time is spent. False when it stopped.
+    bool decideRows();
 
 private:
     DBConnection *db;
@@ -47,12 +94,34 @@ private:
     // is much cheaper than through item data.
     const QStringList *loadedColumn(int column) const;
 
-    TermFilter filter;
+    // The filter of the last search, compiled when first needed: a query
+    // the index answers alone needs none.
+    const TermFilter &currentFilter() const;
+    mutable std::optional<TermFilter> filter;
     // The query result `texts` was filled from, column by column.
     QList<QStringList> loaded;
     bool loadedIntact = false;
     // Every loaded string is valid UTF-16.
     bool loadedWellFormed = false;
-    // Per column, the loaded strings without any vowel mark.
-    QList<QBitArray> loadedMarkFree;
+    // The answer for each source row under the current filter, while
+    // `rowsDecided` holds; any change to the texts voids it.
+    QBitArray acceptedRows;
+    bool rowsDecided = false;
+    // The plain words of the last makePattern(), and the pattern they made;
+    // empty when some part was not a plain word.
+    QStringList plainWords;
+    // The folded terms of the words the index cannot decide alone.
+    QStringList inexactTerms;
+    QString plainWordsPattern;
+
+    bool indexEnabled = true;
+    bool usedIndex = false;
+    std::shared_ptr<const WordIndex> builtIndex;
+    QFutureWatcher<std::shared_ptr<const WordIndex>> *indexWatcher = nullptr;
+    std::shared_ptr<std::atomic_bool> cancelIndex;
+
+    // Per column and row, the SearchExpression::TextMarks of the loaded string.
+    QList<QByteArray> loadedMarks;
+    // Per column and row, SearchExpression::lettersBeforeNonJoiners().
+    QList<QList<quint64>> loadedBeforeNonJoiners;
 };

@@ -5,6 +5,8 @@
 #include <QBrush>
 #include <QFont>
 #include <QRegularExpressionMatchIterator>
+#include <QTextBlock>
+#include <QTextDocument>
 
 Highlighter::Highlighter(const QStringList &terms, QTextDocument *document)
     : QSyntaxHighlighter(document)
@@ -32,4 +34,31 @@ void Highlighter::highlightBlock(const QString &text)
         }
     }
     setCurrentBlockState(0);
+}
+
+int Highlighter::firstMatch() const
+{
+    const QTextDocument *shown = document();
+    if (!shown)
+        return -1;
+    for (QTextBlock block = shown->begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        qsizetype first = -1;
+        for (const HighlightRule &rule : rules) {
+            if (!rule.pattern.isValid())
+                continue;
+            QRegularExpressionMatchIterator matches = rule.pattern.globalMatch(text);
+            while (matches.hasNext()) {
+                const QRegularExpressionMatch match = matches.next();
+                if (match.capturedLength() == 0)
+                    continue;
+                if (first < 0 || match.capturedStart() < first)
+                    first = match.capturedStart();
+                break;
+            }
+        }
+        if (first >= 0)
+            return block.position() + int(first);
+    }
+    return -1;
 }

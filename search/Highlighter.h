@@ -25,6 +25,9 @@ public:
     // Attaches to `document`, which then owns the highlighter.
     Highlighter(const QStringList &terms, QTextDocument *document);
 
+    // The document position of the first marked character, or -1.
+    int firstMatch() const;
+
 protected:
     void highlightBlock(const QString &text) override;
 

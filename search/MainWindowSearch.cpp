@@ -1,15 +1,18 @@
-// The search tab's slots of the main window.
+// The search tab's slots and keys of the main window.
 
 #include "app/MainWindow.h"
 
 #include "search/DBSearch.h"
 #include "search/Highlighter.h"
+#include "search/ResultDelegate.h"
 #include "store/DBConnection.h"
 #include "store/TableCodes.h"
 #include "ui_MainWindow.h"
 
 #include <QItemSelectionModel>
+#include <QShortcut>
 #include <QStandardItemModel>
+#include <QTextCursor>
 
 namespace {
 
@@ -36,6 +39,43 @@ void releaseHighlighters(QTextDocument *document)
 
 } // namespace
 
+void MainWindow::setUpSearchTab()
+{
+    ui->tableView->setItemDelegateForColumn(0, new ResultDelegate(db, search, ui->tableView));
+    ui->tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui->tableView->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    auto *find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(find, &QShortcut::activated, this, [this] {
+        ui->tabWidget->setCurrentIndex(2);
+        ui->lineEdit->setFocus(Qt::ShortcutFocusReason);
+        ui->lineEdit->selectAll();
+    });
+    auto *next = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    connect(next, &QShortcut::activated, this, [this] { stepHit(1); });
+    auto *previous = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
+    connect(previous, &QShortcut::activated, this, [this] { stepHit(-1); });
+    auto *clear = new QShortcut(QKeySequence(Qt::Key_Escape), ui->lineEdit, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(clear, &QShortcut::activated, ui->lineEdit, &QLineEdit::clear);
+}
+
+// Moves to the next (+1) or previous (-1) hit, round the ends, and opens it.
+void MainWindow::stepHit(int step)
+{
+    const QAbstractItemModel *results = ui->tableView->model();
+    const int rows = results ? results->rowCount() : 0;
+    if (rows == 0)
+        return;
+    const QModelIndex current = ui->tableView->currentIndex();
+    int row = current.isValid() ? current.row() + step : (step > 0 ? 0 : rows - 1);
+    row = (row + rows) % rows;
+    const QModelIndex hit = results->index(row, 0);
+    ui->tableView->setCurrentIndex(hit);
+    ui->tableView->scrollTo(hit);
+    ui->tabWidget->setCurrentIndex(2);
+    on_tableView_clicked(hit);
+}
+
 void MainWindow::on_pushButton_clicked()
 {
     const QString query = ui->lineEdit->text();
@@ -45,11 +85,14 @@ void MainWindow::on_pushButton_clicked()
     auto *results = new QStandardItemModel(ui->tableView);
     const QString pattern = search->makePattern(query);
     search->applyFilter(pattern, results);
-    ui->label_2->setText(QStringLiteral(u"تعداد نتایج: ") + QString::number(search->hitCount));
+    ui->label_2->setText(search->countText());
     showResults(ui->tableView, results);
     ui->tableView->hideColumn(1);
     ui->tableView->hideColumn(2);
     ui->tableView->setColumnWidth(0, ui->tableView->width() - 80);
+    // The hit shown before belongs to the previous results.
+    releaseHighlighters(ui->textBrowser_2->document());
+    ui->textBrowser_2->clear();
 }
 
 void MainWindow::on_tableView_clicked(const QModelIndex &index)
@@ -64,8 +107,16 @@ void MainWindow::on_tableView_clicked(const QModelIndex &index)
     QTextDocument *document = ui->textBrowser_2->document();
     releaseHighlighters(document);
     ui->textBrowser_2->setText(text);
-    if (!search->terms.isEmpty())
-        new Highlighter(search->terms, document);
+    if (search->terms.isEmpty())
+        return;
+    const auto *highlighter = new Highlighter(search->terms, document);
+    const int first = highlighter->firstMatch();
+    if (first >= 0) {
+        QTextCursor cursor(document);
+        cursor.setPosition(first);
+        ui->textBrowser_2->setTextCursor(cursor);
+        ui->textBrowser_2->ensureCursorVisible();
+    }
 }
 
 void MainWindow::on_lineEdit_returnPressed()

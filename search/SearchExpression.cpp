@@ -1,6 +1,7 @@
 #include "search/SearchExpression.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -140,12 +141,14 @@ bool wordCharacterMustFollow(const QString &p, int at)
 // `lone` is for a term matched on its own: a \b that a word character must
 // follow becomes a plain look-behind. That matches exactly the same and lets
 // the library scan ahead for the first letter (several times faster when
-// the term starts with a frequent letter such as alef). `markFree` leaves out
-// the optional mark groups, for texts that hold no mark: the letters then
-// stand side by side and the library scans for pairs of them.
-QString translate(const QString &p, bool lone, bool markFree)
+// the term starts with a frequent letter such as alef). For texts without
+// vowel marks the optional mark groups shrink to what the text can hold: the
+// letters then stand side by side and the library scans for pairs of them.
+QString translate(const QString &p, bool lone, SearchExpression::TextMarks marks)
 {
+    using TextMarks = SearchExpression::TextMarks;
     const QString optionalMarks = SearchExpression::markGroup() + QLatin1Char('*');
+    const QString optionalNonJoiners = QStringLiteral("\\x{200C}*");
     QString out;
     out.reserve(p.size() * 2);
     int i = 0;
@@ -178,7 +181,10 @@ QString translate(const QString &p, bool lone, bool markFree)
             }
             out += translateBracket(p, i, end);
             i = end;
-        } else if (markFree && c == QLatin1Char('(') && QStringView(p).mid(i).startsWith(optionalMarks)) {
+        } else if (marks != TextMarks::Any && c == QLatin1Char('(')
+            && QStringView(p).mid(i).startsWith(optionalMarks)) {
+            if (marks == TextMarks::NonJoinersOnly)
+                out += optionalNonJoiners;
             i += int(optionalMarks.size());
         } else if (c == QLatin1Char('(') && QStringView(p).mid(i, 3) == QLatin1String("(?#")) {
             const int end = p.indexOf(QLatin1Char(')'), i);
@@ -193,6 +199,14 @@ QString translate(const QString &p, bool lone, bool markFree)
     return out;
 }
 
+// Caps the engine's work for one match, so that a pattern that backtracks
+// without end fails in a few milliseconds; the library's default lets one
+// text take about a twentieth of a second. Ordinary terms stay far below it.
+QString withMatchLimit(const QString &pattern)
+{
+    return QLatin1String("(*LIMIT_MATCH=1000000)") + pattern;
+}
+
 QRegularExpression::PatternOptions optionsFor(SearchExpression::Use use)
 {
     QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
@@ -205,18 +219,18 @@ QRegularExpression::PatternOptions optionsFor(SearchExpression::Use use)
 
 QString SearchExpression::translateWordEscapes(const QString &pattern)
 {
-    return translate(pattern, false, false);
+    return translate(pattern, false, TextMarks::Any);
 }
 
 QRegularExpression SearchExpression::compile(const QString &pattern, Use use)
 {
-    QRegularExpression expression(translateWordEscapes(pattern), optionsFor(use));
+    QRegularExpression expression(withMatchLimit(translateWordEscapes(pattern)), optionsFor(use));
     // Compile now so that isValid() is known before the first match.
     expression.optimize();
     return expression;
 }
 
-QList<QRegularExpression> SearchExpression::compileLoneTerm(const QString &term, bool markFree)
+QList<QRegularExpression> SearchExpression::compileLoneTerm(const QString &term, TextMarks marks)
 {
     // A term that opens with a group of three or more letters, such as the
     // alef group, is split into terms that open with two of them each:
@@ -244,8 +258,8 @@ QList<QRegularExpression> SearchExpression::compileLoneTerm(const QString &term,
     }
     QList<QRegularExpression> expressions;
     for (const QString &piece : std::as_const(pieces)) {
-        QRegularExpression expression(translate(piece, true, markFree),
-                                      optionsFor(Use::Filter) | QRegularExpression::DontCaptureOption);
+        QRegularExpression expression(withMatchLimit(translate(piece, true, marks)),
+            optionsFor(Use::Filter) | QRegularExpression::DontCaptureOption);
         expression.optimize();
         expressions.append(expression);
     }
@@ -254,15 +268,58 @@ QList<QRegularExpression> SearchExpression::compileLoneTerm(const QString &term,
 
 QString SearchExpression::markGroup()
 {
-    return QStringLiteral(u"(\u0651|\u064E|\u0650|\u064F|\u064B|\u064D|\u064C|\u0652|\u0670)");
+    // The non-joiner is written or left out freely inside a word, so it
+    // folds like a mark: optional after a letter.
+    return QStringLiteral(u"(\u0651|\u064E|\u0650|\u064F|\u064B|\u064D|\u064C|\u0652|\u0670|\u200C)");
 }
 
-bool SearchExpression::hasMarks(QStringView text)
+namespace {
+
+// The letters a mark group follows in a folded term, and alef maksura, which
+// the yeh group holds: bit k stands for markLetterList[k].
+constexpr char16_t markLetterList[] = { 0x0636, 0x0635, 0x062B, 0x0642, 0x0641, 0x063A, 0x0639, 0x0647, 0x0629, 0x062E,
+    0x062D, 0x062C, 0x0686, 0x0634, 0x0633, 0x06CC, 0x064A, 0x0628, 0x0644, 0x0627, 0x0622, 0x0623, 0x0625, 0x0626,
+    0x062A, 0x0646, 0x0645, 0x06A9, 0x0643, 0x06AF, 0x0638, 0x0637, 0x0632, 0x0631, 0x0630, 0x062F, 0x067E, 0x0648,
+    0x0624, 0x0698, 0x0649 };
+
+quint64 markLetterBit(QChar c)
 {
-    return std::any_of(text.begin(), text.end(), [](QChar c) {
+    const char16_t *end = std::end(markLetterList);
+    const char16_t *at = std::find(std::begin(markLetterList), end, c.unicode());
+    return at == end ? 0 : quint64(1) << (at - std::begin(markLetterList));
+}
+
+} // namespace
+
+quint64 SearchExpression::markLetters(QStringView text)
+{
+    quint64 letters = 0;
+    for (const QChar c : text)
+        letters |= markLetterBit(c);
+    return letters;
+}
+
+quint64 SearchExpression::lettersBeforeNonJoiners(QStringView text)
+{
+    quint64 letters = 0;
+    for (qsizetype i = text.indexOf(QChar(0x200C)); i >= 0; i = text.indexOf(QChar(0x200C), i + 1)) {
+        if (i > 0)
+            letters |= markLetterBit(text.at(i - 1));
+    }
+    return letters;
+}
+
+SearchExpression::TextMarks SearchExpression::marksIn(QStringView text)
+{
+    TextMarks found = TextMarks::None;
+    for (const QChar c : text) {
         const char16_t code = c.unicode();
-        return (code >= 0x064B && code <= 0x0652) || code == 0x0670;
-    });
+        if ((code >= 0x064B && code <= 0x0652) || code == 0x0670)
+            return TextMarks::Any;
+        if (code == 0x200C)
+            found = TextMarks::NonJoinersOnly;
+    }
+    return found;
 }
 
 bool SearchExpression::standsAlone(const QString &term)

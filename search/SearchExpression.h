@@ -19,18 +19,31 @@ public:
     // [\p{L}\p{N}\p{M}_]. Escaped backslashes, \Q…\E and (?#…) are left alone.
     static QString translateWordEscapes(const QString &pattern);
 
+    // Which of the characters of markGroup() a text holds.
+    enum class TextMarks : char {
+        Any,            // vowel marks, perhaps non-joiners too
+        NonJoinersOnly, // zero-width non-joiners but no vowel mark
+        None
+    };
+
     static QRegularExpression compile(const QString &pattern, Use use);
     // A term for which standsAlone() holds, compiled for the filter as one
     // or more expressions: a text has a match of compile(term, Use::Filter)
     // exactly when it has a match of one of them, and they find it faster.
-    // With `markFree` they are only good for texts without any of the marks
-    // of markGroup(), where each "markGroup()*" matches nothing and is left out.
-    static QList<QRegularExpression> compileLoneTerm(const QString &term, bool markFree = false);
+    // With `marks` other than Any they are only good for texts of that kind:
+    // each "markGroup()*" then shrinks to what such a text can hold.
+    static QList<QRegularExpression> compileLoneTerm(const QString &term, TextMarks marks = TextMarks::Any);
 
-    // The vowel marks that may follow a letter, as the alternation the
-    // folded terms carry after every base letter.
+    // The vowel marks and the zero-width non-joiner that may follow a
+    // letter, as the alternation the folded terms carry after every base letter.
     static QString markGroup();
-    static bool hasMarks(QStringView text);
+    static TextMarks marksIn(QStringView text);
+    // The letters that may carry marks, as bits: those `text` holds, and
+    // those it has right before a non-joiner. In a text without vowel marks,
+    // a non-joiner can only join a term's letters when the term holds the
+    // letter before it.
+    static quint64 markLetters(QStringView text);
+    static quint64 lettersBeforeNonJoiners(QStringView text);
 
     // True when `term` means the same on its own as inside "(?=.*term)" next
     // to other terms: balanced groups, closed brackets, no top-level "|", and

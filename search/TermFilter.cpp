@@ -24,46 +24,69 @@ TermFilter::TermFilter(const QString &pattern, const QStringList &terms)
 {
     if (pattern.isEmpty())
         return;
-    // Whatever the route taken below, validity is that of the whole pattern.
+    const bool split = !terms.isEmpty() && combine(terms) == pattern
+        && std::all_of(terms.cbegin(), terms.cend(), SearchExpression::standsAlone);
+    if (split) {
+        // Terms that stand alone are valid together exactly when each is
+        // valid on its own; compiling them one by one also keeps a long
+        // query clear of the library's limit on the size of one expression.
+        const auto allValid = [](const QList<QRegularExpression> &expressions) {
+            return std::all_of(expressions.cbegin(), expressions.cend(), std::mem_fn(&QRegularExpression::isValid));
+        };
+        QStringList distinct = terms;
+        distinct.removeDuplicates();
+        using TextMarks = SearchExpression::TextMarks;
+        for (const QString &term : std::as_const(distinct)) {
+            Part part;
+            part.markLetters = SearchExpression::markLetters(term);
+            for (const TextMarks marks : { TextMarks::Any, TextMarks::NonJoinersOnly, TextMarks::None }) {
+                QList<QRegularExpression> &forms = part.anyOf[int(marks)];
+                forms = SearchExpression::compileLoneTerm(term, marks);
+                if (!allValid(forms)) {
+                    valid = false;
+                    parts.clear();
+                    return;
+                }
+            }
+            parts.append(part);
+        }
+        termByTerm = true;
+        return;
+    }
     const QRegularExpression whole = SearchExpression::compile(pattern, SearchExpression::Use::Filter);
     if (!whole.isValid()) {
         valid = false;
         return;
     }
-    const bool split = !terms.isEmpty() && combine(terms) == pattern
-        && std::all_of(terms.cbegin(), terms.cend(), SearchExpression::standsAlone);
-    if (split) {
-        QList<Part> each;
-        const auto allValid = [](const QList<QRegularExpression> &expressions) {
-            return std::all_of(expressions.cbegin(), expressions.cend(), std::mem_fn(&QRegularExpression::isValid));
-        };
-        for (const QString &term : terms) {
-            const QList<QRegularExpression> expressions = SearchExpression::compileLoneTerm(term);
-            const QList<QRegularExpression> markFree = SearchExpression::compileLoneTerm(term, true);
-            if (!allValid(expressions) || !allValid(markFree))
-                break;
-            each.append({expressions, markFree});
-        }
-        if (each.size() == terms.size()) {
-            parts = each;
-            termByTerm = true;
-            return;
-        }
-    }
-    parts.append({{whole}, {whole}});
+    Part part;
+    for (QList<QRegularExpression> &forms : part.anyOf)
+        forms = { whole };
+    parts.append(part);
 }
 
-bool TermFilter::accepts(const QString &text, bool wellFormed, bool markFree) const
+bool TermFilter::accepts(
+    const QString &text, bool wellFormed, SearchExpression::TextMarks marks, quint64 beforeNonJoiners) const
+{
+    return check(text, wellFormed, marks, beforeNonJoiners) == Verdict::Accepted;
+}
+
+TermFilter::Verdict TermFilter::check(
+    const QString &text, bool wellFormed, SearchExpression::TextMarks marks, quint64 beforeNonJoiners) const
 {
     if (!valid)
-        return false;
+        return Verdict::Rejected;
     // The library refuses a malformed subject as "no match"; checking here
     // once instead of once per term gives the same answer.
     if (!wellFormed && !parts.isEmpty() && !QStringView(text).isValidUtf16())
-        return false;
-    const auto found = [&text](const QRegularExpression &expression) {
-        return expression.match(text, 0, QRegularExpression::NormalMatch, QRegularExpression::DontCheckSubjectStringMatchOption)
-            .hasMatch();
+        return Verdict::Rejected;
+    bool gaveUp = false;
+    // A match that failed with an error (the match limit) is not a "no":
+    // it ends the search for this text.
+    const auto found = [&text, &gaveUp](const QRegularExpression &expression) {
+        const QRegularExpressionMatch match = expression.match(
+            text, 0, QRegularExpression::NormalMatch, QRegularExpression::DontCheckSubjectStringMatchOption);
+        gaveUp = !match.isValid();
+        return match.hasMatch() || gaveUp;
     };
     // The order of the parts, and of the expressions of one part, changes no
     // answer. Parts that turn texts down cheaply go first: a rare term with
@@ -77,15 +100,22 @@ bool TermFilter::accepts(const QString &text, bool wellFormed, bool markFree) co
     }
     QElapsedTimer timer;
     for (Part &part : parts) {
-        QList<QRegularExpression> &anyOf = markFree ? part.anyOfMarkFree : part.anyOf;
+        // Without vowel marks, a non-joiner the term cannot reach is as good
+        // as absent, and the plainer form is the faster one.
+        SearchExpression::TextMarks form = marks;
+        if (form == SearchExpression::TextMarks::NonJoinersOnly && !(part.markLetters & beforeNonJoiners))
+            form = SearchExpression::TextMarks::None;
+        QList<QRegularExpression> &anyOf = part.anyOf[int(form)];
         timer.start();
         const auto hit = std::find_if(anyOf.begin(), anyOf.end(), found);
         part.spentNs += timer.nsecsElapsed();
+        if (gaveUp)
+            return Verdict::GaveUp;
         if (hit == anyOf.end()) {
             ++part.rejected;
-            return false;
+            return Verdict::Rejected;
         }
         std::rotate(anyOf.begin(), hit, hit + 1);
     }
-    return true;
+    return Verdict::Accepted;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "search/SearchExpression.h"
+
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
@@ -28,17 +30,30 @@ public:
     bool matchesTermByTerm() const { return termByTerm; }
     // `wellFormed` promises that `text` is valid UTF-16 (no lone surrogate)
     // and spares checking it; a malformed text passes no pattern.
-    // `markFree` promises that it holds none of the vowel marks.
-    bool accepts(const QString &text, bool wellFormed = false, bool markFree = false) const;
+    // `marks` promises which of the marks and non-joiners it holds, and
+    // `beforeNonJoiners` (SearchExpression::lettersBeforeNonJoiners) at
+    // least the letters it has right before a non-joiner.
+    bool accepts(const QString &text, bool wellFormed = false,
+        SearchExpression::TextMarks marks = SearchExpression::TextMarks::Any,
+        quint64 beforeNonJoiners = ~quint64(0)) const;
+
+    // GaveUp: the engine stopped at its match limit, so the text's answer is
+    // not known.
+    enum class Verdict { Rejected, Accepted, GaveUp };
+    Verdict check(const QString &text, bool wellFormed = false,
+        SearchExpression::TextMarks marks = SearchExpression::TextMarks::Any,
+        quint64 beforeNonJoiners = ~quint64(0)) const;
 
 private:
     // One requirement: a match of any of its expressions, with what checking
     // it has cost so far and how often it turned a text down.
     struct Part
     {
-        QList<QRegularExpression> anyOf;
-        // The same for texts without vowel marks.
-        QList<QRegularExpression> anyOfMarkFree;
+        // Indexed by SearchExpression::TextMarks: the forms for any text,
+        // for texts with non-joiners only, for texts without either.
+        QList<QRegularExpression> anyOf[3];
+        // SearchExpression::markLetters() of the term; all for a whole pattern.
+        quint64 markLetters = ~quint64(0);
         qint64 spentNs = 0;
         int rejected = 0;
     };

@@ -1,16 +1,19 @@
 // Cost of building the gallery over 300 photographs of 3000 x 2000 pixels:
-// the scan at start-up (chargePics with nothing read before), the rebuild
-// after one downloaded picture, and the picture reading inside a scan, asked
-// of the decoder at thumbnail size against a full-size load scaled afterwards.
-// Two sets, since decoding time follows the amount of compressed data:
-// detailed photographs (fine lines and sensor-like noise, about the size a
-// camera writes) and plain pictures (gradients and soft shapes only).
+// the first scan (chargePics with no thumbnail stored anywhere) on one core
+// and on all cores, the scan from the desktop's thumbnail cache as in a new
+// start, the rebuild after one downloaded picture, and the picture reading
+// inside a scan, asked of the decoder at thumbnail size against a full-size
+// load scaled afterwards. Two sets, since decoding time follows the amount of
+// compressed data: detailed photographs (fine lines and sensor-like noise,
+// about the size a camera writes) and plain pictures (gradients and soft
+// shapes only). The thumbnail cache lives in the benchmark's own folder.
 //
-// Run on one core for the figures that count: taskset -c 0 ./bench_gallery
+// Run as ./bench_gallery; the one-core figures pin the process themselves.
 
 #include "app/MainWindow.h"
 #include "bench/BenchTiming.h"
 #include "gallery/ScaledPictureCache.h"
+#include "gallery/ThumbnailCache.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,10 +25,14 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+
+#include <sched.h>
+#include <time.h>
 
 namespace {
 
@@ -77,6 +84,52 @@ double medianSeconds(int runs, const std::function<void()> &work)
     return medianMs(runs, work) / 1000;
 }
 
+// Sets the CPUs of every thread of the process; threads started later
+// inherit them from the thread that starts them.
+void pinProcess(const cpu_set_t &cpus)
+{
+    const QStringList threads = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &thread : threads)
+        sched_setaffinity(thread.toInt(), sizeof cpus, &cpus);
+}
+
+// Runs `work` with the whole process on one core and the pool at one thread.
+double onOneCore(const std::function<double()> &work)
+{
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    sched_getaffinity(0, sizeof all, &all);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    pinProcess(one);
+    const double seconds = work();
+    pinProcess(all);
+    pool->setMaxThreadCount(threads);
+    return seconds;
+}
+
+double processSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+// Other work on the machine takes cores from the all-core figures.
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray("unknown");
+}
+
 int thumbnailWidth(const QSize &size)
 {
     return int(double(size.width()) / size.height() * 65);
@@ -99,11 +152,13 @@ bool measure(const char *title, bool detailed)
         }
         bytes += QFileInfo(path).size();
     }
-    std::printf("\n%s: %d JPEGs of %dx%d, %.2f MB each on average\n", title, PictureCount, PictureSize.width(),
-                PictureSize.height(), bytes / 1e6 / PictureCount);
+    std::printf("\n%s: %d JPEGs of %dx%d, %.2f MB each on average; load average now: %s\n", title, PictureCount,
+                PictureSize.width(), PictureSize.height(), bytes / 1e6 / PictureCount, loadAverage().constData());
 
     const QString previous = QDir::currentPath();
     QDir::setCurrent(dir.path());
+    const QString thumbnails = dir.filePath(QStringLiteral("cache/thumbnails"));
+    ThumbnailCache::shared().setRoot(thumbnails);
     MainWindow window; // its constructor scans once, which also warms the file cache
     const QFileInfoList files = window.pictureFiles;
     if (files.size() != PictureCount) {
@@ -111,7 +166,20 @@ bool measure(const char *title, bool detailed)
         return false;
     }
 
-    const double coldScan = medianSeconds(3, [&] {
+    // Nothing read before, in memory or in the thumbnail cache.
+    const auto firstScan = [&] {
+        ScaledPictureCache::shared().clear();
+        QDir(thumbnails).removeRecursively();
+        ThumbnailCache::shared().setRoot(thumbnails);
+        window.chargePics();
+    };
+    const double oneCoreScan = onOneCore([&] { return medianSeconds(3, firstScan); });
+    const double cpuBefore = processSeconds();
+    const double coldScan = medianSeconds(3, firstScan);
+    const double coldCpu = (processSeconds() - cpuBefore) / 3;
+    const int written = int(QDir(thumbnails + QStringLiteral("/normal")).entryList(QDir::Files).size());
+    // A new start: nothing in memory, every thumbnail stored.
+    const double cacheScan = medianSeconds(5, [&] {
         ScaledPictureCache::shared().clear();
         window.chargePics();
     });
@@ -144,17 +212,21 @@ bool measure(const char *title, bool detailed)
     });
     QDir::setCurrent(previous);
 
-    std::printf("  scan at start-up, %d pictures (median of 3): %.3f s (%.2f ms per picture)\n", PictureCount,
-                coldScan, coldScan * 1000 / PictureCount);
-    std::printf("  rebuild after one new picture (median of 5):  %.3f s\n", rebuild);
-    std::printf("  scaled read (median of 3):                    %.3f s (%.2f ms per picture)\n", scaledRead,
+    std::printf("  first scan, %d pictures, 1 core (median of 3):      %.3f s (%.2f ms per picture)\n", PictureCount,
+                oneCoreScan, oneCoreScan * 1000 / PictureCount);
+    std::printf("  first scan, %d pictures, %d cores (median of 3):    %.3f s (%.2f ms per picture), %d thumbnails written\n",
+                PictureCount, QThread::idealThreadCount(), coldScan, coldScan * 1000 / PictureCount, written);
+    std::printf("  processor time of one such scan, all threads:       %.3f s (%.1f cores busy on average)\n", coldCpu,
+                coldCpu / coldScan);
+    std::printf("  scan from the thumbnail cache (median of 5):        %.3f s\n", cacheScan);
+    std::printf("  rebuild after one new picture (median of 5):        %.3f s\n", rebuild);
+    std::printf("  scaled read (median of 3):                          %.3f s (%.2f ms per picture)\n", scaledRead,
                 scaledRead * 1000 / PictureCount);
-    std::printf("  full load + scale (median of 3):              %.3f s (%.2f ms per picture)\n", fullRead,
+    std::printf("  full load + scale (median of 3):                    %.3f s (%.2f ms per picture)\n", fullRead,
                 fullRead * 1000 / PictureCount);
-    std::printf("  full load / scaled read:                      %.1f x\n", fullRead / scaledRead);
-    std::printf("  start-up scan with full loads (estimated):    %.3f s\n", coldScan - scaledRead + fullRead);
-    std::printf("  target (ratio >= 4, start-up scan < 3 s):     ratio %s, scan %s\n",
-                fullRead / scaledRead >= 4 ? "met" : "NOT met", coldScan < 3 ? "met" : "NOT met");
+    std::printf("  full load / scaled read:                            %.1f x\n", fullRead / scaledRead);
+    std::printf("  targets (first scan <= 1 s on all cores, from the cache <= 0.15 s): first %s, cache %s\n",
+                coldScan <= 1 ? "met" : "NOT met", cacheScan <= 0.15 ? "met" : "NOT met");
     std::fflush(stdout);
     return true;
 }
@@ -166,7 +238,8 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    std::printf("threads available: %d\n", QThread::idealThreadCount());
+    std::printf("threads available: %d; load average before: %s\n", QThread::idealThreadCount(),
+                loadAverage().constData());
     const bool ok = measure("detailed photographs", true) && measure("plain pictures", false);
     return ok ? 0 : 1;
 }

@@ -1,10 +1,12 @@
-// Search speed on a corpus 100 times the size of the seed library.
+// Search speed on a corpus 100 times the size of the seed library, by
+// scanning every text and from the word index.
 
 #include "bench/BenchTiming.h"
 #include "bench/search/SyntheticCorpus.h"
 
 #include "search/DBSearch.h"
 #include "search/SearchExpression.h"
+#include "search/WordIndex.h"
 #include "store/DBConnection.h"
 #include "store/Seeding.h"
 #include "store/Utility.h"
@@ -34,6 +36,26 @@ QStringList searchHits(DBSearch &search, const QString &query)
     for (int row = 0; row < result.rowCount(); ++row)
         ids.append(result.index(row, 2).data().toString());
     return ids;
+}
+
+// One search as the search button runs it; the result model is freed.
+void runSearch(DBSearch &search, const QString &query)
+{
+    search.terms.clear();
+    QStandardItemModel result;
+    search.applyFilter(search.makePattern(query), &result);
+}
+
+// Fills `result` with the proxy's current rows the way applyFilter() does.
+void fillLike(const DBSearch &search, QStandardItemModel *result)
+{
+    const int rows = search.rowCount();
+    const int columns = search.columnCount();
+    result->setColumnCount(columns);
+    result->setRowCount(rows);
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            result->setItem(row, column, new QStandardItem(search.index(row, column).data().toString()));
 }
 
 // The reference: the whole pattern as one expression over every text.
@@ -102,15 +124,62 @@ bool measureCorpus(const char *label, const QList<SyntheticCorpus::Text> &corpus
                 characters * 2 / 1e6);
     const double fillMs = medianMs(5, [&db] {
         DBSearch search(&db);
+        search.setIndexEnabled(false);
         search.setFilterKeyColumn(1);
         search.loadTexts();
     });
-    std::printf("start-up fill of the source model: %.1f ms (median of 5)\n\n", fillMs);
+    // With the index the fill also starts the worker; the window waits for
+    // nothing more.
+    const double fillWithIndexMs = medianMs(5, [&db] {
+        DBSearch search(&db);
+        search.setFilterKeyColumn(1);
+        search.loadTexts();
+    });
+    std::printf("start-up fill of the source model: %.1f ms, %.1f ms with the index build started (median of 5)\n",
+        fillMs, fillWithIndexMs);
+
+    QStringList titles;
+    QStringList bodies;
+    for (const SyntheticCorpus::Text &text : corpus) {
+        titles.append(text.title);
+        bodies.append(text.body);
+    }
+    qint64 textBytes = 0;
+    for (const QStringList *column : {&titles, &bodies})
+        for (const QString &value : *column)
+            textBytes += value.size() * qint64(sizeof(QChar));
+    const std::atomic_bool keepGoing(false);
+    qint64 indexBytes = 0;
+    const double buildMs = medianMs(3, [&] {
+        const WordIndex index = WordIndex::build({titles, bodies}, keepGoing);
+        indexBytes = index.memoryBytes();
+    });
+    std::printf("index build: %.1f ms (median of 3, one core); index memory %.1f MB = %.0f%% of the texts' %.1f MB "
+                "(titles and texts, UTF-16)\n\n",
+        buildMs, indexBytes / 1e6, 100.0 * indexBytes / textBytes, textBytes / 1e6);
 
     DBSearch search(&db);
+    search.setIndexEnabled(false);
     search.setFilterKeyColumn(1);
     search.loadTexts();
+    DBSearch indexed(&db);
+    indexed.setFilterKeyColumn(1);
+    indexed.loadTexts();
+    indexed.waitForIndex();
     const QAbstractItemModel *source = search.sourceModel();
+
+    // The rarest word of the vocabulary that still has a hit.
+    QByteArray rare;
+    int rareHits = 0;
+    for (const QString &word : SyntheticCorpus::vocabulary()) {
+        if (word.size() < 3)
+            continue;
+        const int hits = int(searchHits(indexed, word).size());
+        if (hits > 0 && (rareHits == 0 || hits < rareHits) && indexed.lastSearchUsedIndex()) {
+            rareHits = hits;
+            rare = word.toUtf8();
+        }
+    }
 
     struct Query
     {
@@ -122,22 +191,33 @@ bool measureCorpus(const char *label, const QList<SyntheticCorpus::Text> &corpus
         {"two terms", "علی/حسن"}, {"two terms", "امام/مومن"}, {"two terms", "زیارت, اصول"},
         {"five terms", "خدا/نور/قلب/دعا/علم"}, {"five terms", "علی/حسن/حسین/فاطمه/محمد"},
         {"five terms", "و/در/به/از/که"}, {"five terms", "امام/اسلام/ایمان/آخرت/اخلاق"},
+        {"rare word", rare.constData()},
     };
     bool identical = true;
-    std::printf("search ms: median of 7 searches as the search button runs them (pattern, filter, result model\n"
-                "built and freed); MB/s: corpus UTF-8 size over that time; plain ms: median of 3 passes of the\n"
-                "whole pattern as one expression over every text, the reference the hits are compared with.\n\n");
-    std::printf("%-10s  %-28s %6s  %9s  %9s  %11s  %9s\n", "kind", "query", "hits", "search ms", "MB/s", "plain ms", "same");
+    std::printf("scan ms, index ms: median of 7 searches as the search button runs them (pattern, filter, result\n"
+                "model built and freed), without and with the word index; model ms: of that, filling the result\n"
+                "model alone; plain ms: median of 3 passes of the whole pattern as one expression over every\n"
+                "text, the reference both searches' hits are compared with.\n\n");
+    std::printf("%-10s  %-28s %6s  %9s  %9s  %9s  %9s  %5s\n", "kind", "query", "hits", "scan ms", "index ms",
+        "model ms", "plain ms", "same");
+    QList<double> plainWordMs;
     for (const Query &query : timed) {
         const QString text = QString::fromUtf8(query.text);
-        QStringList hits;
-        const double ms = medianMs(7, [&] { hits = searchHits(search, text); });
+        const QStringList hits = searchHits(search, text);
+        const QStringList indexHits = searchHits(indexed, text);
+        const bool byIndex = indexed.lastSearchUsedIndex();
+        const double ms = medianMs(7, [&] { runSearch(search, text); });
+        const double indexMs = medianMs(7, [&] { runSearch(indexed, text); });
+        const double modelMs = medianMs(7, [&] {
+            QStandardItemModel result;
+            fillLike(indexed, &result);
+        });
         QStringList reference;
         const double plainMs = medianMs(3, [&] { reference = plainHits(source, search.filterPattern); });
-        const bool same = hits == reference;
+        const bool same = hits == reference && indexHits == reference && byIndex;
         identical = identical && same;
-        std::printf("%-10s  %-28s %6lld  %9.1f  %9.0f  %11.1f  %9s\n", query.kind, query.text,
-                    static_cast<long long>(hits.size()), ms, megabytes / (ms / 1000), plainMs, same ? "yes" : "NO");
+        std::printf("%-10s  %-28s %6lld  %9.2f  %9.2f  %9.2f  %9.1f  %5s\n", query.kind, query.text,
+            static_cast<long long>(hits.size()), ms, indexMs, modelMs, plainMs, same ? "yes" : "NO");
     }
 
     // Patterns the term-by-term filter must hand to the whole expression,
@@ -149,13 +229,24 @@ bool measureCorpus(const char *label, const QList<SyntheticCorpus::Text> &corpus
     int checked = 0;
     for (const char *query : others) {
         const QStringList hits = searchHits(search, QString::fromUtf8(query));
-        if (hits != plainHits(source, search.filterPattern)) {
+        if (hits != plainHits(source, search.filterPattern) || hits != searchHits(indexed, QString::fromUtf8(query))) {
             identical = false;
             std::printf("DIFFERENT from the plain filter: %s\n", query);
         }
         ++checked;
     }
     std::printf("\nfurther patterns checked against the plain filter: %d\n", checked);
+
+    // Queries that make the engine backtrack without end: the search must
+    // give up within its budget and say so, never list a partial count.
+    const char *const pathological[] = {"(\\w*\\s?)*$", "علی/(\\w*\\s?)*$", "(.*)*x/(.*)*y"};
+    for (const char *query : pathological) {
+        QStringList hits;
+        const double ms = medianMs(3, [&] { hits = searchHits(indexed, QString::fromUtf8(query)); });
+        const bool gaveUp = indexed.outcome == DBSearch::Outcome::TooComplex && hits.isEmpty();
+        std::printf("pathological %-22s %8.1f ms  %s\n", query, ms,
+            gaveUp ? "too complex, nothing listed" : qPrintable(indexed.countText()));
+    }
     std::printf("results identical to the plain regular-expression filter: %s\n", identical ? "yes" : "NO");
     return identical;
 }

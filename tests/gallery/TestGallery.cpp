@@ -1,22 +1,40 @@
+#include "app/DisplayText.h"
 #include "app/MainWindow.h"
 #include "gallery/PictureLayout.h"
+#include "gallery/RegularFile.h"
 #include "gallery/ScaledPictureCache.h"
+#include "gallery/ThumbnailCache.h"
 #include "gallery/WidgetImage.h"
 #include "support/TestSupport.h"
 
 #include "ui_MainWindow.h"
 
+#include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -151,6 +169,135 @@ void showViewer(WidgetImage &viewer, const QSize &size)
     QVERIFY(QTest::qWaitForWindowExposed(&viewer));
 }
 
+
+QColor shownInGallery(MainWindow &window, int row, const QPoint &at = QPoint(50, 20))
+{
+    return window.ui->listWidget->item(row)->icon().pixmap(QSize(100, 90)).toImage().pixelColor(at);
+}
+
+QImage galleryIcon(MainWindow &window, int row)
+{
+    return window.ui->listWidget->item(row)->icon().pixmap(QSize(100, 90)).toImage().convertToFormat(
+        QImage::Format_RGB32);
+}
+
+int rowOf(MainWindow &window, const QString &fileName)
+{
+    for (int row = 0; row < window.pictureFiles.size(); ++row)
+        if (window.pictureFiles.at(row).fileName() == fileName)
+            return row;
+    return -1;
+}
+
+// BMP content under a .png name: a rewrite in another colour keeps the byte
+// count, so that only the modification time can tell the change.
+bool saveBmp(const QString &name, const QSize &size, const QColor &colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QDir().mkpath(QFileInfo(name).absolutePath());
+    return image.save(name, "BMP");
+}
+
+bool setModified(const QString &path, const QDateTime &time)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.setFileTime(time, QFileDevice::FileModificationTime);
+}
+
+qint64 secondsModified(const QString &path)
+{
+    return QFileInfo(path).lastModified().toSecsSinceEpoch();
+}
+
+QString expectedUri(const QString &path)
+{
+    return QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/"));
+}
+
+QString expectedThumbnail(const QString &root, const QString &path)
+{
+    return root + QStringLiteral("/normal/")
+        + QString::fromLatin1(QCryptographicHash::hash(expectedUri(path).toUtf8(), QCryptographicHash::Md5).toHex())
+        + QStringLiteral(".png");
+}
+
+// A thumbnail as another program would leave it, keys through the toolkit's
+// own writer.
+bool plantThumbnail(const QString &at, const QSize &size, const QColor &colour, const QString &uri, qint64 modified,
+                    qint64 bytes)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    if (!uri.isEmpty()) {
+        image.setText(QStringLiteral("Thumb::URI"), uri);
+        image.setText(QStringLiteral("Thumb::MTime"), QString::number(modified));
+        image.setText(QStringLiteral("Thumb::Size"), QString::number(bytes));
+    }
+    QDir().mkpath(QFileInfo(at).absolutePath());
+    return image.save(at, "PNG");
+}
+
+int modeOf(const QString &path)
+{
+    struct stat status;
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 0777) : -1;
+}
+
+// Peak resident memory since the last reset, in bytes; -1 where the kernel
+// does not offer it.
+qint64 peakMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray &line : lines)
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+bool resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+// Opens `fifo` for writing once a reader waits on it, so that a reader that
+// blocks is let go after a while instead of hanging the test program.
+class FifoWatchdog
+{
+public:
+    explicit FifoWatchdog(const QString &fifo)
+        : worker([this, path = QFile::encodeName(fifo)] {
+            QElapsedTimer waited;
+            waited.start();
+            while (!stop && waited.elapsed() < 60000) {
+                if (waited.elapsed() > 3000) {
+                    const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0) {
+                        released = true;
+                        ::close(fd);
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        })
+    {
+    }
+    ~FifoWatchdog()
+    {
+        stop = true;
+        worker.join();
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<bool> released{false};
+
+private:
+    std::thread worker;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Probes)
@@ -161,6 +308,9 @@ class TestGallery : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void init();
+
     void tile_data();
     void tile();
     void tileWithoutFallback();
@@ -173,6 +323,19 @@ private slots:
     void rescanSeesChangedPictures();
     void twoClicksOpenTwoTabs();
     void closedViewerIsReleased();
+    void longNameInViewerTab();
+    void parallelScanKeepsOrder();
+    void onlyRegularFiles();
+    void extremeShapes_data();
+    void extremeShapes();
+
+    void coldAndWarmCache();
+    void staleThumbnailIsRemade();
+    void storedThumbnails_data();
+    void storedThumbnails();
+    void writtenThumbnailFollowsTheStandard();
+    void unwritableCache_data();
+    void unwritableCache();
 
     void layoutTable_data();
     void layoutTable();
@@ -185,7 +348,27 @@ private slots:
     void tinyViewer();
     void actualSize();
     void actualSizeModeIsSharedAndReset();
+    void viewerKeepsTheKeyboard_data();
+    void viewerKeepsTheKeyboard();
+
+private:
+    // Every test keeps thumbnails in a folder of its own.
+    std::unique_ptr<QTemporaryDir> cacheFolder;
+    QString thumbnailRoot;
 };
+
+void TestGallery::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestGallery::init()
+{
+    cacheFolder = std::make_unique<QTemporaryDir>();
+    thumbnailRoot = cacheFolder->filePath(QStringLiteral("thumbnails"));
+    ThumbnailCache::shared().setRoot(thumbnailRoot);
+    ScaledPictureCache::shared().clear();
+}
 
 void TestGallery::tile_data()
 {
@@ -476,6 +659,374 @@ void TestGallery::closedViewerIsReleased()
     QTRY_VERIFY(viewer.isNull());
 }
 
+// The tab shows a long name cut, the tool tip the whole name.
+void TestGallery::longNameInViewerTab()
+{
+    WorkingDir dir;
+    const QString longName = QString(120, QChar(0x0628)) + QStringLiteral(" end");
+    savePicture(QStringLiteral("images/%1.png").arg(longName), QSize(40, 30), Red);
+    savePicture("images/short.png", QSize(40, 30), Blue);
+    MainWindow window;
+    QTabWidget *tabs = window.ui->tabWidget;
+    emit window.ui->listWidget->itemClicked(window.ui->listWidget->item(rowOf(window, longName + ".png")));
+    emit window.ui->listWidget->itemClicked(window.ui->listWidget->item(rowOf(window, "short.png")));
+    QCOMPARE(tabs->count(), 5);
+    QCOMPARE(tabs->tabText(3), DisplayText::shortLabel(longName));
+    QVERIFY(tabs->tabText(3).size() <= DisplayText::MaxLabelLength);
+    QVERIFY(tabs->tabText(3) != longName);
+    QCOMPARE(tabs->tabToolTip(3), longName);
+    QCOMPARE(tabs->tabText(4), QStringLiteral("short"));
+    QCOMPARE(tabs->tabToolTip(4), QStringLiteral("short"));
+}
+
+// Read on many threads, the rows still follow the list, each with its own
+// picture.
+void TestGallery::parallelScanKeepsOrder()
+{
+    WorkingDir dir;
+    QHash<QString, QColor> colours;
+    for (int i = 0; i < 40; ++i) {
+        const QColor colour = QColor::fromHsv(i * 9, 255, 255);
+        const QString name = QStringLiteral("images/p%1.%2").arg(i).arg(i % 3 == 0 ? "jpg" : "png");
+        savePicture(name, QSize(150 + i, 100), colour);
+        colours.insert(QFileInfo(name).fileName(), colour);
+    }
+    writeBytes("images/broken.jpg", QByteArray(4096, '\x42'));
+    addFallback();
+    MainWindow window;
+    const QStringList listed = QDir("images").entryList({"*.png", "*.jpeg", "*.jpg"}, QDir::Files, QDir::NoSort);
+    QCOMPARE(window.pictureFiles.size(), listed.size());
+    QCOMPARE(window.ui->listWidget->count(), listed.size());
+    for (int row = 0; row < listed.size(); ++row) {
+        const QString name = window.pictureFiles.at(row).fileName();
+        QCOMPARE(name, listed.at(row));
+        QCOMPARE(window.ui->listWidget->item(row)->data(Qt::WhatsThisRole).toString(),
+                 window.pictureFiles.at(row).filePath());
+        const QColor expected = name == "broken.jpg" ? Green : colours.value(name, Green);
+        QVERIFY2(near(shownInGallery(window, row), expected), qPrintable(name));
+    }
+}
+
+// Links are followed to regular files only; nothing else is opened, and
+// nothing blocks.
+void TestGallery::onlyRegularFiles()
+{
+    WorkingDir dir;
+    QVERIFY(QDir().mkpath("elsewhere"));
+    QVERIFY(QDir().mkpath("images"));
+    QCOMPARE(::mkfifo("elsewhere/fifo", 0600), 0);
+    QCOMPARE(::mkfifo("images/pipe.png", 0600), 0);
+    const QString outside = savePicture("elsewhere/outside.png", QSize(200, 100), Blue);
+    QCOMPARE(::symlink(QFile::encodeName(dir.filePath("elsewhere/fifo")).constData(), "images/fifo.jpg"), 0);
+    QCOMPARE(::symlink(QFile::encodeName(outside).constData(), "images/linked.png"), 0);
+    QCOMPARE(::symlink("/dev/zero", "images/zero.jpg"), 0);
+    QCOMPARE(::symlink("missing.png", "images/dangling.png"), 0);
+    QCOMPARE(::symlink("loop.png", "images/loop.png"), 0);
+    savePicture("images/plain.png", QSize(200, 100), Red);
+    FifoWatchdog watchdog(dir.filePath("elsewhere/fifo"));
+    FifoWatchdog plainWatchdog(dir.filePath("images/pipe.png"));
+
+    QElapsedTimer timer;
+    timer.start();
+    MainWindow window;
+    QStringList names;
+    for (const QFileInfo &file : std::as_const(window.pictureFiles))
+        names.append(file.fileName());
+    names.sort();
+    QCOMPARE(names, QStringList({"linked.png", "plain.png"}));
+    QVERIFY(near(shownInGallery(window, rowOf(window, "linked.png")), Blue));
+
+    // A FIFO that slips into a list, as if a picture was replaced after the
+    // scan, is not opened either.
+    QVERIFY(!RegularFile::open(dir.filePath("images/fifo.jpg")).isOpen());
+    QVERIFY(!RegularFile::open("/dev/zero").isOpen());
+    QVERIFY(RegularFile::open(dir.filePath("images/linked.png")).isOpen());
+    const QFileInfo fifo(dir.filePath("images/fifo.jpg"));
+    QVERIFY(window.buildTile(fifo).pixelColor(50, 30) != Blue);
+    WidgetImage viewer;
+    viewer.openPicture(fifo.filePath(), {fifo, QFileInfo(outside)});
+    showViewer(viewer, QSize(400, 300));
+    QVERIFY(label(viewer)->pixmap().isNull());
+    viewer.btNext_Clicked();
+    QCOMPARE(shownColour(viewer), Blue);
+    QVERIFY2(!watchdog.released && !plainWatchdog.released, "a reader blocked on a FIFO");
+    QVERIFY(timer.elapsed() < 3000);
+}
+
+void TestGallery::extremeShapes_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("right");
+    // Far wider than the tile: red from edge to edge, the frame's top and
+    // bottom line drawn, its sides outside the tile.
+    QTest::newRow("100000 x 1") << QSize(100000, 1) << 0 << 99;
+    QTest::newRow("250000 x 1") << QSize(250000, 1) << 0 << 99;
+    // A line one pixel wide at the centre.
+    QTest::newRow("1 x 100000") << QSize(1, 100000) << 49 << 50;
+}
+
+// A tiny file of an extreme shape is read at no more than the tile can show.
+void TestGallery::extremeShapes()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, left);
+    QFETCH(int, right);
+    WorkingDir dir;
+    QVERIFY(QDir().mkdir("images"));
+    MainWindow window;
+    const QString path = savePicture("images/line.png", size, Red);
+    QVERIFY(QFileInfo(path).size() < 4096);
+    const qint64 before = peakMemory();
+    if (before < 0 || !resetPeakMemory())
+        QSKIP("the kernel does not report peak memory");
+    const qint64 baseline = peakMemory();
+    window.chargePics();
+    const qint64 extra = peakMemory() - baseline;
+    QVERIFY2(extra < 100 * 1024 * 1024, qPrintable(QStringLiteral("%1 MB extra").arg(extra >> 20)));
+
+    QCOMPARE(window.ui->listWidget->count(), 1);
+    const QImage tile = window.buildTile(window.pictureFiles.first());
+    QCOMPARE(tile.pixelColor(50, 0), Black);
+    QCOMPARE(tile.pixelColor(50, 65), Black);
+    if (size.width() > size.height()) {
+        checkProbes(tile, {{{left, 30}, Red}, {{right, 30}, Red}, {{50, 30}, Red}, {{50, 66}, White}});
+    } else {
+        // At most two columns wide: the picture and its frame.
+        QVERIFY(tile.pixelColor(left - 1, 30) == White && tile.pixelColor(right + 1, 30) == White);
+        QVERIFY(tile.pixelColor(left, 30) != White);
+    }
+}
+
+// The tiles of a scan from stored thumbnails equal those of the first scan,
+// and the stored thumbnails are really used.
+void TestGallery::coldAndWarmCache()
+{
+    WorkingDir dir;
+    dir.addSamplePictures();
+    addFallback();
+    const QString photo = QDir::current().absoluteFilePath("images/photo.png");
+    QVERIFY(saveBmp(photo, QSize(300, 200), Red));
+    savePicture("images/photo.jpg", QSize(3000, 2000), Blue);
+    savePicture("images/tall.png", QSize(100, 300), Green);
+    savePicture("images/wide.png", QSize(300, 100), Red);
+    writeBytes("images/broken.jpg", QByteArray(4096, '\x42'));
+
+    QHash<QString, QImage> cold;
+    {
+        MainWindow window;
+        for (int row = 0; row < window.pictureFiles.size(); ++row)
+            cold.insert(window.pictureFiles.at(row).fileName(), galleryIcon(window, row));
+    }
+    QCOMPARE(cold.size(), 11);
+    // Every readable picture left its thumbnail.
+    QCOMPARE(QDir(thumbnailRoot + "/normal").entryList(QDir::Files).size(), 10);
+
+    // The same bytes in another colour under the old time: only a stored
+    // thumbnail can still show red.
+    const QDateTime modified = QFileInfo(photo).lastModified();
+    QVERIFY(saveBmp(photo, QSize(300, 200), Blue));
+    QVERIFY(setModified(photo, modified));
+    ScaledPictureCache::shared().clear();
+
+    MainWindow warm;
+    QCOMPARE(warm.pictureFiles.size(), cold.size());
+    for (int row = 0; row < warm.pictureFiles.size(); ++row) {
+        const QString name = warm.pictureFiles.at(row).fileName();
+        QVERIFY2(galleryIcon(warm, row) == cold.value(name), qPrintable(name));
+    }
+    QVERIFY(near(shownInGallery(warm, rowOf(warm, "photo.png")), Red));
+    QVERIFY(near(shownInGallery(warm, rowOf(warm, "photo.jpg")), Blue));
+    QVERIFY(near(shownInGallery(warm, rowOf(warm, "tall.png")), Green));
+    QVERIFY(near(shownInGallery(warm, rowOf(warm, "tall.png"), QPoint(25, 20)), White));
+    QVERIFY(near(shownInGallery(warm, rowOf(warm, "broken.jpg")), Green));
+}
+
+// A picture changed since its thumbnail was made gets a new one.
+void TestGallery::staleThumbnailIsRemade()
+{
+    WorkingDir dir;
+    const QString path = QDir::current().absoluteFilePath("images/picture.png");
+    QVERIFY(saveBmp(path, QSize(300, 200), Red));
+    const QString stored = expectedThumbnail(thumbnailRoot, path);
+    {
+        MainWindow window;
+        QVERIFY(near(shownInGallery(window, 0), Red));
+    }
+    QVERIFY(QFileInfo::exists(stored));
+    QCOMPARE(QImage(stored).text("Thumb::MTime").toLongLong(), secondsModified(path));
+
+    const QDateTime later = QFileInfo(path).lastModified().addSecs(10);
+    QVERIFY(saveBmp(path, QSize(300, 200), Blue));
+    QVERIFY(setModified(path, later));
+    ScaledPictureCache::shared().clear();
+    MainWindow window;
+    QVERIFY(near(shownInGallery(window, 0), Blue));
+    const QImage remade(stored);
+    QCOMPARE(remade.text("Thumb::MTime").toLongLong(), later.toSecsSinceEpoch());
+    QVERIFY(near(remade.pixelColor(64, 40), Blue));
+}
+
+void TestGallery::storedThumbnails_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("used");
+    // A file manager's thumbnail of the same picture, keys through another
+    // writer, stands in for the picture (green instead of red).
+    QTest::newRow("matching, another program's") << "matching" << true;
+    QTest::newRow("only a large one, another program's") << "large only" << true;
+    QTest::newRow("other URI") << "uri" << false;
+    QTest::newRow("older MTime") << "mtime" << false;
+    QTest::newRow("other file size") << "size" << false;
+    QTest::newRow("no keys") << "nokeys" << false;
+    QTest::newRow("broken file") << "broken" << false;
+    QTest::newRow("empty file") << "empty" << false;
+    QTest::newRow("larger than normal") << "large" << false;
+    QTest::newRow("other shape") << "shape" << false;
+}
+
+void TestGallery::storedThumbnails()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, used);
+    WorkingDir dir;
+    const QString path = QDir::current().absoluteFilePath("images/picture.png");
+    QVERIFY(saveBmp(path, QSize(300, 200), Red));
+    const QString stored = expectedThumbnail(thumbnailRoot, path);
+    const QString large = QString(stored).replace("/normal/", "/large/");
+    QString uri = expectedUri(path);
+    qint64 modified = secondsModified(path);
+    qint64 bytes = QFileInfo(path).size();
+    QSize size(128, 85);
+    if (kind == "uri")
+        uri = expectedUri(QDir::current().absoluteFilePath("images/other.png"));
+    if (kind == "mtime")
+        modified -= 100;
+    if (kind == "size")
+        bytes += 1;
+    if (kind == "nokeys")
+        uri.clear();
+    if (kind == "large")
+        size = QSize(300, 200);
+    if (kind == "shape")
+        size = QSize(60, 128);
+    if (kind == "large only")
+        QVERIFY(plantThumbnail(large, QSize(256, 171), Green, uri, modified, bytes));
+    else
+        QVERIFY(plantThumbnail(stored, size, Green, uri, modified, bytes));
+    if (kind == "broken")
+        writeBytes(stored, QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(300, '\x07'));
+    if (kind == "empty")
+        writeBytes(stored, QByteArray());
+    const QByteArray planted = [&] {
+        QFile file(stored);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    MainWindow window;
+    QCOMPARE(window.ui->listWidget->count(), 1);
+    QVERIFY(near(shownInGallery(window, 0), used ? Green : Red));
+    if (kind == "large only") {
+        // Read where it is; nothing written beside it.
+        QVERIFY(!QFileInfo::exists(stored));
+        return;
+    }
+    QFile file(stored);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll() == planted, used);
+    const QImage now(stored);
+    QCOMPARE(now.text("Thumb::URI"), expectedUri(path));
+    QCOMPARE(now.text("Thumb::MTime").toLongLong(), secondsModified(path));
+    QCOMPARE(now.size(), QSize(128, 85));
+}
+
+void TestGallery::writtenThumbnailFollowsTheStandard()
+{
+    WorkingDir dir;
+    const QString path = savePicture(QStringLiteral("images/عکس یک.jpg"), QSize(3000, 2000), Blue);
+    MainWindow window;
+    QCOMPARE(window.ui->listWidget->count(), 1);
+
+    const QString uri = expectedUri(path);
+    QVERIFY(uri.startsWith("file:///"));
+    QVERIFY(uri.contains("/images/%D8%B9%DA%A9%D8%B3%20%DB%8C%DA%A9.jpg"));
+    const QString stored = expectedThumbnail(thumbnailRoot, path);
+    QCOMPARE(QDir(thumbnailRoot + "/normal").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(stored).fileName()});
+    QCOMPARE(modeOf(thumbnailRoot), 0700);
+    QCOMPARE(modeOf(thumbnailRoot + "/normal"), 0700);
+    QCOMPARE(modeOf(stored), 0600);
+
+    QImageReader reader(stored);
+    QCOMPARE(reader.format(), QByteArray("png"));
+    const QImage thumbnail = reader.read();
+    QCOMPARE(thumbnail.size(), QSize(128, 85));
+    QVERIFY(near(thumbnail.pixelColor(64, 42), Blue));
+    QCOMPARE(thumbnail.text("Thumb::URI"), uri);
+    QCOMPARE(thumbnail.text("Thumb::MTime"), QString::number(secondsModified(path)));
+    QCOMPARE(thumbnail.text("Thumb::Size"), QString::number(QFileInfo(path).size()));
+    QCOMPARE(thumbnail.text("Thumb::Image::Width"), QStringLiteral("3000"));
+    QCOMPARE(thumbnail.text("Thumb::Image::Height"), QStringLiteral("2000"));
+    // Plain text chunks, not compressed ones.
+    QFile raw(stored);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    const QByteArray bytes = raw.readAll();
+    QVERIFY(bytes.contains(QByteArray("tEXtThumb::URI") + '\0' + uri.toLatin1()));
+    QVERIFY(bytes.contains(QByteArray("tEXtThumb::MTime") + '\0'));
+    QVERIFY(!bytes.contains("zTXt"));
+}
+
+void TestGallery::unwritableCache_data()
+{
+    QTest::addColumn<QString>("blocked");
+    // As a read-only home would: the folders cannot be made.
+    QTest::newRow("folder cannot be made") << "folder";
+    // As a full disk would: a thumbnail cannot be written.
+    QTest::newRow("thumbnail cannot be written") << "file";
+}
+
+void TestGallery::unwritableCache()
+{
+    QFETCH(QString, blocked);
+    WorkingDir dir;
+    const QFileInfoList pictures = threePictures();
+    QString root = thumbnailRoot;
+    if (blocked == "folder") {
+        root = cacheFolder->filePath("file/thumbnails");
+        writeBytes(cacheFolder->filePath("file"), "not a folder");
+    } else {
+        for (const QFileInfo &picture : pictures)
+            QVERIFY(QDir().mkpath(expectedThumbnail(root, picture.absoluteFilePath())));
+    }
+    ThumbnailCache::shared().setRoot(root);
+    const QList<QColor> colours{Red, Green, Blue};
+    const auto checkGallery = [&](MainWindow &window) {
+        QCOMPARE(window.ui->listWidget->count(), 3);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(near(shownInGallery(window, rowOf(window, pictures.at(i).fileName())), colours.at(i)));
+    };
+    MainWindow window;
+    checkGallery(window);
+    QVERIFY(!ThumbnailCache::shared().isWritable());
+
+    // Once unblocked, the rest of this run still does not try again.
+    QVERIFY(QFile::remove(cacheFolder->filePath("file")) || blocked == "file");
+    for (const QFileInfo &picture : pictures)
+        QDir(expectedThumbnail(root, picture.absoluteFilePath())).removeRecursively();
+    ScaledPictureCache::shared().clear();
+    window.chargePics();
+    checkGallery(window);
+    QVERIFY(!QFileInfo::exists(expectedThumbnail(root, pictures.first().absoluteFilePath())));
+
+    // A new start writes them.
+    ThumbnailCache::shared().setRoot(root);
+    ScaledPictureCache::shared().clear();
+    MainWindow next;
+    checkGallery(next);
+    for (const QFileInfo &picture : pictures)
+        QVERIFY(QFileInfo(expectedThumbnail(root, picture.absoluteFilePath())).isFile());
+}
+
 void TestGallery::layoutTable_data()
 {
     QTest::addColumn<QSize>("picture");
@@ -751,6 +1302,65 @@ void TestGallery::actualSizeModeIsSharedAndReset()
     WidgetImage third;
     first.resize(801, 640);
     QCOMPARE(scrollArea(first)->geometry(), QRect(0, 100, 801, 400));
+}
+
+void TestGallery::viewerKeepsTheKeyboard_data()
+{
+    QTest::addColumn<QString>("clicked");
+    QTest::addColumn<bool>("actualSize");
+    QTest::newRow("picture") << "picture" << false;
+    QTest::newRow("grey margin") << "margin" << false;
+    QTest::newRow("picture shown at actual size") << "picture" << true;
+    QTest::newRow("mode button") << "mode" << false;
+    QTest::newRow("scroll bar") << "bar" << true;
+}
+
+// Wherever the viewer is clicked, the arrow keys step through the pictures.
+void TestGallery::viewerKeepsTheKeyboard()
+{
+    QFETCH(QString, clicked);
+    QFETCH(bool, actualSize);
+    WorkingDir dir;
+    const QFileInfoList pictures{QFileInfo(savePicture("images/one.png", QSize(1200, 1000), Red)),
+                                 QFileInfo(savePicture("images/two.png", QSize(1200, 1000), Green)),
+                                 QFileInfo(savePicture("images/three.png", QSize(1200, 1000), Blue))};
+    QWidget window;
+    window.resize(800, 700);
+    auto *viewer = new WidgetImage(&window);
+    viewer->setGeometry(0, 0, 800, 640);
+    auto *other = new QToolButton(&window);
+    other->setFocusPolicy(Qt::StrongFocus);
+    other->setGeometry(0, 650, 40, 40);
+    viewer->openPicture(pictures.at(0).filePath(), pictures);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    if (actualSize)
+        button(*viewer, "btRealSizeFitImage")->click();
+    other->setFocus();
+    QCOMPARE(QApplication::focusWidget(), other);
+
+    QWidget *target = viewer;
+    QPoint at(5, 5);
+    if (clicked == "picture") {
+        target = label(*viewer);
+        at = target->rect().center();
+    } else if (clicked == "mode") {
+        target = button(*viewer, "btRealSizeFitImage");
+        at = target->rect().center();
+    } else if (clicked == "bar") {
+        target = scrollArea(*viewer)->verticalScrollBar();
+        QTRY_VERIFY(target->isVisible());
+        at = target->rect().center();
+    }
+    QTest::mouseClick(target, Qt::LeftButton, {}, at);
+    QCOMPARE(QApplication::focusWidget(), viewer);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Right);
+    QCOMPARE(shownColour(*viewer), Green);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Right);
+    QCOMPARE(shownColour(*viewer), Blue);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Left);
+    QCOMPARE(shownColour(*viewer), Green);
 }
 
 QTEST_MAIN(TestGallery)

@@ -1,9 +1,13 @@
 #include "app/MainWindow.h"
 #include "bench/search/SyntheticCorpus.h"
 #include "search/DBSearch.h"
+#include "app/DisplayText.h"
 #include "search/Highlighter.h"
+#include "search/HitSnippet.h"
+#include "search/ResultDelegate.h"
 #include "search/SearchExpression.h"
 #include "search/TermFilter.h"
+#include "tree/DbTreeView.h"
 #include "store/DBConnection.h"
 #include "store/TableCodes.h"
 #include "support/TestSupport.h"
@@ -11,6 +15,12 @@
 #include "ui_MainWindow.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QScrollBar>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QToolTip>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -41,7 +51,7 @@ QString u(const char16_t *text)
     return QString::fromUtf16(text);
 }
 
-const QString markGroup = u(u"(\u0651|\u064E|\u0650|\u064F|\u064B|\u064D|\u064C|\u0652|\u0670)");
+const QString markGroup = u(u"(\u0651|\u064E|\u0650|\u064F|\u064B|\u064D|\u064C|\u0652|\u0670|\u200C)");
 
 void writeLibrary(const QString &file, const QList<Entry> &entries)
 {
@@ -94,6 +104,12 @@ QList<Entry> foldingLibrary()
         {"125", "ketabha", u(u"\u06A9تابها")},
         {"126", "bakr", u(u"ب\u06A9ر")},
         {"127", "kar-bad", u(u"\u06A9ار بد")},
+        {"128", "mikonad-joiner", u(u"او م\u06CC\u200Cکند")},
+        {"129", "mikonad-plain", u(u"او م\u06CCکند")},
+        {"130", "alireza-joiner", u(u"عل\u06CC\u200Cرضا آمد")},
+        {"131", "sabr-omid", u(u"صبر و امید")},
+        {"132", "joiner-after-maksura", u(u"هد\u0649\u200Cها")},
+        {"133", "joiner-first", u(u"\u200Cاو م\u06CC\u200Cکند")},
         {"999", "", u(u"یتیم"), "900", false},
     };
 }
@@ -190,6 +206,15 @@ private slots:
     void failedLoadFindsNothing();
     void invalidPatternIsQuiet();
     void filterEqualsPlainExpression();
+    void longQueryEqualsShortForm_data();
+    void longQueryEqualsShortForm();
+    void uncompilableQuerySaysSo();
+    void indexEqualsScan_data();
+    void indexEqualsScan();
+    void indexOnGeneratedCorpus();
+    void searchBeforeIndexIsReady();
+    void pathologicalQueryGivesUp_data();
+    void pathologicalQueryGivesUp();
 
     void highlightSpans_data();
     void highlightSpans();
@@ -197,6 +222,11 @@ private slots:
 
     void searchTabEndToEnd();
     void openingReleasesOldHighlighter();
+    void searchKeys();
+    void openingScrollsToFirstMatch();
+    void snippet_data();
+    void snippet();
+    void resultListLabelsAndToolTip();
 
 private:
     QTemporaryDir libraryDir;
@@ -214,7 +244,7 @@ void TestSearch::folding_data()
 {
     QTest::addColumn<QString>("query");
     QTest::addColumn<QStringList>("titles");
-    const QStringList ali{"ali-ar", "ali-fa", "ali-maksura", "ali-marks"};
+    const QStringList ali{"ali-ar", "ali-fa", "ali-maksura", "ali-marks", "alireza-joiner"};
     const QStringList kitab{"kitab-ar", "kitab-fa"};
     QTest::newRow("whole word, not inside alireza") << u(u"عل\u06CC") << ali;
     QTest::newRow("arabic yeh in query") << u(u"عل\u064A") << ali;
@@ -247,8 +277,24 @@ void TestSearch::folding_data()
         << u(u"یک/دو/سه/چهار/پنج/شش/هفت/هشت/نه") << QStringList{"nine-words"};
     QTest::newRow("eight terms") << u(u"یک/دو/سه/چهار/پنج/شش/هفت/هشت") << QStringList{"eight-words", "nine-words"};
     QTest::newRow("loose mode") << u(u"\u06A9#ب") << QStringList{"ketabha", "kitab-ar", "kitab-fa", "maktab"};
-    QTest::newRow("guillemet anchors at text start") << u(u"«عل\u06CC") << QStringList{"ali-maksura", "ali-marks"};
+    QTest::newRow("guillemet anchors at text start") << u(u"«عل\u06CC") << QStringList{"ali-maksura", "ali-marks", "alireza-joiner"};
     QTest::newRow("guillemet anchors at text end") << u(u"رفت»") << QStringList{"ali-maksura", "two-lines"};
+    QTest::newRow("arabic comma separates") << u(u"حسن\u060Cحسین") << QStringList{"two-lines"};
+    QTest::newRow("arabic semicolon separates") << u(u"حسین\u061Bحسن") << QStringList{"two-lines"};
+    QTest::newRow("arabic comma, both required") << u(u"صبر\u060Cامید") << QStringList{"sabr-omid"};
+    QTest::newRow("arabic comma, blanks around") << u(u" صبر \u060C امید ") << QStringList{"sabr-omid"};
+    const QStringList mikonad{"joiner-first", "mikonad-joiner", "mikonad-plain"};
+    QTest::newRow("non-joiner optional in the text") << u(u"م\u06CCکند") << mikonad;
+    QTest::newRow("non-joiner ignored in the query") << u(u"م\u06CC\u200Cکند") << mikonad;
+    QTest::newRow("non-joiner anywhere in the query") << u(u"\u200Cم\u06CCک\u200Cند\u200C") << mikonad;
+    QTest::newRow("part before a non-joiner is a word") << u(u"م\u06CC") << QStringList{"joiner-first", "mikonad-joiner"};
+    QTest::newRow("part after a non-joiner is a word") << u(u"کند") << QStringList{"joiner-first", "mikonad-joiner"};
+    QTest::newRow("joined by a non-joiner, whole word")
+        << u(u"عل\u06CCرضا") << QStringList{"alireza", "alireza-joiner", "alireza-shadda"};
+    QTest::newRow("non-joiner after a letter without marks") << u(u"هد\u0649ها") << QStringList{};
+    QTest::newRow("plain yeh covers alef maksura before a non-joiner")
+        << u(u"هد\u06CCها") << QStringList{"joiner-after-maksura"};
+    QTest::newRow("alef maksura before a non-joiner") << u(u"هد\u0649") << QStringList{"joiner-after-maksura"};
 }
 
 void TestSearch::folding()
@@ -431,10 +477,14 @@ void TestSearch::loneTermMeansTheSame()
     const bool found = std::any_of(lone.cbegin(), lone.cend(),
                                    [&subject](const QRegularExpression &e) { return e.match(subject).hasMatch(); });
     QCOMPARE(found, matches);
-    // The form for texts without marks, on the texts it is meant for.
-    if (!SearchExpression::hasMarks(subject)) {
-        const QList<QRegularExpression> markFree = SearchExpression::compileLoneTerm(term, true);
-        QCOMPARE(std::any_of(markFree.cbegin(), markFree.cend(),
+    // The forms for texts with fewer marks, on the texts they are meant for.
+    using TextMarks = SearchExpression::TextMarks;
+    const TextMarks marks = SearchExpression::marksIn(subject);
+    for (const TextMarks form : {TextMarks::NonJoinersOnly, TextMarks::None}) {
+        if (marks == TextMarks::Any || (marks == TextMarks::NonJoinersOnly && form == TextMarks::None))
+            continue;
+        const QList<QRegularExpression> fewer = SearchExpression::compileLoneTerm(term, form);
+        QCOMPARE(std::any_of(fewer.cbegin(), fewer.cend(),
                              [&subject](const QRegularExpression &e) { return e.match(subject).hasMatch(); }),
                  matches);
     }
@@ -638,7 +688,7 @@ void TestSearch::searchTabEndToEnd()
     // Enter runs a search too; the previous result model goes.
     ui->lineEdit->setText(u(u"عل\u06CC"));
     QTest::keyClick(ui->lineEdit, Qt::Key_Return);
-    QCOMPARE(ui->label_2->text(), u(u"تعداد نتایج: 4"));
+    QCOMPARE(ui->label_2->text(), u(u"تعداد نتایج: 5"));
     QVERIFY(first.isNull());
     QVERIFY(firstSelection.isNull());
     QCOMPARE(ui->tableView->model()->parent(), ui->tableView);
@@ -648,12 +698,12 @@ void TestSearch::searchTabEndToEnd()
     ui->lineEdit->clear();
     QTest::mouseClick(ui->pushButton, Qt::LeftButton);
     QCOMPARE(ui->tableView->model(), second);
-    QCOMPARE(ui->label_2->text(), u(u"تعداد نتایج: 4"));
+    QCOMPARE(ui->label_2->text(), u(u"تعداد نتایج: 5"));
     QCOMPARE(window.search->terms.size(), 1);
 
     ui->lineEdit->setText(u(u"عل\u06CC("));
     QTest::mouseClick(ui->pushButton, Qt::LeftButton);
-    QCOMPARE(ui->label_2->text(), u(u"تعداد نتایج: 0"));
+    QCOMPARE(ui->label_2->text(), u(u"عبارت جستجو نادرست است"));
     QCOMPARE(ui->tableView->model()->rowCount(), 0);
 
     // A text without its node row has no id: the pane is cleared and the
@@ -700,6 +750,419 @@ void TestSearch::openingReleasesOldHighlighter()
     QVERIFY(document->findChildren<Highlighter *>().isEmpty());
     QVERIFY(!ui->textBrowser_2->toPlainText().isEmpty());
     QCOMPARE(markedRuns(*document), QStringList());
+}
+
+void TestSearch::longQueryEqualsShortForm_data()
+{
+    QTest::addColumn<QString>("longQuery");
+    QTest::addColumn<QString>("shortQuery");
+    const QString hasan = u(u"حسن");
+    QTest::newRow("one term 200 times") << QStringList(QList<QString>(200, hasan)).join('/') + "/" << hasan;
+    QStringList mixed;
+    for (int i = 0; i < 100; ++i)
+        mixed << hasan << u(u"حس\u06CCن");
+    QTest::newRow("two terms 100 times each") << mixed.join(u(u"\u060C")) << u(u"حسن/حس\u06CCن");
+    QTest::newRow("long query without a hit")
+        << QStringList(QList<QString>(150, hasan)).join('/') + u(u"/عل\u06CC") << hasan + u(u"/عل\u06CC");
+}
+
+// However many times its terms repeat, a query finds what its short form finds.
+void TestSearch::longQueryEqualsShortForm()
+{
+    QFETCH(QString, longQuery);
+    QFETCH(QString, shortQuery);
+    DBConnection db(libraryFile);
+    DBSearch search(&db);
+    search.setFilterKeyColumn(1);
+    search.loadTexts();
+    const QStringList expected = column(runSearch(search, shortQuery).get(), 2);
+    const QString expectedLabel = search.countText();
+    QCOMPARE(column(runSearch(search, longQuery).get(), 2), expected);
+    QCOMPARE(search.outcome, DBSearch::Outcome::Counted);
+    QCOMPARE(search.countText(), expectedLabel);
+    QVERIFY(search.terms.size() >= 100);
+}
+
+// A query that cannot become an expression says so instead of a count.
+void TestSearch::uncompilableQuerySaysSo()
+{
+    DBConnection db(libraryFile);
+    DBSearch search(&db);
+    search.setFilterKeyColumn(1);
+    search.loadTexts();
+    const QString invalidMessage = u(u"عبارت جستجو نادرست است");
+    // Terms that do not stand alone go to the engine as one expression,
+    // and 300 of them are beyond its limit on the size of one expression.
+    const QString tooLong = QStringList(QList<QString>(300, u(u"حسن|حس\u06CCن"))).join('/');
+    for (const QString &query : {u(u"عل\u06CC("), u(u"حسن/عل\u06CC("), tooLong}) {
+        auto result = runSearch(search, query);
+        QCOMPARE(search.outcome, DBSearch::Outcome::Invalid);
+        QCOMPARE(search.countText(), invalidMessage);
+        QCOMPARE(search.hitCount, 0);
+        QCOMPARE(result->rowCount(), 0);
+    }
+    runSearch(search, u(u"حسن|حس\u06CCن/حسن"));
+    QCOMPARE(search.outcome, DBSearch::Outcome::Counted);
+    QCOMPARE(search.countText(), u(u"تعداد نتایج: 2"));
+}
+
+// Texts for the word index: every folding rule, and the shapes of text the
+// index cannot describe by words alone.
+QList<Entry> indexLibrary()
+{
+    QList<Entry> entries = foldingLibrary();
+    const QList<Entry> more = {
+        {"501", "Title Word", u(u"متن بی عنوان")},
+        {"502", "kelvin", u(u"\u212Aelvin and \u017Fun")},
+        {"503", "marks-after-other", u(u"\u0621\u064E \u06C0\u0650 a\u064E")},
+        {"504", "joined-mark", u(u"م\u06CC\u200C\u064Eکند")},
+        {"505", "long-chain", u(u"ب\u200Cب\u200Cب\u200Cب\u200Cب\u200Cب\u200Cب\u200Cب")},
+        {"506", "long-word", QString(100, QChar(0x0628)) + u(u" و")},
+        {"507", "digits", u(u"سال 1400 و ۱۴۰۰ و ١٤٠٠")},
+        {"508", "hamza-yeh", u(u"مسئله و رئ\u06CCس")},
+        {"509", "double-joiner", u(u"خانه\u200C\u200Cها")},
+        {"510", "marks-and-joiner", u(u"ب\u064E\u200Cت\u0650")},
+        {"511", "zwnj-after-latin", u(u"ab\u200Ccd")},
+        {"512", "underscore", u(u"foo_bar baz")},
+        {"513", "surrogates", u(u"\U0001D400\U0001D401 x \U00010400")},
+        {"514", "tatweel", u(u"عــلی")},
+        {"515", "teh-marbuta-marks", u(u"فاطم\u0629\u064F")},
+        {"516", "three-joined", u(u"ن\u200Cم\u200Cی")},
+    };
+    return entries + more;
+}
+
+void TestSearch::indexEqualsScan_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("keyColumn");
+    QTest::addColumn<bool>("byIndex");
+    const QStringList plain = {
+        u(u"عل\u06CC"), u(u"عل\u064A"), u(u"\u0639\u064E\u0644\u0650\u06CC"), u(u"عل\u0649"), u(u"\u06A9تاب"),
+        u(u"\u0643تاب"), u(u"\u0627مر"), u(u"\u0622مر"), u(u"\u0623مر"), u(u"\u0625مر"), u(u"م\u0648من"),
+        u(u"م\u0624من"), u(u"فاطم\u0647"), u(u"فاطم\u0629"), u(u"حسن"), u(u"حسن/حسین"), u(u"حسن/عل\u06CC"),
+        u(u"نرگس"), u(u"زمرد"), u(u"یتیم"), "quran", "QURAN", "Quran", u(u"م\u06CCکند"), u(u"م\u06CC\u200Cکند"),
+        u(u"م\u06CC"), u(u"کند"), u(u"عل\u06CCرضا"), u(u"رضا"), u(u"هد\u0649ها"), u(u"هد\u06CCها"), u(u"هد\u0649"),
+        u(u"صبر\u060Cامید"), u(u"یک/دو/سه/چهار/پنج/شش/هفت/هشت/نه"), "kelvin", "sun", "KELVIN",
+        u(u"\u0621"), u(u"\u06C0"), "a", u(u"بب"), u(u"ببب"), u(u"ب"), QString(100, QChar(0x0628)),
+        QString(64, QChar(0x0628)), "1400", u(u"۱۴۰۰"), u(u"١٤٠٠"), u(u"مسئله"), u(u"رئیس"), u(u"خانهها"), u(u"خانه"),
+        u(u"ها"), u(u"بت"), u(u"ب/ت"), "abcd", "ab", "cd", "foo_bar", "foo", u(u"عــلی"), u(u"فاطمه"), u(u"نمی"),
+        u(u"نم"), u(u"می"), u(u"ن"), u(u"متن/عنوان"), u(u"حسن;حسین+عل\u06CC"), u(u"حسن/حسن/حسن"),
+    };
+    for (const QString &query : plain)
+        QTest::newRow(qPrintable("text: " + query)) << query << 1 << true;
+    QTest::newRow("title word") << "word" << 0 << true;
+    QTest::newRow("title, two words") << "title/word" << 0 << true;
+    QTest::newRow("title, persian") << u(u"نرگس") << 0 << true;
+    QTest::newRow("title word not in texts") << "word" << 1 << true;
+    const QStringList syntax = {
+        u(u"\u06A9#ب"), u(u"«عل\u06CC"), u(u"رفت»"), u(u"عل\u06CC("), u(u"عل\u06CC|حسن"), u(u"\\w+\u06CC"),
+        "   ", ",/", u(u"حسن, ,حسین"), u(u"حسن آمد"), u(u"ب\u0670"), "\U0001D400", u(u"a.b"), u(u"عل\u06CC/ح.ن"),
+    };
+    for (const QString &query : syntax)
+        QTest::newRow(qPrintable("scan: " + query)) << query << 1 << false;
+    QTest::newRow("every column scans") << u(u"حسن") << -1 << false;
+}
+
+// The index answers exactly as the scan does, hits and order alike.
+void TestSearch::indexEqualsScan()
+{
+    QFETCH(QString, query);
+    QFETCH(int, keyColumn);
+    QFETCH(bool, byIndex);
+    static QTemporaryDir dir;
+    static const QString file = [] {
+        const QString name = dir.filePath("index-library");
+        writeLibrary(name, indexLibrary());
+        return name;
+    }();
+    DBConnection db(file);
+    DBSearch scan(&db);
+    scan.setIndexEnabled(false);
+    scan.setFilterKeyColumn(keyColumn);
+    scan.loadTexts();
+    DBSearch indexed(&db);
+    indexed.setFilterKeyColumn(keyColumn);
+    indexed.loadTexts();
+    indexed.waitForIndex();
+    QVERIFY(indexed.indexReady());
+
+    const auto expected = runSearch(scan, query);
+    QVERIFY(!scan.lastSearchUsedIndex());
+    const auto found = runSearch(indexed, query);
+    QCOMPARE(indexed.lastSearchUsedIndex(), byIndex);
+    for (int c = 0; c < 3; ++c)
+        QCOMPARE(column(found.get(), c), column(expected.get(), c));
+    QCOMPARE(indexed.hitCount, scan.hitCount);
+    QCOMPARE(indexed.countText(), scan.countText());
+    QCOMPARE(indexed.terms, scan.terms);
+    QCOMPARE(indexed.filterPattern, scan.filterPattern);
+    QCOMPARE(indexed.rowCount(), scan.rowCount());
+}
+
+// The generated corpus carries every letter form, marks and non-joiners in
+// realistic mixtures: every word of its vocabulary, alone and in company.
+void TestSearch::indexOnGeneratedCorpus()
+{
+    QTemporaryDir dir;
+    DBConnection db(dir.filePath("corpus"));
+    SyntheticCorpus::store(&db, SyntheticCorpus::make(400, 11));
+    DBSearch scan(&db);
+    scan.setIndexEnabled(false);
+    scan.setFilterKeyColumn(1);
+    scan.loadTexts();
+    DBSearch indexed(&db);
+    indexed.setFilterKeyColumn(1);
+    indexed.loadTexts();
+    indexed.waitForIndex();
+    const QStringList words = SyntheticCorpus::vocabulary();
+    QStringList queries = words;
+    for (int i = 3; i < words.size(); i += 5)
+        queries << words.at(i) + "/" + words.at(i - 3) << QStringList(words.mid(i - 3, 4)).join(u(u"\u060C"));
+    queries << "quran" << "ISBN" << "page/Quran";
+    for (const QString &query : std::as_const(queries)) {
+        const QStringList expected = column(runSearch(scan, query).get(), 2);
+        QCOMPARE(column(runSearch(indexed, query).get(), 2), expected);
+        QVERIFY2(indexed.lastSearchUsedIndex(), qPrintable(query));
+    }
+    QVERIFY(indexed.wordIndex()->memoryBytes() > 0);
+}
+
+// Until the worker has built the index, searches scan, with the same answers.
+void TestSearch::searchBeforeIndexIsReady()
+{
+    DBConnection db(libraryFile);
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore hold;
+    pool->start([&hold] { hold.acquire(); });
+
+    DBSearch search(&db);
+    search.setFilterKeyColumn(1);
+    search.loadTexts();
+    const QString query = u(u"حسن/حسین");
+    const QStringList before = column(runSearch(search, query).get(), 2);
+    QVERIFY(!search.indexReady());
+    QVERIFY(!search.lastSearchUsedIndex());
+    QCOMPARE(before, QStringList{"117"});
+
+    hold.release();
+    QTRY_VERIFY(search.indexReady());
+    QCOMPARE(column(runSearch(search, query).get(), 2), before);
+    QVERIFY(search.lastSearchUsedIndex());
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
+
+    // A search object that goes before its index is built leaves nothing behind.
+    pool->setMaxThreadCount(1);
+    pool->start([&hold] { hold.acquire(); });
+    {
+        DBSearch shortLived(&db);
+        shortLived.loadTexts();
+    }
+    hold.release();
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
+}
+
+void TestSearch::pathologicalQueryGivesUp_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::newRow("nested stars") << "(\\w*\\s?)*$";
+    QTest::newRow("nested stars beside a plain term") << u(u"حسن/(\\w*\\s?)*$");
+    QTest::newRow("nested stars, one expression") << u(u"حسن|x/(\\w*\\s?)*$");
+}
+
+// The engine's match limit is not "no match": the search says the query is
+// too complex and lists nothing rather than a wrong count.
+void TestSearch::pathologicalQueryGivesUp()
+{
+    QFETCH(QString, query);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("library");
+    QString sentence;
+    for (int word = 0; word < 40; ++word)
+        sentence += u(u"کلمه ");
+    QList<Entry> entries{{"401", "hasan", u(u"حسن آمد.")}};
+    for (int i = 0; i < 30; ++i)
+        entries.append({QString::number(402 + i), "long", u(u"حسن ") + sentence + "."});
+    writeLibrary(file, entries);
+    DBConnection db(file);
+    DBSearch search(&db);
+    search.setFilterKeyColumn(1);
+    search.loadTexts();
+    QTest::failOnWarning(QRegularExpression(".*"));
+
+    auto result = runSearch(search, query);
+    QCOMPARE(search.outcome, DBSearch::Outcome::TooComplex);
+    QCOMPARE(search.countText(), u(u"عبارت جستجو بیش از حد پیچیده است"));
+    QCOMPARE(search.hitCount, 0);
+    QCOMPARE(search.rowCount(), 0);
+    QCOMPARE(result->rowCount(), 0);
+
+    // The next ordinary search counts again.
+    result = runSearch(search, u(u"حسن"));
+    QCOMPARE(search.outcome, DBSearch::Outcome::Counted);
+    QCOMPARE(search.hitCount, 31);
+    QCOMPARE(result->rowCount(), 31);
+}
+
+void TestSearch::searchKeys()
+{
+    WorkingDir dir;
+    writeLibrary("db", foldingLibrary());
+    MainWindow window;
+    Ui_MainWindow *ui = window.ui;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ui->tabWidget->setCurrentIndex(1);
+    ui->lineEdit->setText(u(u"حسن"));
+    window.treeView->setFocus();
+
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(ui->tabWidget->currentIndex(), 2);
+    QVERIFY(ui->lineEdit->hasFocus());
+    QCOMPARE(ui->lineEdit->selectedText(), u(u"حسن"));
+
+    QTest::keyClick(ui->lineEdit, Qt::Key_Return);
+    const QStringList texts = column(ui->tableView->model(), 1);
+    QCOMPARE(texts.size(), 2);
+    const auto opened = [&] { return ui->textBrowser_2->toPlainText(); };
+    const auto currentRow = [&] { return ui->tableView->currentIndex().row(); };
+    ui->tabWidget->setCurrentIndex(0);
+    QTest::keyClick(&window, Qt::Key_F3);
+    QCOMPARE(ui->tabWidget->currentIndex(), 2);
+    QCOMPARE(currentRow(), 0);
+    QCOMPARE(opened(), texts.at(0));
+    QTRY_VERIFY(!markedRuns(*ui->textBrowser_2->document()).isEmpty());
+    QTest::keyClick(&window, Qt::Key_F3);
+    QCOMPARE(currentRow(), 1);
+    QCOMPARE(opened(), texts.at(1));
+    QTest::keyClick(&window, Qt::Key_F3);
+    QCOMPARE(currentRow(), 0);
+    QTest::keyClick(&window, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(currentRow(), 1);
+    QCOMPARE(opened(), texts.at(1));
+
+    // A new search drops the hit opened from the old results.
+    ui->lineEdit->setText(u(u"عل\u06CC"));
+    QTest::keyClick(ui->lineEdit, Qt::Key_Return);
+    QCOMPARE(opened(), QString());
+    QVERIFY(ui->textBrowser_2->document()->findChildren<Highlighter *>().isEmpty());
+    QTest::keyClick(&window, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(currentRow(), ui->tableView->model()->rowCount() - 1);
+
+    ui->lineEdit->setFocus();
+    QTest::keyClick(ui->lineEdit, Qt::Key_Escape);
+    QCOMPARE(ui->lineEdit->text(), QString());
+    QVERIFY(window.isVisible());
+
+    // Without results the keys do nothing.
+    ui->lineEdit->setText(u(u"عل\u06CC("));
+    QTest::keyClick(ui->lineEdit, Qt::Key_Return);
+    QCOMPARE(ui->label_2->text(), u(u"عبارت جستجو نادرست است"));
+    QTest::keyClick(&window, Qt::Key_F3);
+    QCOMPARE(opened(), QString());
+}
+
+void TestSearch::openingScrollsToFirstMatch()
+{
+    WorkingDir dir;
+    QString text;
+    for (int line = 0; line < 400; ++line)
+        text += u(u"سطری از متن بلند\n");
+    const int where = int(text.size()) + 4;
+    text += u(u"و ای\u0646 جا عل\u06CC است و باز عل\u06CC");
+    writeLibrary("db", {{"201", "long", text}});
+    MainWindow window;
+    Ui_MainWindow *ui = window.ui;
+    window.resize(900, 700);
+    window.show();
+    ui->tabWidget->setCurrentIndex(2);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ui->lineEdit->setText(u(u"عل\u06CC"));
+    window.on_pushButton_clicked();
+    window.on_tableView_clicked(ui->tableView->model()->index(0, 0));
+    QCOMPARE(ui->textBrowser_2->textCursor().position(), where + 5);
+    QVERIFY(ui->textBrowser_2->verticalScrollBar()->value() > 0);
+    const QRect shown = ui->textBrowser_2->viewport()->rect();
+    QVERIFY(shown.intersects(ui->textBrowser_2->cursorRect()));
+}
+
+void TestSearch::snippet_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("snippet");
+    const QString ali = u(u"عل\u06CC");
+    const QString mark = "<b style=\"background-color:#ffff00\">";
+    const QString filler = QString(60, QChar(0x0628));
+    QTest::newRow("short text, whole") << u(u"سلام بر ") + ali << ali << u(u"سلام بر ") + mark + ali + "</b>";
+    QTest::newRow("cut around the first match")
+        << filler + " " + ali + " " + filler + filler << ali
+        << QChar(0x2026) + filler.right(39) + " " + mark + ali + "</b> " + filler + filler.left(19) + QChar(0x2026);
+    QTest::newRow("every match in the window, two terms")
+        << u(u"حسن و ") + ali + u(u" و حسن") << ali + u(u"/حسن")
+        << mark + u(u"حسن") + "</b>" + u(u" و ") + mark + ali + "</b>" + u(u" و ") + mark + u(u"حسن") + "</b>";
+    QTest::newRow("line breaks become blanks, html escaped") << u(u"<x>\n") + ali << ali
+                                                             << "&lt;x&gt; " + mark + ali + "</b>";
+    QTest::newRow("no match gives the beginning") << "quran " + filler + filler << "Quran"
+                                                  << "quran " + filler + filler.left(14) + QChar(0x2026);
+    QTest::newRow("rich text shown as the pane shows it, nothing loaded")
+        << "<p>" + ali + " <img src=\"/dev/zero\"><link rel=stylesheet href=\"/dev/zero\"></p>" << ali
+        << mark + ali + "</b> " + QChar(0xFFFC);
+}
+
+void TestSearch::snippet()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, query);
+    QFETCH(QString, snippet);
+    QCOMPARE(HitSnippet::html(text, foldedTerms(query)), snippet);
+}
+
+void TestSearch::resultListLabelsAndToolTip()
+{
+    WorkingDir dir;
+    const QString longTitle = QString(500, QChar(0x0633)) + "<end>";
+    QList<Entry> entries = {{"301", longTitle, u(u"متن با عل\u06CC")}, {"302", "short", u(u"و عل\u06CC")}};
+    entries[1].parent = "0";
+    writeLibrary("db", entries);
+    MainWindow window;
+    Ui_MainWindow *ui = window.ui;
+    window.show();
+    ui->tabWidget->setCurrentIndex(2);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ui->lineEdit->setText(u(u"عل\u06CC"));
+    window.on_pushButton_clicked();
+    QTableView *view = ui->tableView;
+    QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
+    const QModelIndex first = view->model()->index(0, 0);
+    // The model keeps the whole title; only the drawn label is cut.
+    QCOMPARE(first.data().toString(), longTitle);
+    auto *delegate = qobject_cast<ResultDelegate *>(view->itemDelegateForColumn(0));
+    QVERIFY(delegate);
+    QCOMPARE(delegate->displayText(first.data(), QLocale()), DisplayText::shortLabel(longTitle));
+    QVERIFY(delegate->displayText(first.data(), QLocale()).size() <= DisplayText::MaxLabelLength);
+
+    const QString tip = delegate->toolTip(first);
+    QVERIFY(tip.contains(longTitle.toHtmlEscaped()));
+    QVERIFY(tip.contains("folder"));
+    QVERIFY(tip.contains(HitSnippet::html(u(u"متن با عل\u06CC"), window.search->terms)));
+    QVERIFY(Qt::mightBeRichText(tip));
+    // A text at the top level has no folder line.
+    const QString topTip = delegate->toolTip(view->model()->index(1, 0));
+    QVERIFY(!topTip.contains("folder"));
+    QVERIFY(topTip.startsWith("<p dir=\"rtl\">short<br/>"));
+
+    // The tool tip shows when the row is hovered.
+    QHelpEvent hover(QEvent::ToolTip, view->visualRect(first).center(),
+                     view->viewport()->mapToGlobal(view->visualRect(first).center()));
+    QApplication::sendEvent(view->viewport(), &hover);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), tip);
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(TestSearch)
