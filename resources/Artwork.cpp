@@ -1,6 +1,8 @@
 // Draws the program's icons and the sample pictures of a new working
 // directory, so that no binary artwork has to live in the repository.
-// Usage: sorvand_artwork ICON_DIR IMAGE_DIR
+// Usage: sorvand_artwork ICON_DIR IMAGE_DIR [HICOLOR_DIR SIZE...]
+// With HICOLOR_DIR, the desktop's application icon is also drawn at each SIZE
+// into HICOLOR_DIR/SIZExSIZE/apps/sorvand.png.
 
 #include <QDir>
 #include <QGuiApplication>
@@ -168,6 +170,21 @@ void emblem(QPainter &p, const QRectF &r)
     p.drawEllipse(r.center(), r.width() * 0.14, r.width() * 0.14);
 }
 
+// The menu and task bar icon: the emblem on a light tile, which keeps it
+// readable on dark and light panels alike.
+void appIcon(QPainter &p, const QRectF &r)
+{
+    const QRectF tile = inset(r, 0.04);
+    const qreal radius = tile.width() * 0.18;
+    QLinearGradient g(tile.topLeft(), tile.bottomLeft());
+    g.setColorAt(0, QColor(252, 249, 240));
+    g.setColorAt(1, QColor(222, 236, 232));
+    p.setPen(QPen(teal.darker(130), qMax<qreal>(1, r.width() / 48)));
+    p.setBrush(g);
+    p.drawRoundedRect(tile, radius, radius);
+    emblem(p, inset(tile, 0.1));
+}
+
 void softBackground(QPainter &p, const QRectF &r, const QColor &tint)
 {
     QLinearGradient g(r.topLeft(), r.bottomRight());
@@ -283,8 +300,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s ICON_DIR IMAGE_DIR\n", argv[0]);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s ICON_DIR IMAGE_DIR [HICOLOR_DIR SIZE...]\n", argv[0]);
         return 2;
     }
     const QDir icons(QString::fromLocal8Bit(argv[1]));
@@ -319,5 +336,20 @@ int main(int argc, char **argv)
     ok &= save(picture_("dusk.jpg"), 900, 600, [](QPainter &p, const QRectF &r) { landscape(p, r, QColor(230, 150, 110), QColor(120, 90, 120), 1); }, true);
     ok &= save(picture_("tiles.png"), 600, 600, pattern, true);
     ok &= save(picture_("arches.jpg"), 500, 900, arches, true);
+
+    if (argc > 3) {
+        const QDir hicolor(QString::fromLocal8Bit(argv[3]));
+        for (int i = 4; i < argc; ++i) {
+            bool isNumber = false;
+            const int size = QString::fromLocal8Bit(argv[i]).toInt(&isNumber);
+            if (!isNumber || size < 8 || size > 1024) {
+                std::fprintf(stderr, "bad icon size %s\n", argv[i]);
+                return 2;
+            }
+            const QString folder = QStringLiteral("%1x%1/apps").arg(size);
+            hicolor.mkpath(folder);
+            ok &= save(hicolor.filePath(folder + QStringLiteral("/sorvand.png")), size, size, appIcon);
+        }
+    }
     return ok ? 0 : 1;
 }

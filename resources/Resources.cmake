@@ -4,6 +4,7 @@
 set(SORVAND_ART_DIR ${CMAKE_BINARY_DIR}/art)
 set(SORVAND_ICON_DIR ${SORVAND_ART_DIR}/icons)
 set(SORVAND_IMAGE_DIR ${SORVAND_ART_DIR}/images)
+set(SORVAND_HICOLOR_DIR ${SORVAND_ART_DIR}/hicolor)
 
 add_executable(sorvand_artwork resources/Artwork.cpp)
 target_link_libraries(sorvand_artwork PRIVATE sorvand_options Qt6::Gui)
@@ -13,15 +14,25 @@ set(SORVAND_ICONS
     bg.png bg2.png Image_2.png
     NavigationLeft_SelectionSubpicture.png NavigationRight_SelectionSubpicture.png)
 set(SORVAND_PICTURES logo.jpg Sorvand27.png valley.jpg dusk.jpg tiles.png arches.jpg)
+# The desktop's application icon, at the usual hicolor theme sizes.
+set(SORVAND_APP_ICON_SIZES 16 22 24 32 48 64 128 256 512)
 
 list(TRANSFORM SORVAND_ICONS PREPEND ${SORVAND_ICON_DIR}/ OUTPUT_VARIABLE sorvand_icon_files)
 list(TRANSFORM SORVAND_PICTURES PREPEND ${SORVAND_IMAGE_DIR}/ OUTPUT_VARIABLE sorvand_picture_files)
+set(sorvand_app_icon_files)
+foreach(size IN LISTS SORVAND_APP_ICON_SIZES)
+    list(APPEND sorvand_app_icon_files ${SORVAND_HICOLOR_DIR}/${size}x${size}/apps/sorvand.png)
+endforeach()
 add_custom_command(
-    OUTPUT ${sorvand_icon_files} ${sorvand_picture_files}
-    COMMAND sorvand_artwork ${SORVAND_ICON_DIR} ${SORVAND_IMAGE_DIR}
+    OUTPUT ${sorvand_icon_files} ${sorvand_picture_files} ${sorvand_app_icon_files}
+    COMMAND sorvand_artwork ${SORVAND_ICON_DIR} ${SORVAND_IMAGE_DIR} ${SORVAND_HICOLOR_DIR} ${SORVAND_APP_ICON_SIZES}
     DEPENDS sorvand_artwork
     COMMENT "Drawing icons and sample pictures")
-add_custom_target(sorvand_pictures DEPENDS ${sorvand_picture_files})
+# Part of every build, since the install rules take the pictures and icons from here.
+add_custom_target(sorvand_pictures ALL DEPENDS ${sorvand_picture_files} ${sorvand_app_icon_files})
+# The library's resources list the same drawing's outputs; drawing once, before
+# the library, keeps parallel builds from running the drawing twice at once.
+add_dependencies(sorvandcore sorvand_pictures)
 
 qt_add_resources(sorvandcore sorvand_icons PREFIX / BASE ${SORVAND_ICON_DIR} FILES ${sorvand_icon_files})
 qt_add_resources(sorvandcore sorvand_style PREFIX / BASE ${PROJECT_SOURCE_DIR}/resources
