@@ -9,4 +9,8 @@ namespace FileReplace {
 // Both must lie on one file system. On failure `error` (if given) says why.
 bool replace(const QString &from, const QString &to, QString *error = nullptr);
 
+// `prefix` followed by the current date and time, with a counter added when
+// a file of that name exists already: a name for keeping a file aside.
+QString unusedDatedName(const QString &prefix);
+
 } // namespace FileReplace

@@ -318,8 +318,12 @@ void MainWindow::on_pushButtonDownPic_clicked()
                     if (!unusable.isEmpty() || !replacesLibrary || !QFileInfo::exists(dbFileName))
                         return unusable;
                     // What the user stored stays on disk until the updater
-                    // has merged it into the new library.
-                    QFile::remove(previous);
+                    // has merged it into the new library. A kept library of
+                    // an update the updater never finished is set aside, not
+                    // deleted: it may hold contributions of its own.
+                    if (QFileInfo::exists(previous)
+                        && !FileReplace::replace(previous, FileReplace::unusedDatedName(previous + QLatin1Char('-'))))
+                        return QStringLiteral("the library kept as %1 could not be set aside").arg(previous);
                     if (!QFile::copy(dbFileName, previous))
                         return QStringLiteral("the current library could not be kept as %1").arg(previous);
                     return QString();

@@ -1,5 +1,6 @@
 #include "updater/LibraryUpdate.h"
 
+#include "online/FileReplace.h"
 #include "online/LibraryCheck.h"
 #include "store/DBConnection.h"
 #include "updater/ContributionMerge.h"
@@ -17,12 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Unlike QFile::rename, replaces an existing target in one atomic step.
-bool replaceFile(const QString &from, const QString &to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
 
 // A second name for the same file; a copy where the file system has no
 // hard links.
@@ -70,15 +65,6 @@ LibraryUpdate::LibraryUpdate(UpdateLog &log, const Utility &utility)
 {
 }
 
-QString LibraryUpdate::datedName(const QString &prefix)
-{
-    const QString base = prefix + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    QString name = base;
-    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
-        name = base + QLatin1Char('-') + QString::number(n);
-    return name;
-}
-
 LibraryUpdate::Outcome LibraryUpdate::run()
 {
     if (QFileInfo::exists(Merged))
@@ -113,8 +99,8 @@ LibraryUpdate::Outcome LibraryUpdate::finishInterrupted()
     if (problem.isEmpty() && !QFileInfo::exists(Received))
         problem = QStringLiteral("the received library it came from is gone");
     if (!problem.isEmpty()) {
-        const QString rejected = datedName(RejectedPrefix);
-        replaceFile(Merged, rejected);
+        const QString rejected = FileReplace::unusedDatedName(RejectedPrefix);
+        FileReplace::replace(Merged, rejected);
         log.write(QStringLiteral("%1 is not used (%2); kept as %3").arg(Merged, problem, rejected));
         return start();
     }
@@ -125,8 +111,8 @@ LibraryUpdate::Outcome LibraryUpdate::receive()
 {
     log.write(QStringLiteral("a library update was received"));
     if (QFileInfo::exists(Received) && !sameFile(Library, Received)) {
-        const QString rejected = datedName(RejectedPrefix);
-        replaceFile(Received, rejected);
+        const QString rejected = FileReplace::unusedDatedName(RejectedPrefix);
+        FileReplace::replace(Received, rejected);
         log.write(QStringLiteral("an earlier received library that was never merged is kept as %1").arg(rejected));
     }
     // Only the received file itself can already have this name here.
@@ -140,7 +126,7 @@ LibraryUpdate::Outcome LibraryUpdate::receive()
             log.write(QStringLiteral("the received library could not be kept as %1 (%2); it is given up")
                           .arg(Received, lastError()));
     }
-    if (!replaceFile(Previous, Library)) {
+    if (!FileReplace::replace(Previous, Library)) {
         log.write(QStringLiteral("cannot put %1 back as %2: %3").arg(Previous, Library, lastError()));
         return Outcome::Failed;
     }
@@ -170,7 +156,7 @@ LibraryUpdate::Outcome LibraryUpdate::merge()
     const QString ownProblem = LibraryCheck::refusal(Library);
     if (!ownProblem.isEmpty()) {
         log.write(QStringLiteral("your library cannot be read (%1); nothing is carried over").arg(ownProblem));
-        if (!replaceFile(Merging, Merged))
+        if (!FileReplace::replace(Merging, Merged))
             return Outcome::Failed;
         return install();
     }
@@ -205,7 +191,7 @@ LibraryUpdate::Outcome LibraryUpdate::merge()
         removeScratch();
         return reject(QStringLiteral("the merged library failed its check: ") + mergedProblem);
     }
-    if (!replaceFile(Merging, Merged)) {
+    if (!FileReplace::replace(Merging, Merged)) {
         log.write(QStringLiteral("the merged library could not be renamed: %1").arg(lastError()));
         removeScratch();
         return Outcome::Failed;
@@ -217,7 +203,7 @@ LibraryUpdate::Outcome LibraryUpdate::merge()
 LibraryUpdate::Outcome LibraryUpdate::install()
 {
     if (QFileInfo(Library).isFile()) {
-        const QString backup = datedName(BackupPrefix);
+        const QString backup = FileReplace::unusedDatedName(BackupPrefix);
         if (!keepUnder(Library, backup)) {
             log.write(QStringLiteral("cannot keep %1 as %2: %3; the update stays unfinished")
                           .arg(Library, backup, lastError()));
@@ -225,7 +211,7 @@ LibraryUpdate::Outcome LibraryUpdate::install()
         }
         log.write(QStringLiteral("kept your previous library as %1").arg(backup));
     }
-    if (!replaceFile(Merged, Library)) {
+    if (!FileReplace::replace(Merged, Library)) {
         log.write(QStringLiteral("cannot put %1 in place of %2: %3").arg(Merged, Library, lastError()));
         return Outcome::Failed;
     }
@@ -238,8 +224,8 @@ LibraryUpdate::Outcome LibraryUpdate::install()
 
 LibraryUpdate::Outcome LibraryUpdate::reject(const QString &why)
 {
-    const QString rejected = datedName(RejectedPrefix);
-    if (QFileInfo::exists(Received) && replaceFile(Received, rejected))
+    const QString rejected = FileReplace::unusedDatedName(RejectedPrefix);
+    if (QFileInfo::exists(Received) && FileReplace::replace(Received, rejected))
         log.write(QStringLiteral("the received library is not used (%1); kept as %2").arg(why, rejected));
     else
         log.write(QStringLiteral("the received library is not used (%1)").arg(why));

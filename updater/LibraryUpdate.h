@@ -45,8 +45,6 @@ private:
     // Keeps "db" as a dated backup, then puts the merged library in its place.
     Outcome install();
     Outcome reject(const QString &why);
-    // A name "prefix + date and time" that no file holds yet.
-    static QString datedName(const QString &prefix);
 
     UpdateLog &log;
     const Utility &utility;

@@ -40,11 +40,8 @@
 #include <QToolBox>
 #include <QWheelEvent>
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
-#include <chrono>
-#include <future>
 #include <memory>
 #include <thread>
 
@@ -69,25 +66,6 @@ void showActive(MainWindow &window)
     window.showNormal();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-}
-
-// Another connection holds an exclusive lock on the library for the given
-// time, as a second program writing it would; returns once it holds it.
-std::thread holdLock(const QString &path, int milliseconds)
-{
-    auto locked = std::make_shared<std::promise<void>>();
-    std::future<void> holding = locked->get_future();
-    std::thread holder([file = path.toUtf8(), milliseconds, locked] {
-        sqlite3 *db = nullptr;
-        sqlite3_open(file.constData(), &db);
-        sqlite3_exec(db, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr);
-        locked->set_value();
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-    });
-    holding.wait();
-    return holder;
 }
 
 void seedLibrary(const QString &path)

@@ -1101,9 +1101,12 @@ void TestOnline::handOver_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("served");
     QTest::addColumn<int>("exitCode");
-    QTest::newRow("data") << "data" << "/library" << 2;
-    QTest::newRow("app") << "app" << "/package" << 2;
-    QTest::newRow("data fetch fails") << "data" << "/missing" << 0;
+    // A library kept by an update whose updater never ran.
+    QTest::addColumn<bool>("leftover");
+    QTest::newRow("data") << "data" << "/library" << 2 << false;
+    QTest::newRow("app") << "app" << "/package" << 2 << false;
+    QTest::newRow("data fetch fails") << "data" << "/missing" << 0 << false;
+    QTest::newRow("data after an unfinished update") << "data" << "/library" << 2 << true;
 }
 
 void TestOnline::handOver()
@@ -1111,6 +1114,7 @@ void TestOnline::handOver()
     QFETCH(QString, kind);
     QFETCH(QString, served);
     QFETCH(int, exitCode);
+    QFETCH(bool, leftover);
     QTemporaryDir root;
     const QByteArray library = largerLibrary(root.path());
     writeFile(root.filePath("library"), library);
@@ -1121,6 +1125,9 @@ void TestOnline::handOver()
     seedLibrary("db");
     const QByteArray previous = readFile("db");
     QVERIFY(library.size() > previous.size());
+    const QByteArray older("an older library with contributions of its own");
+    if (leftover)
+        writeFile(dir.filePath("db.previous"), older);
     const QString entry = kind == QLatin1String("data")
         ? item("Library", "data", "db", server.url(served), QString::number(library.size()))
         : item("Program", "app", "sorvand-3.pkg", server.url(served), "3");
@@ -1146,6 +1153,10 @@ void TestOnline::handOver()
     if (kind == QLatin1String("data") && exitCode == 2) {
         QCOMPARE(readFile("db"), library);
         QCOMPARE(readFile("db.previous"), previous);
+        const QStringList setAside = QDir(dir.path()).entryList({QStringLiteral("db.previous-*")}, QDir::Files);
+        QCOMPARE(setAside.size(), leftover ? 1 : 0);
+        if (leftover)
+            QCOMPARE(readFile(setAside.first()), older);
     } else {
         QCOMPARE(readFile("db"), previous);
         QVERIFY(!QFile::exists("db.previous"));

@@ -12,9 +12,6 @@
 
 #include <sqlite3.h>
 
-#include <chrono>
-#include <future>
-#include <memory>
 #include <thread>
 
 namespace {
@@ -34,25 +31,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-// Another connection holds an exclusive lock on `path` for the given time,
-// as a second program writing the library would; returns once it holds it.
-std::thread holdLock(const QString &path, int milliseconds)
-{
-    auto locked = std::make_shared<std::promise<void>>();
-    std::future<void> holding = locked->get_future();
-    std::thread holder([file = path.toUtf8(), milliseconds, locked] {
-        sqlite3 *db = nullptr;
-        sqlite3_open(file.constData(), &db);
-        sqlite3_exec(db, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr);
-        locked->set_value();
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-    });
-    holding.wait();
-    return holder;
 }
 
 } // namespace

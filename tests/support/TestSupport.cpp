@@ -6,6 +6,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <sqlite3.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+
 WorkingDir::WorkingDir()
     : previous(QDir::currentPath())
 {
@@ -48,4 +54,21 @@ void answerNextModal(const std::function<void(QWidget *)> &answer)
         }
     });
     timer->start();
+}
+
+std::thread holdLock(const QString &path, int milliseconds)
+{
+    auto locked = std::make_shared<std::promise<void>>();
+    std::future<void> holding = locked->get_future();
+    std::thread holder([file = path.toUtf8(), milliseconds, locked] {
+        sqlite3 *db = nullptr;
+        sqlite3_open(file.constData(), &db);
+        sqlite3_exec(db, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr);
+        locked->set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    });
+    holding.wait();
+    return holder;
 }

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <thread>
 
 class QWidget;
 
@@ -31,3 +32,8 @@ private:
 // Runs `answer` on the next modal widget once it is showing; used to answer
 // the toolkit's modal boxes from a test.
 void answerNextModal(const std::function<void(QWidget *)> &answer);
+
+// Another connection holds an exclusive lock on the library at `path` for
+// the given time, as a second program writing it would; returns once it
+// holds it. Join the thread to wait for the release.
+std::thread holdLock(const QString &path, int milliseconds);
