@@ -508,15 +508,18 @@ void TestContrib::failedStoreKeepsText()
     WorkingDir dir;
     MainWindow window;
     DBConnection other(dir.filePath("db"));
-    if (cause == "locked")
+    if (cause == "locked") {
+        // The connection waits for a lock before it gives up; the test need not wait as long.
+        window.db->setBusyTimeout(200);
         QCOMPARE(other.exec("BEGIN EXCLUSIVE;", "ok"), QStringLiteral("ok"));
-    else if (cause == "readonly")
+    } else if (cause == "readonly") {
         window.db->exec("PRAGMA query_only = ON;", "ok");
-    else
+    } else {
         QCOMPARE(other.exec("CREATE TRIGGER refuse BEFORE INSERT ON table1Value WHEN NEW.Text = 'second'"
                             " BEGIN SELECT RAISE(ABORT, 'refused'); END;",
                             "ok"),
                  QStringLiteral("ok"));
+    }
     const QStringList before = storeContents(other);
     const int errorsBefore = window.db->errors.size();
 
