@@ -31,6 +31,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <functional>
+
 namespace {
 
 const QString Attention = QString::fromUtf8("به روز رسانی");
@@ -74,6 +76,8 @@ public:
     }
 
     QStringList seen;
+    // Runs while each box is showing, before it is answered.
+    std::function<void()> whileShowing;
 
 private:
     void poll()
@@ -82,6 +86,8 @@ private:
         if (!box || !box->isVisible())
             return;
         seen.append(box->windowTitle() + QLatin1Char('|') + box->text());
+        if (whileShowing)
+            whileShowing();
         QAbstractButton *button = nullptr;
         if (!answers.isEmpty())
             button = box->button(answers.takeFirst());
@@ -883,13 +889,10 @@ void TestOnline::refreshReplacesBothLists()
 
     bool disabledDuringFlow = false;
     Boxes boxes;
-    QTimer watch;
-    connect(&watch, &QTimer::timeout, [&] {
-        if (QApplication::activeModalWidget())
-            disabledDuringFlow = !window.ui->pushButtonUpdate->isEnabled() && !window.ui->pushButtonDownPic->isEnabled()
-                && !window.ui->pushButtonAddPic->isEnabled() && !window.ui->pushButtonAddWeblog->isEnabled();
-    });
-    watch.start(1);
+    boxes.whileShowing = [&] {
+        disabledDuringFlow = !window.ui->pushButtonUpdate->isEnabled() && !window.ui->pushButtonDownPic->isEnabled()
+            && !window.ui->pushButtonAddPic->isEnabled() && !window.ui->pushButtonAddWeblog->isEnabled();
+    };
     QTest::mouseClick(window.ui->pushButtonUpdate, Qt::LeftButton);
 
     QCOMPARE(boxes.seen, QStringList{Attention + QLatin1Char('|') + RefreshDone});
