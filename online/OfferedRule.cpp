@@ -42,6 +42,14 @@ QString OfferedRule::refusal(const QString &kind, const QString &text, const QSt
     const QString path = QDir::cleanPath(targetPath(kind, text));
     if (path == QDir::cleanPath(previousLibrary(dbFileName)))
         return QStringLiteral("names the kept previous library");
+    // SQLite's journals beside the library would be replayed into it, and
+    // the updater's working copies, backups, log and locks are its own.
+    const QString library = QDir::cleanPath(dbFileName);
+    if (path.startsWith(library + QLatin1Char('.')) || path.startsWith(library + QLatin1Char('-')))
+        return QStringLiteral("names a file that belongs to the library");
+    if (!path.contains(QLatin1Char('/'))
+        && (path == QLatin1String("update.log") || path.endsWith(QLatin1String(".lock"))))
+        return QStringLiteral("names a file of the updater");
     if (path == QDir::cleanPath(dbFileName) && kind != Data)
         return QStringLiteral("only a data entry may replace the library");
     return QString();

@@ -110,8 +110,16 @@ void Updater::restartProgram(UpdateLog &log)
                       .arg(ProgramName, QCoreApplication::applicationDirPath(), QStringLiteral(SORVAND_BUILD_DIR)));
         return;
     }
+    // The updater's own output may be a pipe that closes when it ends; the
+    // program would die on its first warning written there.
+    QProcess program;
+    program.setProgram(path);
+    program.setWorkingDirectory(QDir::currentPath());
+    program.setStandardInputFile(QProcess::nullDevice());
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardErrorFile(QProcess::nullDevice());
     qint64 pid = 0;
-    if (QProcess::startDetached(path, {}, QDir::currentPath(), &pid))
+    if (program.startDetached(&pid))
         log.write(QStringLiteral("started the program %1 again (process %2)").arg(path).arg(pid));
     else
         log.write(QStringLiteral("could not start the program %1").arg(path));

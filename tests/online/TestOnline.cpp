@@ -385,6 +385,14 @@ void TestOnline::offeredRule_data()
     QTest::newRow("other onto the library") << "other" << "db" << "" << int(O::Refused);
     QTest::newRow("other onto the kept library") << "other" << "db.previous" << "" << int(O::Refused);
     QTest::newRow("data onto the kept library") << "data" << "./db.previous" << "+1" << int(O::Refused);
+    QTest::newRow("other onto the journal") << "other" << "db-journal" << "" << int(O::Refused);
+    QTest::newRow("data onto the write-ahead log") << "data" << "db-wal" << "+1" << int(O::Refused);
+    QTest::newRow("other onto the updater's copy") << "other" << "db.merged" << "" << int(O::Refused);
+    QTest::newRow("other onto a backup") << "other" << "db.backup-20260101-000000" << "" << int(O::Refused);
+    QTest::newRow("other onto the update log") << "other" << "update.log" << "" << int(O::Refused);
+    QTest::newRow("other onto a lock") << "other" << "sorvand.lock" << "" << int(O::Refused);
+    QTest::newRow("pic named like the log") << "pic" << "update.log" << "" << int(O::Offered);
+    QTest::newRow("other in a folder of its own") << "other" << "books/db.txt" << "" << int(O::Offered);
     QTest::newRow("unknown kind, unsafe name") << "video" << "a\\b" << "" << int(O::Refused);
 }
 
