@@ -255,23 +255,50 @@ void DBModel::getChild(QStandardItem *iname, QStandardItem *id)
 
 void DBModel::getChildsId(const QString &id)
 {
-    QSet<QString> own;
-    QSet<QString> *const outer = collecting;
-    if (!collecting)
-        collecting = &own;
-    const auto restore = qScopeGuard([this, outer] { collecting = outer; });
-    if (collecting->contains(id))
+    // A folder announced while collecting is only noted here; the running
+    // call enters it next, which keeps the depth-first order without a stack
+    // frame per level, however deep the tree.
+    if (collecting) {
+        collecting->found.append(id);
         return;
-    collecting->insert(id);
+    }
+    Collection collection;
+    collecting = &collection;
+    const auto restore = qScopeGuard([this] { collecting = nullptr; });
 
-    const QList<QStringList> children =
-        db->select(childQuery(QStringLiteral("Name,id,Type"), QStringLiteral("Parent_Id"), id));
-    if (children.size() < 3)
-        return;
-    for (int row = 0; row < children.at(1).size(); ++row) {
-        const QString &child = children.at(1).at(row);
+    struct Level
+    {
+        QList<QStringList> children;
+        int next = 0;
+    };
+    QList<Level> levels;
+    const auto enter = [&](const QString &folder) {
+        if (collection.visited.contains(folder))
+            return;
+        collection.visited.insert(folder);
+        Level level{db->select(childQuery(QStringLiteral("Name,id,Type"), QStringLiteral("Parent_Id"), folder))};
+        if (level.children.size() >= 3)
+            levels.append(level);
+    };
+    enter(id);
+    while (!levels.isEmpty()) {
+        Level &level = levels.last();
+        if (level.next >= level.children.at(1).size()) {
+            levels.removeLast();
+            continue;
+        }
+        const int row = level.next++;
+        const QString child = level.children.at(1).at(row);
+        const bool folder = level.children.at(2).at(row) == TableCodes::FolderType;
         childsId.append(child);
-        if (children.at(2).at(row) == TableCodes::FolderType)
-            emit childFinded(child);
+        if (!folder)
+            continue;
+        collection.found.clear();
+        emit childFinded(child);
+        // `level` may dangle once a level is appended; the found ids are
+        // entered in the order they were announced.
+        const QStringList found = collection.found;
+        for (auto it = found.crbegin(); it != found.crend(); ++it)
+            enter(*it);
     }
 }

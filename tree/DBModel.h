@@ -71,6 +71,12 @@ private:
     // Counts reloads, so that a load resumed after a nested reload stops
     // instead of filling items that reload has deleted.
     quint64 generation = 0;
-    // Folders already collected by the running getChildsId.
-    QSet<QString> *collecting = nullptr;
+    // The running getChildsId: the folders it entered, and those announced
+    // through childFinded that it enters next.
+    struct Collection
+    {
+        QSet<QString> visited;
+        QStringList found;
+    };
+    Collection *collecting = nullptr;
 };

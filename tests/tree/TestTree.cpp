@@ -104,6 +104,7 @@ private slots:
     void getChildAppendsEachTime();
     void signalsInLoadOrder();
     void deepChainLoadsWhole();
+    void deepChainCollectsWhole();
     void failingQueries();
     // view
     void configurations_data();
@@ -479,6 +480,33 @@ void TestTree::deepChainLoadsWhole()
     QStandardItem *item = parent->child(0);
     QCOMPARE(item->text(), QStringLiteral("leaf"));
     QCOMPARE(item->rowCount(), 0);
+    QVERIFY(db.errors.isEmpty());
+}
+
+// Collecting the descendants of a chain far deeper than a call per level
+// could go; the index only keeps the per-folder queries quick.
+void TestTree::deepChainCollectsWhole()
+{
+    constexpr int depth = 200000;
+    WorkingDir dir;
+    DBConnection db("db");
+    writeLibrary(db, {});
+    const auto model = mainModel(db);
+    QCOMPARE(db.exec(QStringLiteral("CREATE INDEX parents ON table1 (Parent_ID);"
+                                    "WITH RECURSIVE chain(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM chain WHERE n < %1) "
+                                    "INSERT INTO table1 (id, Name, Parent_ID, Type, ordering) "
+                                    "SELECT n, 'level ' || n, n - 1, 0, 1 FROM chain;"
+                                    "INSERT INTO table1 (id, Name, Parent_ID, Type, ordering) VALUES ('leaf', 'leaf', %1, 1, 1);")
+                         .arg(depth),
+                     "ok"),
+             QStringLiteral("ok"));
+    QSignalSpy folders(model.get(), &DBModel::childFinded);
+    model->getChildsId(QStringLiteral("1"));
+    QCOMPARE(model->childsId.size(), depth);
+    QCOMPARE(model->childsId.first(), QStringLiteral("2"));
+    QCOMPARE(model->childsId.at(depth - 2), QString::number(depth));
+    QCOMPARE(model->childsId.last(), QStringLiteral("leaf"));
+    QCOMPARE(folders.size(), depth - 1);
     QVERIFY(db.errors.isEmpty());
 }
 
