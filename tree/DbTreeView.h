@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTreeView>
 
+#include <functional>
+
 class DBConnection;
 class DBModel;
 class QAction;
@@ -121,6 +123,21 @@ private:
     QString nextOrdering(const QString &parentId);
     bool isInsideChosen(const QModelIndex &target, const QList<QPersistentModelIndex> &items);
     void removeItemRows(const QList<QPersistentModelIndex> &items);
+    // An item stored under a new parent, with what its new row shows.
+    struct Reparented
+    {
+        QPersistentModelIndex old;
+        QString id, bookId, type, name;
+    };
+    // Runs `statement(id, ordering)` for each item, with the next ordering
+    // below `parentId`, and returns the items whose statement succeeded.
+    QList<Reparented> reparent(const QList<QPersistentModelIndex> &items, const QString &parentId,
+                               const std::function<QString(const QString &, const QString &)> &statement);
+    // Rows are built once every item stands at its new place, so that a moved
+    // folder does not bring along a chosen descendant that has moved out of
+    // it; then the old rows go.
+    void replaceRows(const QList<Reparented> &items, const QString &parentId, const QString &placement,
+                     bool makeCurrent);
 
     void buildActions(QObject *owner);
     void buildCompleter();

@@ -329,33 +329,13 @@ void DbTreeView::moveDBItem()
 
     const QPersistentModelIndex here(target);
     const QString parentId = cellText(IdColumn, target);
-    struct Moved
-    {
-        QPersistentModelIndex old;
-        QString id, bookId, type, name;
+    const auto statement = [this, &parentId](const QString &id, const QString &ordering) {
+        return QLatin1String("UPDATE ") + table + QLatin1String(" SET Parent_ID=") + q(parentId)
+            + QLatin1String(" ,ordering=") + q(ordering) + QLatin1String(" WHERE id=") + q(id) + QLatin1Char(';');
     };
-    QList<Moved> moved;
-    for (const QPersistentModelIndex &item : items) {
-        const QString id = cellText(IdColumn, item);
-        const QString ordering = nextOrdering(parentId);
-        if (db->exec(QLatin1String("UPDATE ") + table + QLatin1String(" SET Parent_ID=") + q(parentId)
-                         + QLatin1String(" ,ordering=") + q(ordering) + QLatin1String(" WHERE id=") + q(id)
-                         + QLatin1Char(';'),
-                     okText)
-            == okText)
-            moved.append({item, id, cellText(BookColumn, item), cellText(TypeColumn, item), cellText(NameColumn, item)});
-    }
-    // Rows are built once every item stands at its new place, so that a
-    // moved folder does not bring along a chosen descendant that has moved
-    // out of it.
-    for (const Moved &item : moved) {
-        if (here.isValid())
-            insertItemRow(item.id, parentId, item.bookId, item.type, item.name, QStringLiteral("parent"), false);
-    }
-    QList<QPersistentModelIndex> oldRows;
-    for (const Moved &item : moved)
-        oldRows.append(item.old);
-    removeItemRows(oldRows);
+    const QList<Reparented> moved = reparent(items, parentId, statement);
+    // A target that left the view meanwhile gets no rows; the store is right.
+    replaceRows(moved, parentId, here.isValid() ? QStringLiteral("parent") : QString(), false);
     forgetChosen();
 }
 
@@ -413,27 +393,37 @@ void DbTreeView::setToTopLevel()
     if (!editingTree())
         return;
     const QList<QPersistentModelIndex> items = selectedItems();
-    struct Lifted
-    {
-        QPersistentModelIndex old;
-        QString id, bookId, type, name;
+    const auto statement = [this](const QString &id, const QString &ordering) {
+        return QLatin1String("UPDATE ") + table + QLatin1String(" SET Parent_ID= ") + q(TableCodes::TopLevel)
+            + QLatin1String(" ,ordering=") + q(ordering) + QLatin1String(" WHERE ID=") + q(id) + QLatin1Char(';');
     };
-    QList<Lifted> lifted;
+    const QList<Reparented> lifted = reparent(items, TableCodes::TopLevel, statement);
+    replaceRows(lifted, TableCodes::TopLevel, QStringLiteral("top"), true);
+}
+
+QList<DbTreeView::Reparented> DbTreeView::reparent(
+    const QList<QPersistentModelIndex> &items, const QString &parentId,
+    const std::function<QString(const QString &, const QString &)> &statement)
+{
+    QList<Reparented> stored;
     for (const QPersistentModelIndex &item : items) {
         const QString id = cellText(IdColumn, item);
-        const QString ordering = nextOrdering(TableCodes::TopLevel);
-        if (db->exec(QLatin1String("UPDATE ") + table + QLatin1String(" SET Parent_ID= ") + q(TableCodes::TopLevel)
-                         + QLatin1String(" ,ordering=") + q(ordering) + QLatin1String(" WHERE ID=") + q(id)
-                         + QLatin1Char(';'),
-                     okText)
-            == okText)
-            lifted.append({item, id, cellText(BookColumn, item), cellText(TypeColumn, item), cellText(NameColumn, item)});
+        if (db->exec(statement(id, nextOrdering(parentId)), okText) == okText)
+            stored.append(
+                {item, id, cellText(BookColumn, item), cellText(TypeColumn, item), cellText(NameColumn, item)});
     }
-    // As for a move: build rows only once every item has left its folder.
-    for (const Lifted &item : lifted)
-        insertItemRow(item.id, TableCodes::TopLevel, item.bookId, item.type, item.name, QStringLiteral("top"), true);
+    return stored;
+}
+
+void DbTreeView::replaceRows(const QList<Reparented> &items, const QString &parentId, const QString &placement,
+                             bool makeCurrent)
+{
+    if (!placement.isEmpty()) {
+        for (const Reparented &item : items)
+            insertItemRow(item.id, parentId, item.bookId, item.type, item.name, placement, makeCurrent);
+    }
     QList<QPersistentModelIndex> oldRows;
-    for (const Lifted &item : lifted)
+    for (const Reparented &item : items)
         oldRows.append(item.old);
     removeItemRows(oldRows);
 }
