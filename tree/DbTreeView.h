@@ -123,6 +123,8 @@ private:
     QString nextOrdering(const QString &parentId);
     bool isInsideChosen(const QModelIndex &target, const QList<QPersistentModelIndex> &items);
     void removeItemRows(const QList<QPersistentModelIndex> &items);
+    // The items' names, each on a line of its own, for a question box.
+    QString itemNames(const QList<QPersistentModelIndex> &items) const;
     // An item stored under a new parent, with what its new row shows.
     struct Reparented
     {

@@ -303,6 +303,14 @@ void DbTreeView::editItem(QModelIndex index)
     emit edited();
 }
 
+QString DbTreeView::itemNames(const QList<QPersistentModelIndex> &items) const
+{
+    QString names;
+    for (const QPersistentModelIndex &item : items)
+        names += QLatin1Char('\n') + cellText(NameColumn, item);
+    return names;
+}
+
 void DbTreeView::moveDBItem()
 {
     if (!editingTree())
@@ -319,9 +327,7 @@ void DbTreeView::moveDBItem()
         refuse(moveRefused);
         return;
     }
-    QString question = QStringLiteral("موارد زیر:");
-    for (const QPersistentModelIndex &item : items)
-        question += QLatin1Char('\n') + cellText(NameColumn, item);
+    QString question = QStringLiteral("موارد زیر:") + itemNames(items);
     question += QLatin1Char('\n') + QStringLiteral("منتقل خواهند شد به :") + QLatin1Char('\n')
         + cellText(NameColumn, target);
     if (!confirmed(QMessageBox::Warning, question, false))
@@ -365,9 +371,7 @@ void DbTreeView::mergeDBItem()
     }
     const QString targetName = db->selectValue(QLatin1String("Select Name From ") + table
                                                + QLatin1String(" Where Id =") + q(targetId) + QLatin1Char(';'));
-    QString question = QStringLiteral("موارد زیر");
-    for (const QPersistentModelIndex &item : texts)
-        question += QLatin1Char('\n') + cellText(NameColumn, item);
+    QString question = QStringLiteral("موارد زیر") + itemNames(texts);
     question += QLatin1Char('\n') + QStringLiteral("ادغام خواهند شد با:") + QLatin1Char('\n') + targetName;
     if (!confirmed(QMessageBox::Warning, question, true))
         return;
@@ -435,9 +439,7 @@ void DbTreeView::MoveToTrashDBItem()
     const QList<QPersistentModelIndex> items = selectedItems();
     if (items.isEmpty())
         return;
-    QString question = QStringLiteral("آیا از حذف موارد زیر مطمئن هستید:");
-    for (const QPersistentModelIndex &item : items)
-        question += QLatin1Char('\n') + cellText(NameColumn, item);
+    const QString question = QStringLiteral("آیا از حذف موارد زیر مطمئن هستید:") + itemNames(items);
     if (!confirmed(QMessageBox::Critical, question, true))
         return;
     QList<QPersistentModelIndex> trashed;
@@ -508,9 +510,7 @@ void DbTreeView::deletePermantly()
     }
     if (items.isEmpty())
         return;
-    QString question = QStringLiteral("آیا از حذف موارد زیر مطمئن هستید:");
-    for (const QPersistentModelIndex &item : items)
-        question += QLatin1Char('\n') + cellText(NameColumn, item);
+    const QString question = QStringLiteral("آیا از حذف موارد زیر مطمئن هستید:") + itemNames(items);
     if (!confirmed(QMessageBox::Critical, question, true))
         return;
 
