@@ -550,7 +550,7 @@ void TestUpdater::killAtAnyMoment()
 
     QProcess updater;
     installed.start(updater, dir.path());
-    QVERIFY(updater.waitForStarted());
+    QVERIFY2(updater.waitForStarted(), qPrintable(updater.errorString()));
     QThread::msleep(delayMs);
     updater.kill();
     QVERIFY(updater.waitForFinished());
