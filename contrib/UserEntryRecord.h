@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class DBConnection;
 
@@ -13,6 +14,9 @@ namespace UserEntryRecord {
 inline const QString separator = QStringLiteral("<?\?>");
 
 QString weblog(const QString &name, const QString &description, const QString &address);
+// The fields of a stored record, empty ones kept; a typed text holding the
+// separator shifts the fields after it.
+inline QStringList fields(const QString &record) { return record.split(separator); }
 QString picture(const QString &title, const QString &fileName, const QString &address);
 
 // `value` written so that it stays one well-formed double-quoted XML

@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 
 #include "app/DisplayText.h"
+#include "contrib/UserEntryRecord.h"
 #include "online/ContentServer.h"
 #include "online/Downloader.h"
 #include "online/FileReplace.h"
@@ -33,8 +34,6 @@ namespace {
 
 const QString EntryMarker = QStringLiteral("item");
 const QString UserGroupMarker = QStringLiteral("root");
-// Written apart so that "?" "?" ">" is not read as a trigraph.
-const QString RecordSeparator = QStringLiteral("<?" "?>");
 const QString UserPicturesCaption = QString::fromUtf8("عکسهای افزودن شده توسط کابر");
 const QString UserWeblogsCaption = QString::fromUtf8("وبلاگ های افزودن شده توسط کابر");
 const QString UpdateTitle = QString::fromUtf8("به روز رسانی");
@@ -144,7 +143,7 @@ void MainWindow::treeCharge(QTreeWidget *tree)
     const QStringList records = userRecords(db, TableCodes::UserPictureEntry);
     QList<QTreeWidgetItem *> userRows;
     for (const QString &record : records) {
-        const QStringList fields = record.split(RecordSeparator);
+        const QStringList fields = UserEntryRecord::fields(record);
         auto *row = new QTreeWidgetItem;
         setCaption(row, field(fields, 0));
         row->setText(1, field(fields, 2));
@@ -194,7 +193,7 @@ void MainWindow::treeChargeWeblogs(QTreeWidget *tree)
     const QStringList records = userRecords(db, TableCodes::UserWeblogEntry);
     QList<QTreeWidgetItem *> userRows;
     for (const QString &record : records) {
-        const QStringList fields = record.split(RecordSeparator);
+        const QStringList fields = UserEntryRecord::fields(record);
         userRows.append(weblogRow(field(fields, 0), field(fields, 2), field(fields, 1)));
     }
     userGroup->addChildren(userRows);
