@@ -115,7 +115,8 @@ struct Chapter
 // A new book beside the seeded ones, so that the library grows.
 bool addBook(DBConnection &db)
 {
-    const QString book = QStringLiteral("1220300" "10");
+    const QString book = QStringLiteral("1220300"
+                                        "10");
     const QString taken = db.selectValue(QLatin1String("SELECT count(*) FROM ") + TableCodes::TreeTable
                                          + QLatin1String(" WHERE id >= 122030010 AND id < 122030100;"));
     if (taken != QLatin1String("0"))
@@ -135,13 +136,13 @@ bool addBook(DBConnection &db)
     }
     QString sql = QStringLiteral("BEGIN TRANSACTION;");
     sql += QLatin1String("INSERT INTO ") + TableCodes::TreeTable + QLatin1String(" VALUES(") + book + QLatin1Char(',')
-        + DBConnection::quote(QString::fromUtf8("کتاب تازه: گزیده‌ای از اندرزها")) + QLatin1String(",0,0,'',")
-        + ordering + QLatin1String(",'2026-12-20 03:00:10','');");
+        + DBConnection::quote(QString::fromUtf8("کتاب تازه: گزیده‌ای از اندرزها"))
+        + QLatin1String(",0,0,'',") + ordering + QLatin1String(",'2026-12-20 03:00:10','');");
     for (int i = 0; i < chapters.size(); ++i) {
         const QString id = QString::number(book.toLongLong() + 1 + i);
-        sql += QLatin1String("INSERT INTO ") + TableCodes::TreeTable + QLatin1String(" VALUES(") + id
-            + QLatin1Char(',') + DBConnection::quote(chapters.at(i).name) + QLatin1Char(',') + book
-            + QLatin1String(",1,''," ) + QString::number(i + 1) + QLatin1String(",'2026-12-20 03:00:10','');");
+        sql += QLatin1String("INSERT INTO ") + TableCodes::TreeTable + QLatin1String(" VALUES(") + id + QLatin1Char(',')
+            + DBConnection::quote(chapters.at(i).name) + QLatin1Char(',') + book + QLatin1String(",1,'',")
+            + QString::number(i + 1) + QLatin1String(",'2026-12-20 03:00:10','');");
         sql += QLatin1String("INSERT INTO ") + TableCodes::TreeTable + TableCodes::TextTableSuffix
             + QLatin1String(" VALUES(") + id + QLatin1Char(',') + id + QLatin1Char(',')
             + DBConnection::quote(chapters.at(i).text) + QLatin1String(",'','');");
@@ -202,7 +203,8 @@ int main(int argc, char **argv)
 
     for (const char *page : {"weblogs/first.html", "weblogs/second.html"})
         ok &= copyFile(source.filePath(QLatin1String(page)), out.filePath(QLatin1String(page)));
-    ok &= copyFile(source.filePath(QStringLiteral("app/sorvand-3.txt")), out.filePath(QStringLiteral("app/sorvand-3.txt")));
+    ok &= copyFile(source.filePath(QStringLiteral("app/sorvand-3.txt")),
+                   out.filePath(QStringLiteral("app/sorvand-3.txt")));
     ok &= copyFile(source.filePath(QStringLiteral("files/reading-guide.txt")),
                    out.filePath(QStringLiteral("files/reading-guide.txt")));
     ok &= fillTemplate(source.filePath(QStringLiteral("update.xml.in")), out.filePath(QStringLiteral("update.xml")),

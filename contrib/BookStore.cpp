@@ -26,8 +26,8 @@ qint64 nextOrdering(DBConnection *db, const QString &parentId)
     return largest < std::numeric_limits<qint64>::max() ? largest + 1 : largest;
 }
 
-QString treeRow(const QString &id, const QString &name, const QString &parentId, QLatin1String type,
-                qint64 ordering, const QString &bookId)
+QString treeRow(const QString &id, const QString &name, const QString &parentId, QLatin1String type, qint64 ordering,
+                const QString &bookId)
 {
     return QLatin1String("INSERT INTO ") + treeTable
         + QLatin1String(" (id, Name, Parent_ID, Type, rating, ordering, Date, BookId) VALUES (")

@@ -18,7 +18,8 @@
 namespace {
 
 const QString errorTitle = QStringLiteral("خطا");
-const QString notStoredText = QStringLiteral("ذخیره انجام نشد و چیزی ثبت نشد. متن شما هنوز در فرم است؛ دوباره تلاش کنید.");
+const QString notStoredText = QStringLiteral(
+    "ذخیره انجام نشد و چیزی ثبت نشد. متن شما هنوز در فرم است؛ دوباره تلاش کنید.");
 
 void setFormFonts(QDialog *form)
 {
@@ -74,8 +75,8 @@ void MainWindow::on_pushButtonAddWeblog_clicked()
     setFormFonts(&form);
 
     while (form.exec() == QDialog::Accepted) {
-        const QString record =
-            UserEntryRecord::weblog(form.lineEdit->text(), form.lineEdit_2->text(), form.lineEdit_3->text());
+        const QString record = UserEntryRecord::weblog(form.lineEdit->text(), form.lineEdit_2->text(),
+                                                       form.lineEdit_3->text());
         if (UserEntryRecord::store(db, record, TableCodes::UserWeblogEntry)) {
             treeChargeWeblogs(ui->treeWidgetWeblog);
             return;
@@ -99,8 +100,8 @@ void MainWindow::on_pushButtonAddPic_clicked()
                                                 "چیزی ثبت نشد."));
             continue;
         }
-        const QString record =
-            UserEntryRecord::picture(form.lineEdit->text(), form.lineEdit_2->text(), form.lineEdit_3->text());
+        const QString record = UserEntryRecord::picture(form.lineEdit->text(), form.lineEdit_2->text(),
+                                                        form.lineEdit_3->text());
         if (UserEntryRecord::store(db, record, TableCodes::UserPictureEntry)) {
             treeCharge(ui->treeWidgetUpdate);
             return;

@@ -53,8 +53,9 @@ QString weblog(const QString &name, const QString &description, const QString &a
 
 QString picture(const QString &title, const QString &fileName, const QString &address)
 {
-    return record(title, fileName, address,
-                  QStringLiteral("<Item Name=\"%1\" type=\"item\" text=\"%2\" typep=\"pic\" size=\"0\" url=\"%3\" /> "));
+    return record(
+        title, fileName, address,
+        QStringLiteral("<Item Name=\"%1\" type=\"item\" text=\"%2\" typep=\"pic\" size=\"0\" url=\"%3\" /> "));
 }
 
 bool store(DBConnection *db, const QString &record, const QString &entryCode)

@@ -16,7 +16,10 @@ inline const QString separator = QStringLiteral("<?\?>");
 QString weblog(const QString &name, const QString &description, const QString &address);
 // The fields of a stored record, empty ones kept; a typed text holding the
 // separator shifts the fields after it.
-inline QStringList fields(const QString &record) { return record.split(separator); }
+inline QStringList fields(const QString &record)
+{
+    return record.split(separator);
+}
 QString picture(const QString &title, const QString &fileName, const QString &address);
 
 // `value` written so that it stays one well-formed double-quoted XML

@@ -26,8 +26,8 @@ PictureLayout layout(const QSize &picture, const QSize &viewer, bool actualSize)
         if (result.shown.isEmpty())
             return PictureLayout();
     }
-    result.area = QRect((width - result.shown.width()) / 2, (height - result.shown.height()) / 2,
-                        result.shown.width(), result.shown.height());
+    result.area = QRect((width - result.shown.width()) / 2, (height - result.shown.height()) / 2, result.shown.width(),
+                        result.shown.height());
     return result;
 }
 

@@ -176,12 +176,13 @@ void ThumbnailCache::store(const QString &uri, qint64 modified, qint64 size, con
     const QImage::Format format = thumbnail.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
     if (!QImageWriter(&buffer, "png").write(thumbnail.convertToFormat(format)))
         return;
-    png = withTextChunks(png, {{UriKey.toLatin1(), uri.toLatin1()},
-                               {MTimeKey.toLatin1(), QByteArray::number(modified)},
-                               {SizeKey.toLatin1(), QByteArray::number(size)},
-                               {"Thumb::Image::Width", QByteArray::number(picture.width())},
-                               {"Thumb::Image::Height", QByteArray::number(picture.height())},
-                               {"Software", "Sorvand"}});
+    png = withTextChunks(png,
+                         {{UriKey.toLatin1(), uri.toLatin1()},
+                          {MTimeKey.toLatin1(), QByteArray::number(modified)},
+                          {SizeKey.toLatin1(), QByteArray::number(size)},
+                          {"Thumb::Image::Width", QByteArray::number(picture.width())},
+                          {"Thumb::Image::Height", QByteArray::number(picture.height())},
+                          {"Software", "Sorvand"}});
     if (png.isEmpty())
         return;
     QSaveFile file(thumbnailPath(uri));

@@ -95,8 +95,8 @@ TilePicture TilePicture::read(const QString &path, ThumbnailCache *thumbnails)
     }
     if (read.isNull())
         return TilePicture();
-    const QImage thumbnail
-        = fromThumbnail ? read : read.scaled(normal, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage thumbnail = fromThumbnail ? read
+                                           : read.scaled(normal, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     tile.picture = fromThumbnail ? read.scaled(request, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : read;
     if (thumbnails && full.isValid())
         thumbnails->store(uri, source.modified, source.size, full, thumbnail);

@@ -40,10 +40,10 @@ WidgetImage::WidgetImage(QWidget *parent)
     scrollArea->setVisible(true);
     scrollArea->setWidget(label);
 
-    btNext = makeButton(QStringLiteral(":NavigationRight_SelectionSubpicture.png"),
-                        QStringLiteral("btNext"), QStringLiteral("Next image"));
-    btPrevious = makeButton(QStringLiteral(":NavigationLeft_SelectionSubpicture.png"),
-                            QStringLiteral("btPrevious"), QStringLiteral("Previous image"));
+    btNext = makeButton(QStringLiteral(":NavigationRight_SelectionSubpicture.png"), QStringLiteral("btNext"),
+                        QStringLiteral("Next image"));
+    btPrevious = makeButton(QStringLiteral(":NavigationLeft_SelectionSubpicture.png"), QStringLiteral("btPrevious"),
+                            QStringLiteral("Previous image"));
     btRealSizeFitImage = makeButton(QStringLiteral(":Image_2.png"), QStringLiteral("btRealSizeFitImage"),
                                     QStringLiteral("Actual size / fit to window"));
     connect(btNext, &QToolButton::clicked, this, &WidgetImage::btNext_Clicked);
@@ -127,15 +127,10 @@ void WidgetImage::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Left:
-    case Qt::Key_Down:
-        btPrevious_Clicked();
-        break;
+    case Qt::Key_Down: btPrevious_Clicked(); break;
     case Qt::Key_Up:
-    case Qt::Key_Right:
-        btNext_Clicked();
-        break;
-    default:
-        QWidget::keyPressEvent(event);
+    case Qt::Key_Right: btNext_Clicked(); break;
+    default: QWidget::keyPressEvent(event);
     }
 }
 

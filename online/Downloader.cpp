@@ -129,8 +129,7 @@ void Downloader::updateDataReadProgress(qint64 bytesRead, qint64 totalBytes)
     progressBar->setValue(int(bytesRead >> shift));
 
     // Progress arrives for every piece; only a changed text costs a relayout.
-    const QString text = megabytes(bytesRead) + QLatin1String(" MB of ") + megabytes(totalBytes)
-        + QLatin1String(" MB");
+    const QString text = megabytes(bytesRead) + QLatin1String(" MB of ") + megabytes(totalBytes) + QLatin1String(" MB");
     if (text != shownProgress) {
         shownProgress = text;
         label->setText(text);
@@ -158,8 +157,8 @@ void Downloader::httpFinished()
             discardFile();
             QMessageBox::information(
                 nullptr, tr("HTTP"),
-                tr("Download failed: %1.").arg(tr("redirect to %1 refused, only http and https are followed")
-                                                   .arg(resolved.toString())));
+                tr("Download failed: %1.")
+                    .arg(tr("redirect to %1 refused, only http and https are followed").arg(resolved.toString())));
         } else if (QMessageBox::question(nullptr, tr("HTTP"), tr("Redirect to %1 ?").arg(resolved.toString()),
                                          QMessageBox::Yes | QMessageBox::No)
                    == QMessageBox::Yes) {

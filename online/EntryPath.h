@@ -9,6 +9,9 @@ namespace EntryPath {
 
 // Why `name` may not be written to, or an empty string when it is safe.
 QString refusal(const QString &name);
-inline bool isSafe(const QString &name) { return refusal(name).isEmpty(); }
+inline bool isSafe(const QString &name)
+{
+    return refusal(name).isEmpty();
+}
 
 } // namespace EntryPath

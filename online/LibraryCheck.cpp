@@ -47,9 +47,10 @@ QString refusal(const QString &path)
         const QString text = tree + TableCodes::TextTableSuffix;
         // The columns the program reads, so that a library of another shape
         // is refused here rather than shown empty.
-        const QString queries[] = {
-            QLatin1String("SELECT id, Name, Parent_ID, Type, ordering, BookId FROM ") + tree + QLatin1String(" LIMIT 1;"),
-            QLatin1String("SELECT idText, Text, BookId FROM ") + text + QLatin1String(" LIMIT 1;")};
+        const QString queries[] = {QLatin1String("SELECT id, Name, Parent_ID, Type, ordering, BookId FROM ") + tree
+                                       + QLatin1String(" LIMIT 1;"),
+                                   QLatin1String("SELECT idText, Text, BookId FROM ") + text
+                                       + QLatin1String(" LIMIT 1;")};
         for (const QString &query : queries) {
             firstValue(handle, query, &error);
             if (!error.isEmpty()) {

@@ -88,9 +88,7 @@ void applyDecision(QTreeWidgetItem *row, const OfferedRule::Decision &decision, 
         qDebug() << "update entry" << row->text(0) << "not offered: its file name" << row->text(3) << decision.reason;
         row->setFlags(ShownFlags);
         break;
-    case OfferedRule::Offer::NotOffered:
-        row->setFlags(ShownFlags);
-        break;
+    case OfferedRule::Offer::NotOffered: row->setFlags(ShownFlags); break;
     }
 }
 

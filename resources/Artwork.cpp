@@ -119,9 +119,10 @@ void picture(QPainter &p, const QRectF &r)
     p.setBrush(gold);
     p.drawEllipse(QPointF(f.left() + f.width() * 0.72, f.top() + f.height() * 0.28), f.width() * 0.1, f.width() * 0.1);
     p.setBrush(teal);
-    p.drawPolygon(QPolygonF({QPointF(f.left(), f.bottom()), QPointF(f.left() + f.width() * 0.35, f.top() + f.height() * 0.4),
-                             QPointF(f.left() + f.width() * 0.6, f.bottom() - f.height() * 0.25),
-                             QPointF(f.left() + f.width() * 0.75, f.top() + f.height() * 0.55), QPointF(f.right(), f.bottom())}));
+    p.drawPolygon(
+        QPolygonF({QPointF(f.left(), f.bottom()), QPointF(f.left() + f.width() * 0.35, f.top() + f.height() * 0.4),
+                   QPointF(f.left() + f.width() * 0.6, f.bottom() - f.height() * 0.25),
+                   QPointF(f.left() + f.width() * 0.75, f.top() + f.height() * 0.55), QPointF(f.right(), f.bottom())}));
 }
 
 void page(QPainter &p, const QRectF &r)
@@ -193,7 +194,8 @@ void softBackground(QPainter &p, const QRectF &r, const QColor &tint)
     p.fillRect(r, g);
     QColor faint = tint;
     faint.setAlpha(60);
-    star(p, QRectF(r.right() - r.width() * 0.7, r.bottom() - r.width() * 0.7, r.width() * 0.65, r.width() * 0.65), faint);
+    star(p, QRectF(r.right() - r.width() * 0.7, r.bottom() - r.width() * 0.7, r.width() * 0.65, r.width() * 0.65),
+         faint);
 }
 
 void fitToggle(QPainter &p, const QRectF &r)
@@ -321,19 +323,30 @@ int main(int argc, char **argv)
     ok &= save(icon("page.png"), 48, 48, page);
     ok &= save(icon("search.png"), 128, 128, magnifier);
     ok &= save(icon("sorvand.png"), 35, 36, emblem);
-    ok &= save(icon("bg.png"), 50, 95, [](QPainter &p, const QRectF &r) { softBackground(p, r, QColor(180, 215, 215, 90)); });
-    ok &= save(icon("bg2.png"), 80, 54, [](QPainter &p, const QRectF &r) { softBackground(p, r, QColor(200, 230, 190, 90)); });
+    ok &= save(icon("bg.png"), 50, 95,
+               [](QPainter &p, const QRectF &r) { softBackground(p, r, QColor(180, 215, 215, 90)); });
+    ok &= save(icon("bg2.png"), 80, 54,
+               [](QPainter &p, const QRectF &r) { softBackground(p, r, QColor(200, 230, 190, 90)); });
     ok &= save(icon("Image_2.png"), 67, 52, fitToggle);
-    ok &= save(icon("NavigationLeft_SelectionSubpicture.png"), 60, 60, [](QPainter &p, const QRectF &r) { navigation(p, r, false); });
-    ok &= save(icon("NavigationRight_SelectionSubpicture.png"), 60, 60, [](QPainter &p, const QRectF &r) { navigation(p, r, true); });
+    ok &= save(icon("NavigationLeft_SelectionSubpicture.png"), 60, 60,
+               [](QPainter &p, const QRectF &r) { navigation(p, r, false); });
+    ok &= save(icon("NavigationRight_SelectionSubpicture.png"), 60, 60,
+               [](QPainter &p, const QRectF &r) { navigation(p, r, true); });
 
     ok &= save(picture_("logo.jpg"), 480, 260, logo, true);
-    ok &= save(picture_("Sorvand27.png"), 120, 90, [](QPainter &p, const QRectF &r) {
-        p.fillRect(r, QColor(235, 240, 240));
-        star(p, inset(r, 0.15), QColor(200, 210, 210));
-    }, true);
-    ok &= save(picture_("valley.jpg"), 1200, 600, [](QPainter &p, const QRectF &r) { landscape(p, r, QColor(120, 180, 230), QColor(90, 150, 90), 0); }, true);
-    ok &= save(picture_("dusk.jpg"), 900, 600, [](QPainter &p, const QRectF &r) { landscape(p, r, QColor(230, 150, 110), QColor(120, 90, 120), 1); }, true);
+    ok &= save(
+        picture_("Sorvand27.png"), 120, 90,
+        [](QPainter &p, const QRectF &r) {
+            p.fillRect(r, QColor(235, 240, 240));
+            star(p, inset(r, 0.15), QColor(200, 210, 210));
+        },
+        true);
+    ok &= save(
+        picture_("valley.jpg"), 1200, 600,
+        [](QPainter &p, const QRectF &r) { landscape(p, r, QColor(120, 180, 230), QColor(90, 150, 90), 0); }, true);
+    ok &= save(
+        picture_("dusk.jpg"), 900, 600,
+        [](QPainter &p, const QRectF &r) { landscape(p, r, QColor(230, 150, 110), QColor(120, 90, 120), 1); }, true);
     ok &= save(picture_("tiles.png"), 600, 600, pattern, true);
     ok &= save(picture_("arches.jpg"), 500, 900, arches, true);
 

@@ -19,11 +19,10 @@ const QString markGroup = SearchExpression::markGroup();
 // Letters that may carry vowel marks in a text.
 bool isBaseLetter(QChar c)
 {
-    static const QString letters = QStringLiteral(
-        u"\u0636\u0635\u062B\u0642\u0641\u063A\u0639\u0647\u0629\u062E"
-        u"\u062D\u062C\u0686\u0634\u0633\u06CC\u064A\u0628\u0644\u0627"
-        u"\u0622\u0623\u0625\u0626\u062A\u0646\u0645\u06A9\u0643\u06AF"
-        u"\u0638\u0637\u0632\u0631\u0630\u062F\u067E\u0648\u0624\u0698");
+    static const QString letters = QStringLiteral(u"\u0636\u0635\u062B\u0642\u0641\u063A\u0639\u0647\u0629\u062E"
+                                                  u"\u062D\u062C\u0686\u0634\u0633\u06CC\u064A\u0628\u0644\u0627"
+                                                  u"\u0622\u0623\u0625\u0626\u062A\u0646\u0645\u06A9\u0643\u06AF"
+                                                  u"\u0638\u0637\u0632\u0631\u0630\u062F\u067E\u0648\u0624\u0698");
     return letters.contains(c);
 }
 
@@ -35,10 +34,8 @@ struct Variant
     const char16_t *group;
 };
 const Variant variants[] = {
-    {QChar(0x0648), u"(\u0648|\u0624)"},
-    {QChar(0x0627), u"(\u0622|\u0623|\u0625|\u0627)"},
-    {QChar(0x0643), u"(\u0643|\u06A9)"},
-    {QChar(0x064A), u"(\u0649|\u064A|\u06CC)"},
+    {QChar(0x0648), u"(\u0648|\u0624)"}, {QChar(0x0627), u"(\u0622|\u0623|\u0625|\u0627)"},
+    {QChar(0x0643), u"(\u0643|\u06A9)"}, {QChar(0x064A), u"(\u0649|\u064A|\u06CC)"},
     {QChar(0x0647), u"(\u0647|\u0629)"},
 };
 
@@ -240,8 +237,8 @@ QString DBSearch::stripMarks(const QString &term) const
     // Order matters: a lone fatha goes before the pair that starts with a
     // zero-width non-joiner, so that pair is never found.
     static const char16_t *const marks[] = {
-        u"\u0652", u"\u064C", u"\u064D", u"\u064B", u"\u064F", u"\u0650", u"\u064E", u"\u0651",
-        u"\u200C\u064E", u"\u200C\u0670", u"\u200C\u0653",
+        u"\u0652", u"\u064C", u"\u064D",       u"\u064B",       u"\u064F",       u"\u0650",
+        u"\u064E", u"\u0651", u"\u200C\u064E", u"\u200C\u0670", u"\u200C\u0653",
     };
     QString stripped = term;
     for (const char16_t *mark : marks)
@@ -277,12 +274,9 @@ void DBSearch::applyFilter(const QString &pattern, QStandardItemModel *result)
 QString DBSearch::countText() const
 {
     switch (outcome) {
-    case Outcome::Invalid:
-        return QStringLiteral(u"عبارت جستجو نادرست است");
-    case Outcome::TooComplex:
-        return QStringLiteral(u"عبارت جستجو بیش از حد پیچیده است");
-    case Outcome::Counted:
-        break;
+    case Outcome::Invalid: return QStringLiteral(u"عبارت جستجو نادرست است");
+    case Outcome::TooComplex: return QStringLiteral(u"عبارت جستجو بیش از حد پیچیده است");
+    case Outcome::Counted: break;
     }
     return QStringLiteral(u"تعداد نتایج: ") + QString::number(hitCount);
 }
@@ -327,7 +321,8 @@ DBSearch::Decided DBSearch::decideByIndex()
             continue;
         }
         const TermFilter::Verdict verdict = check->check(cells.at(row), loadedWellFormed,
-            SearchExpression::TextMarks(marks.at(row)), loadedBeforeNonJoiners.at(key).at(row));
+                                                         SearchExpression::TextMarks(marks.at(row)),
+                                                         loadedBeforeNonJoiners.at(key).at(row));
         if (verdict == TermFilter::Verdict::GaveUp)
             return Decided::GaveUp;
         acceptedRows.setBit(row, verdict == TermFilter::Verdict::Accepted);
@@ -385,8 +380,8 @@ TermFilter::Verdict DBSearch::checkRow(int sourceRow, const QModelIndex &sourceP
         if (filterRole() == Qt::DisplayRole && !sourceParent.isValid()) {
             if (const QStringList *cells = loadedColumn(column))
                 return currentFilter().check(cells->at(sourceRow), loadedWellFormed,
-                    SearchExpression::TextMarks(loadedMarks.at(column).at(sourceRow)),
-                    loadedBeforeNonJoiners.at(column).at(sourceRow));
+                                             SearchExpression::TextMarks(loadedMarks.at(column).at(sourceRow)),
+                                             loadedBeforeNonJoiners.at(column).at(sourceRow));
         }
         return currentFilter().check(source->index(sourceRow, column, sourceParent).data(filterRole()).toString());
     };

@@ -74,8 +74,8 @@ QString html(const QString &stored, const QStringList &terms)
         }
     }
     const int from = alignedStart(text, first < 0 ? 0 : int(std::max<qsizetype>(0, first - Before)));
-    const int to
-        = alignedEnd(text, int(std::min<qsizetype>(text.size(), std::max<qsizetype>(first, 0) + firstLength + After)));
+    const int to = alignedEnd(
+        text, int(std::min<qsizetype>(text.size(), std::max<qsizetype>(first, 0) + firstLength + After)));
 
     QList<bool> marked(to - from, false);
     for (const QRegularExpression &rule : rules) {

@@ -22,8 +22,8 @@ QString ResultDelegate::displayText(const QVariant &value, const QLocale &locale
     return QStyledItemDelegate::displayText(DisplayText::shortLabel(value.toString()), locale);
 }
 
-bool ResultDelegate::helpEvent(
-    QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option, const QModelIndex &index)
+bool ResultDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                               const QModelIndex &index)
 {
     if (event->type() != QEvent::ToolTip || !index.isValid())
         return QStyledItemDelegate::helpEvent(event, view, option, index);

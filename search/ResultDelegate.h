@@ -18,7 +18,7 @@ public:
 
     QString displayText(const QVariant &value, const QLocale &locale) const override;
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-        const QModelIndex &index) override;
+                   const QModelIndex &index) override;
 
     // The rich-text tool tip of the hit in `index`'s row.
     QString toolTip(const QModelIndex &index) const;

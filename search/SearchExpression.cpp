@@ -39,8 +39,7 @@ int bracketEnd(const QString &p, int open)
                 k = quoteEnd(p, k + 2);
             else
                 k += 2;
-        } else if (c == QLatin1Char('[') && k + 1 < p.size()
-                   && QStringView(u":.=").contains(p.at(k + 1))) {
+        } else if (c == QLatin1Char('[') && k + 1 < p.size() && QStringView(u":.=").contains(p.at(k + 1))) {
             const QString close = QString(p.at(k + 1)) + QLatin1Char(']');
             const int end = p.indexOf(close, k + 2);
             k = end < 0 ? k + 1 : end + 2;
@@ -163,9 +162,7 @@ QString translate(const QString &p, bool lone, SearchExpression::TextMarks marks
                 continue;
             }
             switch (d.unicode()) {
-            case 'b':
-                out += lone && wordCharacterMustFollow(p, i + 2) ? wordStart : wordBoundary;
-                break;
+            case 'b': out += lone && wordCharacterMustFollow(p, i + 2) ? wordStart : wordBoundary; break;
             case 'B': out += notWordBoundary; break;
             case 'w': out += wordClass; break;
             case 'W': out += nonWordClass; break;
@@ -182,7 +179,7 @@ QString translate(const QString &p, bool lone, SearchExpression::TextMarks marks
             out += translateBracket(p, i, end);
             i = end;
         } else if (marks != TextMarks::Any && c == QLatin1Char('(')
-            && QStringView(p).mid(i).startsWith(optionalMarks)) {
+                   && QStringView(p).mid(i).startsWith(optionalMarks)) {
             if (marks == TextMarks::NonJoinersOnly)
                 out += optionalNonJoiners;
             i += int(optionalMarks.size());
@@ -259,7 +256,7 @@ QList<QRegularExpression> SearchExpression::compileLoneTerm(const QString &term,
     QList<QRegularExpression> expressions;
     for (const QString &piece : std::as_const(pieces)) {
         QRegularExpression expression(withMatchLimit(translate(piece, true, marks)),
-            optionsFor(Use::Filter) | QRegularExpression::DontCaptureOption);
+                                      optionsFor(Use::Filter) | QRegularExpression::DontCaptureOption);
         expression.optimize();
         expressions.append(expression);
     }
@@ -277,10 +274,10 @@ namespace {
 
 // The letters a mark group follows in a folded term, and alef maksura, which
 // the yeh group holds: bit k stands for markLetterList[k].
-constexpr char16_t markLetterList[] = { 0x0636, 0x0635, 0x062B, 0x0642, 0x0641, 0x063A, 0x0639, 0x0647, 0x0629, 0x062E,
-    0x062D, 0x062C, 0x0686, 0x0634, 0x0633, 0x06CC, 0x064A, 0x0628, 0x0644, 0x0627, 0x0622, 0x0623, 0x0625, 0x0626,
-    0x062A, 0x0646, 0x0645, 0x06A9, 0x0643, 0x06AF, 0x0638, 0x0637, 0x0632, 0x0631, 0x0630, 0x062F, 0x067E, 0x0648,
-    0x0624, 0x0698, 0x0649 };
+constexpr char16_t markLetterList[] = {
+    0x0636, 0x0635, 0x062B, 0x0642, 0x0641, 0x063A, 0x0639, 0x0647, 0x0629, 0x062E, 0x062D, 0x062C, 0x0686, 0x0634,
+    0x0633, 0x06CC, 0x064A, 0x0628, 0x0644, 0x0627, 0x0622, 0x0623, 0x0625, 0x0626, 0x062A, 0x0646, 0x0645, 0x06A9,
+    0x0643, 0x06AF, 0x0638, 0x0637, 0x0632, 0x0631, 0x0630, 0x062F, 0x067E, 0x0648, 0x0624, 0x0698, 0x0649};
 
 quint64 markLetterBit(QChar c)
 {

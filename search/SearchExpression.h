@@ -11,7 +11,7 @@ class SearchExpression
 {
 public:
     enum class Use {
-        Filter,   // case-insensitive, "." crosses line breaks
+        Filter, // case-insensitive, "." crosses line breaks
         Highlight // case-sensitive
     };
 
@@ -21,7 +21,7 @@ public:
 
     // Which of the characters of markGroup() a text holds.
     enum class TextMarks : char {
-        Any,            // vowel marks, perhaps non-joiners too
+        Any, // vowel marks, perhaps non-joiners too
         NonJoinersOnly, // zero-width non-joiners but no vowel mark
         None
     };

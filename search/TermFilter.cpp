@@ -39,7 +39,7 @@ TermFilter::TermFilter(const QString &pattern, const QStringList &terms)
         for (const QString &term : std::as_const(distinct)) {
             Part part;
             part.markLetters = SearchExpression::markLetters(term);
-            for (const TextMarks marks : { TextMarks::Any, TextMarks::NonJoinersOnly, TextMarks::None }) {
+            for (const TextMarks marks : {TextMarks::Any, TextMarks::NonJoinersOnly, TextMarks::None}) {
                 QList<QRegularExpression> &forms = part.anyOf[int(marks)];
                 forms = SearchExpression::compileLoneTerm(term, marks);
                 if (!allValid(forms)) {
@@ -60,18 +60,18 @@ TermFilter::TermFilter(const QString &pattern, const QStringList &terms)
     }
     Part part;
     for (QList<QRegularExpression> &forms : part.anyOf)
-        forms = { whole };
+        forms = {whole};
     parts.append(part);
 }
 
-bool TermFilter::accepts(
-    const QString &text, bool wellFormed, SearchExpression::TextMarks marks, quint64 beforeNonJoiners) const
+bool TermFilter::accepts(const QString &text, bool wellFormed, SearchExpression::TextMarks marks,
+                         quint64 beforeNonJoiners) const
 {
     return check(text, wellFormed, marks, beforeNonJoiners) == Verdict::Accepted;
 }
 
-TermFilter::Verdict TermFilter::check(
-    const QString &text, bool wellFormed, SearchExpression::TextMarks marks, quint64 beforeNonJoiners) const
+TermFilter::Verdict TermFilter::check(const QString &text, bool wellFormed, SearchExpression::TextMarks marks,
+                                      quint64 beforeNonJoiners) const
 {
     if (!valid)
         return Verdict::Rejected;
@@ -83,8 +83,8 @@ TermFilter::Verdict TermFilter::check(
     // A match that failed with an error (the match limit) is not a "no":
     // it ends the search for this text.
     const auto found = [&text, &gaveUp](const QRegularExpression &expression) {
-        const QRegularExpressionMatch match = expression.match(
-            text, 0, QRegularExpression::NormalMatch, QRegularExpression::DontCheckSubjectStringMatchOption);
+        const QRegularExpressionMatch match = expression.match(text, 0, QRegularExpression::NormalMatch,
+                                                               QRegularExpression::DontCheckSubjectStringMatchOption);
         gaveUp = !match.isValid();
         return match.hasMatch() || gaveUp;
     };

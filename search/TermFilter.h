@@ -34,15 +34,15 @@ public:
     // `beforeNonJoiners` (SearchExpression::lettersBeforeNonJoiners) at
     // least the letters it has right before a non-joiner.
     bool accepts(const QString &text, bool wellFormed = false,
-        SearchExpression::TextMarks marks = SearchExpression::TextMarks::Any,
-        quint64 beforeNonJoiners = ~quint64(0)) const;
+                 SearchExpression::TextMarks marks = SearchExpression::TextMarks::Any,
+                 quint64 beforeNonJoiners = ~quint64(0)) const;
 
     // GaveUp: the engine stopped at its match limit, so the text's answer is
     // not known.
     enum class Verdict { Rejected, Accepted, GaveUp };
     Verdict check(const QString &text, bool wellFormed = false,
-        SearchExpression::TextMarks marks = SearchExpression::TextMarks::Any,
-        quint64 beforeNonJoiners = ~quint64(0)) const;
+                  SearchExpression::TextMarks marks = SearchExpression::TextMarks::Any,
+                  quint64 beforeNonJoiners = ~quint64(0)) const;
 
 private:
     // One requirement: a match of any of its expressions, with what checking

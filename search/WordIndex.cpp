@@ -26,15 +26,16 @@ struct Tables
     {
         // The letters the expression lets carry marks, and alef maksura,
         // which the plain yeh's group covers with its marks.
-        const char16_t absorbing[] = { 0x0636, 0x0635, 0x062B, 0x0642, 0x0641, 0x063A, 0x0639, 0x0647, 0x0629, 0x062E,
-            0x062D, 0x062C, 0x0686, 0x0634, 0x0633, 0x06CC, 0x064A, 0x0628, 0x0644, 0x0627, 0x0622, 0x0623, 0x0625,
-            0x0626, 0x062A, 0x0646, 0x0645, 0x06A9, 0x0643, 0x06AF, 0x0638, 0x0637, 0x0632, 0x0631, 0x0630, 0x062F,
-            0x067E, 0x0648, 0x0624, 0x0698, 0x0649 };
+        const char16_t absorbing[] = {0x0636, 0x0635, 0x062B, 0x0642, 0x0641, 0x063A, 0x0639, 0x0647, 0x0629,
+                                      0x062E, 0x062D, 0x062C, 0x0686, 0x0634, 0x0633, 0x06CC, 0x064A, 0x0628,
+                                      0x0644, 0x0627, 0x0622, 0x0623, 0x0625, 0x0626, 0x062A, 0x0646, 0x0645,
+                                      0x06A9, 0x0643, 0x06AF, 0x0638, 0x0637, 0x0632, 0x0631, 0x0630, 0x062F,
+                                      0x067E, 0x0648, 0x0624, 0x0698, 0x0649};
         // Variant → the plain letter whose query form also matches it.
-        const char16_t variants[][2] = { { 0x0622, 0x0627 }, { 0x0623, 0x0627 }, { 0x0625, 0x0627 }, { 0x0624, 0x0648 },
-            { 0x0629, 0x0647 }, { 0x0649, 0x064A }, { 0x06CC, 0x064A }, { 0x06A9, 0x0643 } };
+        const char16_t variants[][2] = {{0x0622, 0x0627}, {0x0623, 0x0627}, {0x0625, 0x0627}, {0x0624, 0x0648},
+                                        {0x0629, 0x0647}, {0x0649, 0x064A}, {0x06CC, 0x064A}, {0x06A9, 0x0643}};
         for (uint c = 0; c < 0x10000; ++c) {
-            const QChar ch { char16_t(c) };
+            const QChar ch{char16_t(c)};
             quint8 f = 0;
             if (!ch.isSurrogate() && (ch.isLetterOrNumber() || ch.isMark() || c == '_'))
                 f |= WordCharacter;
@@ -316,7 +317,7 @@ WordIndex::Candidates WordIndex::candidates(int c, const QStringList &words) con
         std::vector<int> all;
         all.reserve(found.rows.size() + column.irregular.size());
         std::set_union(found.rows.begin(), found.rows.end(), column.irregular.begin(), column.irregular.end(),
-            std::back_inserter(all));
+                       std::back_inserter(all));
         found.rows.swap(all);
     }
     found.irregular = column.irregular;

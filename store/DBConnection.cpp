@@ -126,9 +126,8 @@ QString DBConnection::setClause(const QStringList &columns, const QStringList &v
 }
 
 QString DBConnection::update(const QString &table, const QStringList &columns, const QStringList &values,
-                             const QString &column1, const QString &value1, const QString &op,
-                             const QString &column2, const QString &value2,
-                             const QString &column3, const QString &value3)
+                             const QString &column1, const QString &value1, const QString &op, const QString &column2,
+                             const QString &value2, const QString &column3, const QString &value3)
 {
     const auto condition = [&op](const QString &column, const QString &value) {
         return column + QLatin1Char(' ') + op + QLatin1Char(' ') + quote(value);
@@ -136,7 +135,8 @@ QString DBConnection::update(const QString &table, const QStringList &columns, c
     QString sql = QLatin1String("UPDATE ") + table + QLatin1String(" SET ") + setClause(columns, values)
         + QLatin1String(" WHERE ") + condition(column1, value1);
     if (!column3.isEmpty())
-        sql += QLatin1String(" AND ") + condition(column2, value2) + QLatin1String(" AND ") + condition(column3, value3);
+        sql += QLatin1String(" AND ") + condition(column2, value2) + QLatin1String(" AND ")
+            + condition(column3, value3);
     else if (!column2.isEmpty())
         sql += QLatin1String(" AND ") + condition(column2, value2);
     return exec(sql + QLatin1Char(';'), QStringLiteral("ok"));

@@ -32,9 +32,8 @@ public:
     // Column-major: one list per result column, each holding that column's
     // values in row order.
     QList<QStringList> select(const QString &sql);
-    QString update(const QString &table, const QStringList &columns, const QStringList &values,
-                   const QString &column1, const QString &value1, const QString &op,
-                   const QString &column2, const QString &value2,
+    QString update(const QString &table, const QStringList &columns, const QStringList &values, const QString &column1,
+                   const QString &value1, const QString &op, const QString &column2, const QString &value2,
                    const QString &column3, const QString &value3);
     QString setClause(const QStringList &columns, const QStringList &values) const;
 

@@ -20,8 +20,7 @@ QString stampOf(const QDateTime &now)
 bool idTaken(DBConnection *db, const QString &treeTable, const QString &id)
 {
     const QString count = db->selectValue(QLatin1String("SELECT count(*) FROM ") + treeTable
-                                          + QLatin1String(" WHERE id =") + DBConnection::quote(id)
-                                          + QLatin1Char(';'));
+                                          + QLatin1String(" WHERE id =") + DBConnection::quote(id) + QLatin1Char(';'));
     return count.toInt() > 0;
 }
 

@@ -80,7 +80,8 @@ struct DBModel::Load
     bool walking = false;
 };
 
-DBModel::DBModel(DBConnection *db, QWidget *parent, const QString &treeTable, const QString &orderColumn, bool trashMode)
+DBModel::DBModel(DBConnection *db, QWidget *parent, const QString &treeTable, const QString &orderColumn,
+                 bool trashMode)
     : QStandardItemModel(parent)
     , db(db)
     , treeTable(treeTable)
@@ -117,8 +118,8 @@ QIcon DBModel::folderIconOf(const QStyle *style)
 QString DBModel::childQuery(const QString &columns, const QString &parentColumn, const QString &parentId) const
 {
     return QLatin1String("Select ") + columns + QLatin1String(" From ") + treeTable + QLatin1String(" Where ")
-        + parentColumn + QLatin1String(" =") + DBConnection::quote(parentId) + QLatin1String(" ORDER BY ")
-        + orderClause + QLatin1Char(';');
+        + parentColumn + QLatin1String(" =") + DBConnection::quote(parentId) + QLatin1String(" ORDER BY ") + orderClause
+        + QLatin1Char(';');
 }
 
 QString DBModel::displayName(const QString &name) const
@@ -206,9 +207,9 @@ void DBModel::reload()
 
     clearRows();
     own.descended.insert(trashMode ? TableCodes::TrashReadBack : TableCodes::TopLevel);
-    const QList<QStringList> roots = db->select(
-        childQuery(QStringLiteral("Name,id,Parent_ID,Type,BookID"), QStringLiteral("Parent_ID"),
-                   trashMode ? TableCodes::Trash : TableCodes::TopLevel));
+    const QList<QStringList> roots = db->select(childQuery(QStringLiteral("Name,id,Parent_ID,Type,BookID"),
+                                                           QStringLiteral("Parent_ID"),
+                                                           trashMode ? TableCodes::Trash : TableCodes::TopLevel));
     appendLevel(nullptr, roots, allRows(roots));
     if (generation != own.generation)
         return;

@@ -48,8 +48,8 @@ DbTreeView::DbTreeView(DBConnection *db, QWidget *parent, const QString &table, 
     if (trashView)
         addActions({restoreAct, deleteAct, emptyTrashAct});
     else if (editable)
-        addActions({addAct, addFolderAct, toTopAct, chooseAct, moveHereAct, mergeAct, orderAct, toTrashAct,
-                    showTrashAct});
+        addActions(
+            {addAct, addFolderAct, toTopAct, chooseAct, moveHereAct, mergeAct, orderAct, toTrashAct, showTrashAct});
 
     setModel(model);
     buildCompleter();

@@ -29,8 +29,7 @@ class DbTreeView : public QTreeView
     Q_OBJECT
 
 public:
-    DbTreeView(DBConnection *db, QWidget *parent, const QString &table, DBModel *model, bool editable,
-               bool trashView);
+    DbTreeView(DBConnection *db, QWidget *parent, const QString &table, DBModel *model, bool editable, bool trashView);
     ~DbTreeView() override;
 
     // The display text of `column` in the row of `index`, under the same parent.

@@ -39,8 +39,8 @@ constexpr Qt::ItemFlags nameFlags = Qt::ItemIsSelectable | Qt::ItemIsEditable | 
 
 const QString okText = QStringLiteral("ok");
 const QString attention = QStringLiteral("توجه");
-const QString moveRefused
-    = QStringLiteral("انتقال انجام نشد: مقصد یکی از موارد انتخاب شده است یا درون یکی از آنها قرار دارد.");
+const QString moveRefused = QStringLiteral(
+    "انتقال انجام نشد: مقصد یکی از موارد انتخاب شده است یا درون یکی از آنها قرار دارد.");
 const QString mergeRefused = QStringLiteral("ادغام انجام نشد: مقصد خود یکی از موارد انتخاب شده است.");
 
 // An IN list of this many ids keeps each statement small; one statement
@@ -162,9 +162,8 @@ void DbTreeView::removeItemRows(const QList<QPersistentModelIndex> &items)
     }
 }
 
-void DbTreeView::insertItemRow(const QString &id, const QString &parentId, const QString &bookId,
-                               const QString &type, const QString &name, const QString &placement,
-                               bool makeCurrent)
+void DbTreeView::insertItemRow(const QString &id, const QString &parentId, const QString &bookId, const QString &type,
+                               const QString &name, const QString &placement, bool makeCurrent)
 {
     const QModelIndex current = currentIndex().isValid() ? currentIndex().siblingAtColumn(NameColumn) : QModelIndex();
     QPersistentModelIndex anchor;
@@ -222,7 +221,7 @@ void DbTreeView::addItem(bool asFolder)
     if (!editingTree())
         return;
     const QPersistentModelIndex current(currentIndex().isValid() ? currentIndex().siblingAtColumn(NameColumn)
-                                                                  : QModelIndex());
+                                                                 : QModelIndex());
     AddDirSubDialog dialog;
     dialog.setWindowTitle(QStringLiteral("افزودن"));
     dialog.nameLabel->setText(QStringLiteral("عنوان"));
@@ -369,8 +368,8 @@ void DbTreeView::mergeDBItem()
         }
         texts.append(item);
     }
-    const QString targetName = db->selectValue(QLatin1String("Select Name From ") + table
-                                               + QLatin1String(" Where Id =") + q(targetId) + QLatin1Char(';'));
+    const QString targetName = db->selectValue(QLatin1String("Select Name From ") + table + QLatin1String(" Where Id =")
+                                               + q(targetId) + QLatin1Char(';'));
     QString question = QStringLiteral("موارد زیر") + itemNames(texts);
     question += QLatin1Char('\n') + QStringLiteral("ادغام خواهند شد با:") + QLatin1Char('\n') + targetName;
     if (!confirmed(QMessageBox::Warning, question, true))
@@ -381,11 +380,12 @@ void DbTreeView::mergeDBItem()
         const QString id = cellText(IdColumn, item);
         // Together or not at all: a deleted item whose texts were not handed
         // over would leave them to no one.
-        if (execTransaction(db, {QLatin1String("UPDATE ") + table + TableCodes::TextTableSuffix
-                                     + QLatin1String("  SET idText=") + q(targetId) + QLatin1String(" WHERE  idText=")
-                                     + q(id) + QLatin1Char(';'),
-                                 QLatin1String("DELETE FROM ") + table + QLatin1String(" WHERE id=") + q(id)
-                                     + QLatin1String(" AND Type ='1' ")}))
+        if (execTransaction(db,
+                            {QLatin1String("UPDATE ") + table + TableCodes::TextTableSuffix
+                                 + QLatin1String("  SET idText=") + q(targetId) + QLatin1String(" WHERE  idText=")
+                                 + q(id) + QLatin1Char(';'),
+                             QLatin1String("DELETE FROM ") + table + QLatin1String(" WHERE id=") + q(id)
+                                 + QLatin1String(" AND Type ='1' ")}))
             merged.append(item);
     }
     removeItemRows(merged);
@@ -405,9 +405,9 @@ void DbTreeView::setToTopLevel()
     replaceRows(lifted, TableCodes::TopLevel, QStringLiteral("top"), true);
 }
 
-QList<DbTreeView::Reparented> DbTreeView::reparent(
-    const QList<QPersistentModelIndex> &items, const QString &parentId,
-    const std::function<QString(const QString &, const QString &)> &statement)
+QList<DbTreeView::Reparented>
+DbTreeView::reparent(const QList<QPersistentModelIndex> &items, const QString &parentId,
+                     const std::function<QString(const QString &, const QString &)> &statement)
 {
     QList<Reparented> stored;
     for (const QPersistentModelIndex &item : items) {
@@ -546,10 +546,12 @@ void DbTreeView::emptyTrash()
         for (const QString &id : direct)
             below.append(tree.of(id));
         const QString textTable = table + TableCodes::TextTableSuffix;
-        const QStringList batch = QStringList{QLatin1String("DELETE FROM ") + table + QLatin1String("  WHERE Parent_ID=")
-                                              + q(TableCodes::Trash) + QLatin1String(" ;")}
+        const QStringList batch = QStringList{QLatin1String("DELETE FROM ") + table
+                                              + QLatin1String("  WHERE Parent_ID=") + q(TableCodes::Trash)
+                                              + QLatin1String(" ;")}
             + deleteWhereIn(textTable, QStringLiteral("idText"), direct)
-            + deleteWhereIn(table, QStringLiteral("id"), below) + deleteWhereIn(textTable, QStringLiteral("idText"), below);
+            + deleteWhereIn(table, QStringLiteral("id"), below)
+            + deleteWhereIn(textTable, QStringLiteral("idText"), below);
         execTransaction(db, batch);
     }
     model->reload();

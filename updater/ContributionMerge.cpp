@@ -12,13 +12,13 @@
 
 namespace {
 
-const QStringList treeColumns{QStringLiteral("id"), QStringLiteral("Name"), QStringLiteral("Parent_ID"),
-    QStringLiteral("Type"), QStringLiteral("rating"), QStringLiteral("ordering"), QStringLiteral("Date"),
-    QStringLiteral("BookId")};
+const QStringList treeColumns{QStringLiteral("id"),   QStringLiteral("Name"),   QStringLiteral("Parent_ID"),
+                              QStringLiteral("Type"), QStringLiteral("rating"), QStringLiteral("ordering"),
+                              QStringLiteral("Date"), QStringLiteral("BookId")};
 enum TreeColumn { TreeId = 0, TreeName = 1, TreeParent = 2, TreeType = 3, TreeBook = 7 };
 
 const QStringList textColumns{QStringLiteral("id"), QStringLiteral("idText"), QStringLiteral("Text"),
-    QStringLiteral("Page"), QStringLiteral("BookId")};
+                              QStringLiteral("Page"), QStringLiteral("BookId")};
 enum TextColumn { TextId = 0, TextOwner = 1, TextBody = 2, TextBook = 4 };
 
 const QString ok = QStringLiteral("ok");
@@ -122,20 +122,20 @@ bool ContributionMerge::carry()
     const int readErrors = previous->errors.size();
     const QList<Row> treeRows = rowsOf(
         previous->select(own + QLatin1String("SELECT ") + columnsWithNullFlags(treeColumns) + QLatin1String(" FROM ")
-            + tree + QLatin1String(" WHERE rowid IN (SELECT rid FROM own) ORDER BY rowid;")),
+                         + tree + QLatin1String(" WHERE rowid IN (SELECT rid FROM own) ORDER BY rowid;")),
         treeColumns.size());
     // Texts can be large: only their row numbers are read here, the texts
     // themselves a batch at a time below.
     const QStringList textRowIds
         = previous
               ->select(own + QLatin1String("SELECT rowid FROM ") + texts
-                  + QLatin1String(" WHERE idText IN (SELECT id FROM own) AND (BookId IS NULL OR BookId NOT IN (")
-                  + records + QLatin1String(")) ORDER BY rowid;"))
+                       + QLatin1String(" WHERE idText IN (SELECT id FROM own) AND (BookId IS NULL OR BookId NOT IN (")
+                       + records + QLatin1String(")) ORDER BY rowid;"))
               .value(0);
-    const QList<Row> recordRows
-        = rowsOf(previous->select(QLatin1String("SELECT ") + columnsWithNullFlags(textColumns) + QLatin1String(" FROM ")
-                     + texts + QLatin1String(" WHERE BookId IN (") + records + QLatin1String(") ORDER BY rowid;")),
-            textColumns.size());
+    const QList<Row> recordRows = rowsOf(
+        previous->select(QLatin1String("SELECT ") + columnsWithNullFlags(textColumns) + QLatin1String(" FROM ") + texts
+                         + QLatin1String(" WHERE BookId IN (") + records + QLatin1String(") ORDER BY rowid;")),
+        textColumns.size());
     if (previous->errors.size() != readErrors) {
         problem = QStringLiteral("the previous library cannot be read: ") + previous->errors.constLast();
         return false;
@@ -143,18 +143,19 @@ bool ContributionMerge::carry()
 
     const int libraryErrors = library->errors.size();
     QHash<QString, QList<QPair<QString, QString>>> libraryRows;
-    const QList<QStringList> held
-        = library->select(QLatin1String("SELECT id, Name, Type FROM ") + tree + QLatin1Char(';'));
+    const QList<QStringList> held = library->select(QLatin1String("SELECT id, Name, Type FROM ") + tree
+                                                    + QLatin1Char(';'));
     for (int r = 0; held.size() == 3 && r < held.at(0).size(); ++r)
         libraryRows[held.at(0).at(r)].append({held.at(1).at(r), held.at(2).at(r)});
     QSet<QString> textOwners;
-    const QList<QStringList> owners = library->select(
-        QLatin1String("SELECT DISTINCT idText FROM ") + texts + QLatin1String(" WHERE idText IS NOT NULL;"));
+    const QList<QStringList> owners = library->select(QLatin1String("SELECT DISTINCT idText FROM ") + texts
+                                                      + QLatin1String(" WHERE idText IS NOT NULL;"));
     for (const QString &owner : owners.value(0))
         textOwners.insert(owner);
     QHash<QPair<QString, QString>, int> heldRecordCount;
     const QList<QStringList> heldRecordTable = library->select(QLatin1String("SELECT BookId, Text FROM ") + texts
-        + QLatin1String(" WHERE BookId IN (") + records + QLatin1String(");"));
+                                                               + QLatin1String(" WHERE BookId IN (") + records
+                                                               + QLatin1String(");"));
     for (int r = 0; heldRecordTable.size() == 2 && r < heldRecordTable.at(0).size(); ++r)
         ++heldRecordCount[{heldRecordTable.at(0).at(r), heldRecordTable.at(1).at(r)}];
     const QString treeCount = QLatin1String("SELECT count(*) FROM ") + tree + QLatin1Char(';');
@@ -243,9 +244,10 @@ bool ContributionMerge::carry()
         for (const QString &rowId : textRowIds.mid(first, batch))
             quoted << DBConnection::quote(rowId);
         const int before = previous->errors.size();
-        const QList<Row> textRows = rowsOf(previous->select(QLatin1String("SELECT ") + columnsWithNullFlags(textColumns)
-                                               + QLatin1String(" FROM ") + texts + QLatin1String(" WHERE rowid IN (")
-                                               + quoted.join(QLatin1Char(',')) + QLatin1String(") ORDER BY rowid;")),
+        const QList<Row> textRows = rowsOf(
+            previous->select(QLatin1String("SELECT ") + columnsWithNullFlags(textColumns) + QLatin1String(" FROM ")
+                             + texts + QLatin1String(" WHERE rowid IN (") + quoted.join(QLatin1Char(','))
+                             + QLatin1String(") ORDER BY rowid;")),
             textColumns.size());
         if (previous->errors.size() != before) {
             problem = QStringLiteral("the previous library cannot be read: ") + previous->errors.constLast();

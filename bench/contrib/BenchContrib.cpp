@@ -57,21 +57,21 @@ void storeWithoutTransaction(DBConnection *db, const BookText &book)
     const qint64 first = Utility().newIdRun(db, QStringLiteral("table1"), int(book.sections.size()) + 1).toLongLong();
     const QString bookId = QString::number(first);
     db->exec("INSERT INTO table1 (id,Name,Parent_ID,Type,rating,ordering,Date,BookId) VALUES ("
-            + DBConnection::quote(bookId) + "," + DBConnection::quote(book.name)
-            + ",'12','0','','1',DATETIME('NOW'),'');",
-        q);
+                 + DBConnection::quote(bookId) + "," + DBConnection::quote(book.name)
+                 + ",'12','0','','1',DATETIME('NOW'),'');",
+             q);
     for (qsizetype k = 1; k <= book.sections.size(); ++k) {
         const QString id = DBConnection::quote(QString::number(first + k));
         const QString order = db->selectValue(
             "SELECT max(CAST(ordering AS INTEGER)) FROM table1 WHERE Parent_ID =" + DBConnection::quote(bookId) + ";");
         db->exec("INSERT INTO table1 (id,Name,Parent_ID,Type,rating,ordering,Date,BookId) VALUES (" + id + ","
-                + DBConnection::quote(book.sections.at(k - 1).title) + "," + DBConnection::quote(bookId) + ",'1','',"
-                + DBConnection::quote(QString::number(order.toLongLong() + 1)) + ",DATETIME('NOW'),"
-                + DBConnection::quote(bookId) + ");",
-            q);
+                     + DBConnection::quote(book.sections.at(k - 1).title) + "," + DBConnection::quote(bookId)
+                     + ",'1',''," + DBConnection::quote(QString::number(order.toLongLong() + 1)) + ",DATETIME('NOW'),"
+                     + DBConnection::quote(bookId) + ");",
+                 q);
         db->exec("INSERT INTO table1Value (id,idText,Text,BookId) VALUES (" + id + "," + id + ","
-                + DBConnection::quote(book.sections.at(k - 1).text) + "," + DBConnection::quote(bookId) + ");",
-            q);
+                     + DBConnection::quote(book.sections.at(k - 1).text) + "," + DBConnection::quote(bookId) + ");",
+                 q);
     }
 }
 
@@ -91,8 +91,8 @@ int main(int argc, char **argv)
     BookText book;
     const double parseMs = medianMs(runs, [&] { book = BookText::parse(pasted); });
     std::printf("pasted text: %lld characters, %lld bytes as UTF-8, %lld sections\n",
-        static_cast<long long>(pasted.size()), static_cast<long long>(pasted.toUtf8().size()),
-        static_cast<long long>(book.sections.size()));
+                static_cast<long long>(pasted.size()), static_cast<long long>(pasted.toUtf8().size()),
+                static_cast<long long>(book.sections.size()));
     std::printf("parse:                         %8.1f ms (median of %d)\n", parseMs, runs);
 
     // The libraries are seeded before the clock starts.
@@ -106,7 +106,7 @@ int main(int argc, char **argv)
         allStored = allStored && result.stored;
     });
     std::printf("store, one transaction:        %8.1f ms (median of %d, fresh seeded library each)%s\n", storeMs, runs,
-        allStored ? "" : "  FAILED");
+                allStored ? "" : "  FAILED");
 
     const double looseMs = medianMs(1, [&] { storeWithoutTransaction(libraries.at(runs).get(), book); });
     std::printf("store, statement by statement: %8.1f ms (one run, each statement committed alone)\n", looseMs);

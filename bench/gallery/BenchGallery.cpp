@@ -190,7 +190,8 @@ bool measure(const char *title, bool detailed)
     int added = 0;
     const double rebuild = medianSeconds(5, [&] {
         const QString name = QStringLiteral("new%1.jpg").arg(added++);
-        QFile::rename(dir.filePath(QStringLiteral("downloads/") + name), dir.filePath(QStringLiteral("images/") + name));
+        QFile::rename(dir.filePath(QStringLiteral("downloads/") + name),
+                      dir.filePath(QStringLiteral("images/") + name));
         window.chargePics();
     });
     // The reading step of a tile, as the gallery does it.
@@ -214,8 +215,9 @@ bool measure(const char *title, bool detailed)
 
     std::printf("  first scan, %d pictures, 1 core (median of 3):      %.3f s (%.2f ms per picture)\n", PictureCount,
                 oneCoreScan, oneCoreScan * 1000 / PictureCount);
-    std::printf("  first scan, %d pictures, %d cores (median of 3):    %.3f s (%.2f ms per picture), %d thumbnails written\n",
-                PictureCount, QThread::idealThreadCount(), coldScan, coldScan * 1000 / PictureCount, written);
+    std::printf(
+        "  first scan, %d pictures, %d cores (median of 3):    %.3f s (%.2f ms per picture), %d thumbnails written\n",
+        PictureCount, QThread::idealThreadCount(), coldScan, coldScan * 1000 / PictureCount, written);
     std::printf("  processor time of one such scan, all threads:       %.3f s (%.1f cores busy on average)\n", coldCpu,
                 coldCpu / coldScan);
     std::printf("  scan from the thumbnail cache (median of 5):        %.3f s\n", cacheScan);

@@ -63,8 +63,8 @@ void benchLists()
         file.close();
         const double parse = medianMs(5, [&] { ListReader::parse(xml); });
         const double fill = medianMs(5, [&] { window.treeCharge(window.ui->treeWidgetUpdate); });
-        std::printf("  %6d entries (%5.1f MB): parse %7.1f ms, whole fill %7.1f ms\n", entries, xml.size() / 1e6,
-                    parse, fill);
+        std::printf("  %6d entries (%5.1f MB): parse %7.1f ms, whole fill %7.1f ms\n", entries, xml.size() / 1e6, parse,
+                    fill);
     }
 }
 

@@ -136,7 +136,7 @@ bool measureCorpus(const char *label, const QList<SyntheticCorpus::Text> &corpus
         search.loadTexts();
     });
     std::printf("start-up fill of the source model: %.1f ms, %.1f ms with the index build started (median of 5)\n",
-        fillMs, fillWithIndexMs);
+                fillMs, fillWithIndexMs);
 
     QStringList titles;
     QStringList bodies;
@@ -156,7 +156,7 @@ bool measureCorpus(const char *label, const QList<SyntheticCorpus::Text> &corpus
     });
     std::printf("index build: %.1f ms (median of 3, one core); index memory %.1f MB = %.0f%% of the texts' %.1f MB "
                 "(titles and texts, UTF-16)\n\n",
-        buildMs, indexBytes / 1e6, 100.0 * indexBytes / textBytes, textBytes / 1e6);
+                buildMs, indexBytes / 1e6, 100.0 * indexBytes / textBytes, textBytes / 1e6);
 
     DBSearch search(&db);
     search.setIndexEnabled(false);
@@ -187,10 +187,17 @@ bool measureCorpus(const char *label, const QList<SyntheticCorpus::Text> &corpus
         const char *text;
     };
     const Query timed[] = {
-        {"one term", "علی"}, {"one term", "امام"}, {"one term", "کربلا"}, {"one term", "quran"},
-        {"two terms", "علی/حسن"}, {"two terms", "امام/مومن"}, {"two terms", "زیارت, اصول"},
-        {"five terms", "خدا/نور/قلب/دعا/علم"}, {"five terms", "علی/حسن/حسین/فاطمه/محمد"},
-        {"five terms", "و/در/به/از/که"}, {"five terms", "امام/اسلام/ایمان/آخرت/اخلاق"},
+        {"one term", "علی"},
+        {"one term", "امام"},
+        {"one term", "کربلا"},
+        {"one term", "quran"},
+        {"two terms", "علی/حسن"},
+        {"two terms", "امام/مومن"},
+        {"two terms", "زیارت, اصول"},
+        {"five terms", "خدا/نور/قلب/دعا/علم"},
+        {"five terms", "علی/حسن/حسین/فاطمه/محمد"},
+        {"five terms", "و/در/به/از/که"},
+        {"five terms", "امام/اسلام/ایمان/آخرت/اخلاق"},
         {"rare word", rare.constData()},
     };
     bool identical = true;
@@ -199,7 +206,7 @@ bool measureCorpus(const char *label, const QList<SyntheticCorpus::Text> &corpus
                 "model alone; plain ms: median of 3 passes of the whole pattern as one expression over every\n"
                 "text, the reference both searches' hits are compared with.\n\n");
     std::printf("%-10s  %-28s %6s  %9s  %9s  %9s  %9s  %5s\n", "kind", "query", "hits", "scan ms", "index ms",
-        "model ms", "plain ms", "same");
+                "model ms", "plain ms", "same");
     QList<double> plainWordMs;
     for (const Query &query : timed) {
         const QString text = QString::fromUtf8(query.text);
@@ -217,14 +224,25 @@ bool measureCorpus(const char *label, const QList<SyntheticCorpus::Text> &corpus
         const bool same = hits == reference && indexHits == reference && byIndex;
         identical = identical && same;
         std::printf("%-10s  %-28s %6lld  %9.2f  %9.2f  %9.2f  %9.1f  %5s\n", query.kind, query.text,
-            static_cast<long long>(hits.size()), ms, indexMs, modelMs, plainMs, same ? "yes" : "NO");
+                    static_cast<long long>(hits.size()), ms, indexMs, modelMs, plainMs, same ? "yes" : "NO");
     }
 
     // Patterns the term-by-term filter must hand to the whole expression,
     // and other shapes: the results must still equal the plain filter.
     const char *const others[] = {
-        "ک#ب", "«علی", "نماز»", "علی(", "علی|حسن/نور", "(علی)/(حسن)", "و/در/به/از/که/این/را/با/است",
-        "a, ,b", "quran/علی", "(علی) \\1/حسن", "\\w+ی/امام", "[\\w]+ا/کتاب", "ک#ت#ب/خدا",
+        "ک#ب",
+        "«علی",
+        "نماز»",
+        "علی(",
+        "علی|حسن/نور",
+        "(علی)/(حسن)",
+        "و/در/به/از/که/این/را/با/است",
+        "a, ,b",
+        "quran/علی",
+        "(علی) \\1/حسن",
+        "\\w+ی/امام",
+        "[\\w]+ا/کتاب",
+        "ک#ت#ب/خدا",
     };
     int checked = 0;
     for (const char *query : others) {
@@ -245,7 +263,7 @@ bool measureCorpus(const char *label, const QList<SyntheticCorpus::Text> &corpus
         const double ms = medianMs(3, [&] { hits = searchHits(indexed, QString::fromUtf8(query)); });
         const bool gaveUp = indexed.outcome == DBSearch::Outcome::TooComplex && hits.isEmpty();
         std::printf("pathological %-22s %8.1f ms  %s\n", query, ms,
-            gaveUp ? "too complex, nothing listed" : qPrintable(indexed.countText()));
+                    gaveUp ? "too complex, nothing listed" : qPrintable(indexed.countText()));
     }
     std::printf("results identical to the plain regular-expression filter: %s\n", identical ? "yes" : "NO");
     return identical;

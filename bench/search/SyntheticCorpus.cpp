@@ -10,15 +10,117 @@
 namespace {
 
 const char *const words[] = {
-    "و", "در", "به", "از", "که", "این", "را", "با", "است", "آن", "برای", "یا", "هم", "نیز", "بود",
-    "علی", "حسن", "حسین", "فاطمه", "محمد", "کتاب", "مکتب", "کتابها", "امام", "امر", "اسلام", "ایمان",
-    "مومن", "قرآن", "خدا", "رسول", "نور", "دعا", "نماز", "روزه", "زکات", "علم", "عالم", "عقل", "قلب",
-    "روح", "دنیا", "آخرت", "بهشت", "صبر", "شکر", "توبه", "رحمت", "عدل", "حق", "باطل", "کلام", "حدیث",
-    "روایت", "آیه", "سوره", "مسجد", "کعبه", "مدینه", "مکه", "کربلا", "زیارت", "شهید", "ولایت", "امامت",
-    "نبوت", "معاد", "توحید", "اخلاق", "ادب", "محبت", "دوست", "دشمن", "راه", "سخن", "گفت", "چنین",
-    "می‌گوید", "می‌شود", "بسیار", "روز", "شب", "سال", "کار", "دل", "جان", "خانه", "مردم", "پیامبر",
-    "یاران", "فرزند", "پدر", "مادر", "برادر", "خواهر", "علیرضا", "عیسی", "موسی", "مصطفی", "هدی", "تقوی",
-    "مسئله", "رئیس", "تأثیر", "مؤمنان", "قاعده", "اصول", "فروع", "نامه", "خطبه", "حکمت",
+    "و",
+    "در",
+    "به",
+    "از",
+    "که",
+    "این",
+    "را",
+    "با",
+    "است",
+    "آن",
+    "برای",
+    "یا",
+    "هم",
+    "نیز",
+    "بود",
+    "علی",
+    "حسن",
+    "حسین",
+    "فاطمه",
+    "محمد",
+    "کتاب",
+    "مکتب",
+    "کتابها",
+    "امام",
+    "امر",
+    "اسلام",
+    "ایمان",
+    "مومن",
+    "قرآن",
+    "خدا",
+    "رسول",
+    "نور",
+    "دعا",
+    "نماز",
+    "روزه",
+    "زکات",
+    "علم",
+    "عالم",
+    "عقل",
+    "قلب",
+    "روح",
+    "دنیا",
+    "آخرت",
+    "بهشت",
+    "صبر",
+    "شکر",
+    "توبه",
+    "رحمت",
+    "عدل",
+    "حق",
+    "باطل",
+    "کلام",
+    "حدیث",
+    "روایت",
+    "آیه",
+    "سوره",
+    "مسجد",
+    "کعبه",
+    "مدینه",
+    "مکه",
+    "کربلا",
+    "زیارت",
+    "شهید",
+    "ولایت",
+    "امامت",
+    "نبوت",
+    "معاد",
+    "توحید",
+    "اخلاق",
+    "ادب",
+    "محبت",
+    "دوست",
+    "دشمن",
+    "راه",
+    "سخن",
+    "گفت",
+    "چنین",
+    "می‌گوید",
+    "می‌شود",
+    "بسیار",
+    "روز",
+    "شب",
+    "سال",
+    "کار",
+    "دل",
+    "جان",
+    "خانه",
+    "مردم",
+    "پیامبر",
+    "یاران",
+    "فرزند",
+    "پدر",
+    "مادر",
+    "برادر",
+    "خواهر",
+    "علیرضا",
+    "عیسی",
+    "موسی",
+    "مصطفی",
+    "هدی",
+    "تقوی",
+    "مسئله",
+    "رئیس",
+    "تأثیر",
+    "مؤمنان",
+    "قاعده",
+    "اصول",
+    "فروع",
+    "نامه",
+    "خطبه",
+    "حکمت",
 };
 
 // The first words of the list: the function words of the language.
@@ -33,13 +135,13 @@ const char16_t marks[] = {0x064E, 0x0650, 0x064F, 0x0652, 0x0651, 0x064B, 0x064D
 // carries vowel marks.
 struct Style
 {
-    double arabicYeh;  // ی written ي
-    double arabicKaf;  // ک written ك
+    double arabicYeh; // ی written ي
+    double arabicKaf; // ک written ك
     double finalMaksura;
     double tehMarbuta; // final ه written ة
-    double hamzaAlef;  // initial ا written أ, إ or آ
-    double hamzaWaw;   // و written ؤ inside a word
-    double marks;      // chance of a mark after a letter
+    double hamzaAlef; // initial ا written أ, إ or آ
+    double hamzaWaw; // و written ؤ inside a word
+    double marks; // chance of a mark after a letter
 };
 
 class Writer
@@ -66,7 +168,8 @@ public:
         for (int i = 0; i < 4; ++i)
             topic.append(functionWords + int(random.bounded(int(std::size(words)) - functionWords)));
         // Mostly short texts, some very long ones.
-        const double length = std::exp(std::log(150.0) + random.generateDouble() * (std::log(9000.0) - std::log(150.0)));
+        const double length = std::exp(std::log(150.0)
+                                       + random.generateDouble() * (std::log(9000.0) - std::log(150.0)));
         QString body;
         body.reserve(int(length) + 64);
         int wordsOnLine = 0;
@@ -172,16 +275,18 @@ QStringList SyntheticCorpus::vocabulary()
 
 void SyntheticCorpus::store(DBConnection *db, const QList<Text> &texts)
 {
-    db->exec(QStringLiteral("CREATE TABLE table1 (id NUMERIC, Name TEXT, Parent_ID NUMERIC, Type NUMERIC, rating NUMERIC, "
-                            "ordering NUMERIC, Date DATE, BookId NUMERIC);"),
-             QStringLiteral("ok"));
-    db->exec(QStringLiteral("CREATE TABLE table1Value (id NUMERIC, idText NUMERIC, Text TEXT, Page TEXT,BookId NUMERIC);"),
-             QStringLiteral("ok"));
+    db->exec(
+        QStringLiteral("CREATE TABLE table1 (id NUMERIC, Name TEXT, Parent_ID NUMERIC, Type NUMERIC, rating NUMERIC, "
+                       "ordering NUMERIC, Date DATE, BookId NUMERIC);"),
+        QStringLiteral("ok"));
+    db->exec(
+        QStringLiteral("CREATE TABLE table1Value (id NUMERIC, idText NUMERIC, Text TEXT, Page TEXT,BookId NUMERIC);"),
+        QStringLiteral("ok"));
     const QString tree = TableCodes::TreeTable;
     const QString textTable = tree + TableCodes::TextTableSuffix;
     QString sql = QStringLiteral("BEGIN TRANSACTION;\nINSERT INTO %1 VALUES (900, %2, %3, %4, 0, 0, '', 0);\n")
-                      .arg(tree, DBConnection::quote(QStringLiteral("corpus")), DBConnection::quote(TableCodes::TopLevel),
-                           DBConnection::quote(TableCodes::FolderType));
+                      .arg(tree, DBConnection::quote(QStringLiteral("corpus")),
+                           DBConnection::quote(TableCodes::TopLevel), DBConnection::quote(TableCodes::FolderType));
     for (int i = 0; i < texts.size(); ++i) {
         const QString id = QString::number(1000 + i);
         sql += QStringLiteral("INSERT INTO %1 VALUES (%2, %3, 900, %4, 0, %5, '', 0);\n")

@@ -5,8 +5,8 @@
 #include "bench/BenchTiming.h"
 #include "store/DBConnection.h"
 #include "store/Seeding.h"
-#include "store/Utility.h"
 #include "store/TableCodes.h"
+#include "store/Utility.h"
 #include "tree/DBModel.h"
 
 #include <QApplication>
@@ -42,8 +42,8 @@ int writeLibrary(DBConnection &db, int factor)
             const QString folder = QString::number(nextId++);
             const int folderOrder = copy * 5 + f + 1;
             rows.append("(" + q(folder) + "," + q(QString::fromUtf8("کتاب %1 / جلد %2").arg(copy).arg(f)) + ","
-                        + q(TableCodes::TopLevel) + "," + q(TableCodes::FolderType) + ",''," + q(QString::number(folderOrder))
-                        + ",'2012-05-19 03:18:01','')");
+                        + q(TableCodes::TopLevel) + "," + q(TableCodes::FolderType) + ",'',"
+                        + q(QString::number(folderOrder)) + ",'2012-05-19 03:18:01','')");
             for (int t = 1; t <= seedTexts[f]; ++t) {
                 const int order = t % 10 == 0 ? t - 1 : t;
                 rows.append("(" + q(QString::number(nextId++)) + ","
@@ -77,8 +77,8 @@ void modelIds(const QStandardItemModel &model, const QModelIndex &parent, QStrin
 // alone, no items built. Collects the ids in depth-first order.
 void perFolderQueries(DBConnection &db, const QString &parent, QStringList &ids)
 {
-    const QList<QStringList> rows = db.select("Select Name,id,Parent_ID,Type,BookID From table1 Where Parent_ID ="
-                                              + q(parent) + " ORDER BY ordering ASC;");
+    const QList<QStringList> rows = db.select(
+        "Select Name,id,Parent_ID,Type,BookID From table1 Where Parent_ID =" + q(parent) + " ORDER BY ordering ASC;");
     for (int row = 0; row < rows.value(1).size(); ++row) {
         ids.append(rows[1][row]);
         if (rows[3][row] == TableCodes::FolderType)
@@ -114,7 +114,8 @@ void measure(int factor)
     const QString name = factor == 0 ? QStringLiteral("seed") : "x" + QString::number(factor);
     std::printf("library %-5s %6d tree rows: DBModel built in %7.1f ms (median of %d runs, %lld rows, "
                 "same rows and order as per-folder queries: %s); per-folder queries alone %7.1f ms\n",
-                qPrintable(name), stored, model, runs, qlonglong(loaded.size()), loaded == expected ? "yes" : "NO", queries);
+                qPrintable(name), stored, model, runs, qlonglong(loaded.size()), loaded == expected ? "yes" : "NO",
+                queries);
     if (!db.errors.isEmpty())
         std::printf("  errors: %s\n", qPrintable(db.errors.join(" | ")));
 }
@@ -128,11 +129,12 @@ void measureChain(int depth)
     db.exec("CREATE TABLE table1 (id NUMERIC, Name TEXT, Parent_ID NUMERIC, Type NUMERIC, rating NUMERIC, "
             "ordering NUMERIC, Date DATE, BookId NUMERIC);"
             "CREATE TABLE table1Value (id NUMERIC, idText NUMERIC, Text TEXT, Page TEXT,BookId NUMERIC);"
-            + QStringLiteral("WITH RECURSIVE chain(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM chain WHERE n < %1) "
-                             "INSERT INTO table1 (id, Name, Parent_ID, Type, ordering) "
-                             "SELECT n, 'level ' || n, n - 1, 0, 1 FROM chain;"
-                             "INSERT INTO table1 (id, Name, Parent_ID, Type, ordering) VALUES ('leaf', 'leaf', %1, 1, 1);")
-                  .arg(depth),
+                + QStringLiteral(
+                      "WITH RECURSIVE chain(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM chain WHERE n < %1) "
+                      "INSERT INTO table1 (id, Name, Parent_ID, Type, ordering) "
+                      "SELECT n, 'level ' || n, n - 1, 0, 1 FROM chain;"
+                      "INSERT INTO table1 (id, Name, Parent_ID, Type, ordering) VALUES ('leaf', 'leaf', %1, 1, 1);")
+                      .arg(depth),
             "ok");
     double build = 0, reload = 0, destroy = 0;
     int reached = 0;

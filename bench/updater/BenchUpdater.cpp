@@ -33,19 +33,19 @@ QString q(const QString &value)
 }
 
 void addRow(DBConnection &db, qint64 id, const QString &name, const QString &parent, const QString &type, int order,
-    const QString &book)
+            const QString &book)
 {
     db.exec("INSERT INTO table1 VALUES(" + q(QString::number(id)) + ',' + q(name) + ',' + q(parent) + ',' + q(type)
-            + ",''," + q(QString::number(order)) + ",DATETIME('NOW')," + q(book) + ");",
-        "ok");
+                + ",''," + q(QString::number(order)) + ",DATETIME('NOW')," + q(book) + ");",
+            "ok");
 }
 
 void addText(DBConnection &db, qint64 id, const QString &text, const QString &book)
 {
     const QString key = q(QString::number(id));
     db.exec("INSERT INTO table1Value (id, idText, Text, BookId) VALUES(" + key + ',' + key + ',' + q(text) + ','
-            + q(book) + ");",
-        "ok");
+                + q(book) + ");",
+            "ok");
 }
 
 void writeLibrary(const QString &file, int userBooks)
@@ -60,7 +60,7 @@ void writeLibrary(const QString &file, int userBooks)
         addRow(db, folder, "کتاب " + QString::number(f), TableCodes::TopLevel, TableCodes::FolderType, f + 1, "");
         for (int t = 0; t < 30; ++t) {
             addRow(db, id, "مطلب " + QString::number(t), QString::number(folder), TableCodes::TextType, t + 1,
-                QString::number(folder));
+                   QString::number(folder));
             addText(db, id++, text, QString::number(folder));
         }
     }
@@ -70,14 +70,14 @@ void writeLibrary(const QString &file, int userBooks)
         addRow(db, book, "کتاب کاربر " + QString::number(b), TableCodes::UserBooks, TableCodes::FolderType, b + 1, "");
         for (int k = 1; k <= 5; ++k) {
             addRow(db, book + k, "فصل " + QString::number(k), QString::number(book), TableCodes::TextType, k,
-                QString::number(book));
+                   QString::number(book));
             addText(db, book + k, userText, QString::number(book));
         }
     }
     for (int r = 0; r < userBooks / 5; ++r)
         db.exec("INSERT INTO table1Value (Text, BookId) VALUES("
-                + q("وبلاگ " + QString::number(r) + "<?\?>d<?\?>a<?\?>") + ",'124');",
-            "ok");
+                    + q("وبلاگ " + QString::number(r) + "<?\?>d<?\?>a<?\?>") + ",'124');",
+                "ok");
     db.exec("COMMIT;", "ok");
 }
 
@@ -107,7 +107,7 @@ int main(int argc, char *argv[])
         });
         const int rows = books * 6 + books * 5 + books / 5;
         std::printf("%10d %12.1f %12.1f %12.0f\n", books, QFileInfo("previous.template").size() / 1e6, ms,
-            ms > 0 ? rows / (ms / 1000) : 0.0);
+                    ms > 0 ? rows / (ms / 1000) : 0.0);
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -12,6 +12,7 @@
 
 #include "ui_MainWindow.h"
 
+#include <QAbstractButton>
 #include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
@@ -22,14 +23,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
-#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QProcess>
 #include <QPushButton>
 #include <QRawFont>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTcpServer>
@@ -124,7 +124,6 @@ public slots:
 
 } // namespace
 
-
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -181,15 +180,59 @@ void TestMainWindow::objectNames()
 {
     WorkingDir dir;
     MainWindow window;
-    const QStringList names{
-        "centralWidget", "verticalLayout_2", "tabWidget", "tab", "verticalLayout_4", "listWidget", "label_6", "tab_2",
-        "verticalLayout_5", "textBrowser", "tabSearch", "verticalLayout_7", "horizontalLayout", "verticalLayout_6",
-        "label", "lineEdit", "pushButton", "label_2", "tableView", "textBrowser_2", "menuBar", "mainToolBar",
-        "statusBar", "dockWidget", "dockWidgetContents", "verticalLayout", "toolBox", "page", "verticalLayout_3",
-        "page_2", "verticalLayout_9", "treeWidgetWeblog", "label_7", "page_3", "verticalLayout_10", "pushButtonUpdate",
-        "treeWidgetUpdate", "widget", "verticalLayout_11", "progressBar", "progressBarTotal", "labelDown",
-        "pushButtonDownPic", "page_4", "verticalLayout_8", "gridLayout", "label_5", "pushButtonAdd", "label_4",
-        "pushButtonAddWeblog", "label_3", "pushButtonAddPic", "label_8"};
+    const QStringList names{"centralWidget",
+                            "verticalLayout_2",
+                            "tabWidget",
+                            "tab",
+                            "verticalLayout_4",
+                            "listWidget",
+                            "label_6",
+                            "tab_2",
+                            "verticalLayout_5",
+                            "textBrowser",
+                            "tabSearch",
+                            "verticalLayout_7",
+                            "horizontalLayout",
+                            "verticalLayout_6",
+                            "label",
+                            "lineEdit",
+                            "pushButton",
+                            "label_2",
+                            "tableView",
+                            "textBrowser_2",
+                            "menuBar",
+                            "mainToolBar",
+                            "statusBar",
+                            "dockWidget",
+                            "dockWidgetContents",
+                            "verticalLayout",
+                            "toolBox",
+                            "page",
+                            "verticalLayout_3",
+                            "page_2",
+                            "verticalLayout_9",
+                            "treeWidgetWeblog",
+                            "label_7",
+                            "page_3",
+                            "verticalLayout_10",
+                            "pushButtonUpdate",
+                            "treeWidgetUpdate",
+                            "widget",
+                            "verticalLayout_11",
+                            "progressBar",
+                            "progressBarTotal",
+                            "labelDown",
+                            "pushButtonDownPic",
+                            "page_4",
+                            "verticalLayout_8",
+                            "gridLayout",
+                            "label_5",
+                            "pushButtonAdd",
+                            "label_4",
+                            "pushButtonAddWeblog",
+                            "label_3",
+                            "pushButtonAddPic",
+                            "label_8"};
     for (const QString &name : names)
         QVERIFY2(window.findChild<QObject *>(name), qPrintable(name));
     QCOMPARE(window.objectName(), QStringLiteral("MainWindow"));
@@ -200,25 +243,49 @@ void TestMainWindow::texts_data()
     QTest::addColumn<QString>("object");
     QTest::addColumn<QString>("property");
     QTest::addColumn<QString>("text");
-    QTest::newRow("title") << "MainWindow" << "windowTitle" << QString::fromUtf8("نرم افزار Sorvand نسخه 0.2");
-    QTest::newRow("label_6") << "label_6" << "text"
-                             << QString::fromUtf8("تصاویر در اینجا کامل نیستند در قسمت به روز رسانی عکسهای جدید را مستقیما با نرم افزار دانلود نمایید");
-    QTest::newRow("pushButton") << "pushButton" << "text" << QString::fromUtf8("جستجو");
-    QTest::newRow("label_2") << "label_2" << "text" << QString::fromUtf8("تعداد نتایج: 0");
-    QTest::newRow("pushButtonUpdate") << "pushButtonUpdate" << "text" << QString::fromUtf8("به روز رسانی لیست");
-    QTest::newRow("labelDown") << "labelDown" << "text" << "TextLabel";
-    QTest::newRow("pushButtonDownPic") << "pushButtonDownPic" << "text" << QString::fromUtf8("دانلود انتخاب شدها");
-    QTest::newRow("label_5") << "label_5" << "text" << QString::fromUtf8("ایجاد مطلب یا کتاب جدید");
-    QTest::newRow("add tip") << "pushButtonAdd" << "toolTip"
-                             << QString::fromUtf8("اگر شما هم میخواهید در توسعه این نرم افزار سهیم باشید با زدن این دکمه می توانید اینکار را انجام دهید\n"
-                                                  "بعد از باز شدن صفحه ساخت کتاب می توانید راهنمایی های لازم را مشاهد نمایید");
-    QTest::newRow("pushButtonAdd") << "pushButtonAdd" << "text" << "";
-    QTest::newRow("label_4") << "label_4" << "text" << QString::fromUtf8("اضافه نمودن وبلاگ شما یا دوستان شما");
-    QTest::newRow("pushButtonAddWeblog") << "pushButtonAddWeblog" << "text" << "";
-    QTest::newRow("label_3") << "label_3" << "text" << QString::fromUtf8("اضافه نمودن عکس");
-    QTest::newRow("pushButtonAddPic") << "pushButtonAddPic" << "text" << "";
-    QTest::newRow("label_8") << "label_8" << "text"
-                             << QString::fromUtf8("بعد از وارد کردن اطلاعات فایل(db)در کنار \nبرنامه را برای ما بفرستید تا برای دیگران\nبه اشتراک بگذاریم.");
+    QTest::newRow("title") << "MainWindow"
+                           << "windowTitle" << QString::fromUtf8("نرم افزار Sorvand نسخه 0.2");
+    QTest::newRow("label_6")
+        << "label_6"
+        << "text"
+        << QString::fromUtf8(
+               "تصاویر در اینجا کامل نیستند در قسمت به روز رسانی عکسهای جدید را مستقیما با نرم افزار دانلود نمایید");
+    QTest::newRow("pushButton") << "pushButton"
+                                << "text" << QString::fromUtf8("جستجو");
+    QTest::newRow("label_2") << "label_2"
+                             << "text" << QString::fromUtf8("تعداد نتایج: 0");
+    QTest::newRow("pushButtonUpdate") << "pushButtonUpdate"
+                                      << "text" << QString::fromUtf8("به روز رسانی لیست");
+    QTest::newRow("labelDown") << "labelDown"
+                               << "text"
+                               << "TextLabel";
+    QTest::newRow("pushButtonDownPic") << "pushButtonDownPic"
+                                       << "text" << QString::fromUtf8("دانلود انتخاب شدها");
+    QTest::newRow("label_5") << "label_5"
+                             << "text" << QString::fromUtf8("ایجاد مطلب یا کتاب جدید");
+    QTest::newRow("add tip")
+        << "pushButtonAdd"
+        << "toolTip"
+        << QString::fromUtf8(
+               "اگر شما هم میخواهید در توسعه این نرم افزار سهیم باشید با زدن این دکمه می توانید اینکار را انجام دهید\n"
+               "بعد از باز شدن صفحه ساخت کتاب می توانید راهنمایی های لازم را مشاهد نمایید");
+    QTest::newRow("pushButtonAdd") << "pushButtonAdd"
+                                   << "text"
+                                   << "";
+    QTest::newRow("label_4") << "label_4"
+                             << "text" << QString::fromUtf8("اضافه نمودن وبلاگ شما یا دوستان شما");
+    QTest::newRow("pushButtonAddWeblog") << "pushButtonAddWeblog"
+                                         << "text"
+                                         << "";
+    QTest::newRow("label_3") << "label_3"
+                             << "text" << QString::fromUtf8("اضافه نمودن عکس");
+    QTest::newRow("pushButtonAddPic") << "pushButtonAddPic"
+                                      << "text"
+                                      << "";
+    QTest::newRow("label_8") << "label_8"
+                             << "text"
+                             << QString::fromUtf8("بعد از وارد کردن اطلاعات فایل(db)در کنار \nبرنامه را برای ما "
+                                                  "بفرستید تا برای دیگران\nبه اشتراک بگذاریم.");
 }
 
 void TestMainWindow::texts()
@@ -238,10 +305,12 @@ void TestMainWindow::richTextHints()
     WorkingDir dir;
     MainWindow window;
     const auto paragraphs = [](const QString &html) {
-        const QString head = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0//EN\" \"http://www.w3.org/TR/REC-html40/strict.dtd\">\n"
-                             "<html><head><meta name=\"qrichtext\" content=\"1\" /><style type=\"text/css\">\n"
-                             "p, li { white-space: pre-wrap; }\n"
-                             "</style></head><body style=\" font-family:'MS Shell Dlg 2'; font-size:8.25pt; font-weight:400; font-style:normal;\">\n";
+        const QString head
+            = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0//EN\" \"http://www.w3.org/TR/REC-html40/strict.dtd\">\n"
+              "<html><head><meta name=\"qrichtext\" content=\"1\" /><style type=\"text/css\">\n"
+              "p, li { white-space: pre-wrap; }\n"
+              "</style></head><body style=\" font-family:'MS Shell Dlg 2'; font-size:8.25pt; font-weight:400; "
+              "font-style:normal;\">\n";
         return head + html + "</body></html>";
     };
     const QString p = "<p dir='rtl' style=\" margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; "
@@ -281,7 +350,8 @@ void TestMainWindow::layoutProperties()
     QCOMPARE(ui->verticalLayout_2->contentsMargins(), QMargins(11, 11, 11, 11));
     QCOMPARE(ui->horizontalLayout->contentsMargins(), QMargins(0, 0, 0, 0));
     int row, column, rowSpan, columnSpan;
-    ui->gridLayout->getItemPosition(ui->gridLayout->indexOf(ui->pushButtonAddPic), &row, &column, &rowSpan, &columnSpan);
+    ui->gridLayout->getItemPosition(ui->gridLayout->indexOf(ui->pushButtonAddPic), &row, &column, &rowSpan,
+                                    &columnSpan);
     QCOMPARE(QList<int>({row, column}), QList<int>({2, 0}));
     QCOMPARE(ui->toolBox->count(), 4);
     QCOMPARE(ui->toolBox->itemText(0), QString::fromUtf8("مطالب"));
@@ -456,7 +526,8 @@ void TestMainWindow::shortLabel_data()
     QTest::newRow("one megabyte") << QString(1 << 20, QChar(0x0646)) + "end"
                                   << QString(DisplayText::MaxLabelLength - 1, QChar(0x0646)) + ellipsis;
     // A character outside the basic plane standing across the cut goes whole.
-    QTest::newRow("pair at the cut") << QString(DisplayText::MaxLabelLength - 2, QLatin1Char('a')) + QString::fromUtf8("😀 tail")
+    QTest::newRow("pair at the cut") << QString(DisplayText::MaxLabelLength - 2, QLatin1Char('a'))
+            + QString::fromUtf8("😀 tail")
                                      << QString(DisplayText::MaxLabelLength - 2, QLatin1Char('a')) + ellipsis;
 }
 
@@ -519,7 +590,8 @@ void TestMainWindow::hostileTexts_data()
          "data:image/png;base64,%3"},
         {"table background", "<table background=\"%1/picture.png\"><tr><td>x</td></tr></table>",
          QTextDocument::ImageResource, "%1/picture.png"},
-        {"style sheet", "<html><head><link rel=\"stylesheet\" href=\"%1/style.css\"></head><body><p>x</p></body></html>",
+        {"style sheet",
+         "<html><head><link rel=\"stylesheet\" href=\"%1/style.css\"></head><body><p>x</p></body></html>",
          QTextDocument::StyleSheetResource, "%1/style.css"},
     };
     for (const char *paneName : {"textBrowser", "textBrowser_2"})
@@ -576,7 +648,8 @@ void TestMainWindow::hostileTexts()
     QVERIFY(image.width() <= 1 && image.height() <= 1);
     QCOMPARE(connections, 0);
     // Neither the 200 pixel picture nor the 90 pixel style shows.
-    QVERIFY2(reader->document()->size().height() < 120, qPrintable(QString::number(reader->document()->size().height())));
+    QVERIFY2(reader->document()->size().height() < 120,
+             qPrintable(QString::number(reader->document()->size().height())));
     QVERIFY(reader->source().isEmpty());
 }
 
@@ -646,7 +719,9 @@ void TestMainWindow::linkClicks()
     showActive(window);
     window.ui->tabWidget->setCurrentIndex(tabOf(paneName));
     ReadingPane *reader = pane(window, paneName);
-    reader->setText(QString::fromUtf8("<p>پیش از <a href=\"%1\">پیوند خواندنی</a> پس از</p><p><a name=\"end\">پایان</a></p>").arg(href));
+    reader->setText(
+        QString::fromUtf8("<p>پیش از <a href=\"%1\">پیوند خواندنی</a> پس از</p><p><a name=\"end\">پایان</a></p>")
+            .arg(href));
     const QString shown = reader->toPlainText();
     QTextCursor inside(reader->document());
     inside.setPosition(QString::fromUtf8("پیش از پیو").size());
@@ -665,7 +740,8 @@ void TestMainWindow::paragraphDirection_data()
     QTest::addColumn<QString>("paneName");
     QTest::addColumn<QString>("text");
     for (const char *paneName : {"textBrowser", "textBrowser_2"}) {
-        QTest::addRow("%s plain Latin", paneName) << paneName << QString::fromUtf8("Sorvand یک کتاب‌خوان است.");
+        QTest::addRow("%s plain Latin", paneName)
+            << paneName << QString::fromUtf8("Sorvand یک کتاب‌خوان است.");
         QTest::addRow("%s plain digit", paneName) << paneName << QString::fromUtf8("12 کتاب\nدوم");
         QTest::addRow("%s rich Latin", paneName) << paneName << QString::fromUtf8("<p>Sorvand <b>نرم افزار</b>.</p>");
         QTest::addRow("%s rich document", paneName)
@@ -804,7 +880,8 @@ void TestMainWindow::noClippedLabel()
     }
     QVERIFY(checked >= 20);
     // The tool box captions too.
-    const QList<QAbstractButton *> captions = window.ui->toolBox->findChildren<QAbstractButton *>("qt_toolbox_toolboxbutton");
+    const QList<QAbstractButton *> captions = window.ui->toolBox->findChildren<QAbstractButton *>(
+        "qt_toolbox_toolboxbutton");
     QCOMPARE(captions.size(), window.ui->toolBox->count());
     for (const QAbstractButton *caption : captions)
         QVERIFY2(caption->width() >= caption->sizeHint().width(), qPrintable(caption->text()));
@@ -862,8 +939,8 @@ void TestMainWindow::zoom()
 
     const auto wheel = [reader](int delta, Qt::KeyboardModifiers modifiers) {
         const QPointF at = reader->viewport()->rect().center();
-        QWheelEvent event(at, reader->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
-                          modifiers, Qt::NoScrollPhase, false);
+        QWheelEvent event(at, reader->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
         QApplication::sendEvent(reader->viewport(), &event);
     };
     const auto key = [&window](int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {

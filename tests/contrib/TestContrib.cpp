@@ -41,8 +41,8 @@ namespace {
 
 const QString sep = QStringLiteral("<?\?>");
 const QString successTitle = QStringLiteral("ایجاد مطلب یا کتاب");
-const QString successText =
-    QStringLiteral("کتاب یا مطلب شما ایجاد شد می توانید آنرا در سرشاخه (کتابهای ساخته شده توسط کابر)ببینید.");
+const QString successText = QStringLiteral(
+    "کتاب یا مطلب شما ایجاد شد می توانید آنرا در سرشاخه (کتابهای ساخته شده توسط کابر)ببینید.");
 
 using Answer = std::function<void(QWidget *)>;
 
@@ -208,20 +208,22 @@ void addBookCases()
                                      << QStringLiteral("first line\nsecond line") << Sections{{"title", "text"}};
     QTest::newRow("leading blanks") << QStringLiteral("\n\n   name  \n<s>\n \n   title  \n\n  body\n more  \n")
                                     << QStringLiteral("name") << Sections{{"title", "body\n more"}};
-    QTest::newRow("title without text") << QStringLiteral("n\n<s>alone\n<s>also\n   \n")
-                                        << QStringLiteral("n") << Sections{{"alone", ""}, {"also", ""}};
+    QTest::newRow("title without text") << QStringLiteral("n\n<s>alone\n<s>also\n   \n") << QStringLiteral("n")
+                                        << Sections{{"alone", ""}, {"also", ""}};
     QTest::newRow("two marks in a row") << QStringLiteral("n\n<s><s>title\ntext") << QStringLiteral("n")
                                         << Sections{{"title", "text"}};
-    QTest::newRow("marks separated by blanks") << QStringLiteral("n\n<s>  <s>title\ntext") << QStringLiteral("n")
-                                               << Sections{{"", ""}, {"title", "text"}};
-    QTest::newRow("mark at the end") << QStringLiteral("n\n<s>t\nx\n<s>") << QStringLiteral("n") << Sections{{"t", "x"}};
-    QTest::newRow("mark is case-sensitive") << QStringLiteral("n\n<S>t\nx") << QStringLiteral("n\n<S>t\nx") << Sections{};
-    QTest::newRow("three sections")
-        << QString::fromUtf8("نام کتاب\n<s>عنوان 1\nمتن1\n<s>عنوان 2\nمتن2\nسطر دوم\n<s>عنوان 3\nمتن3")
-        << QString::fromUtf8("نام کتاب")
-        << Sections{{QString::fromUtf8("عنوان 1"), QString::fromUtf8("متن1")},
-                    {QString::fromUtf8("عنوان 2"), QString::fromUtf8("متن2\nسطر دوم")},
-                    {QString::fromUtf8("عنوان 3"), QString::fromUtf8("متن3")}};
+    QTest::newRow("marks separated by blanks")
+        << QStringLiteral("n\n<s>  <s>title\ntext") << QStringLiteral("n") << Sections{{"", ""}, {"title", "text"}};
+    QTest::newRow("mark at the end") << QStringLiteral("n\n<s>t\nx\n<s>") << QStringLiteral("n")
+                                     << Sections{{"t", "x"}};
+    QTest::newRow("mark is case-sensitive")
+        << QStringLiteral("n\n<S>t\nx") << QStringLiteral("n\n<S>t\nx") << Sections{};
+    QTest::newRow("three sections") << QString::fromUtf8(
+        "نام کتاب\n<s>عنوان 1\nمتن1\n<s>عنوان 2\nمتن2\nسطر دوم\n<s>عنوان 3\nمتن3")
+                                    << QString::fromUtf8("نام کتاب")
+                                    << Sections{{QString::fromUtf8("عنوان 1"), QString::fromUtf8("متن1")},
+                                                {QString::fromUtf8("عنوان 2"), QString::fromUtf8("متن2\nسطر دوم")},
+                                                {QString::fromUtf8("عنوان 3"), QString::fromUtf8("متن3")}};
     QTest::newRow("apostrophes and quotes")
         << QStringLiteral("Ali's \"book\"\n<s>it's '' \"x\"\nl'a; DROP TABLE table1; --\n`b`")
         << QStringLiteral("Ali's \"book\"") << Sections{{"it's '' \"x\"", "l'a; DROP TABLE table1; --\n`b`"}};
@@ -296,7 +298,6 @@ private slots:
     void failedEntryKeepsTexts();
     void weblogListedAndOpened();
     void pictureListedAndDownloaded();
-
 };
 
 void TestContrib::parse_data()
@@ -397,8 +398,12 @@ void TestContrib::bookShownInTree()
     QCOMPARE(node->rowCount(), 2);
     QCOMPARE(node->child(1, 0)->text(), QStringLiteral("second"));
     QVERIFY(node->child(1, 0)->icon().isNull());
-    const QStringList expected{QStringLiteral("second"), column(window.db, "SELECT id FROM table1 WHERE Name='second';").value(0),
-                               "12", "1", "0", "0"};
+    const QStringList expected{QStringLiteral("second"),
+                               column(window.db, "SELECT id FROM table1 WHERE Name='second';").value(0),
+                               "12",
+                               "1",
+                               "0",
+                               "0"};
     QStringList cells;
     for (int c = 0; c < 6; ++c)
         cells.append(node->child(1, c)->text());
@@ -440,20 +445,19 @@ void TestContrib::formFonts()
     int pastePixels = 0;
     QString family;
     ModalScript script({[&](QWidget *modal) {
-                            auto *form = qobject_cast<addItem *>(modal);
-                            if (!form)
-                                return static_cast<QDialog *>(modal)->done(QDialog::Rejected);
-                            for (QWidget *widget : form->findChildren<QWidget *>()) {
-                                if (widget == form->plainTextEdit)
-                                    continue;
-                                if (widget->font().pixelSize() != 10
-                                    || widget->font().family() != AppFonts::family())
-                                    wrong.append(widget->objectName());
-                            }
-                            pastePixels = form->plainTextEdit->font().pixelSize();
-                            family = form->plainTextEdit->font().family();
-                            form->pushButton_2->click();
-                        }});
+        auto *form = qobject_cast<addItem *>(modal);
+        if (!form)
+            return static_cast<QDialog *>(modal)->done(QDialog::Rejected);
+        for (QWidget *widget : form->findChildren<QWidget *>()) {
+            if (widget == form->plainTextEdit)
+                continue;
+            if (widget->font().pixelSize() != 10 || widget->font().family() != AppFonts::family())
+                wrong.append(widget->objectName());
+        }
+        pastePixels = form->plainTextEdit->font().pixelSize();
+        family = form->plainTextEdit->font().family();
+        form->pushButton_2->click();
+    }});
     window.ui->pushButtonAdd->click();
     QVERIFY(script.done());
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(',')));
@@ -554,8 +558,9 @@ void TestContrib::failedStoreKeepsText()
 
     QCOMPARE(success.title, successTitle);
     QCOMPARE(column(window.db, "SELECT Name FROM table1 WHERE Parent_ID = 12;"), QStringList{"Kept book"});
-    QCOMPARE(column(window.db, "SELECT Text FROM table1Value v JOIN table1 t ON t.id = v.idText"
-                               " WHERE t.Parent_ID = (SELECT id FROM table1 WHERE Parent_ID = 12) ORDER BY t.ordering;"),
+    QCOMPARE(column(window.db,
+                    "SELECT Text FROM table1Value v JOIN table1 t ON t.id = v.idText"
+                    " WHERE t.Parent_ID = (SELECT id FROM table1 WHERE Parent_ID = 12) ORDER BY t.ordering;"),
              (QStringList{"first", "second", "third"}));
     QCOMPARE(userBooksNode(window)->rowCount(), 1);
 }
@@ -579,9 +584,10 @@ void TestContrib::booksInARow()
     QCOMPARE(books.size(), 2);
     QCOMPARE(column(window.db, "SELECT ordering FROM table1 WHERE Name = 'b' ORDER BY rowid;"),
              (QStringList{"8", "9"}));
-    const QStringList ids = column(window.db, "SELECT id FROM table1 WHERE Name = 'b' OR Parent_ID IN ("
-                                              + DBConnection::quote(books.at(0)) + ","
-                                              + DBConnection::quote(books.at(1)) + ");");
+    const QStringList ids = column(window.db,
+                                   "SELECT id FROM table1 WHERE Name = 'b' OR Parent_ID IN ("
+                                       + DBConnection::quote(books.at(0)) + "," + DBConnection::quote(books.at(1))
+                                       + ");");
     QCOMPARE(ids.size(), 8);
     QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), 8);
     QCOMPARE(window.db->selectValue("SELECT count(DISTINCT idText) FROM table1Value;"),
@@ -670,10 +676,12 @@ void TestContrib::addItemForm()
     QCOMPARE(form.textEdit->maximumHeight(), 140);
     QVERIFY(form.textEdit->toHtml().contains("&lt;s&gt;"));
     const QStringList help{
-        QString::fromUtf8("متن را طبق فرمت زیر  علامت گذاری نمایید و در باکس زیر کپی نمایید و سپس صبر  نمایید تا کتاب تبدیل شود"),
+        QString::fromUtf8(
+            "متن را طبق فرمت زیر  علامت گذاری نمایید و در باکس زیر کپی نمایید و سپس صبر  نمایید تا کتاب تبدیل شود"),
         QString::fromUtf8("فرمت :"),
         QString::fromUtf8("در اول متن  ،نام کتاب  و بعد با دکمه اینتر نام را در سطر مجزا قرار بدهید . "),
-        QString::fromUtf8("سپس قبل از هر عنوان  علامت  <s> گذاشته شود و بعد از عنوان با علامت اینتر فاصل زده شود تا عنوان در یک سطر قرار بگیردو متن در سطر بعد از عنوان نوشته شود به الگوی زیر دقت نمایید :"),
+        QString::fromUtf8("سپس قبل از هر عنوان  علامت  <s> گذاشته شود و بعد از عنوان با علامت اینتر فاصل زده شود تا "
+                          "عنوان در یک سطر قرار بگیردو متن در سطر بعد از عنوان نوشته شود به الگوی زیر دقت نمایید :"),
         QString::fromUtf8("نام کتاب"),
         QString::fromUtf8("<s>عنوان 1"),
         QString::fromUtf8("متن1"),
@@ -739,8 +747,9 @@ void TestContrib::addPicForm()
     }});
     window.ui->pushButtonAddWeblog->click();
     QVERIFY(script.done());
-    QCOMPARE(texts, (QStringList{QString::fromUtf8("افزودن وبلاگ"), QString::fromUtf8("نام"),
-                                 QString::fromUtf8("توضیحات"), QString::fromUtf8("آدرس وبلاگ")}));
+    QCOMPARE(texts,
+             (QStringList{QString::fromUtf8("افزودن وبلاگ"), QString::fromUtf8("نام"), QString::fromUtf8("توضیحات"),
+                          QString::fromUtf8("آدرس وبلاگ")}));
     QVERIFY(!pixels.isEmpty());
     QCOMPARE(pixels, QList<int>(pixels.size(), 10));
 }
@@ -752,16 +761,24 @@ void TestContrib::records_data()
     QTest::addColumn<QString>("second");
     QTest::addColumn<QString>("third");
     QTest::addColumn<QString>("record");
-    QTest::newRow("weblog") << true << "N" << "D" << "http://a.example/"
+    QTest::newRow("weblog") << true << "N"
+                            << "D"
+                            << "http://a.example/"
                             << "N<?\?>D<?\?>http://a.example/<?\?><Item Name=\"N\" type=\"item\" text=\"D\" "
                                "typep=\"weblog\"  url=\"http://a.example/\" /> ";
-    QTest::newRow("picture") << false << "T" << "p.jpg" << "http://a.example/p.jpg"
+    QTest::newRow("picture") << false << "T"
+                             << "p.jpg"
+                             << "http://a.example/p.jpg"
                              << "T<?\?>p.jpg<?\?>http://a.example/p.jpg<?\?><Item Name=\"T\" type=\"item\" "
                                 "text=\"p.jpg\" typep=\"pic\" size=\"0\" url=\"http://a.example/p.jpg\" /> ";
-    QTest::newRow("empty weblog") << true << "" << "" << ""
+    QTest::newRow("empty weblog") << true << ""
+                                  << ""
+                                  << ""
                                   << "<?\?><?\?><?\?><Item Name=\"\" type=\"item\" text=\"\" typep=\"weblog\"  "
                                      "url=\"\" /> ";
-    QTest::newRow("quote and angle") << true << "Ali's <b>" << "a \"&\" b" << "%2 %1"
+    QTest::newRow("quote and angle") << true << "Ali's <b>"
+                                     << "a \"&\" b"
+                                     << "%2 %1"
                                      << "Ali's <b><?\?>a \"&\" b<?\?>%2 %1<?\?><Item Name=\"Ali&apos;s &lt;b&gt;\" "
                                         "type=\"item\" text=\"a &quot;&amp;&quot; b\" typep=\"weblog\"  "
                                         "url=\"%2 %1\" /> ";
@@ -837,11 +854,20 @@ void TestContrib::entryStored_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
     QTest::addColumn<QString>("third");
-    QTest::newRow("weblog") << true << QString::fromUtf8("وبلاگ من") << "D" << "http://127.0.0.1/w";
-    QTest::newRow("picture") << false << "T" << "p.jpg" << "http://127.0.0.1/p.jpg";
-    QTest::newRow("quotes") << true << "it's" << "''" << "a'b\"c<d";
-    QTest::newRow("empty weblog") << true << "" << "" << "";
-    QTest::newRow("picture in a folder") << false << "T" << "sub/p.png" << "x";
+    QTest::newRow("weblog") << true << QString::fromUtf8("وبلاگ من") << "D"
+                            << "http://127.0.0.1/w";
+    QTest::newRow("picture") << false << "T"
+                             << "p.jpg"
+                             << "http://127.0.0.1/p.jpg";
+    QTest::newRow("quotes") << true << "it's"
+                            << "''"
+                            << "a'b\"c<d";
+    QTest::newRow("empty weblog") << true << ""
+                                  << ""
+                                  << "";
+    QTest::newRow("picture in a folder") << false << "T"
+                                         << "sub/p.png"
+                                         << "x";
 }
 
 // The record goes into the store exactly as composed, under its code,
@@ -860,12 +886,12 @@ void TestContrib::entryStored()
     QVERIFY(script.done());
     QCOMPARE(script.unexpected, 0);
 
-    const QList<QStringList> rows =
-        window.db->select("SELECT Text, BookId, typeof(id), typeof(idText), typeof(Page) FROM table1Value"
-                          " WHERE BookId IN (123, 124);");
+    const QList<QStringList> rows = window.db->select(
+        "SELECT Text, BookId, typeof(id), typeof(idText), typeof(Page) FROM table1Value"
+        " WHERE BookId IN (123, 124);");
     QCOMPARE(rows.first().size(), 1);
-    QCOMPARE(rows.at(0).first(), weblog ? UserEntryRecord::weblog(first, second, third)
-                                        : UserEntryRecord::picture(first, second, third));
+    QCOMPARE(rows.at(0).first(),
+             weblog ? UserEntryRecord::weblog(first, second, third) : UserEntryRecord::picture(first, second, third));
     QCOMPARE(rows.at(0).first().split(sep).mid(0, 3), (QStringList{first, second, third}));
     QCOMPARE(rows.at(1).first(), weblog ? QStringLiteral("124") : QStringLiteral("123"));
     QCOMPARE(rows.at(2).first(), QStringLiteral("null"));
@@ -935,8 +961,8 @@ void TestContrib::unsafePictureName()
     const QStringList before = storeContents(*window.db);
     BoxSeen warning;
     QString reopenedWith;
-    ModalScript script({submitEntry("T", name, "http://127.0.0.1/x.jpg"), pressFirstButton(&warning),
-                        cancelForm(&reopenedWith)});
+    ModalScript script(
+        {submitEntry("T", name, "http://127.0.0.1/x.jpg"), pressFirstButton(&warning), cancelForm(&reopenedWith)});
     window.ui->pushButtonAddPic->click();
     QVERIFY(script.done());
     QCOMPARE(script.unexpected, 0);

@@ -94,12 +94,9 @@ void addFallback()
 QString makePicture(const QString &name, Content content, const QSize &size)
 {
     switch (content) {
-    case Content::Solid:
-        return savePicture(name, size, Red);
-    case Content::Garbage:
-        return writeBytes(name, QByteArray(2048, '\x17'));
-    case Content::ZeroHeight:
-        return writeBytes(name, zeroHeightGif());
+    case Content::Solid: return savePicture(name, size, Red);
+    case Content::Garbage: return writeBytes(name, QByteArray(2048, '\x17'));
+    case Content::ZeroHeight: return writeBytes(name, zeroHeightGif());
     }
     return QString();
 }
@@ -117,7 +114,9 @@ void checkProbes(const QImage &image, const Probes &probes)
         const QColor actual = image.pixelColor(probe.at);
         QVERIFY2(near(actual, probe.colour),
                  qPrintable(QStringLiteral("pixel (%1, %2) is %3, expected %4")
-                                .arg(probe.at.x()).arg(probe.at.y()).arg(actual.name(), probe.colour.name())));
+                                .arg(probe.at.x())
+                                .arg(probe.at.y())
+                                .arg(actual.name(), probe.colour.name())));
     }
 }
 
@@ -169,7 +168,6 @@ void showViewer(WidgetImage &viewer, const QSize &size)
     QVERIFY(QTest::qWaitForWindowExposed(&viewer));
 }
 
-
 QColor shownInGallery(MainWindow &window, int row, const QPoint &at = QPoint(50, 20))
 {
     return window.ui->listWidget->item(row)->icon().pixmap(QSize(100, 90)).toImage().pixelColor(at);
@@ -177,8 +175,11 @@ QColor shownInGallery(MainWindow &window, int row, const QPoint &at = QPoint(50,
 
 QImage galleryIcon(MainWindow &window, int row)
 {
-    return window.ui->listWidget->item(row)->icon().pixmap(QSize(100, 90)).toImage().convertToFormat(
-        QImage::Format_RGB32);
+    return window.ui->listWidget->item(row)
+        ->icon()
+        .pixmap(QSize(100, 90))
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 int rowOf(MainWindow &window, const QString &fileName)
@@ -212,7 +213,8 @@ qint64 secondsModified(const QString &path)
 
 QString expectedUri(const QString &path)
 {
-    return QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/"));
+    return QStringLiteral("file://")
+        + QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/"));
 }
 
 QString expectedThumbnail(const QString &root, const QString &path)
@@ -380,21 +382,21 @@ void TestGallery::tile_data()
 
     // 300 x 100 is 195 wide at height 65, so it is cut off on both sides.
     QTest::newRow("wide") << Content::Solid << "wide.png" << QSize(300, 100)
-                          << Probes{{{0, 30}, Red}, {{99, 30}, Red}, {{50, 30}, Red}, {{50, 0}, Black},
-                                    {{50, 65}, Black}, {{50, 66}, White}}
+                          << Probes{{{0, 30}, Red},   {{99, 30}, Red},   {{50, 30}, Red},
+                                    {{50, 0}, Black}, {{50, 65}, Black}, {{50, 66}, White}}
                           << QRect(QPoint(5, 67), QPoint(94, 87));
     // 100 x 300 is 21 wide: framed from x 39 to x 60.
     QTest::newRow("tall") << Content::Solid << "tall.png" << QSize(100, 300)
-                          << Probes{{{50, 30}, Red}, {{38, 30}, White}, {{39, 30}, Black}, {{60, 30}, Black},
-                                    {{61, 30}, White}, {{50, 0}, Black}, {{50, 65}, Black}, {{50, 66}, White}}
+                          << Probes{{{50, 30}, Red},   {{38, 30}, White}, {{39, 30}, Black}, {{60, 30}, Black},
+                                    {{61, 30}, White}, {{50, 0}, Black},  {{50, 65}, Black}, {{50, 66}, White}}
                           << QRect(QPoint(5, 67), QPoint(94, 87));
     // A photograph goes through the decoder's own scaling: 97 wide.
     QTest::newRow("jpeg photo") << Content::Solid << "photo.jpg" << QSize(3000, 2000)
-                                << Probes{{{0, 30}, White}, {{1, 30}, Black}, {{50, 30}, Red}, {{98, 30}, Black},
-                                          {{99, 30}, White}, {{50, 65}, Black}}
+                                << Probes{{{0, 30}, White},  {{1, 30}, Black},  {{50, 30}, Red},
+                                          {{98, 30}, Black}, {{99, 30}, White}, {{50, 65}, Black}}
                                 << QRect(QPoint(5, 67), QPoint(94, 87));
     // The 120 x 90 stand-in is 87 wide at height 65: framed from x 6 to x 93.
-    const Probes fallback{{{5, 30}, White}, {{6, 30}, Black}, {{50, 30}, Green}, {{93, 30}, Black},
+    const Probes fallback{{{5, 30}, White},  {{6, 30}, Black},  {{50, 30}, Green}, {{93, 30}, Black},
                           {{94, 30}, White}, {{50, 65}, Black}, {{50, 66}, White}};
     QTest::newRow("unreadable") << Content::Garbage << "broken.png" << QSize() << fallback
                                 << QRect(QPoint(5, 67), QPoint(94, 87));
@@ -440,7 +442,7 @@ void TestGallery::thumbnail_data()
 
     // The tile scaled to height 65 is 72 wide, framed from x 14 to x 86.
     const Probes frame{{{13, 30}, White}, {{14, 30}, Black}, {{86, 30}, Black}, {{87, 30}, White},
-                       {{50, 0}, Black}, {{50, 65}, Black}, {{50, 66}, White}};
+                       {{50, 0}, Black},  {{50, 65}, Black}, {{50, 66}, White}};
     QTest::newRow("wide") << Content::Solid << "wide.png" << QSize(300, 100)
                           << frame + Probes{{{18, 20}, Red}, {{50, 20}, Red}, {{82, 20}, Red}};
     QTest::newRow("tall") << Content::Solid << "tall.png" << QSize(100, 300)
@@ -479,8 +481,10 @@ void TestGallery::captionsOfDottedName()
     QCOMPARE(window.buildTile(dotted).copy(tileCaption), window.buildTile(otherSuffix).copy(tileCaption));
     QVERIFY(window.buildTile(dotted).copy(tileCaption) != window.buildTile(plain).copy(tileCaption));
     const QRect thumbnailCaption(QPoint(0, 67), QPoint(99, 89));
-    QCOMPARE(window.buildThumbnail(dotted).copy(thumbnailCaption), window.buildThumbnail(otherSuffix).copy(thumbnailCaption));
-    QVERIFY(window.buildThumbnail(dotted).copy(thumbnailCaption) != window.buildThumbnail(plain).copy(thumbnailCaption));
+    QCOMPARE(window.buildThumbnail(dotted).copy(thumbnailCaption),
+             window.buildThumbnail(otherSuffix).copy(thumbnailCaption));
+    QVERIFY(window.buildThumbnail(dotted).copy(thumbnailCaption)
+            != window.buildThumbnail(plain).copy(thumbnailCaption));
 
     QCOMPARE(window.ui->listWidget->count(), 1);
     emit window.ui->listWidget->itemClicked(window.ui->listWidget->item(0));
@@ -536,8 +540,9 @@ void TestGallery::scanPictures()
     for (const QFileInfo &file : std::as_const(window.pictureFiles))
         names.append(file.fileName());
     names.sort();
-    QCOMPARE(names, QStringList({"Sorvand27.png", "arches.jpg", "broken.jpg", "dusk.jpg", "flat.png", "logo.jpg",
-                                 "pic.jpeg", "tiles.png", "valley.jpg"}));
+    QCOMPARE(names,
+             QStringList({"Sorvand27.png", "arches.jpg", "broken.jpg", "dusk.jpg", "flat.png", "logo.jpg", "pic.jpeg",
+                          "tiles.png", "valley.jpg"}));
 
     QListWidget *list = window.ui->listWidget;
     QCOMPARE(list->count(), window.pictureFiles.size());
@@ -1036,17 +1041,21 @@ void TestGallery::layoutTable_data()
     QTest::addColumn<QSize>("shown");
 
     const QSize viewer(800, 640);
-    QTest::newRow("small, centred") << QSize(300, 200) << viewer << false << QRect(250, 200, 300, 200) << QSize(300, 200);
-    QTest::newRow("odd sizes") << QSize(301, 201) << QSize(801, 641) << false << QRect(250, 200, 301, 201) << QSize(301, 201);
+    QTest::newRow("small, centred") << QSize(300, 200) << viewer << false << QRect(250, 200, 300, 200)
+                                    << QSize(300, 200);
+    QTest::newRow("odd sizes") << QSize(301, 201) << QSize(801, 641) << false << QRect(250, 200, 301, 201)
+                               << QSize(301, 201);
     QTest::newRow("exactly fits") << QSize(800, 600) << viewer << false << QRect(0, 0, 800, 600) << QSize(800, 600);
     QTest::newRow("one row too tall") << QSize(800, 601) << viewer << false << QRect(1, 0, 798, 600) << QSize(798, 600);
     QTest::newRow("tall") << QSize(1000, 2000) << viewer << false << QRect(250, 0, 300, 600) << QSize(300, 600);
-    QTest::newRow("wide, height first then width") << QSize(2000, 1000) << viewer << false << QRect(0, 100, 800, 400)
-                                                   << QSize(800, 400);
+    QTest::newRow("wide, height first then width")
+        << QSize(2000, 1000) << viewer << false << QRect(0, 100, 800, 400) << QSize(800, 400);
     QTest::newRow("only too wide") << QSize(1000, 300) << viewer << false << QRect(0, 180, 800, 240) << QSize(800, 240);
     QTest::newRow("actual, small") << QSize(300, 200) << viewer << true << QRect(250, 200, 300, 200) << QSize(300, 200);
-    QTest::newRow("actual, tall") << QSize(1000, 2000) << viewer << true << QRect(250, 0, 300, 600) << QSize(1000, 2000);
-    QTest::newRow("actual, squarish") << QSize(1000, 900) << viewer << true << QRect(67, 0, 666, 600) << QSize(1000, 900);
+    QTest::newRow("actual, tall") << QSize(1000, 2000) << viewer << true << QRect(250, 0, 300, 600)
+                                  << QSize(1000, 2000);
+    QTest::newRow("actual, squarish") << QSize(1000, 900) << viewer << true << QRect(67, 0, 666, 600)
+                                      << QSize(1000, 900);
     // The area would be 1200 wide: kept inside the viewer.
     QTest::newRow("actual, wide") << QSize(2000, 1000) << viewer << true << QRect(0, 0, 800, 600) << QSize(2000, 1000);
     QTest::newRow("no room above the strip") << QSize(300, 200) << QSize(800, 40) << false << QRect() << QSize();

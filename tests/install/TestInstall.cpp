@@ -23,8 +23,8 @@ struct ToolResult
 };
 
 // Runs a command line tool to its end, standard error folded into the output.
-ToolResult runTool(
-    const QString &program, const QStringList &arguments, const QString &workingDirectory = {}, int timeoutMs = 120000)
+ToolResult runTool(const QString &program, const QStringList &arguments, const QString &workingDirectory = {},
+                   int timeoutMs = 120000)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -83,8 +83,8 @@ QHash<QString, QString> desktopEntryKeys(const QString &path)
 
 bool isPersian(const QString &text)
 {
-    static const QRegularExpression arabicScript(
-        QStringLiteral("\\p{Arabic}"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression arabicScript(QStringLiteral("\\p{Arabic}"),
+                                                 QRegularExpression::UseUnicodePropertiesOption);
     return text.contains(arabicScript);
 }
 
@@ -192,8 +192,8 @@ private:
     QString installed(const QString &relative) const { return prefix.filePath(relative); }
     QString launcher() const { return installed(QStringLiteral("bin/sorvand")); }
     // `dataHome` "(unset)" leaves XDG_DATA_HOME out.
-    QProcessEnvironment launcherEnvironment(
-        const QString &home, const QString &dataHome = QStringLiteral("(unset)")) const;
+    QProcessEnvironment launcherEnvironment(const QString &home,
+                                            const QString &dataHome = QStringLiteral("(unset)")) const;
     // Starts the launcher and waits until the program it became holds the
     // library open in `workFolder`.
     void startAndOpen(LauncherRun &run, const QString &workFolder);
@@ -206,8 +206,9 @@ private:
 
 void TestInstall::installInto(const QString &target)
 {
-    const ToolResult install = runTool(QStringLiteral(SORVAND_CMAKE),
-        { QStringLiteral("--install"), QStringLiteral(SORVAND_BUILD_DIR), QStringLiteral("--prefix"), target });
+    const ToolResult install = runTool(
+        QStringLiteral(SORVAND_CMAKE),
+        {QStringLiteral("--install"), QStringLiteral(SORVAND_BUILD_DIR), QStringLiteral("--prefix"), target});
     QVERIFY2(install.exitCode == 0, qPrintable(install.output));
 }
 
@@ -216,8 +217,8 @@ void TestInstall::initTestCase()
     QVERIFY(prefix.isValid());
     QVERIFY(scratch.isValid());
     installInto(prefix.path());
-    const QStringList metainfo = QDir(installed(QStringLiteral("share/metainfo")))
-                                     .entryList({ QStringLiteral("*.metainfo.xml") }, QDir::Files);
+    const QStringList metainfo
+        = QDir(installed(QStringLiteral("share/metainfo"))).entryList({QStringLiteral("*.metainfo.xml")}, QDir::Files);
     QCOMPARE(metainfo.size(), 1);
     metainfoFile = installed(QStringLiteral("share/metainfo/") + metainfo.first());
 }
@@ -244,19 +245,19 @@ void TestInstall::startAndOpen(LauncherRun &run, const QString &workFolder)
 // application's id; true for the executables.
 static QList<QPair<QString, bool>> expectedFiles()
 {
-    QList<QPair<QString, bool>> files {
-        { QStringLiteral("bin/sorvand"), true },
-        { QStringLiteral("libexec/sorvand/sorvand"), true },
-        { QStringLiteral("share/sorvand/DroidNaskh-Bold.ttf"), false },
-        { QStringLiteral("share/applications/sorvand.desktop"), false },
-        { QStringLiteral("share/man/man1/sorvand.1.gz"), false },
+    QList<QPair<QString, bool>> files{
+        {QStringLiteral("bin/sorvand"), true},
+        {QStringLiteral("libexec/sorvand/sorvand"), true},
+        {QStringLiteral("share/sorvand/DroidNaskh-Bold.ttf"), false},
+        {QStringLiteral("share/applications/sorvand.desktop"), false},
+        {QStringLiteral("share/man/man1/sorvand.1.gz"), false},
     };
     if (SORVAND_HAS_UPDATER)
-        files.append({ QStringLiteral("libexec/sorvand/Updator.exe"), true });
+        files.append({QStringLiteral("libexec/sorvand/Updator.exe"), true});
     for (const QString &picture : QStringLiteral(SORVAND_PICTURES).split(QLatin1Char(' ')))
-        files.append({ QStringLiteral("share/sorvand/images/") + picture, false });
+        files.append({QStringLiteral("share/sorvand/images/") + picture, false});
     for (const QString &size : QStringLiteral(SORVAND_APP_ICON_SIZES).split(QLatin1Char(' ')))
-        files.append({ QStringLiteral("share/icons/hicolor/%1x%1/apps/sorvand.png").arg(size), false });
+        files.append({QStringLiteral("share/icons/hicolor/%1x%1/apps/sorvand.png").arg(size), false});
     return files;
 }
 
@@ -280,7 +281,7 @@ void TestInstall::installedFiles()
 
 void TestInstall::nothingElseInstalled()
 {
-    QStringList expected { QDir(prefix.path()).relativeFilePath(metainfoFile) };
+    QStringList expected{QDir(prefix.path()).relativeFilePath(metainfoFile)};
     for (const auto &file : expectedFiles())
         expected << file.first;
     QStringList found = filesBelow(prefix.path()).values();
@@ -292,17 +293,17 @@ void TestInstall::nothingElseInstalled()
 void TestInstall::onlyTheLauncherOnPath()
 {
     QCOMPARE(QDir(installed(QStringLiteral("bin"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-        QStringList { QStringLiteral("sorvand") });
+             QStringList{QStringLiteral("sorvand")});
     QCOMPARE(fileBytes(launcher()).left(2), QByteArray("#!"));
 }
 
 void TestInstall::manualPage()
 {
-    const ToolResult page = runTool(
-        QStringLiteral("gzip"), { QStringLiteral("-dc"), installed(QStringLiteral("share/man/man1/sorvand.1.gz")) });
+    const ToolResult page = runTool(QStringLiteral("gzip"),
+                                    {QStringLiteral("-dc"), installed(QStringLiteral("share/man/man1/sorvand.1.gz"))});
     QCOMPARE(page.exitCode, 0);
     QVERIFY2(page.output.startsWith(QStringLiteral(".TH SORVAND 1 \"\" \"Sorvand " SORVAND_VERSION "\"")),
-        qPrintable(page.output.left(80)));
+             qPrintable(page.output.left(80)));
     QVERIFY(page.output.contains(QStringLiteral(".SH FILES")));
 }
 
@@ -328,7 +329,7 @@ void TestInstall::appIcons()
 void TestInstall::desktopEntry()
 {
     const QString entry = installed(QStringLiteral("share/applications/sorvand.desktop"));
-    const ToolResult validation = runTool(QStringLiteral("desktop-file-validate"), { entry });
+    const ToolResult validation = runTool(QStringLiteral("desktop-file-validate"), {entry});
     QVERIFY2(validation.exitCode == 0 && validation.output.trimmed().isEmpty(), qPrintable(validation.output));
 
     const QHash<QString, QString> keys = desktopEntryKeys(entry);
@@ -347,11 +348,11 @@ void TestInstall::desktopEntry()
 
 void TestInstall::metainfo()
 {
-    const ToolResult validation = runTool(
-        QStringLiteral("appstreamcli"), { QStringLiteral("validate"), QStringLiteral("--no-net"), metainfoFile });
+    const ToolResult validation = runTool(QStringLiteral("appstreamcli"),
+                                          {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfoFile});
     QVERIFY2(validation.exitCode == 0, qPrintable(validation.output));
-    const ToolResult tree = runTool(
-        QStringLiteral("appstreamcli"), { QStringLiteral("validate-tree"), QStringLiteral("--no-net"), prefix.path() });
+    const ToolResult tree = runTool(QStringLiteral("appstreamcli"),
+                                    {QStringLiteral("validate-tree"), QStringLiteral("--no-net"), prefix.path()});
     QVERIFY2(tree.exitCode == 0, qPrintable(tree.output));
 
     const QString text = QString::fromUtf8(fileBytes(metainfoFile));
@@ -397,7 +398,7 @@ void TestInstall::launcherPreparesWorkingDir()
 
     // The real program, not the launcher, runs there: libexec's, in the user's folder.
     QCOMPARE(run.procEntry(QStringLiteral("exe")),
-        QFileInfo(installed(QStringLiteral("libexec/sorvand/sorvand"))).canonicalFilePath());
+             QFileInfo(installed(QStringLiteral("libexec/sorvand/sorvand"))).canonicalFilePath());
     QCOMPARE(run.procEntry(QStringLiteral("cwd")), QFileInfo(work.path()).canonicalFilePath());
     QTRY_VERIFY_WITH_TIMEOUT(seedCommitted(work), 30000);
     QVERIFY(run.running());
@@ -407,13 +408,13 @@ void TestInstall::launcherPreparesWorkingDir()
     const QDir shared(installed(QStringLiteral("share/sorvand")));
     for (const QString &picture : QStringLiteral(SORVAND_PICTURES).split(QLatin1Char(' ')))
         QVERIFY2(fileBytes(work.filePath(QStringLiteral("images/") + picture))
-                == fileBytes(shared.filePath(QStringLiteral("images/") + picture)),
-            qPrintable(picture));
+                     == fileBytes(shared.filePath(QStringLiteral("images/") + picture)),
+                 qPrintable(picture));
     QCOMPARE(fileBytes(work.filePath(QStringLiteral("DroidNaskh-Bold.ttf"))),
-        fileBytes(shared.filePath(QStringLiteral("DroidNaskh-Bold.ttf"))));
+             fileBytes(shared.filePath(QStringLiteral("DroidNaskh-Bold.ttf"))));
     if (SORVAND_HAS_UPDATER)
         QCOMPARE(readLink(work.filePath(QStringLiteral("Updator.exe"))),
-            QFileInfo(installed(QStringLiteral("libexec/sorvand/Updator.exe"))).canonicalFilePath());
+                 QFileInfo(installed(QStringLiteral("libexec/sorvand/Updator.exe"))).canonicalFilePath());
     // The launcher's scratch copies are hidden; none is left behind.
     const QStringList entries = work.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &entry : entries)
@@ -436,13 +437,13 @@ void TestInstall::secondStartKeepsLibrary()
     {
         DBConnection db(work.filePath(dbName));
         db.exec(QStringLiteral("INSERT INTO table1 (id, Name, Parent_ID, Type) VALUES (7777777, 'mine', 12, 1);"),
-            QStringLiteral("ok"));
+                QStringLiteral("ok"));
         QCOMPARE(db.errors, QStringList());
     }
     // The user's own choice of pictures, and a bold face of the user's.
     QVERIFY(QFile::remove(work.filePath(QStringLiteral("images/valley.jpg"))));
-    QVERIFY(QFile::copy(
-        work.filePath(QStringLiteral("images/tiles.png")), work.filePath(QStringLiteral("images/mine.png"))));
+    QVERIFY(QFile::copy(work.filePath(QStringLiteral("images/tiles.png")),
+                        work.filePath(QStringLiteral("images/mine.png"))));
     {
         QFile face(work.filePath(QStringLiteral("DroidNaskh-Bold.ttf")));
         QVERIFY(face.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -577,7 +578,7 @@ void TestInstall::updaterRestartsInstalledProgram()
         folders << QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).canonicalFilePath();
         ::kill(pid_t(pid), SIGKILL);
     }
-    QCOMPARE(folders, QStringList { QFileInfo(work.path()).canonicalFilePath() });
+    QCOMPARE(folders, QStringList{QFileInfo(work.path()).canonicalFilePath()});
 }
 
 void TestInstall::launcherWithoutHome()
@@ -595,18 +596,18 @@ void TestInstall::package()
 {
     QTemporaryDir out(scratch.filePath(QStringLiteral("package-XXXXXX")));
     const ToolResult cpack = runTool(QStringLiteral(SORVAND_CPACK),
-        { QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), out.path() },
-        QStringLiteral(SORVAND_BUILD_DIR));
+                                     {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), out.path()},
+                                     QStringLiteral(SORVAND_BUILD_DIR));
     QVERIFY2(cpack.exitCode == 0, qPrintable(cpack.output));
-    const QStringList debs = QDir(out.path()).entryList({ QStringLiteral("*.deb") }, QDir::Files);
+    const QStringList debs = QDir(out.path()).entryList({QStringLiteral("*.deb")}, QDir::Files);
     QCOMPARE(debs.size(), 1);
     const QString deb = QDir(out.path()).filePath(debs.first());
     const QString architecture
-        = runTool(QStringLiteral("dpkg"), { QStringLiteral("--print-architecture") }).output.trimmed();
+        = runTool(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")}).output.trimmed();
     QCOMPARE(debs.first(), QStringLiteral("sorvand_%1_%2.deb").arg(QStringLiteral(SORVAND_VERSION), architecture));
 
     const auto field = [&deb](const QString &name) {
-        return runTool(QStringLiteral("dpkg-deb"), { QStringLiteral("-f"), deb, name }).output.trimmed();
+        return runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb, name}).output.trimmed();
     };
     QCOMPARE(field(QStringLiteral("Package")), QStringLiteral("sorvand"));
     QCOMPARE(field(QStringLiteral("Version")), QStringLiteral(SORVAND_VERSION));
@@ -620,14 +621,14 @@ void TestInstall::package()
     for (QString &dependency : depends)
         dependency = dependency.section(QLatin1Char(' '), 0, 0);
     QVERIFY2(depends.contains(QStringLiteral("fonts-noto-core")), qPrintable(depends.join(QLatin1Char(','))));
-    for (const char *library : { "libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libsqlite3-0" })
+    for (const char *library : {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libsqlite3-0"})
         QVERIFY2(depends.contains(QLatin1String(library)), library);
     QVERIFY(QRegularExpression(QStringLiteral("libqt6widgets6 \\(>= [0-9.]+\\)"))
                 .match(field(QStringLiteral("Depends")))
                 .hasMatch());
 
     // The same files as an install under /usr, owned by root, nothing else.
-    const ToolResult listing = runTool(QStringLiteral("dpkg-deb"), { QStringLiteral("-c"), deb });
+    const ToolResult listing = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), deb});
     QCOMPARE(listing.exitCode, 0);
     QSet<QString> packaged;
     const QStringList lines = listing.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);

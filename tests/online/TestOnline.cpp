@@ -21,8 +21,8 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -276,14 +276,14 @@ void TestOnline::listReader_data()
     QTest::newRow("any depth") << QByteArray("<a><b><root Name=\"G\"><c><Item Name=\"A\" typep=\"pic\" text=\"f\"/>"
                                              "</c></root></b><root Name=\"H\"/></a>")
                                << QStringList{"group:G/", "  A||pic|f", "group:H/"};
-    QTest::newRow("item follows last root") << QByteArray("<x><root Name=\"G\"/><Item Name=\"A\"/></x>")
-                                            << QStringList{"group:G/", "  A|||"};
+    QTest::newRow("item follows last root")
+        << QByteArray("<x><root Name=\"G\"/><Item Name=\"A\"/></x>") << QStringList{"group:G/", "  A|||"};
     QTest::newRow("no name, no row") << QByteArray("<x><root type=\"t\"/><root Name=\"G\"><Item url=\"u\"/></root></x>")
                                      << QStringList{"group:G/"};
     QTest::newRow("case matters") << QByteArray("<x><Root Name=\"G\"/><root Name=\"H\"><item Name=\"A\"/></root></x>")
                                   << QStringList{"group:H/"};
-    QTest::newRow("item before any root") << QByteArray("<x><Item Name=\"A\"/><root Name=\"G\"/></x>")
-                                          << QStringList{"group:G/"};
+    QTest::newRow("item before any root")
+        << QByteArray("<x><Item Name=\"A\"/><root Name=\"G\"/></x>") << QStringList{"group:G/"};
     QTest::newRow("malformed keeps rows so far")
         << QByteArray("<x><root Name=\"G\"><Item Name=\"A\"/><Item Name=\"B\" </root><root Name=\"H\"/></x>")
         << QStringList{"group:G/", "  A|||"};
@@ -367,33 +367,87 @@ void TestOnline::offeredRule_data()
     QTest::addColumn<QString>("size");
     QTest::addColumn<int>("offer");
     using O = OfferedRule::Offer;
-    QTest::newRow("pic missing") << "pic" << "new.jpg" << "" << int(O::Offered);
-    QTest::newRow("pic present") << "pic" << "here.jpg" << "" << int(O::Present);
-    QTest::newRow("pic named like a file outside images") << "pic" << "other.txt" << "" << int(O::Offered);
-    QTest::newRow("app same version") << "app" << "sorvand-2.pkg" << "2" << int(O::NotOffered);
-    QTest::newRow("app newer") << "app" << "sorvand-3.pkg" << "3" << int(O::Offered);
-    QTest::newRow("app not a number") << "app" << "sorvand-x.pkg" << "three" << int(O::NotOffered);
-    QTest::newRow("data same size") << "data" << "db" << "=" << int(O::NotOffered);
-    QTest::newRow("data one byte more") << "data" << "db" << "+1" << int(O::Offered);
-    QTest::newRow("data not a number") << "data" << "db" << "big" << int(O::NotOffered);
-    QTest::newRow("other missing") << "other" << "notes.txt" << "" << int(O::Offered);
-    QTest::newRow("other present") << "other" << "other.txt" << "" << int(O::NotOffered);
-    QTest::newRow("unknown kind") << "video" << "film.mkv" << "" << int(O::NotOffered);
-    QTest::newRow("pic traversal") << "pic" << "../../x.jpg" << "" << int(O::Refused);
-    QTest::newRow("other absolute") << "other" << "/tmp/x" << "" << int(O::Refused);
-    QTest::newRow("app as the updater") << "app" << "Updator.exe" << "3" << int(O::Refused);
-    QTest::newRow("other onto the library") << "other" << "db" << "" << int(O::Refused);
-    QTest::newRow("other onto the kept library") << "other" << "db.previous" << "" << int(O::Refused);
-    QTest::newRow("data onto the kept library") << "data" << "./db.previous" << "+1" << int(O::Refused);
-    QTest::newRow("other onto the journal") << "other" << "db-journal" << "" << int(O::Refused);
-    QTest::newRow("data onto the write-ahead log") << "data" << "db-wal" << "+1" << int(O::Refused);
-    QTest::newRow("other onto the updater's copy") << "other" << "db.merged" << "" << int(O::Refused);
-    QTest::newRow("other onto a backup") << "other" << "db.backup-20260101-000000" << "" << int(O::Refused);
-    QTest::newRow("other onto the update log") << "other" << "update.log" << "" << int(O::Refused);
-    QTest::newRow("other onto a lock") << "other" << "sorvand.lock" << "" << int(O::Refused);
-    QTest::newRow("pic named like the log") << "pic" << "update.log" << "" << int(O::Offered);
-    QTest::newRow("other in a folder of its own") << "other" << "books/db.txt" << "" << int(O::Offered);
-    QTest::newRow("unknown kind, unsafe name") << "video" << "a\\b" << "" << int(O::Refused);
+    QTest::newRow("pic missing") << "pic"
+                                 << "new.jpg"
+                                 << "" << int(O::Offered);
+    QTest::newRow("pic present") << "pic"
+                                 << "here.jpg"
+                                 << "" << int(O::Present);
+    QTest::newRow("pic named like a file outside images") << "pic"
+                                                          << "other.txt"
+                                                          << "" << int(O::Offered);
+    QTest::newRow("app same version") << "app"
+                                      << "sorvand-2.pkg"
+                                      << "2" << int(O::NotOffered);
+    QTest::newRow("app newer") << "app"
+                               << "sorvand-3.pkg"
+                               << "3" << int(O::Offered);
+    QTest::newRow("app not a number") << "app"
+                                      << "sorvand-x.pkg"
+                                      << "three" << int(O::NotOffered);
+    QTest::newRow("data same size") << "data"
+                                    << "db"
+                                    << "=" << int(O::NotOffered);
+    QTest::newRow("data one byte more") << "data"
+                                        << "db"
+                                        << "+1" << int(O::Offered);
+    QTest::newRow("data not a number") << "data"
+                                       << "db"
+                                       << "big" << int(O::NotOffered);
+    QTest::newRow("other missing") << "other"
+                                   << "notes.txt"
+                                   << "" << int(O::Offered);
+    QTest::newRow("other present") << "other"
+                                   << "other.txt"
+                                   << "" << int(O::NotOffered);
+    QTest::newRow("unknown kind") << "video"
+                                  << "film.mkv"
+                                  << "" << int(O::NotOffered);
+    QTest::newRow("pic traversal") << "pic"
+                                   << "../../x.jpg"
+                                   << "" << int(O::Refused);
+    QTest::newRow("other absolute") << "other"
+                                    << "/tmp/x"
+                                    << "" << int(O::Refused);
+    QTest::newRow("app as the updater") << "app"
+                                        << "Updator.exe"
+                                        << "3" << int(O::Refused);
+    QTest::newRow("other onto the library") << "other"
+                                            << "db"
+                                            << "" << int(O::Refused);
+    QTest::newRow("other onto the kept library") << "other"
+                                                 << "db.previous"
+                                                 << "" << int(O::Refused);
+    QTest::newRow("data onto the kept library") << "data"
+                                                << "./db.previous"
+                                                << "+1" << int(O::Refused);
+    QTest::newRow("other onto the journal") << "other"
+                                            << "db-journal"
+                                            << "" << int(O::Refused);
+    QTest::newRow("data onto the write-ahead log") << "data"
+                                                   << "db-wal"
+                                                   << "+1" << int(O::Refused);
+    QTest::newRow("other onto the updater's copy") << "other"
+                                                   << "db.merged"
+                                                   << "" << int(O::Refused);
+    QTest::newRow("other onto a backup") << "other"
+                                         << "db.backup-20260101-000000"
+                                         << "" << int(O::Refused);
+    QTest::newRow("other onto the update log") << "other"
+                                               << "update.log"
+                                               << "" << int(O::Refused);
+    QTest::newRow("other onto a lock") << "other"
+                                       << "sorvand.lock"
+                                       << "" << int(O::Refused);
+    QTest::newRow("pic named like the log") << "pic"
+                                            << "update.log"
+                                            << "" << int(O::Offered);
+    QTest::newRow("other in a folder of its own") << "other"
+                                                  << "books/db.txt"
+                                                  << "" << int(O::Offered);
+    QTest::newRow("unknown kind, unsafe name") << "video"
+                                               << "a\\b"
+                                               << "" << int(O::Refused);
 }
 
 void TestOnline::offeredRule()
@@ -460,7 +514,8 @@ void TestOnline::updateListRows()
     writeFile(dir.filePath("images/here.jpg"), "jpg");
     const qint64 dbSize = QFileInfo("db").size();
     writeFile(dir.filePath("update.xml"),
-              (QStringLiteral("<list><root Name=\"Pictures\" type=\"gallery\">") + item("New", "pic", "new.jpg", "http://h/new.jpg")
+              (QStringLiteral("<list><root Name=\"Pictures\" type=\"gallery\">")
+               + item("New", "pic", "new.jpg", "http://h/new.jpg")
                + item("Here", "pic", "here.jpg", "http://h/here.jpg") + item("Bad", "pic", "../x.jpg", "http://h/x.jpg")
                + QStringLiteral("</root><root Name=\"Program\">") + item("App2", "app", "a2", "http://h/a2", "2")
                + item("App3", "app", "a3", "http://h/a3", "3")
@@ -569,8 +624,7 @@ void TestOnline::weblogListRows()
 
     // A caption too long for a line is cut, and kept whole as the tool tip.
     const QString longName(5000, QChar(0x0628));
-    writeFile(dir.filePath("weblogs.xml"),
-              (QStringLiteral("<w><root Name=\"%1\"/></w>").arg(longName)).toUtf8());
+    writeFile(dir.filePath("weblogs.xml"), (QStringLiteral("<w><root Name=\"%1\"/></w>").arg(longName)).toUtf8());
     window.treeChargeWeblogs(tree);
     QVERIFY(tree->topLevelItem(0)->text(0).size() < 200);
     QCOMPARE(tree->topLevelItem(0)->toolTip(0), longName);
@@ -595,10 +649,11 @@ void TestOnline::weblogClick()
     QFETCH(bool, opened);
     WorkingDir dir;
     seedLibrary("db");
-    writeFile(dir.filePath("weblogs.xml"),
-              (QStringLiteral("<w><root Name=\"G\" type=\"%1\"><Item Name=\"B\" typep=\"weblog\" url=\"%1\"/></root></w>")
-                   .arg(address))
-                  .toUtf8());
+    writeFile(
+        dir.filePath("weblogs.xml"),
+        (QStringLiteral("<w><root Name=\"G\" type=\"%1\"><Item Name=\"B\" typep=\"weblog\" url=\"%1\"/></root></w>")
+             .arg(address))
+            .toUtf8());
     MainWindow window;
     Opener opener;
     QTreeWidget *tree = window.ui->treeWidgetWeblog;
@@ -648,16 +703,22 @@ void TestOnline::fetchOutcomes_data()
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("box"); // start of the one box shown, or empty
-    QTest::newRow("file") << "/files/a.txt" << "got.txt" << true << "";
-    QTest::newRow("empty name is index.html") << "/files/a.txt" << "" << true << "";
-    QTest::newRow("404") << "/files/missing.txt" << "got.txt" << false << "HTTP|Download failed: ";
-    QTest::newRow("server error") << "/status/500" << "got.txt" << false << "HTTP|Download failed: ";
-    QTest::newRow("unsavable") << "/files/a.txt" << "no/such/folder/got.txt" << false
+    QTest::newRow("file") << "/files/a.txt"
+                          << "got.txt" << true << "";
+    QTest::newRow("empty name is index.html") << "/files/a.txt"
+                                              << "" << true << "";
+    QTest::newRow("404") << "/files/missing.txt"
+                         << "got.txt" << false << "HTTP|Download failed: ";
+    QTest::newRow("server error") << "/status/500"
+                                  << "got.txt" << false << "HTTP|Download failed: ";
+    QTest::newRow("unsavable") << "/files/a.txt"
+                               << "no/such/folder/got.txt" << false
                                << "HTTP|Unable to save the file no/such/folder/got.txt: ";
-    QTest::newRow("redirect to a local file") << "/redirect-to?file:///etc/hostname" << "got.txt" << false
-                                              << "HTTP|Download failed: redirect to file:///etc/hostname refused";
-    QTest::newRow("local file address") << "file:///etc/hostname" << "got.txt" << false
-                                        << "HTTP|Download failed: Only http and https";
+    QTest::newRow("redirect to a local file")
+        << "/redirect-to?file:///etc/hostname"
+        << "got.txt" << false << "HTTP|Download failed: redirect to file:///etc/hostname refused";
+    QTest::newRow("local file address") << "file:///etc/hostname"
+                                        << "got.txt" << false << "HTTP|Download failed: Only http and https";
 }
 
 void TestOnline::fetchOutcomes()
@@ -866,9 +927,8 @@ void TestOnline::noLengthBody()
     Downloader downloader(nullptr, &bar, &label);
     // The label as each progress report left it.
     QStringList labels;
-    QTimer::singleShot(0, [&] {
-        connect(downloader.reply, &QNetworkReply::downloadProgress, [&] { labels.append(label.text()); });
-    });
+    QTimer::singleShot(
+        0, [&] { connect(downloader.reply, &QNetworkReply::downloadProgress, [&] { labels.append(label.text()); }); });
     Boxes boxes;
     downloader.fetchFile(server.url("/nolength/n.bin"), "n.bin");
     QVERIFY(downloader.downloadOk);
@@ -975,7 +1035,8 @@ void TestOnline::downloadTickedPictures()
     WorkingDir dir;
     seedLibrary("db");
     writeFile(dir.filePath("update.xml"),
-              (QStringLiteral("<l><root Name=\"P\">") + item("Valley", "pic", "valley.jpg", server.url("/pictures/valley.jpg"))
+              (QStringLiteral("<l><root Name=\"P\">")
+               + item("Valley", "pic", "valley.jpg", server.url("/pictures/valley.jpg"))
                + item("Tiles", "pic", "tiles.png", server.url("/pictures/tiles.png"))
                + item("Notes", "other", "docs/notes.txt", server.url("/notes.txt")) + QStringLiteral("</root></l>"))
                   .toUtf8());
@@ -1114,10 +1175,14 @@ void TestOnline::handOver_data()
     QTest::addColumn<int>("exitCode");
     // A library kept by an update whose updater never ran.
     QTest::addColumn<bool>("leftover");
-    QTest::newRow("data") << "data" << "/library" << 2 << false;
-    QTest::newRow("app") << "app" << "/package" << 2 << false;
-    QTest::newRow("data fetch fails") << "data" << "/missing" << 0 << false;
-    QTest::newRow("data after an unfinished update") << "data" << "/library" << 2 << true;
+    QTest::newRow("data") << "data"
+                          << "/library" << 2 << false;
+    QTest::newRow("app") << "app"
+                         << "/package" << 2 << false;
+    QTest::newRow("data fetch fails") << "data"
+                                      << "/missing" << 0 << false;
+    QTest::newRow("data after an unfinished update") << "data"
+                                                     << "/library" << 2 << true;
 }
 
 void TestOnline::handOver()
@@ -1188,8 +1253,8 @@ void TestOnline::killDuringTransfer()
     seedLibrary("db");
     const QByteArray previous = readFile("db");
     writeFile(dir.filePath("update.xml"),
-              (QStringLiteral("<l><root Name=\"U\">") + item("Library", "data", "db", server.url("/stall/library"), "99999999")
-               + "</root></l>")
+              (QStringLiteral("<l><root Name=\"U\">")
+               + item("Library", "data", "db", server.url("/stall/library"), "99999999") + "</root></l>")
                   .toUtf8());
     QProcess program;
     program.setWorkingDirectory(dir.path());

@@ -1,30 +1,28 @@
+#include "app/DisplayText.h"
 #include "app/MainWindow.h"
 #include "bench/search/SyntheticCorpus.h"
 #include "search/DBSearch.h"
-#include "app/DisplayText.h"
 #include "search/Highlighter.h"
 #include "search/HitSnippet.h"
 #include "search/ResultDelegate.h"
 #include "search/SearchExpression.h"
 #include "search/TermFilter.h"
-#include "tree/DbTreeView.h"
 #include "store/DBConnection.h"
 #include "store/TableCodes.h"
 #include "support/TestSupport.h"
+#include "tree/DbTreeView.h"
 
 #include "ui_MainWindow.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHelpEvent>
-#include <QScrollBar>
-#include <QSemaphore>
-#include <QThreadPool>
-#include <QToolTip>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSemaphore>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -33,6 +31,8 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QThreadPool>
+#include <QToolTip>
 
 namespace {
 
@@ -56,7 +56,8 @@ const QString markGroup = u(u"(\u0651|\u064E|\u0650|\u064F|\u064B|\u064D|\u064C|
 void writeLibrary(const QString &file, const QList<Entry> &entries)
 {
     DBConnection db(file);
-    db.exec("CREATE TABLE table1 (id NUMERIC, Name TEXT, Parent_ID NUMERIC, Type NUMERIC, rating NUMERIC, ordering NUMERIC, "
+    db.exec("CREATE TABLE table1 (id NUMERIC, Name TEXT, Parent_ID NUMERIC, Type NUMERIC, rating NUMERIC, ordering "
+            "NUMERIC, "
             "Date DATE, BookId NUMERIC);",
             "ok");
     db.exec("CREATE TABLE table1Value (id NUMERIC, idText NUMERIC, Text TEXT, Page TEXT,BookId NUMERIC);", "ok");
@@ -67,7 +68,8 @@ void writeLibrary(const QString &file, const QList<Entry> &entries)
             db.exec(QString("INSERT INTO table1 VALUES (%1, %2, %3, 1, 0, 0, '', 0);")
                         .arg(id, DBConnection::quote(entry.title), DBConnection::quote(entry.parent)),
                     "ok");
-        db.exec(QString("INSERT INTO table1Value VALUES (%1, %1, %2, '', 0);").arg(id, DBConnection::quote(entry.text)), "ok");
+        db.exec(QString("INSERT INTO table1Value VALUES (%1, %1, %2, '', 0);").arg(id, DBConnection::quote(entry.text)),
+                "ok");
     }
     QVERIFY2(db.errors.isEmpty(), qPrintable(db.errors.join('\n')));
 }
@@ -273,11 +275,11 @@ void TestSearch::folding_data()
     QTest::newRow("blanks only list everything") << "   " << allTitles();
     QTest::newRow("separators only list everything") << ",/" << allTitles();
     QTest::newRow("invalid pattern") << u(u"عل\u06CC(") << QStringList{};
-    QTest::newRow("nine terms all required")
-        << u(u"یک/دو/سه/چهار/پنج/شش/هفت/هشت/نه") << QStringList{"nine-words"};
+    QTest::newRow("nine terms all required") << u(u"یک/دو/سه/چهار/پنج/شش/هفت/هشت/نه") << QStringList{"nine-words"};
     QTest::newRow("eight terms") << u(u"یک/دو/سه/چهار/پنج/شش/هفت/هشت") << QStringList{"eight-words", "nine-words"};
     QTest::newRow("loose mode") << u(u"\u06A9#ب") << QStringList{"ketabha", "kitab-ar", "kitab-fa", "maktab"};
-    QTest::newRow("guillemet anchors at text start") << u(u"«عل\u06CC") << QStringList{"ali-maksura", "ali-marks", "alireza-joiner"};
+    QTest::newRow("guillemet anchors at text start")
+        << u(u"«عل\u06CC") << QStringList{"ali-maksura", "ali-marks", "alireza-joiner"};
     QTest::newRow("guillemet anchors at text end") << u(u"رفت»") << QStringList{"ali-maksura", "two-lines"};
     QTest::newRow("arabic comma separates") << u(u"حسن\u060Cحسین") << QStringList{"two-lines"};
     QTest::newRow("arabic semicolon separates") << u(u"حسین\u061Bحسن") << QStringList{"two-lines"};
@@ -287,7 +289,8 @@ void TestSearch::folding_data()
     QTest::newRow("non-joiner optional in the text") << u(u"م\u06CCکند") << mikonad;
     QTest::newRow("non-joiner ignored in the query") << u(u"م\u06CC\u200Cکند") << mikonad;
     QTest::newRow("non-joiner anywhere in the query") << u(u"\u200Cم\u06CCک\u200Cند\u200C") << mikonad;
-    QTest::newRow("part before a non-joiner is a word") << u(u"م\u06CC") << QStringList{"joiner-first", "mikonad-joiner"};
+    QTest::newRow("part before a non-joiner is a word")
+        << u(u"م\u06CC") << QStringList{"joiner-first", "mikonad-joiner"};
     QTest::newRow("part after a non-joiner is a word") << u(u"کند") << QStringList{"joiner-first", "mikonad-joiner"};
     QTest::newRow("joined by a non-joiner, whole word")
         << u(u"عل\u06CCرضا") << QStringList{"alireza", "alireza-joiner", "alireza-shadda"};
@@ -330,13 +333,15 @@ void TestSearch::patternShapes_data()
     QTest::addColumn<int>("termCount");
     const QString mg = markGroup + "*";
     QTest::newRow("one term has no lookahead") << u(u"\u0628") << "\\b" + u(u"\u0628") + mg + "\\b" << 1;
-    QTest::newRow("latin and digits are not base letters") << "Ab1" << "\\bAb1\\b" << 1;
+    QTest::newRow("latin and digits are not base letters") << "Ab1"
+                                                           << "\\bAb1\\b" << 1;
     QTest::newRow("loose mode") << u(u"\u06A9#\u0628") << u(u"\\b\\w*(\u0643|\u06A9)\\w*\u0628\\w*\\b") << 1;
-    QTest::newRow("guillemets anchor")
-        << u(u"\u00AB\u0628\u00BB") << "\\b^" + u(u"\u0628") + mg + "$\\b" << 1;
-    QTest::newRow("blank part between separators") << u(u"\u0628, ,\u062A")
+    QTest::newRow("guillemets anchor") << u(u"\u00AB\u0628\u00BB") << "\\b^" + u(u"\u0628") + mg + "$\\b" << 1;
+    QTest::newRow("blank part between separators")
+        << u(u"\u0628, ,\u062A")
         << "^(?=.*\\b" + u(u"\u0628") + mg + "\\b)(?=.*\\b\\b)(?=.*\\b" + u(u"\u062A") + mg + "\\b)" << 3;
-    QTest::newRow("separators only") << "+/;," << "" << 0;
+    QTest::newRow("separators only") << "+/;,"
+                                     << "" << 0;
     QString nine = "^";
     QString query;
     for (int i = 0; i < 9; ++i) {
@@ -380,19 +385,30 @@ void TestSearch::wordEscapes_data()
     QTest::addColumn<QString>("translated");
     const QString w = "[\\p{L}\\p{N}\\p{M}_]";
     const QString nw = "[^\\p{L}\\p{N}\\p{M}_]";
-    QTest::newRow("boundary") << "\\b" << "(?:(?<=" + w + ")(?!" + w + ")|(?<!" + w + ")(?=" + w + "))";
-    QTest::newRow("not boundary") << "\\B" << "(?:(?<=" + w + ")(?=" + w + ")|(?<!" + w + ")(?!" + w + "))";
+    QTest::newRow("boundary") << "\\b"
+                              << "(?:(?<=" + w + ")(?!" + w + ")|(?<!" + w + ")(?=" + w + "))";
+    QTest::newRow("not boundary") << "\\B"
+                                  << "(?:(?<=" + w + ")(?=" + w + ")|(?<!" + w + ")(?!" + w + "))";
     QTest::newRow("word and non-word") << "\\w\\W" << w + nw;
-    QTest::newRow("escaped backslash") << "\\\\b\\\\w" << "\\\\b\\\\w";
-    QTest::newRow("other escapes") << "\\d\\s\\." << "\\d\\s\\.";
-    QTest::newRow("quoted") << "\\Q\\b\\E\\w" << "\\Q\\b\\E" + w;
-    QTest::newRow("word in brackets") << "[\\w-]" << "[\\p{L}\\p{N}\\p{M}_-]";
-    QTest::newRow("non-word in brackets") << "[a\\W]" << "(?:[a]|" + nw + ")";
-    QTest::newRow("non-word in negated brackets") << "[^a\\W]" << "(?:(?![a])" + w + ")";
+    QTest::newRow("escaped backslash") << "\\\\b\\\\w"
+                                       << "\\\\b\\\\w";
+    QTest::newRow("other escapes") << "\\d\\s\\."
+                                   << "\\d\\s\\.";
+    QTest::newRow("quoted") << "\\Q\\b\\E\\w"
+                            << "\\Q\\b\\E" + w;
+    QTest::newRow("word in brackets") << "[\\w-]"
+                                      << "[\\p{L}\\p{N}\\p{M}_-]";
+    QTest::newRow("non-word in brackets") << "[a\\W]"
+                                          << "(?:[a]|" + nw + ")";
+    QTest::newRow("non-word in negated brackets") << "[^a\\W]"
+                                                  << "(?:(?![a])" + w + ")";
     QTest::newRow("only non-word negated") << "[^\\W]" << w;
-    QTest::newRow("bracket starting with ]") << "[]\\w]" << "[]\\p{L}\\p{N}\\p{M}_]";
-    QTest::newRow("posix class") << "[[:alpha:]\\w]" << "[[:alpha:]\\p{L}\\p{N}\\p{M}_]";
-    QTest::newRow("unclosed bracket kept") << "[\\w" << "[\\w";
+    QTest::newRow("bracket starting with ]") << "[]\\w]"
+                                             << "[]\\p{L}\\p{N}\\p{M}_]";
+    QTest::newRow("posix class") << "[[:alpha:]\\w]"
+                                 << "[[:alpha:]\\p{L}\\p{N}\\p{M}_]";
+    QTest::newRow("unclosed bracket kept") << "[\\w"
+                                           << "[\\w";
 }
 
 void TestSearch::wordEscapes()
@@ -413,12 +429,15 @@ void TestSearch::wordMeaning_data()
     QTest::newRow("latin beside arabic is no boundary") << u(u"\\bعلی\\b") << u(u"xعلیx") << false << false << "";
     QTest::newRow("shadda is part of the word") << u(u"\\bعلی\\b") << u(u"عل\u06CC\u0651رضا") << false << false << "";
     QTest::newRow("no boundary after a mark") << u(u"\\b\u0644") << u(u"\u0639\u064E\u0644") << false << false << "";
-    QTest::newRow("word characters take marks") << "\\w+" << u(u"\u0639\u064E\u0644\u0650 x") << false << true
-                                                << u(u"\u0639\u064E\u0644\u0650");
+    QTest::newRow("word characters take marks")
+        << "\\w+" << u(u"\u0639\u064E\u0644\u0650 x") << false << true << u(u"\u0639\u064E\u0644\u0650");
     QTest::newRow("non-word is not a mark") << "\\W" << u(u"\u0639\u064E x") << false << true << " ";
-    QTest::newRow("filter dot crosses lines") << "^(?=.*b)" << "a\nb" << true << true << "";
-    QTest::newRow("filter ignores case") << "QURAN" << "quran" << true << true << "quran";
-    QTest::newRow("highlight keeps case") << "QURAN" << "quran" << false << false << "";
+    QTest::newRow("filter dot crosses lines") << "^(?=.*b)"
+                                              << "a\nb" << true << true << "";
+    QTest::newRow("filter ignores case") << "QURAN"
+                                         << "quran" << true << true << "quran";
+    QTest::newRow("highlight keeps case") << "QURAN"
+                                          << "quran" << false << false << "";
 }
 
 void TestSearch::wordMeaning()
@@ -428,8 +447,8 @@ void TestSearch::wordMeaning()
     QFETCH(bool, filter);
     QFETCH(bool, matches);
     QFETCH(QString, captured);
-    const QRegularExpression expression =
-        SearchExpression::compile(pattern, filter ? SearchExpression::Use::Filter : SearchExpression::Use::Highlight);
+    const QRegularExpression expression = SearchExpression::compile(
+        pattern, filter ? SearchExpression::Use::Filter : SearchExpression::Use::Highlight);
     QVERIFY(expression.isValid());
     const QRegularExpressionMatch found = expression.match(subject);
     QCOMPARE(found.hasMatch(), matches);
@@ -442,17 +461,25 @@ void TestSearch::loneTermMeansTheSame_data()
     QTest::addColumn<QString>("subject");
     QTest::addColumn<bool>("matches");
     const QString alef = u(u"(\u0622|\u0623|\u0625|\u0627)");
-    QTest::newRow("optional letter after boundary") << "\\bx?-\\b" << " -a" << false;
-    QTest::newRow("starred letter after boundary") << "\\bx*-" << "a -" << false;
-    QTest::newRow("optional group after boundary") << "\\b(x|y)?-" << "a -" << false;
-    QTest::newRow("boundary before a letter") << "\\bxy" << "axy" << false;
-    QTest::newRow("boundary before a letter, found") << "\\bxy" << "a xy" << true;
-    QTest::newRow("boundary at the end") << "x\\b" << "xy" << false;
+    QTest::newRow("optional letter after boundary") << "\\bx?-\\b"
+                                                    << " -a" << false;
+    QTest::newRow("starred letter after boundary") << "\\bx*-"
+                                                   << "a -" << false;
+    QTest::newRow("optional group after boundary") << "\\b(x|y)?-"
+                                                   << "a -" << false;
+    QTest::newRow("boundary before a letter") << "\\bxy"
+                                              << "axy" << false;
+    QTest::newRow("boundary before a letter, found") << "\\bxy"
+                                                     << "a xy" << true;
+    QTest::newRow("boundary at the end") << "x\\b"
+                                         << "xy" << false;
     QTest::newRow("last alef of the group") << "\\b" + alef + u(u"\u0645") << u(u"\u0627\u0645") << true;
     QTest::newRow("third alef of the group") << "\\b" + alef + u(u"\u0645") << u(u"\u0625\u0645") << true;
     QTest::newRow("alef inside a word") << "\\b" + alef + u(u"\u0645") << u(u"\u0628\u0625\u0645") << false;
-    QTest::newRow("repeated group is not split") << "\\b" + alef + "+" + u(u"\u0645") << u(u"\u0622\u0625\u0645") << true;
-    QTest::newRow("three letters, no boundary") << "(a|b|c)d" << "xcd" << true;
+    QTest::newRow("repeated group is not split")
+        << "\\b" + alef + "+" + u(u"\u0645") << u(u"\u0622\u0625\u0645") << true;
+    QTest::newRow("three letters, no boundary") << "(a|b|c)d"
+                                                << "xcd" << true;
     const DBSearch folder(nullptr);
     const QString amr = folder.foldTerm(u(u"\\b\u0627مر\\b"));
     QTest::newRow("folded, plain alef") << amr << u(u"x \u0627مر") << true;
@@ -581,9 +608,15 @@ void TestSearch::filterEqualsPlainExpression()
         queries.append({QStringList(words.mid(i - 10, 5)).join('/'), true});
     }
     const QList<Query> shapes = {
-        {u(u"\u06A9#ب"), true},       {u(u"«عل\u06CC"), true},        {u(u"نماز»/خدا"), true},
-        {u(u"عل\u06CC|حسن/نور"), false}, {u(u"(عل\u06CC) \\1/حسن"), false}, {u(u"(?:خدا)/نور"), false},
-        {u(u"\\w+\u06CC/امام"), true}, {u(u"[\\w]+ا/کتاب"), true},      {"quran/imam", true},
+        {u(u"\u06A9#ب"), true},
+        {u(u"«عل\u06CC"), true},
+        {u(u"نماز»/خدا"), true},
+        {u(u"عل\u06CC|حسن/نور"), false},
+        {u(u"(عل\u06CC) \\1/حسن"), false},
+        {u(u"(?:خدا)/نور"), false},
+        {u(u"\\w+\u06CC/امام"), true},
+        {u(u"[\\w]+ا/کتاب"), true},
+        {"quran/imam", true},
         {u(u"و/در/به/از/که/این/را/با/است/آن"), true},
     };
     queries += shapes;
@@ -606,24 +639,23 @@ void TestSearch::highlightSpans_data()
     const QString ali = u(u"عل\u06CC");
     QTest::newRow("every occurrence") << ali + u(u" و ") + ali + u(u" و ") + ali << foldedTerms(ali)
                                       << QStringList{"0:0+3", "0:6+3", "0:12+3"};
-    QTest::newRow("two terms") << ali + u(u" و حسن") << foldedTerms(ali + u(u"/حسن"))
-                               << QStringList{"0:0+3", "0:6+3"};
-    QTest::newRow("marks inside the run") << u(u"\u0639\u064E\u0644\u0650\u064A\u0651 آمد") << foldedTerms(ali)
-                                          << QStringList{"0:0+6"};
-    QTest::newRow("not inside a longer word") << u(u"عل\u06CC\u0651رضا و ") + ali << foldedTerms(ali)
-                                              << QStringList{"0:10+3"};
+    QTest::newRow("two terms") << ali + u(u" و حسن") << foldedTerms(ali + u(u"/حسن")) << QStringList{"0:0+3", "0:6+3"};
+    QTest::newRow("marks inside the run")
+        << u(u"\u0639\u064E\u0644\u0650\u064A\u0651 آمد") << foldedTerms(ali) << QStringList{"0:0+6"};
+    QTest::newRow("not inside a longer word")
+        << u(u"عل\u06CC\u0651رضا و ") + ali << foldedTerms(ali) << QStringList{"0:10+3"};
     QTest::newRow("latin keeps case") << "quran Quran" << foldedTerms("Quran") << QStringList{"0:6+5"};
-    QTest::newRow("caret at paragraph start") << ali + u(u" اول\nدوم ") + ali << foldedTerms(u(u"«") + ali)
-                                              << QStringList{"0:0+3"};
-    QTest::newRow("dollar at paragraph end") << ali + u(u" اول\nدوم ") + ali << foldedTerms(ali + u(u"»"))
-                                             << QStringList{"1:4+3"};
+    QTest::newRow("caret at paragraph start")
+        << ali + u(u" اول\nدوم ") + ali << foldedTerms(u(u"«") + ali) << QStringList{"0:0+3"};
+    QTest::newRow("dollar at paragraph end")
+        << ali + u(u" اول\nدوم ") + ali << foldedTerms(ali + u(u"»")) << QStringList{"1:4+3"};
     QTest::newRow("every paragraph") << ali + "\n" + ali << foldedTerms(ali) << QStringList{"0:0+3", "1:0+3"};
     QTest::newRow("empty-match term") << ali + u(u" و ") + ali << foldedTerms(ali + ", ,")
                                       << QStringList{"0:0+3", "0:6+3"};
-    QTest::newRow("empty and non-empty matches") << u(u"اببا ب") << QStringList{u(u"ب*")}
-                                                 << QStringList{"0:1+2", "0:5+1"};
-    QTest::newRow("invalid term marks nothing") << ali + u(u" حسن") << foldedTerms(ali + u(u"(/حسن"))
-                                                << QStringList{"0:4+3"};
+    QTest::newRow("empty and non-empty matches")
+        << u(u"اببا ب") << QStringList{u(u"ب*")} << QStringList{"0:1+2", "0:5+1"};
+    QTest::newRow("invalid term marks nothing")
+        << ali + u(u" حسن") << foldedTerms(ali + u(u"(/حسن")) << QStringList{"0:4+3"};
     QTest::newRow("loose term") << u(u"مکتب و کار") << foldedTerms(u(u"ک#ب")) << QStringList{"0:0+4"};
 }
 
@@ -838,16 +870,75 @@ void TestSearch::indexEqualsScan_data()
     QTest::addColumn<int>("keyColumn");
     QTest::addColumn<bool>("byIndex");
     const QStringList plain = {
-        u(u"عل\u06CC"), u(u"عل\u064A"), u(u"\u0639\u064E\u0644\u0650\u06CC"), u(u"عل\u0649"), u(u"\u06A9تاب"),
-        u(u"\u0643تاب"), u(u"\u0627مر"), u(u"\u0622مر"), u(u"\u0623مر"), u(u"\u0625مر"), u(u"م\u0648من"),
-        u(u"م\u0624من"), u(u"فاطم\u0647"), u(u"فاطم\u0629"), u(u"حسن"), u(u"حسن/حسین"), u(u"حسن/عل\u06CC"),
-        u(u"نرگس"), u(u"زمرد"), u(u"یتیم"), "quran", "QURAN", "Quran", u(u"م\u06CCکند"), u(u"م\u06CC\u200Cکند"),
-        u(u"م\u06CC"), u(u"کند"), u(u"عل\u06CCرضا"), u(u"رضا"), u(u"هد\u0649ها"), u(u"هد\u06CCها"), u(u"هد\u0649"),
-        u(u"صبر\u060Cامید"), u(u"یک/دو/سه/چهار/پنج/شش/هفت/هشت/نه"), "kelvin", "sun", "KELVIN",
-        u(u"\u0621"), u(u"\u06C0"), "a", u(u"بب"), u(u"ببب"), u(u"ب"), QString(100, QChar(0x0628)),
-        QString(64, QChar(0x0628)), "1400", u(u"۱۴۰۰"), u(u"١٤٠٠"), u(u"مسئله"), u(u"رئیس"), u(u"خانهها"), u(u"خانه"),
-        u(u"ها"), u(u"بت"), u(u"ب/ت"), "abcd", "ab", "cd", "foo_bar", "foo", u(u"عــلی"), u(u"فاطمه"), u(u"نمی"),
-        u(u"نم"), u(u"می"), u(u"ن"), u(u"متن/عنوان"), u(u"حسن;حسین+عل\u06CC"), u(u"حسن/حسن/حسن"),
+        u(u"عل\u06CC"),
+        u(u"عل\u064A"),
+        u(u"\u0639\u064E\u0644\u0650\u06CC"),
+        u(u"عل\u0649"),
+        u(u"\u06A9تاب"),
+        u(u"\u0643تاب"),
+        u(u"\u0627مر"),
+        u(u"\u0622مر"),
+        u(u"\u0623مر"),
+        u(u"\u0625مر"),
+        u(u"م\u0648من"),
+        u(u"م\u0624من"),
+        u(u"فاطم\u0647"),
+        u(u"فاطم\u0629"),
+        u(u"حسن"),
+        u(u"حسن/حسین"),
+        u(u"حسن/عل\u06CC"),
+        u(u"نرگس"),
+        u(u"زمرد"),
+        u(u"یتیم"),
+        "quran",
+        "QURAN",
+        "Quran",
+        u(u"م\u06CCکند"),
+        u(u"م\u06CC\u200Cکند"),
+        u(u"م\u06CC"),
+        u(u"کند"),
+        u(u"عل\u06CCرضا"),
+        u(u"رضا"),
+        u(u"هد\u0649ها"),
+        u(u"هد\u06CCها"),
+        u(u"هد\u0649"),
+        u(u"صبر\u060Cامید"),
+        u(u"یک/دو/سه/چهار/پنج/شش/هفت/هشت/نه"),
+        "kelvin",
+        "sun",
+        "KELVIN",
+        u(u"\u0621"),
+        u(u"\u06C0"),
+        "a",
+        u(u"بب"),
+        u(u"ببب"),
+        u(u"ب"),
+        QString(100, QChar(0x0628)),
+        QString(64, QChar(0x0628)),
+        "1400",
+        u(u"۱۴۰۰"),
+        u(u"١٤٠٠"),
+        u(u"مسئله"),
+        u(u"رئیس"),
+        u(u"خانهها"),
+        u(u"خانه"),
+        u(u"ها"),
+        u(u"بت"),
+        u(u"ب/ت"),
+        "abcd",
+        "ab",
+        "cd",
+        "foo_bar",
+        "foo",
+        u(u"عــلی"),
+        u(u"فاطمه"),
+        u(u"نمی"),
+        u(u"نم"),
+        u(u"می"),
+        u(u"ن"),
+        u(u"متن/عنوان"),
+        u(u"حسن;حسین+عل\u06CC"),
+        u(u"حسن/حسن/حسن"),
     };
     for (const QString &query : plain)
         QTest::newRow(qPrintable("text: " + query)) << query << 1 << true;
@@ -856,8 +947,9 @@ void TestSearch::indexEqualsScan_data()
     QTest::newRow("title, persian") << u(u"نرگس") << 0 << true;
     QTest::newRow("title word not in texts") << "word" << 1 << true;
     const QStringList syntax = {
-        u(u"\u06A9#ب"), u(u"«عل\u06CC"), u(u"رفت»"), u(u"عل\u06CC("), u(u"عل\u06CC|حسن"), u(u"\\w+\u06CC"),
-        "   ", ",/", u(u"حسن, ,حسین"), u(u"حسن آمد"), u(u"ب\u0670"), "\U0001D400", u(u"a.b"), u(u"عل\u06CC/ح.ن"),
+        u(u"\u06A9#ب"),   u(u"«عل\u06CC"), u(u"رفت»"), u(u"عل\u06CC("),    u(u"عل\u06CC|حسن"),
+        u(u"\\w+\u06CC"), "   ",           ",/",       u(u"حسن, ,حسین"),   u(u"حسن آمد"),
+        u(u"ب\u0670"),    "\U0001D400",    u(u"a.b"),  u(u"عل\u06CC/ح.ن"),
     };
     for (const QString &query : syntax)
         QTest::newRow(qPrintable("scan: " + query)) << query << 1 << false;
@@ -919,7 +1011,9 @@ void TestSearch::indexOnGeneratedCorpus()
     QStringList queries = words;
     for (int i = 3; i < words.size(); i += 5)
         queries << words.at(i) + "/" + words.at(i - 3) << QStringList(words.mid(i - 3, 4)).join(u(u"\u060C"));
-    queries << "quran" << "ISBN" << "page/Quran";
+    queries << "quran"
+            << "ISBN"
+            << "page/Quran";
     for (const QString &query : std::as_const(queries)) {
         const QStringList expected = column(runSearch(scan, query).get(), 2);
         QCOMPARE(column(runSearch(indexed, query).get(), 2), expected);
@@ -1105,8 +1199,8 @@ void TestSearch::snippet_data()
     QTest::newRow("every match in the window, two terms")
         << u(u"حسن و ") + ali + u(u" و حسن") << ali + u(u"/حسن")
         << mark + u(u"حسن") + "</b>" + u(u" و ") + mark + ali + "</b>" + u(u" و ") + mark + u(u"حسن") + "</b>";
-    QTest::newRow("line breaks become blanks, html escaped") << u(u"<x>\n") + ali << ali
-                                                             << "&lt;x&gt; " + mark + ali + "</b>";
+    QTest::newRow("line breaks become blanks, html escaped")
+        << u(u"<x>\n") + ali << ali << "&lt;x&gt; " + mark + ali + "</b>";
     QTest::newRow("no match gives the beginning") << "quran " + filler + filler << "Quran"
                                                   << "quran " + filler + filler.left(14) + QChar(0x2026);
     QTest::newRow("rich text shown as the pane shows it, nothing loaded")

@@ -71,11 +71,16 @@ void TestStore::quoting_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("literal");
-    QTest::newRow("plain") << "abc" << "'abc'";
-    QTest::newRow("empty") << "" << "''";
-    QTest::newRow("one quote") << "O'Reilly" << "'O''Reilly'";
-    QTest::newRow("only quotes") << "''" << "''''''";
-    QTest::newRow("injection") << "'); DROP TABLE table1; --" << "'''); DROP TABLE table1; --'";
+    QTest::newRow("plain") << "abc"
+                           << "'abc'";
+    QTest::newRow("empty") << ""
+                           << "''";
+    QTest::newRow("one quote") << "O'Reilly"
+                               << "'O''Reilly'";
+    QTest::newRow("only quotes") << "''"
+                                 << "''''''";
+    QTest::newRow("injection") << "'); DROP TABLE table1; --"
+                               << "'''); DROP TABLE table1; --'";
 }
 
 void TestStore::quoting()
@@ -186,9 +191,12 @@ void TestStore::update_data()
     QTest::addColumn<QStringList>("condition"); // column1, value1, column2, value2, column3, value3
     QTest::addColumn<QString>("op");
     QTest::addColumn<QStringList>("changed");
-    QTest::newRow("one condition") << QStringList{"Parent_ID", "7", "", "", "", ""} << "=" << QStringList{"1", "2", "3"};
-    QTest::newRow("two conditions") << QStringList{"Parent_ID", "7", "Type", "1", "", ""} << "=" << QStringList{"1", "3"};
-    QTest::newRow("three conditions") << QStringList{"Parent_ID", "7", "Type", "1", "id", "3"} << "=" << QStringList{"3"};
+    QTest::newRow("one condition") << QStringList{"Parent_ID", "7", "", "", "", ""} << "="
+                                   << QStringList{"1", "2", "3"};
+    QTest::newRow("two conditions") << QStringList{"Parent_ID", "7", "Type", "1", "", ""} << "="
+                                    << QStringList{"1", "3"};
+    QTest::newRow("three conditions") << QStringList{"Parent_ID", "7", "Type", "1", "id", "3"} << "="
+                                      << QStringList{"3"};
     QTest::newRow("other operator") << QStringList{"id", "2", "", "", "", ""} << ">" << QStringList{"3", "4"};
     QTest::newRow("quote in condition") << QStringList{"Name", "it's", "", "", "", ""} << "=" << QStringList{"4"};
 }
@@ -281,7 +289,8 @@ void TestStore::seedShape()
     WorkingDir dir;
     DBConnection db(QStringLiteral("db"));
     Seeding::seedIfNeeded(&db, Utility());
-    const QList<QStringList> roots = db.select("SELECT id, Name, ordering FROM table1 WHERE Parent_ID='0' ORDER BY ordering;");
+    const QList<QStringList> roots = db.select(
+        "SELECT id, Name, ordering FROM table1 WHERE Parent_ID='0' ORDER BY ordering;");
     QCOMPARE(roots.value(2), (QStringList{"1", "2", "3", "4", "5"}));
     QCOMPARE(roots[0][3], QStringLiteral("521072886"));
     QCOMPARE(roots[0][4], QStringLiteral("522442372"));
@@ -297,8 +306,10 @@ void TestStore::seedShape()
                                   QString::fromUtf8("دیگر محصولات"), QString::fromUtf8("ارتباط با ما")}}));
     QCOMPARE(db.select("SELECT BookId, count(*) FROM table1Value GROUP BY BookId ORDER BY BookId;"),
              (QList<QStringList>{{"0", "521072886", "522442372", ""}, {"1", "48", "4", "76"}}));
-    QCOMPARE(count(db, "SELECT count(*) FROM table1 WHERE Type=1 AND "
-                       "(SELECT count(*) FROM table1Value WHERE idText=table1.id) <> 1;"), 0);
+    QCOMPARE(count(db,
+                   "SELECT count(*) FROM table1 WHERE Type=1 AND "
+                   "(SELECT count(*) FROM table1Value WHERE idText=table1.id) <> 1;"),
+             0);
     QCOMPARE(count(db, "SELECT count(*) FROM table1 WHERE id IN ('12') OR Parent_ID IN ('12','123','124');"), 0);
     QVERIFY(count(db, "SELECT min(length(Text)) FROM table1Value;") < 100);
     QVERIFY(count(db, "SELECT max(length(Text)) FROM table1Value;") > 20000);

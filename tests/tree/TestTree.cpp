@@ -46,10 +46,10 @@ std::unique_ptr<DBModel> mainModel(DBConnection &db, bool trashMode = false)
 }
 
 // A library with a nested folder, a trashed subtree and a user's book.
-const QStringList smallLibrary{
-    "1|Alpha|top|F|1",   "11|beta|1|T|1",      "14|Gamma|1|F|2", "141|delta A|14|T|1", "13|a/b|1|T|3",
-    "2|Epsilon|top|T|2", "3|Zeta|top|F|3",     "31|Kappa|3|T|1", "4|Empty|top|F|4",    "9|Bin|trash|F|1",
-    "91|gone|9|T|1",     "92|lost A|trash|T|2", "5|Mine|books|F|1", "51|page|5|T|1"};
+const QStringList smallLibrary{"1|Alpha|top|F|1",  "11|beta|1|T|1",     "14|Gamma|1|F|2", "141|delta A|14|T|1",
+                               "13|a/b|1|T|3",     "2|Epsilon|top|T|2", "3|Zeta|top|F|3", "31|Kappa|3|T|1",
+                               "4|Empty|top|F|4",  "9|Bin|trash|F|1",   "91|gone|9|T|1",  "92|lost A|trash|T|2",
+                               "5|Mine|books|F|1", "51|page|5|T|1"};
 
 // Answers the next context menu popup with "close", recording its actions.
 QStringList contextMenuOf(DbTreeView &view)
@@ -145,8 +145,9 @@ void TestTree::rowLayout()
     QCOMPARE(cells, (QStringList{"beta", "11", "1", "1", "1", "7"}));
     const QStandardItem *textName = model->itemFromIndex(text);
     QCOMPARE(textName->icon().cacheKey(), model->itemIcon.cacheKey());
-    QCOMPARE(textName->flags(), Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled
-                                    | Qt::ItemIsDropEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+    QCOMPARE(textName->flags(),
+             Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled
+                 | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
     QVERIFY(!textName->data(Qt::CheckStateRole).isValid());
     for (int column = 1; column < 6; ++column)
         QCOMPARE(model->itemFromIndex(text.siblingAtColumn(column))->flags(), QStandardItem().flags());
@@ -177,12 +178,17 @@ void TestTree::displayCleaning_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("plain") << "Book one" << "Book one";
-    QTest::newRow("markup characters") << "{a}/b+c/" << "abc";
-    QTest::newRow("line breaks") << "first\nsecond\n" << "first second ";
-    QTest::newRow("all together") << "x{\n}+/y" << "x y";
+    QTest::newRow("plain") << "Book one"
+                           << "Book one";
+    QTest::newRow("markup characters") << "{a}/b+c/"
+                                       << "abc";
+    QTest::newRow("line breaks") << "first\nsecond\n"
+                                 << "first second ";
+    QTest::newRow("all together") << "x{\n}+/y"
+                                  << "x y";
     QTest::newRow("persian") << QString::fromUtf8("کتاب/ {اول}") << QString::fromUtf8("کتاب اول");
-    QTest::newRow("only markup") << "{}+/" << "";
+    QTest::newRow("only markup") << "{}+/"
+                                 << "";
 }
 
 // Names lose "{", "}", "+" and "/" and go on one line; the store keeps them.
@@ -244,9 +250,8 @@ void TestTree::modes_data()
 {
     QTest::addColumn<bool>("trashMode");
     QTest::addColumn<QStringList>("tree");
-    QTest::newRow("main") << false
-                          << QStringList{"1",   "  11", "  14", "    141", "  13", "2", "3", "  31", "4",
-                                         "12",  "  5",  "    51"};
+    QTest::newRow("main") << false << QStringList{"1", "  11", "  14", "    141", "  13", "2",
+                                                  "3", "  31", "4",    "12",      "  5",  "    51"};
     // The trash shows its folder with the whole subtree; the user's books follow.
     QTest::newRow("trash") << true << QStringList{"9", "  91", "92", "12", "  5", "    51"};
 }
@@ -313,11 +318,11 @@ void TestTree::eventsAfterEveryRow()
     const auto model = mainModel(db);
     int inserted = 0;
     QList<int> seen;
-    connect(model.get(), &QAbstractItemModel::rowsInserted, model.get(),
-            [&](const QModelIndex &, int first, int last) {
-                inserted += last - first + 1;
-                QMetaObject::invokeMethod(model.get(), [&, at = inserted] { seen.append(at); }, Qt::QueuedConnection);
-            });
+    connect(model.get(), &QAbstractItemModel::rowsInserted, model.get(), [&](const QModelIndex &, int first, int last) {
+        inserted += last - first + 1;
+        QMetaObject::invokeMethod(
+            model.get(), [&, at = inserted] { seen.append(at); }, Qt::QueuedConnection);
+    });
     model->reload();
     // The user-books row is appended last, its books below it while detached.
     QCOMPARE(inserted, 10);
@@ -341,7 +346,8 @@ void TestTree::reloadDuringLoad()
             model.get(), &QAbstractItemModel::rowsInserted, model.get(), [&](const QModelIndex &, int first, int last) {
                 inserted += last - first + 1;
                 if (inserted == interruptAt)
-                    QMetaObject::invokeMethod(model.get(), [&] { model->reload(); }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        model.get(), [&] { model->reload(); }, Qt::QueuedConnection);
             });
         model->reload();
         disconnect(hook);
@@ -360,10 +366,11 @@ void TestTree::notAForest_data()
                                          << QStringList{"5", "  5", "  6", "12"} << "5" << QStringList{"5", "6"};
     QTest::newRow("two folders in a ring") << QStringList{"1|A|top|F|1", "2|B|1|F|1", "1|A again|2|F|1"}
                                            << QStringList{"1", "  2", "    1", "12"} << "1" << QStringList{"2", "1"};
-    QTest::newRow("folder with the top-level id") << QStringList{"0|zero|top|F|1", "7|t|top|T|2"}
-                                                  << QStringList{"0", "7", "12"} << "0" << QStringList{"0", "7"};
-    QTest::newRow("ring through the user books") << QStringList{"12|loop|books|F|1", "13|t|12|T|2"}
-                                                 << QStringList{"12", "  12", "  13"} << "12" << QStringList{"12", "13"};
+    QTest::newRow("folder with the top-level id")
+        << QStringList{"0|zero|top|F|1", "7|t|top|T|2"} << QStringList{"0", "7", "12"} << "0" << QStringList{"0", "7"};
+    QTest::newRow("ring through the user books")
+        << QStringList{"12|loop|books|F|1", "13|t|12|T|2"} << QStringList{"12", "  12", "  13"} << "12"
+        << QStringList{"12", "13"};
 }
 
 // Stored rows that are their own ancestors: each node is descended into once.
@@ -401,16 +408,18 @@ void TestTree::childsIdOrder()
     QFETCH(QStringList, collected);
     WorkingDir dir;
     DBConnection db("db");
-    writeLibrary(db, {"1|A|top|F|1", "t2|t2|1|T|3", "t1|t1|1|T|2", "F|F|1|F|1", "x|x|F|T|2", "y|y|F|T|1",
-                      "9|bin|trash|F|1", "91|g|9|T|1"});
+    writeLibrary(db,
+                 {"1|A|top|F|1", "t2|t2|1|T|3", "t1|t1|1|T|2", "F|F|1|F|1", "x|x|F|T|2", "y|y|F|T|1", "9|bin|trash|F|1",
+                  "91|g|9|T|1"});
     const auto model = mainModel(db);
     QSignalSpy folders(model.get(), &DBModel::childFinded);
     model->childsId = QStringList{"kept"};
     model->getChildsId(id);
     QCOMPARE(model->childsId, QStringList{"kept"} + collected);
     for (const QList<QVariant> &signal : folders)
-        QCOMPARE(db.selectValue("SELECT Type FROM table1 WHERE id=" + DBConnection::quote(signal.at(0).toString()) + ";"),
-                 TableCodes::FolderType);
+        QCOMPARE(
+            db.selectValue("SELECT Type FROM table1 WHERE id=" + DBConnection::quote(signal.at(0).toString()) + ";"),
+            TableCodes::FolderType);
     QVERIFY(db.errors.isEmpty());
 }
 
@@ -447,8 +456,9 @@ void TestTree::signalsInLoadOrder()
             [&](QStandardItem *, QStandardItem *id) { events.append("folder " + id->text()); });
     model->reload();
     // The user-books row is filled while detached and appended last.
-    QCOMPARE(events, (QStringList{"row 1", "folder 1", "row 11", "row 14", "folder 14", "row 141", "row 13",
-                                  "row 2", "row 3", "folder 3", "row 31", "row 4", "folder 4", "folder 5", "row 12"}));
+    QCOMPARE(events,
+             (QStringList{"row 1", "folder 1", "row 11", "row 14", "folder 14", "row 141", "row 13", "row 2", "row 3",
+                          "folder 3", "row 31", "row 4", "folder 4", "folder 5", "row 12"}));
 }
 
 // A chain of nested folders deeper than the call stack could hold when each
@@ -459,10 +469,11 @@ void TestTree::deepChainLoadsWhole()
     WorkingDir dir;
     DBConnection db("db");
     writeLibrary(db, {});
-    QCOMPARE(db.exec(QStringLiteral("WITH RECURSIVE chain(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM chain WHERE n < %1) "
-                                    "INSERT INTO table1 (id, Name, Parent_ID, Type, ordering) "
-                                    "SELECT n, 'level ' || n, n - 1, 0, 1 FROM chain;"
-                                    "INSERT INTO table1 (id, Name, Parent_ID, Type, ordering) VALUES ('leaf', 'leaf', %1, 1, 1);")
+    QCOMPARE(db.exec(QStringLiteral(
+                         "WITH RECURSIVE chain(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM chain WHERE n < %1) "
+                         "INSERT INTO table1 (id, Name, Parent_ID, Type, ordering) "
+                         "SELECT n, 'level ' || n, n - 1, 0, 1 FROM chain;"
+                         "INSERT INTO table1 (id, Name, Parent_ID, Type, ordering) VALUES ('leaf', 'leaf', %1, 1, 1);")
                          .arg(depth),
                      "ok"),
              QStringLiteral("ok"));
@@ -492,11 +503,12 @@ void TestTree::deepChainCollectsWhole()
     DBConnection db("db");
     writeLibrary(db, {});
     const auto model = mainModel(db);
-    QCOMPARE(db.exec(QStringLiteral("CREATE INDEX parents ON table1 (Parent_ID);"
-                                    "WITH RECURSIVE chain(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM chain WHERE n < %1) "
-                                    "INSERT INTO table1 (id, Name, Parent_ID, Type, ordering) "
-                                    "SELECT n, 'level ' || n, n - 1, 0, 1 FROM chain;"
-                                    "INSERT INTO table1 (id, Name, Parent_ID, Type, ordering) VALUES ('leaf', 'leaf', %1, 1, 1);")
+    QCOMPARE(db.exec(QStringLiteral(
+                         "CREATE INDEX parents ON table1 (Parent_ID);"
+                         "WITH RECURSIVE chain(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM chain WHERE n < %1) "
+                         "INSERT INTO table1 (id, Name, Parent_ID, Type, ordering) "
+                         "SELECT n, 'level ' || n, n - 1, 0, 1 FROM chain;"
+                         "INSERT INTO table1 (id, Name, Parent_ID, Type, ordering) VALUES ('leaf', 'leaf', %1, 1, 1);")
                          .arg(depth),
                      "ok"),
              QStringLiteral("ok"));
@@ -530,8 +542,15 @@ void TestTree::configurations_data()
     QTest::addColumn<QStringList>("menu");
     QTest::newRow("read-only browser") << false << false << int(QAbstractItemView::NoEditTriggers) << QStringList{};
     QTest::newRow("editable tree") << true << false << int(QAbstractItemView::DoubleClicked)
-                                   << QStringList{"افزودن ", "افزودن سرشاخه", "بدون والد شود", "انتخاب جهت انتقال", "انتقال انتخاب شده به اینجا",
-                                                  "ادغام", "ویرایش ترتیب و چینش", "انتقال به سطل بازیافت", "نمایش سطل بازیافت"};
+                                   << QStringList{"افزودن ",
+                                                  "افزودن سرشاخه",
+                                                  "بدون والد شود",
+                                                  "انتخاب جهت انتقال",
+                                                  "انتقال انتخاب شده به اینجا",
+                                                  "ادغام",
+                                                  "ویرایش ترتیب و چینش",
+                                                  "انتقال به سطل بازیافت",
+                                                  "نمایش سطل بازیافت"};
     QTest::newRow("trash tree") << true << true << int(QAbstractItemView::DoubleClicked)
                                 << QStringList{"بازگردانی انتخاب شده ها", "حذف همیشگی انتخاب شده ها", "خالی کردن تراش"};
 }
@@ -578,12 +597,21 @@ void TestTree::actions()
     QWidget window;
     DBModel model(&db, &window, TableCodes::TreeTable, TableCodes::OrderColumn, false);
     DbTreeView view(&db, &window, TableCodes::TreeTable, &model, false, false);
-    const QList<QAction *> owned{view.addAct,     view.addFolderAct, view.toTopAct,     view.chooseAct,
-                                 view.moveHereAct, view.mergeAct,    view.orderAct,     view.toTrashAct,
-                                 view.showTrashAct, view.restoreAct, view.deleteAct,    view.emptyTrashAct};
-    const QStringList texts{"افزودن ",      "افزودن سرشاخه", "بدون والد شود",   "انتخاب جهت انتقال",
-                            "انتقال انتخاب شده به اینجا", "ادغام",     "ویرایش ترتیب و چینش",   "انتقال به سطل بازیافت",
-                            "نمایش سطل بازیافت", "بازگردانی انتخاب شده ها",  "حذف همیشگی انتخاب شده ها",  "خالی کردن تراش"};
+    const QList<QAction *> owned{view.addAct,       view.addFolderAct, view.toTopAct,  view.chooseAct,
+                                 view.moveHereAct,  view.mergeAct,     view.orderAct,  view.toTrashAct,
+                                 view.showTrashAct, view.restoreAct,   view.deleteAct, view.emptyTrashAct};
+    const QStringList texts{"افزودن ",
+                            "افزودن سرشاخه",
+                            "بدون والد شود",
+                            "انتخاب جهت انتقال",
+                            "انتقال انتخاب شده به اینجا",
+                            "ادغام",
+                            "ویرایش ترتیب و چینش",
+                            "انتقال به سطل بازیافت",
+                            "نمایش سطل بازیافت",
+                            "بازگردانی انتخاب شده ها",
+                            "حذف همیشگی انتخاب شده ها",
+                            "خالی کردن تراش"};
     for (int i = 0; i < owned.size(); ++i) {
         QCOMPARE(owned.at(i)->text(), texts.at(i));
         QCOMPARE(owned.at(i)->parent(), &window);
@@ -611,10 +639,17 @@ void TestTree::contextMenu_data()
     QTest::addColumn<bool>("trashView");
     QTest::addColumn<QStringList>("menu");
     QTest::newRow("read-only browser") << false << false << QStringList{"no menu"};
-    QTest::newRow("editable tree") << true << false
-                                   << QStringList{"افزودن ", "افزودن سرشاخه", "بدون والد شود", "انتخاب جهت انتقال", "انتقال انتخاب شده به اینجا",
-                                                  "ادغام", "ویرایش ترتیب و چینش", "انتقال به سطل بازیافت", "نمایش سطل بازیافت"};
-    QTest::newRow("trash tree") << true << true << QStringList{"بازگردانی انتخاب شده ها", "حذف همیشگی انتخاب شده ها", "خالی کردن تراش"};
+    QTest::newRow("editable tree") << true << false << QStringList{"افزودن ",
+                                                                   "افزودن سرشاخه",
+                                                                   "بدون والد شود",
+                                                                   "انتخاب جهت انتقال",
+                                                                   "انتقال انتخاب شده به اینجا",
+                                                                   "ادغام",
+                                                                   "ویرایش ترتیب و چینش",
+                                                                   "انتقال به سطل بازیافت",
+                                                                   "نمایش سطل بازیافت"};
+    QTest::newRow("trash tree") << true << true
+                                << QStringList{"بازگردانی انتخاب شده ها", "حذف همیشگی انتخاب شده ها", "خالی کردن تراش"};
 }
 
 // A real right click on a row of the shown view.
@@ -677,8 +712,9 @@ void TestTree::expandingLoadsChildlessChildren()
     DbTreeView view(&db, nullptr, TableCodes::TreeTable, &model, false, false);
     addRows(db, {"111|under a text|11|T|1", "112|new folder|11|F|2", "1121|leaf|112|T|1", "142|late|14|T|2"});
     view.expand(indexOfId(model, "1"));
-    QCOMPARE(dump(model), (QStringList{"1", "  11", "    111", "    112", "      1121", "  14", "    141", "  13", "2",
-                                       "3", "  31", "4", "12", "  5", "    51"}));
+    QCOMPARE(dump(model),
+             (QStringList{"1", "  11", "    111", "    112", "      1121", "  14", "    141", "  13", "2", "3", "  31",
+                          "4", "12", "  5", "    51"}));
     // Expanding again finds every child with rows or still without any.
     view.collapse(indexOfId(model, "1"));
     view.expand(indexOfId(model, "1"));
@@ -725,15 +761,21 @@ void TestTree::find_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("steps"); // n: next, p: previous, x: erase the text
     QTest::addColumn<QStringList>("current"); // after typing, then after each step
-    QTest::newRow("next wraps") << "a" << "nnnnnnnn"
-                                << QStringList{"1", "11", "14", "141", "13", "3", "31", "51", "1"};
-    QTest::newRow("previous stops at the first") << "a" << "nnppp" << QStringList{"1", "11", "14", "11", "1", "1"};
-    QTest::newRow("case ignored") << "DELTA" << "np" << QStringList{"141", "141", "141"};
-    QTest::newRow("shown names") << "ab" << "n" << QStringList{"13", "13"};
-    QTest::newRow("removed characters") << "a/b" << "np" << QStringList{"1", "1", "1"};
+    QTest::newRow("next wraps") << "a"
+                                << "nnnnnnnn" << QStringList{"1", "11", "14", "141", "13", "3", "31", "51", "1"};
+    QTest::newRow("previous stops at the first") << "a"
+                                                 << "nnppp" << QStringList{"1", "11", "14", "11", "1", "1"};
+    QTest::newRow("case ignored") << "DELTA"
+                                  << "np" << QStringList{"141", "141", "141"};
+    QTest::newRow("shown names") << "ab"
+                                 << "n" << QStringList{"13", "13"};
+    QTest::newRow("removed characters") << "a/b"
+                                        << "np" << QStringList{"1", "1", "1"};
     // The shown view made its first row current when it took the focus.
-    QTest::newRow("no match") << "xyz" << "np" << QStringList{"1", "1", "1"};
-    QTest::newRow("erased text keeps hits") << "gam" << "xnp" << QStringList{"14", "14", "14", "14"};
+    QTest::newRow("no match") << "xyz"
+                              << "np" << QStringList{"1", "1", "1"};
+    QTest::newRow("erased text keeps hits") << "gam"
+                                            << "xnp" << QStringList{"14", "14", "14", "14"};
 }
 
 void TestTree::find()
@@ -812,9 +854,9 @@ void TestTree::readOnlyViewWritesNothing()
     view.selectionModel()->select(indexOfId(model, "14"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     model.itemFromIndex(indexOfId(model, "11"))->setText("renamed");
     model.itemFromIndex(indexOfId(model, "14").siblingAtColumn(4))->setText("1");
-    for (QAction *action : {view.addAct, view.addFolderAct, view.toTopAct, view.chooseAct, view.moveHereAct,
-                            view.mergeAct, view.orderAct, view.toTrashAct, view.showTrashAct, view.restoreAct,
-                            view.deleteAct, view.emptyTrashAct})
+    for (QAction *action :
+         {view.addAct, view.addFolderAct, view.toTopAct, view.chooseAct, view.moveHereAct, view.mergeAct, view.orderAct,
+          view.toTrashAct, view.showTrashAct, view.restoreAct, view.deleteAct, view.emptyTrashAct})
         action->trigger();
     QCOMPARE(storeContents(db), before);
     QCOMPARE(renamed.size(), 0);
@@ -853,12 +895,18 @@ void TestTree::treeEvent_data()
     QTest::addColumn<bool>("shows");
     QTest::addColumn<QString>("plainText");
     QTest::addColumn<QString>("label");
-    QTest::newRow("plain text") << "101" << true << "line one\nline two" << "plain/{x}\nname";
-    QTest::newRow("rich text") << "102" << true << "para bold" << "html";
-    QTest::newRow("no text row") << "103" << true << "" << "bare";
-    QTest::newRow("folder") << "100" << false << "" << "";
-    QTest::newRow("user books") << "12" << false << "" << "";
-    QTest::newRow("empty area") << "" << false << "" << "";
+    QTest::newRow("plain text") << "101" << true << "line one\nline two"
+                                << "plain/{x}\nname";
+    QTest::newRow("rich text") << "102" << true << "para bold"
+                               << "html";
+    QTest::newRow("no text row") << "103" << true << ""
+                                 << "bare";
+    QTest::newRow("folder") << "100" << false << ""
+                            << "";
+    QTest::newRow("user books") << "12" << false << ""
+                                << "";
+    QTest::newRow("empty area") << "" << false << ""
+                                << "";
 }
 
 // A click in the main window's tree: a text item's text shows in tab 1,
@@ -873,10 +921,13 @@ void TestTree::treeEvent()
     {
         DBConnection db("db");
         writeLibrary(db, {"100|Books|top|F|1", "101|x|100|T|1", "102|html|100|T|2", "103|bare|100|F|3"});
-        db.exec("UPDATE table1 SET Name=" + DBConnection::quote("plain/{x}\nname") + " WHERE id=101;"
-                "UPDATE table1 SET Type=1 WHERE id=103;"
-                "UPDATE table1Value SET Text=" + DBConnection::quote("line one\nline two") + " WHERE idText=101;"
-                "UPDATE table1Value SET Text='<p>para <b>bold</b></p>' WHERE idText=102;",
+        db.exec("UPDATE table1 SET Name=" + DBConnection::quote("plain/{x}\nname")
+                    + " WHERE id=101;"
+                      "UPDATE table1 SET Type=1 WHERE id=103;"
+                      "UPDATE table1Value SET Text="
+                    + DBConnection::quote("line one\nline two")
+                    + " WHERE idText=101;"
+                      "UPDATE table1Value SET Text='<p>para <b>bold</b></p>' WHERE idText=102;",
                 "ok");
         QVERIFY(db.errors.isEmpty());
     }

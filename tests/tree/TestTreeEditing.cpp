@@ -37,10 +37,10 @@ namespace {
 
 // A nested folder, a trashed subtree and a user's book; book ids 77 on the
 // first folder and its text, 88 on the top-level text.
-const QStringList smallLibrary{
-    "1|Alpha|top|F|1",   "11|beta|1|T|1",      "14|Gamma|1|F|2", "141|delta A|14|T|1", "13|a/b|1|T|3",
-    "2|Epsilon|top|T|2", "3|Zeta|top|F|3",     "31|Kappa|3|T|1", "4|Empty|top|F|4",    "9|Bin|trash|F|1",
-    "91|gone|9|T|1",     "92|lost A|trash|T|2", "5|Mine|books|F|1", "51|page|5|T|1"};
+const QStringList smallLibrary{"1|Alpha|top|F|1",  "11|beta|1|T|1",     "14|Gamma|1|F|2", "141|delta A|14|T|1",
+                               "13|a/b|1|T|3",     "2|Epsilon|top|T|2", "3|Zeta|top|F|3", "31|Kappa|3|T|1",
+                               "4|Empty|top|F|4",  "9|Bin|trash|F|1",   "91|gone|9|T|1",  "92|lost A|trash|T|2",
+                               "5|Mine|books|F|1", "51|page|5|T|1"};
 
 const QString attention = QStringLiteral("توجه");
 
@@ -75,7 +75,8 @@ struct Library
     // Parent_ID and ordering of a stored row, or "none".
     QString placeOf(const QString &id)
     {
-        const QList<QStringList> row = db.select("SELECT Parent_ID, ordering FROM table1 WHERE id=" + DBConnection::quote(id) + ";");
+        const QList<QStringList> row = db.select(
+            "SELECT Parent_ID, ordering FROM table1 WHERE id=" + DBConnection::quote(id) + ";");
         return row.value(0).isEmpty() ? QStringLiteral("none") : row[0][0] + "/" + row[1][0];
     }
     int count(const QString &sql) { return db.selectValue(sql).toInt(); }
@@ -235,8 +236,8 @@ void TestTreeEditing::dialogTexts()
     answerNextModal([&](QWidget *modal) {
         auto *dialog = qobject_cast<AddDirSubDialog *>(modal);
         QVERIFY(dialog);
-        texts = QStringList{dialog->windowTitle(),         dialog->nameLabel->text(), dialog->okButton->text(),
-                            dialog->cancelButton->text(),  dialog->noParentBox->text(), dialog->asDirBox->text()};
+        texts = QStringList{dialog->windowTitle(),        dialog->nameLabel->text(),   dialog->okButton->text(),
+                            dialog->cancelButton->text(), dialog->noParentBox->text(), dialog->asDirBox->text()};
         rightToLeft = dialog->layoutDirection() == Qt::RightToLeft;
         folderChecked = dialog->asDirBox->isChecked();
         noParentChecked = dialog->noParentBox->isChecked();
@@ -270,9 +271,9 @@ void TestTreeEditing::actionsOutsideTheirTree()
     library.makeCurrent(trashView ? "9" : "1");
     library.view->chooseAct->trigger();
     const QList<QAction *> foreign = trashView
-        ? QList<QAction *>{library.view->addAct, library.view->addFolderAct, library.view->toTopAct,
-                           library.view->moveHereAct, library.view->mergeAct, library.view->orderAct,
-                           library.view->toTrashAct, library.view->showTrashAct}
+        ? QList<QAction *>{library.view->addAct,      library.view->addFolderAct, library.view->toTopAct,
+                           library.view->moveHereAct, library.view->mergeAct,     library.view->orderAct,
+                           library.view->toTrashAct,  library.view->showTrashAct}
         : QList<QAction *>{library.view->restoreAct, library.view->deleteAct, library.view->emptyTrashAct};
     NoModal none;
     for (QAction *action : foreign)
@@ -284,20 +285,28 @@ void TestTreeEditing::actionsOutsideTheirTree()
 
 void TestTreeEditing::addPlacement_data()
 {
-    QTest::addColumn<QString>("current");   // empty: nothing current
-    QTest::addColumn<bool>("headBranch");   // add head branch instead of add
-    QTest::addColumn<bool>("noParent");     // tick "without parent"
+    QTest::addColumn<QString>("current"); // empty: nothing current
+    QTest::addColumn<bool>("headBranch"); // add head branch instead of add
+    QTest::addColumn<bool>("noParent"); // tick "without parent"
     QTest::addColumn<bool>("folderPreset"); // the folder box as the dialog opens
-    QTest::addColumn<QString>("stored");    // Parent_ID/ordering/BookId/Type
+    QTest::addColumn<QString>("stored"); // Parent_ID/ordering/BookId/Type
     QTest::addColumn<QString>("shownUnder"); // id of the parent row in the view, "root" for the top level
-    QTest::newRow("folder current") << "1" << false << false << false << "1/4/77/1" << "1";
-    QTest::newRow("empty folder current") << "4" << false << false << false << "4/1//1" << "4";
-    QTest::newRow("head branch beside a text") << "11" << true << false << true << "1/4/77/0" << "1";
-    QTest::newRow("text beside a text") << "11" << false << false << false << "1/4/77/1" << "1";
-    QTest::newRow("top-level text current") << "2" << false << false << false << "0/5/88/1" << "root";
-    QTest::newRow("without parent") << "11" << false << true << false << "0/5/0/1" << "root";
-    QTest::newRow("nothing current") << "" << false << false << true << "0/5/0/0" << "root";
-    QTest::newRow("user-books node current") << "12" << false << false << false << "12/2/0/1" << "12";
+    QTest::newRow("folder current") << "1" << false << false << false << "1/4/77/1"
+                                    << "1";
+    QTest::newRow("empty folder current") << "4" << false << false << false << "4/1//1"
+                                          << "4";
+    QTest::newRow("head branch beside a text") << "11" << true << false << true << "1/4/77/0"
+                                               << "1";
+    QTest::newRow("text beside a text") << "11" << false << false << false << "1/4/77/1"
+                                        << "1";
+    QTest::newRow("top-level text current") << "2" << false << false << false << "0/5/88/1"
+                                            << "root";
+    QTest::newRow("without parent") << "11" << false << true << false << "0/5/0/1"
+                                    << "root";
+    QTest::newRow("nothing current") << "" << false << false << true << "0/5/0/0"
+                                     << "root";
+    QTest::newRow("user-books node current") << "12" << false << false << false << "12/2/0/1"
+                                             << "12";
 }
 
 // Where a new item is stored and shown, what it holds, and its text row.
@@ -333,8 +342,8 @@ void TestTreeEditing::addPlacement()
     QVERIFY(QDateTime::fromString(rows[7][0], "yyyy-MM-dd HH:mm:ss").isValid());
     QVERIFY(id.size() >= 9 && id != "1");
     const bool text = rows[4][0] == TableCodes::TextType;
-    const QList<QStringList> texts = library.db.select("SELECT id, idText, BookId, Text, Page FROM table1Value WHERE idText="
-                                                       + DBConnection::quote(id) + ";");
+    const QList<QStringList> texts = library.db.select(
+        "SELECT id, idText, BookId, Text, Page FROM table1Value WHERE idText=" + DBConnection::quote(id) + ";");
     QCOMPARE(texts.value(0).size(), text ? 1 : 0);
     if (text) {
         QCOMPARE(texts[2][0], rows[3][0]);
@@ -525,8 +534,7 @@ void TestTreeEditing::moveFolderWithSubtree()
     QCOMPARE(library.placeOf("1"), QStringLiteral("3/2"));
     QCOMPARE(storeWithout(library.db, {"1"}), others);
     QCOMPARE(dump(*library.model), expectedByQueries(library.db, false));
-    QCOMPARE(dump(*library.model).mid(0, 7),
-             (QStringList{"2", "3", "  31", "  1", "    11", "    14", "      141"}));
+    QCOMPARE(dump(*library.model).mid(0, 7), (QStringList{"2", "3", "  31", "  1", "    11", "    14", "      141"}));
 }
 
 // A folder and one of its descendants become siblings under the target, in
@@ -696,11 +704,16 @@ void TestTreeEditing::liftOrdering_data()
 {
     QTest::addColumn<QString>("largest"); // SQL for the ordering of the last top-level row
     QTest::addColumn<QString>("given");
-    QTest::newRow("whole number") << "41" << "42";
-    QTest::newRow("typed as text") << "'41'" << "42";
-    QTest::newRow("not whole") << "41.5" << "1";
-    QTest::newRow("text") << "'last'" << "1";
-    QTest::newRow("largest number there is") << "9223372036854775807" << "9223372036854775807";
+    QTest::newRow("whole number") << "41"
+                                  << "42";
+    QTest::newRow("typed as text") << "'41'"
+                                   << "42";
+    QTest::newRow("not whole") << "41.5"
+                               << "1";
+    QTest::newRow("text") << "'last'"
+                          << "1";
+    QTest::newRow("largest number there is") << "9223372036854775807"
+                                             << "9223372036854775807";
 }
 
 // The new ordering is one more than the largest, read as a whole number; a
@@ -791,8 +804,10 @@ void TestTreeEditing::trashWindow()
             buttons.append(button->text());
         trashed = dump(*tree->model);
         // Restore a trashed folder and a row inside another trashed folder.
-        tree->selectionModel()->select(indexOfId(*tree->model, "92"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        tree->selectionModel()->select(indexOfId(*tree->model, "93"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        tree->selectionModel()->select(indexOfId(*tree->model, "92"),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        tree->selectionModel()->select(indexOfId(*tree->model, "93"),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
         tree->restoreAct->trigger();
         afterRestore = dump(*tree->model);
         QVERIFY(tree->reloadMark);
@@ -860,8 +875,9 @@ void TestTreeEditing::deleteLeavesUserBooks()
 void TestTreeEditing::emptyTrash()
 {
     Library library(true, true,
-                    smallLibrary + QStringList{"93|inner|9|F|2", "931|deep|93|T|1", "94|one|trash|F|3",
-                                               "941|two|94|F|1", "9411|three|941|T|1"});
+                    smallLibrary
+                        + QStringList{"93|inner|9|F|2", "931|deep|93|T|1", "94|one|trash|F|3", "941|two|94|F|1",
+                                      "9411|three|941|T|1"});
     const QStringList others = storeWithout(library.db, {"9", "91", "92", "93", "931", "94", "941", "9411"});
     {
         NoModal none;
@@ -881,8 +897,9 @@ void TestTreeEditing::emptyTrash()
 // ends and takes the whole ring.
 void TestTreeEditing::purgeEndsOnACycle()
 {
-    Library library(true, true, smallLibrary + QStringList{"7|Loop|trash|F|3", "71|inside|7|F|1", "7|again|71|F|1",
-                                                           "711|text|71|T|2"});
+    Library library(true, true,
+                    smallLibrary
+                        + QStringList{"7|Loop|trash|F|3", "71|inside|7|F|1", "7|again|71|F|1", "711|text|71|T|2"});
     const QStringList others = storeWithout(library.db, {"7", "71", "711"});
     library.select({"7"});
     Box box;
@@ -950,16 +967,16 @@ void TestTreeEditing::descendants_data()
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QString>("id");
     QTest::addColumn<QStringList>("expected");
-    const QStringList tree{"1|A|top|F|1", "t2|t2|1|T|3", "t1|t1|1|T|2", "F|F|1|F|1", "x|x|F|T|2", "y|y|F|T|1",
-                           "9|bin|trash|F|1", "91|g|9|T|1"};
+    const QStringList tree{"1|A|top|F|1", "t2|t2|1|T|3", "t1|t1|1|T|2",     "F|F|1|F|1",
+                           "x|x|F|T|2",   "y|y|F|T|1",   "9|bin|trash|F|1", "91|g|9|T|1"};
     QTest::newRow("folder") << tree << "1" << QStringList{"F", "y", "x", "t1", "t2"};
     QTest::newRow("inner folder") << tree << "F" << QStringList{"y", "x"};
     QTest::newRow("text item") << tree << "t1" << QStringList{};
     QTest::newRow("trashed folder") << tree << "9" << QStringList{"91"};
     QTest::newRow("folder holds itself") << QStringList{"5|A|top|F|1", "5|A again|5|F|1", "6|t|5|T|2"} << "5"
                                          << QStringList{"5", "6"};
-    QTest::newRow("two folders in a ring") << QStringList{"1|A|top|F|1", "2|B|1|F|1", "1|A again|2|F|1"} << "1"
-                                           << QStringList{"2", "1"};
+    QTest::newRow("two folders in a ring")
+        << QStringList{"1|A|top|F|1", "2|B|1|F|1", "1|A again|2|F|1"} << "1" << QStringList{"2", "1"};
 }
 
 // The one-query collection finds what the model's per-folder walk finds, in
@@ -1006,7 +1023,8 @@ void TestTreeEditing::ordering()
         idHidden = table->isColumnHidden(0);
         headers = QStringList{table->horizontalHeaderItem(1)->text(), table->horizontalHeaderItem(2)->text()};
         for (int row = 0; row < table->rowCount(); ++row)
-            shown.append(table->item(row, 0)->text() + "|" + table->item(row, 1)->text() + "|" + table->item(row, 2)->text());
+            shown.append(table->item(row, 0)->text() + "|" + table->item(row, 1)->text() + "|"
+                         + table->item(row, 2)->text());
         titleEditable = table->item(0, 1)->flags() & Qt::ItemIsEditable;
         table->item(2, 2)->setText("0"); // a/b first
         table->item(1, 2)->setText("1"); // Gamma level with beta
@@ -1035,7 +1053,8 @@ void TestTreeEditing::ordering()
     if (!confirm)
         QCOMPARE(quoted, QStringLiteral("it's"));
     // Equal orderings come in stored order after the reload.
-    QCOMPARE(rowsUnder(*library.model, library.at("1")), confirm ? QStringLiteral("13,11,14") : QStringLiteral("11,14,13"));
+    QCOMPARE(rowsUnder(*library.model, library.at("1")),
+             confirm ? QStringLiteral("13,11,14") : QStringLiteral("11,14,13"));
 }
 
 // Without a current row the dialog lists nothing; the top level lists the

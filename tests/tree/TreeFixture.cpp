@@ -36,8 +36,8 @@ void dumpLevel(const QStandardItemModel &model, const QModelIndex &parent, int d
 
 void queryLevel(DBConnection &db, const QString &parent, int depth, QStringList &lines)
 {
-    const QList<QStringList> rows = db.select("Select Name,id,Parent_ID,Type,BookID From table1 Where Parent_ID ="
-                                              + q(parent) + " ORDER BY ordering ASC;");
+    const QList<QStringList> rows = db.select(
+        "Select Name,id,Parent_ID,Type,BookID From table1 Where Parent_ID =" + q(parent) + " ORDER BY ordering ASC;");
     for (int row = 0; row < rows.value(1).size(); ++row) {
         lines.append(QString(2 * depth, QLatin1Char(' ')) + rows[1][row]);
         if (rows[3][row] == TableCodes::FolderType)
@@ -54,10 +54,11 @@ void addRows(DBConnection &db, const QStringList &rows)
         const QStringList f = row.split(QLatin1Char('|'));
         QVERIFY2(f.size() == 5, qPrintable(row));
         const QString type = f[3] == QLatin1String("F") ? TableCodes::FolderType : TableCodes::TextType;
-        sql += "INSERT INTO table1 VALUES(" + q(f[0]) + "," + q(f[1]) + "," + q(code(f[2])) + "," + q(type) + ",''," + f[4]
-            + ",'2012-05-19 03:18:01','');";
+        sql += "INSERT INTO table1 VALUES(" + q(f[0]) + "," + q(f[1]) + "," + q(code(f[2])) + "," + q(type) + ",'',"
+            + f[4] + ",'2012-05-19 03:18:01','');";
         if (type == TableCodes::TextType)
-            sql += "INSERT INTO table1Value VALUES(" + q(f[0]) + "," + q(f[0]) + "," + q("text of " + f[0]) + ",'','');";
+            sql += "INSERT INTO table1Value VALUES(" + q(f[0]) + "," + q(f[0]) + "," + q("text of " + f[0])
+                + ",'','');";
     }
     QCOMPARE(db.exec(sql + "COMMIT;", "ok"), QStringLiteral("ok"));
 }

@@ -58,18 +58,18 @@ const QString schema = QStringLiteral(
     "CREATE TABLE table1Value (id NUMERIC, idText NUMERIC, Text TEXT, Page TEXT,BookId NUMERIC);");
 
 void addRow(DBConnection &db, const QString &id, const QString &name, const QString &parent, const QString &type,
-    int ordering, const QString &bookId)
+            int ordering, const QString &bookId)
 {
     db.exec(QLatin1String("INSERT INTO table1 VALUES(") + q(id) + ',' + q(name) + ',' + q(parent) + ',' + q(type)
-            + ",''," + q(number(ordering)) + ",DATETIME('NOW')," + q(bookId) + ");",
-        "ok");
+                + ",''," + q(number(ordering)) + ",DATETIME('NOW')," + q(bookId) + ");",
+            "ok");
 }
 
 void addText(DBConnection &db, const QString &id, const QString &text, const QString &bookId)
 {
     db.exec(QLatin1String("INSERT INTO table1Value (id, idText, Text, BookId) VALUES(") + q(id) + ',' + q(id) + ','
-            + q(text) + ',' + q(bookId) + ");",
-        "ok");
+                + q(text) + ',' + q(bookId) + ");",
+            "ok");
 }
 
 void addRecord(DBConnection &db, const QString &code, const QString &record)
@@ -116,9 +116,9 @@ void addLibraryContent(DBConnection &db)
     addRow(db, "500000002", "دعای اول", "500000001", TableCodes::TextType, 1, "500000001");
     addText(db, "500000002", "متن دعای اول\nبا دو سطر", "500000001");
     addRow(db, TableCodes::AboutFolderId, "درباره نرم افزار و راهنمایی", TableCodes::TopLevel, TableCodes::FolderType,
-        2, QString());
+           2, QString());
     addRow(db, TableCodes::AboutTextId, "درباره نرم افزار", TableCodes::AboutFolderId, TableCodes::TextType, 1,
-        TableCodes::AboutFolderId);
+           TableCodes::AboutFolderId);
     addText(db, TableCodes::AboutTextId, "درباره", TableCodes::AboutFolderId);
 }
 
@@ -151,8 +151,8 @@ int count(DBConnection &db, const QString &sql)
     return db.selectValue(sql).toInt();
 }
 
-const QRegularExpression idFormat(
-    QStringLiteral("^(?:[1-9]|1[0-2])(?:0[1-9]|[12][0-9]|3[01])[0-5][0-9][0-5][0-9][1-9][0-9]$"));
+const QRegularExpression
+    idFormat(QStringLiteral("^(?:[1-9]|1[0-2])(?:0[1-9]|[12][0-9]|3[01])[0-5][0-9][0-5][0-9][1-9][0-9]$"));
 
 // Updator.exe copied into a folder of its own, beside a stand-in program
 // that notes every start with its working directory.
@@ -292,8 +292,8 @@ void TestUpdater::mergesContributions()
 
     QCOMPARE(installed.run(dir.path()), 0);
 
-    QVERIFY2(
-        LibraryCheck::refusal(dir.filePath("db")).isEmpty(), qPrintable(LibraryCheck::refusal(dir.filePath("db"))));
+    QVERIFY2(LibraryCheck::refusal(dir.filePath("db")).isEmpty(),
+             qPrintable(LibraryCheck::refusal(dir.filePath("db"))));
     DBConnection db(dir.filePath("db"));
     QCOMPARE(db.selectValue("SELECT Text FROM table1Value WHERE idText = '500000003';"), QStringLiteral("متن تازه"));
     QCOMPARE(count(db, "SELECT count(*) FROM table1;"), receivedRows + 3);
@@ -301,23 +301,23 @@ void TestUpdater::mergesContributions()
 
     const QString book = number(userBook);
     QCOMPARE(db.selectValue("SELECT Name FROM table1 WHERE id = " + q(book) + " AND Parent_ID = '12' AND Type = '0';"),
-        bookName);
-    const QList<QStringList> sections
-        = db.select("SELECT id, Name, BookId FROM table1 WHERE Parent_ID = " + q(book) + " ORDER BY ordering;");
+             bookName);
+    const QList<QStringList> sections = db.select("SELECT id, Name, BookId FROM table1 WHERE Parent_ID = " + q(book)
+                                                  + " ORDER BY ordering;");
     QCOMPARE(sections.value(0), QStringList({number(userBook + 1), number(userBook + 2)}));
     QCOMPARE(sections.value(1), QStringList({bookSections.at(0).title, bookSections.at(1).title}));
     QCOMPARE(sections.value(2), QStringList({book, book}));
     for (int k = 0; k < 2; ++k) {
-        const QList<QStringList> texts
-            = db.select("SELECT Text FROM table1Value WHERE idText = " + q(number(userBook + 1 + k)) + ';');
+        const QList<QStringList> texts = db.select(
+            "SELECT Text FROM table1Value WHERE idText = " + q(number(userBook + 1 + k)) + ';');
         QCOMPARE(texts.value(0), QStringList{bookSections.at(k).text});
     }
     QCOMPARE(db.select("SELECT Text FROM table1Value WHERE BookId = 124;").value(0), QStringList{weblog});
     QCOMPARE(db.select("SELECT Text FROM table1Value WHERE BookId = 123;").value(0), QStringList{picture});
     QCOMPARE(count(db,
-                 "SELECT count(*) FROM table1Value WHERE BookId IN (123, 124) AND id IS NULL AND idText IS NULL "
-                 "AND Page IS NULL;"),
-        2);
+                   "SELECT count(*) FROM table1Value WHERE BookId IN (123, 124) AND id IS NULL AND idText IS NULL "
+                   "AND Page IS NULL;"),
+             2);
 
     QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Previous)));
     QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Received)));
@@ -369,7 +369,7 @@ void TestUpdater::rejectedLibrary()
         DBConnection db(received);
         db.exec("CREATE TABLE table1 (id NUMERIC, Name TEXT, Parent_ID NUMERIC, Type NUMERIC, rating NUMERIC, "
                 "ordering NUMERIC, Date DATE, BookId NUMERIC);",
-            "ok");
+                "ok");
     } else if (kind == "columns") {
         DBConnection db(received);
         db.exec("CREATE TABLE table1 (id NUMERIC, Name TEXT);CREATE TABLE table1Value (id NUMERIC, Text TEXT);", "ok");
@@ -434,11 +434,11 @@ void TestUpdater::idClash()
 
     DBConnection db(dir.filePath("db"));
     QCOMPARE(db.select("SELECT Name, Parent_ID FROM table1 WHERE id = " + q(book) + ';'),
-        QList<QStringList>({{"کتاب تازه کتابخانه"}, {"0"}}));
+             QList<QStringList>({{"کتاب تازه کتابخانه"}, {"0"}}));
     QCOMPARE(db.select("SELECT id FROM table1 WHERE Parent_ID = " + q(book) + ';').value(0),
-        QStringList{number(userBook + 1)});
+             QStringList{number(userBook + 1)});
     QCOMPARE(db.select("SELECT Text FROM table1Value WHERE idText = " + q(number(userBook + 1)) + ';').value(0),
-        QStringList{libraryText});
+             QStringList{libraryText});
 
     const QStringList ownBooks = db.select("SELECT id FROM table1 WHERE Parent_ID = '12';").value(0);
     QCOMPARE(ownBooks.size(), 1);
@@ -446,15 +446,15 @@ void TestUpdater::idClash()
     QVERIFY(fresh != book);
     QVERIFY2(idFormat.match(fresh).hasMatch(), qPrintable(fresh));
     QCOMPARE(db.selectValue("SELECT Name FROM table1 WHERE id = " + q(fresh) + ';'), bookName);
-    const QList<QStringList> sections
-        = db.select("SELECT id, Name, BookId FROM table1 WHERE Parent_ID = " + q(fresh) + " ORDER BY ordering;");
+    const QList<QStringList> sections = db.select("SELECT id, Name, BookId FROM table1 WHERE Parent_ID = " + q(fresh)
+                                                  + " ORDER BY ordering;");
     QCOMPARE(sections.value(0), QStringList({number(fresh.toLongLong() + 1), number(fresh.toLongLong() + 2)}));
     QCOMPARE(sections.value(1), QStringList({bookSections.at(0).title, bookSections.at(1).title}));
     QCOMPARE(sections.value(2), QStringList({fresh, fresh}));
     for (int k = 0; k < 2; ++k) {
         const QString section = sections.value(0).value(k);
         QCOMPARE(db.select("SELECT Text, id FROM table1Value WHERE idText = " + q(section) + ';'),
-            QList<QStringList>({{bookSections.at(k).text}, {section}}));
+                 QList<QStringList>({{bookSections.at(k).text}, {section}}));
     }
     // Nothing of the user's is left under the old ids.
     QCOMPARE(count(db, "SELECT count(*) FROM table1 WHERE id = " + q(number(userBook + 2)) + ';'), 0);
@@ -505,8 +505,8 @@ void TestUpdater::killDuringTransaction()
     {
         DBConnection db(dir.filePath("db"));
         QCOMPARE(count(db, "SELECT count(*) FROM table1Value WHERE BookId >= 2000000000;"), 3 * books);
-        QCOMPARE(
-            db.selectValue("SELECT Text FROM table1Value WHERE idText = '500000003';"), QStringLiteral("متن تازه"));
+        QCOMPARE(db.selectValue("SELECT Text FROM table1Value WHERE idText = '500000003';"),
+                 QStringLiteral("متن تازه"));
     }
     QVERIFY(!QFile::exists(journal));
     QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Received)));
@@ -566,7 +566,7 @@ void TestUpdater::killAtAnyMoment()
     {
         DBConnection db(dir.filePath("db"));
         QCOMPARE(count(db, "SELECT count(*) FROM table1 WHERE id >= 2000000000;"),
-            count(db, "SELECT count(DISTINCT id) FROM table1 WHERE id >= 2000000000;"));
+                 count(db, "SELECT count(DISTINCT id) FROM table1 WHERE id >= 2000000000;"));
         QCOMPARE(count(db, "SELECT count(*) FROM table1Value WHERE BookId >= 2000000000;"), 3 * books);
     }
     QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Previous)));
@@ -626,8 +626,8 @@ void TestUpdater::interruptedUpdate()
         QVERIFY(bytesOf(dir.filePath(rejected.first())) == mergedBytes);
         QCOMPARE(userBookCount(dir.filePath("db")), 1);
         DBConnection db(dir.filePath("db"));
-        QCOMPARE(
-            db.selectValue("SELECT Text FROM table1Value WHERE idText = '500000003';"), QStringLiteral("متن تازه"));
+        QCOMPARE(db.selectValue("SELECT Text FROM table1Value WHERE idText = '500000003';"),
+                 QStringLiteral("متن تازه"));
     } else {
         QVERIFY(rejected.isEmpty());
         QVERIFY(bytesOf(dir.filePath("db")) == mergedBytes);
@@ -804,7 +804,8 @@ void TestUpdater::programFilesAreLeftAlone()
     const QByteArray program = "#!/bin/sh\ntouch ran.txt\n";
     writeFile(dir.filePath("Sorvand3.bin"), program);
     QFile(dir.filePath("Sorvand3.bin")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    writeFile(dir.filePath("update.xml"),
+    writeFile(
+        dir.filePath("update.xml"),
         "<list><root Name=\"برنامه\" type=\"g\">"
         "<Item Name=\"نسخه 3\" type=\"item\" text=\"Sorvand3.bin\" typep=\"app\" size=\"3\" "
         "url=\"http://127.0.0.1/a\"/>"
@@ -924,11 +925,11 @@ void TestUpdater::heldBookGainsNewSection()
     QCOMPARE(merge.heldRows, 2);
     QCOMPARE(merge.carriedRows, 1);
     QCOMPARE(library.select("SELECT Text FROM table1Value WHERE idText = " + q(number(userBook + 1)) + ';').value(0),
-        QStringList{"متن ویراسته"});
+             QStringList{"متن ویراسته"});
     QCOMPARE(library.select("SELECT Parent_ID, Name FROM table1 WHERE id = " + q(number(userBook + 2)) + ';'),
-        QList<QStringList>({{book}, {bookSections.at(1).title}}));
+             QList<QStringList>({{book}, {bookSections.at(1).title}}));
     QCOMPARE(library.select("SELECT Text FROM table1Value WHERE idText = " + q(number(userBook + 2)) + ';').value(0),
-        QStringList{bookSections.at(1).text});
+             QStringList{bookSections.at(1).text});
     QCOMPARE(count(library, "SELECT count(*) FROM table1 WHERE id = " + q(book) + ';'), 1);
 }
 
@@ -968,7 +969,7 @@ void TestUpdater::rowsDroppedByTheLibraryAreRefused()
     addReceivedContent(library);
     library.exec("CREATE TRIGGER dropWeblogs AFTER INSERT ON table1Value BEGIN DELETE FROM table1Value WHERE BookId = "
                  "124; END;",
-        "ok");
+                 "ok");
     const QString rows = library.selectValue("SELECT count(*) FROM table1;");
     const QString texts = library.selectValue("SELECT count(*) FROM table1Value;");
 
