@@ -7,7 +7,7 @@ set(SORVAND_IMAGE_DIR ${SORVAND_ART_DIR}/images)
 set(SORVAND_HICOLOR_DIR ${SORVAND_ART_DIR}/hicolor)
 
 add_executable(sorvand_artwork resources/Artwork.cpp)
-target_link_libraries(sorvand_artwork PRIVATE sorvand_options Qt6::Gui)
+target_link_libraries(sorvand_artwork PRIVATE sorvand_options sorvand_strict Qt6::Gui)
 
 set(SORVAND_ICONS
     book3.png sites.png update.png down.png add.png image.png page.png search.png sorvand.png
