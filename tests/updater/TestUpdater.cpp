@@ -805,9 +805,14 @@ void TestUpdater::programFilesAreLeftAlone()
     const QByteArray program = "#!/bin/sh\ntouch ran.txt\n";
     writeFile(dir.filePath("Sorvand3.bin"), program);
     QFile(dir.filePath("Sorvand3.bin")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeFile(dir.filePath("Orphan.bin"), program);
+    // The list is read as the program reads it: an item before any group
+    // is no entry, though its file is there.
     writeFile(
         dir.filePath("update.xml"),
-        "<list><root Name=\"برنامه\" type=\"g\">"
+        "<list><Item Name=\"بی‌گروه\" type=\"item\" text=\"Orphan.bin\" typep=\"app\" size=\"3\" "
+        "url=\"http://127.0.0.1/o\"/>"
+        "<root Name=\"برنامه\" type=\"g\">"
         "<Item Name=\"نسخه 3\" type=\"item\" text=\"Sorvand3.bin\" typep=\"app\" size=\"3\" "
         "url=\"http://127.0.0.1/a\"/>"
         "<Item Name=\"بیرون\" type=\"item\" text=\"../outside.bin\" typep=\"app\" size=\"3\" "
