@@ -8,6 +8,7 @@
 #include "store/DBConnection.h"
 #include "store/Seeding.h"
 #include "store/TableCodes.h"
+#include "store/WorkingFiles.h"
 #include "tree/DBModel.h"
 #include "tree/DbTreeView.h"
 #include "ui_MainWindow.h"
@@ -52,7 +53,7 @@ MainWindow::MainWindow(QWidget *parent)
     // label is laid out by the text document, which places it right.
     ui->label_8->setTextInteractionFlags(Qt::TextSelectableByMouse);
     updaterPending = false;
-    dbFileName = QStringLiteral("db");
+    dbFileName = WorkingFiles::Library;
     ui->widget->hide();
 
     db = new DBConnection(dbFileName);

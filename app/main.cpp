@@ -1,7 +1,8 @@
 #include "app/AppFonts.h"
-#include "app/FileLock.h"
 #include "app/MainWindow.h"
 #include "app/ToolkitTranslation.h"
+#include "store/FileLock.h"
+#include "store/WorkingFiles.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -12,7 +13,7 @@ int main(int argc, char *argv[])
 {
     // Held while the program runs, so that the updater knows when it ended.
     // An updater at work holds it exclusively: wait until it is done (bounded).
-    FileLock running(FileLock::ProgramLock);
+    FileLock running(WorkingFiles::ProgramLock);
     running.lockShared(60000);
     QApplication app(argc, argv);
     app.setLayoutDirection(Qt::RightToLeft);

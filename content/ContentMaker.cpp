@@ -8,6 +8,7 @@
 #include "store/Seeding.h"
 #include "store/TableCodes.h"
 #include "store/Utility.h"
+#include "store/WorkingFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -192,7 +193,7 @@ int main(int argc, char **argv)
     ok &= drawPicture(out.filePath(QStringLiteral("pictures/garden.jpg")), 1000, 700, garden);
     ok &= drawPicture(out.filePath(QStringLiteral("pictures/lanterns.png")), 900, 500, lanterns);
 
-    const QString library = out.filePath(QStringLiteral("data/db"));
+    const QString library = out.filePath(QLatin1String("data/") + WorkingFiles::Library);
     QFile::remove(library);
     {
         DBConnection db(library);
@@ -207,9 +208,9 @@ int main(int argc, char **argv)
                    out.filePath(QStringLiteral("app/sorvand-3.txt")));
     ok &= copyFile(source.filePath(QStringLiteral("files/reading-guide.txt")),
                    out.filePath(QStringLiteral("files/reading-guide.txt")));
-    ok &= fillTemplate(source.filePath(QStringLiteral("update.xml.in")), out.filePath(QStringLiteral("update.xml")),
-                       server, librarySize);
-    ok &= fillTemplate(source.filePath(QStringLiteral("weblogs.xml.in")), out.filePath(QStringLiteral("weblogs.xml")),
+    ok &= fillTemplate(source.filePath(QStringLiteral("update.xml.in")), out.filePath(WorkingFiles::UpdateList), server,
+                       librarySize);
+    ok &= fillTemplate(source.filePath(QStringLiteral("weblogs.xml.in")), out.filePath(WorkingFiles::WeblogList),
                        server, librarySize);
     if (!ok)
         std::fprintf(stderr, "could not build the content folder %s\n", qPrintable(out.path()));

@@ -6,7 +6,7 @@
 #include "contrib/BookText.h"
 #include "contrib/UserEntryRecord.h"
 #include "contrib/addItem.h"
-#include "online/EntryPath.h"
+#include "store/EntryPath.h"
 #include "store/TableCodes.h"
 #include "tree/DBModel.h"
 #include "tree/DbTreeView.h"

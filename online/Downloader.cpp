@@ -1,7 +1,7 @@
 #include "online/Downloader.h"
 
-#include "online/FileReplace.h"
 #include "online/WebAddress.h"
+#include "store/FileReplace.h"
 
 #include <QDir>
 #include <QEventLoop>

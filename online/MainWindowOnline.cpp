@@ -7,13 +7,15 @@
 #include "contrib/UserEntryRecord.h"
 #include "online/ContentServer.h"
 #include "online/Downloader.h"
-#include "online/FileReplace.h"
-#include "online/LibraryCheck.h"
-#include "online/ListReader.h"
 #include "online/OfferedRule.h"
 #include "online/WebAddress.h"
 #include "store/DBConnection.h"
+#include "store/FileReplace.h"
+#include "store/LibraryCheck.h"
+#include "store/LibraryHandOver.h"
+#include "store/ListReader.h"
 #include "store/TableCodes.h"
+#include "store/WorkingFiles.h"
 #include "ui_MainWindow.h"
 
 #include <QDebug>
@@ -112,7 +114,7 @@ private:
 void MainWindow::treeCharge(QTreeWidget *tree)
 {
     tree->clear();
-    const QList<ListGroup> groups = ListReader::read(QStringLiteral("update.xml"));
+    const QList<ListGroup> groups = ListReader::read(WorkingFiles::UpdateList);
     const OfferedRule rule(appVersion, dbFileName);
     const QIcon pictureIcon(QStringLiteral(":image.png"));
 
@@ -160,7 +162,7 @@ void MainWindow::treeCharge(QTreeWidget *tree)
 void MainWindow::treeChargeWeblogs(QTreeWidget *tree)
 {
     tree->clear();
-    const QList<ListGroup> groups = ListReader::read(QStringLiteral("weblogs.xml"));
+    const QList<ListGroup> groups = ListReader::read(WorkingFiles::WeblogList);
     const QIcon sitesIcon(QStringLiteral(":sites.png"));
     const auto weblogRow = [&sitesIcon](const QString &caption, const QString &address, const QString &description) {
         auto *row = new QTreeWidgetItem;
@@ -245,8 +247,8 @@ void MainWindow::on_pushButtonUpdate_clicked()
         QString name;
     };
     QList<ListFile> lists;
-    for (const QString &name : {QStringLiteral("update.xml"), QStringLiteral("weblogs.xml")})
-        lists.append({ContentServer::listAddress(contentServer, name), name + QLatin1String("-update"), name});
+    for (const QString &name : {WorkingFiles::UpdateList, WorkingFiles::WeblogList})
+        lists.append({ContentServer::listAddress(contentServer, name), name + WorkingFiles::ReceivedListSuffix, name});
     for (const ListFile &list : std::as_const(lists))
         QFile::remove(list.received);
     ui->progressBarTotal->hide();
@@ -309,21 +311,13 @@ void MainWindow::on_pushButtonDownPic_clicked()
             downloader->acceptReceived = nullptr;
             if (kind == QLatin1String("data")) {
                 const bool replacesLibrary = QDir::cleanPath(fileName) == QDir::cleanPath(dbFileName);
-                const QString previous = OfferedRule::previousLibrary(dbFileName);
-                downloader->acceptReceived = [this, replacesLibrary, previous](const QString &path) {
+                downloader->acceptReceived = [this, replacesLibrary](const QString &path) {
                     const QString unusable = LibraryCheck::refusal(path);
-                    if (!unusable.isEmpty() || !replacesLibrary || !QFileInfo::exists(dbFileName))
+                    if (!unusable.isEmpty() || !replacesLibrary)
                         return unusable;
                     // What the user stored stays on disk until the updater
-                    // has merged it into the new library. A kept library of
-                    // an update the updater never finished is set aside, not
-                    // deleted: it may hold contributions of its own.
-                    if (QFileInfo::exists(previous)
-                        && !FileReplace::replace(previous, FileReplace::unusedDatedName(previous + QLatin1Char('-'))))
-                        return QStringLiteral("the library kept as %1 could not be set aside").arg(previous);
-                    if (!QFile::copy(dbFileName, previous))
-                        return QStringLiteral("the current library could not be kept as %1").arg(previous);
-                    return QString();
+                    // has merged it into the new library.
+                    return LibraryHandOver::keepForUpdater(dbFileName);
                 };
             }
             downloader->fetchFile(address, fileName);
@@ -347,7 +341,7 @@ void MainWindow::on_pushButtonDownPic_clicked()
 void MainWindow::runUpdator()
 {
     const QString directory = QDir::currentPath();
-    QProcess::startDetached(directory + QLatin1String("/Updator.exe"), {}, directory);
+    QProcess::startDetached(directory + QLatin1Char('/') + WorkingFiles::UpdaterProgram, {}, directory);
     // A plain exit: no window or database clean-up runs after the hand-over.
     std::fflush(nullptr);
     std::_Exit(2);

@@ -1,7 +1,8 @@
 #include "online/OfferedRule.h"
 
-#include "online/EntryPath.h"
-#include "online/ListReader.h"
+#include "store/EntryPath.h"
+#include "store/ListReader.h"
+#include "store/WorkingFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,11 +28,6 @@ QString OfferedRule::targetPath(const QString &kind, const QString &text)
     return kind == Picture ? QLatin1String("images/") + text : text;
 }
 
-QString OfferedRule::previousLibrary(const QString &dbFileName)
-{
-    return dbFileName + QLatin1String(".previous");
-}
-
 QString OfferedRule::refusal(const QString &kind, const QString &text, const QString &dbFileName)
 {
     const QString unsafe = EntryPath::refusal(text);
@@ -40,15 +36,14 @@ QString OfferedRule::refusal(const QString &kind, const QString &text, const QSt
     // The library is replaced only by a received library, which is checked
     // before it may; its kept copy is the updater's alone.
     const QString path = QDir::cleanPath(targetPath(kind, text));
-    if (path == QDir::cleanPath(previousLibrary(dbFileName)))
+    if (path == QDir::cleanPath(WorkingFiles::previousLibrary(dbFileName)))
         return QStringLiteral("names the kept previous library");
     // SQLite's journals beside the library would be replayed into it, and
     // the updater's working copies, backups, log and locks are its own.
     const QString library = QDir::cleanPath(dbFileName);
     if (path.startsWith(library + QLatin1Char('.')) || path.startsWith(library + QLatin1Char('-')))
         return QStringLiteral("names a file that belongs to the library");
-    if (!path.contains(QLatin1Char('/'))
-        && (path == QLatin1String("update.log") || path.endsWith(QLatin1String(".lock"))))
+    if (!path.contains(QLatin1Char('/')) && (path == WorkingFiles::LogFile || path.endsWith(WorkingFiles::LockSuffix)))
         return QStringLiteral("names a file of the updater");
     if (path == QDir::cleanPath(dbFileName) && kind != Data)
         return QStringLiteral("only a data entry may replace the library");

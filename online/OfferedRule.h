@@ -33,8 +33,6 @@ public:
     static QString targetPath(const QString &kind, const QString &text);
     // Why an entry of `kind` named `text` may not be written, or empty.
     static QString refusal(const QString &kind, const QString &text, const QString &dbFileName);
-    // The name the library is kept under while the updater merges it.
-    static QString previousLibrary(const QString &dbFileName);
 
 private:
     int appVersion;

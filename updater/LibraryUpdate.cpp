@@ -1,8 +1,10 @@
 #include "updater/LibraryUpdate.h"
 
-#include "online/FileReplace.h"
-#include "online/LibraryCheck.h"
 #include "store/DBConnection.h"
+#include "store/FileReplace.h"
+#include "store/LibraryCheck.h"
+#include "store/LibraryHandOver.h"
+#include "store/WorkingFiles.h"
 #include "updater/ContributionMerge.h"
 #include "updater/UpdateLog.h"
 
@@ -11,50 +13,29 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+using FileReplace::syncFolder;
+using WorkingFiles::BackupPrefix;
+using WorkingFiles::Library;
+using WorkingFiles::Merged;
+using WorkingFiles::Merging;
+using WorkingFiles::Previous;
+using WorkingFiles::Received;
+using WorkingFiles::RejectedPrefix;
 
 namespace {
-
-// A second name for the same file; a copy where the file system has no
-// hard links.
-bool keepUnder(const QString &from, const QString &to)
-{
-    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
-    return QFile::copy(from, to);
-}
-
-// Makes the renames so far survive a power cut.
-void syncFolder()
-{
-    const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 QString lastError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-bool sameFile(const QString &one, const QString &other)
-{
-    struct stat a, b;
-    return ::stat(QFile::encodeName(one).constData(), &a) == 0 && ::stat(QFile::encodeName(other).constData(), &b) == 0
-        && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 void removeScratch()
 {
-    QFile::remove(LibraryUpdate::Merging);
+    QFile::remove(Merging);
     for (const char *suffix : {"-journal", "-wal", "-shm"})
-        QFile::remove(LibraryUpdate::Merging + QLatin1String(suffix));
+        QFile::remove(Merging + QLatin1String(suffix));
 }
 
 } // namespace
@@ -110,29 +91,21 @@ LibraryUpdate::Outcome LibraryUpdate::finishInterrupted()
 LibraryUpdate::Outcome LibraryUpdate::receive()
 {
     log.write(QStringLiteral("a library update was received"));
-    if (QFileInfo::exists(Received) && !sameFile(Library, Received)) {
-        const QString rejected = FileReplace::unusedDatedName(RejectedPrefix);
-        FileReplace::replace(Received, rejected);
-        log.write(QStringLiteral("an earlier received library that was never merged is kept as %1").arg(rejected));
-    }
-    // Only the received file itself can already have this name here.
-    bool kept = QFileInfo::exists(Received);
-    if (!kept) {
-        if (!QFileInfo(Library).isFile())
-            log.write(QStringLiteral("the received library is missing"));
-        else if (keepUnder(Library, Received))
-            kept = true;
-        else
-            log.write(QStringLiteral("the received library could not be kept as %1 (%2); it is given up")
-                          .arg(Received, lastError()));
-    }
-    if (!FileReplace::replace(Previous, Library)) {
-        log.write(QStringLiteral("cannot put %1 back as %2: %3").arg(Previous, Library, lastError()));
+    const LibraryHandOver::TakenBack taken = LibraryHandOver::takeBack();
+    if (!taken.earlierReceivedKeptAs.isEmpty())
+        log.write(QStringLiteral("an earlier received library that was never merged is kept as %1")
+                      .arg(taken.earlierReceivedKeptAs));
+    if (taken.receivedMissing)
+        log.write(QStringLiteral("the received library is missing"));
+    else if (!taken.kept)
+        log.write(QStringLiteral("the received library could not be kept as %1 (%2); it is given up")
+                      .arg(Received, taken.notKeptProblem));
+    if (!taken.restored) {
+        log.write(QStringLiteral("cannot put %1 back as %2: %3").arg(Previous, Library, taken.restoreProblem));
         return Outcome::Failed;
     }
-    syncFolder();
     log.write(QStringLiteral("your library is %1 again").arg(Library));
-    if (!kept)
+    if (!taken.kept)
         return Outcome::Rejected;
     return merge();
 }
@@ -204,7 +177,7 @@ LibraryUpdate::Outcome LibraryUpdate::install()
 {
     if (QFileInfo(Library).isFile()) {
         const QString backup = FileReplace::unusedDatedName(BackupPrefix);
-        if (!keepUnder(Library, backup)) {
+        if (!FileReplace::keepUnder(Library, backup)) {
             log.write(QStringLiteral("cannot keep %1 as %2: %3; the update stays unfinished")
                           .arg(Library, backup, lastError()));
             return Outcome::Failed;

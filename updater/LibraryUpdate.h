@@ -1,7 +1,5 @@
 #pragma once
 
-#include "online/OfferedRule.h"
-
 #include <QString>
 
 class UpdateLog;
@@ -18,18 +16,11 @@ class Utility;
 // becomes "db.merged". Then "db" gets a second name, a dated backup, and
 // "db.merged" replaces it. Every step is a link or a rename: a kill at any
 // moment leaves "db" whole, and the next run carries on from the files it
-// finds ("db.previous", "db.received", "db.merged").
+// finds ("db.previous", "db.received", "db.merged"). The names are those
+// of WorkingFiles; the first step is LibraryHandOver's updater half.
 class LibraryUpdate
 {
 public:
-    static inline const QString Library = QStringLiteral("db");
-    static inline const QString Previous = OfferedRule::previousLibrary(Library);
-    static inline const QString Received = QStringLiteral("db.received");
-    static inline const QString Merging = QStringLiteral("db.merging");
-    static inline const QString Merged = QStringLiteral("db.merged");
-    static inline const QString BackupPrefix = QStringLiteral("db.backup-");
-    static inline const QString RejectedPrefix = QStringLiteral("db.rejected-");
-
     enum class Outcome { NothingReceived, Installed, Rejected, Failed };
 
     LibraryUpdate(UpdateLog &log, const Utility &utility);
@@ -39,7 +30,7 @@ public:
 private:
     Outcome start();
     Outcome finishInterrupted();
-    // The received file becomes "db.received" and "db.previous" goes back to "db".
+    // LibraryHandOver::takeBack(): "db.received" and "db" again.
     Outcome receive();
     Outcome merge();
     // Keeps "db" as a dated backup, then puts the merged library in its place.

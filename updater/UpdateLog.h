@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/WorkingFiles.h"
+
 #include <QString>
 
 // "update.log" in the working directory: one line per step of the updater,
@@ -7,9 +9,7 @@
 class UpdateLog
 {
 public:
-    static inline const QString FileName = QStringLiteral("update.log");
-
-    explicit UpdateLog(const QString &fileName = FileName);
+    explicit UpdateLog(const QString &fileName = WorkingFiles::LogFile);
 
     void write(const QString &step);
 

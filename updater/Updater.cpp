@@ -1,8 +1,10 @@
 #include "updater/Updater.h"
 
-#include "app/FileLock.h"
-#include "online/EntryPath.h"
+#include "store/EntryPath.h"
+#include "store/FileLock.h"
+#include "store/ListReader.h"
 #include "store/Utility.h"
+#include "store/WorkingFiles.h"
 #include "updater/LibraryUpdate.h"
 #include "updater/UpdateLog.h"
 
@@ -11,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QXmlStreamReader>
 
 namespace {
 
@@ -30,10 +31,10 @@ Updater::Updater(int programWaitMs)
 
 QString Updater::programPath()
 {
-    const QString beside = QCoreApplication::applicationDirPath() + QLatin1Char('/') + ProgramName;
+    const QString beside = QCoreApplication::applicationDirPath() + QLatin1Char('/') + WorkingFiles::Program;
     if (isProgram(beside))
         return beside;
-    const QString built = QStringLiteral(SORVAND_BUILD_DIR "/") + ProgramName;
+    const QString built = QStringLiteral(SORVAND_BUILD_DIR "/") + WorkingFiles::Program;
     if (isProgram(built))
         return built;
     return QString();
@@ -43,21 +44,21 @@ int Updater::run()
 {
     UpdateLog log;
     log.write(QStringLiteral("updater started in %1").arg(QDir::currentPath()));
-    FileLock own(FileLock::UpdaterLock);
+    FileLock own(WorkingFiles::UpdaterLock);
     if (!own.lockExclusive(0)) {
         if (!own.problem().isEmpty()) {
-            log.write(
-                QStringLiteral("cannot open %1: %2; nothing was changed").arg(FileLock::UpdaterLock, own.problem()));
+            log.write(QStringLiteral("cannot open %1: %2; nothing was changed")
+                          .arg(WorkingFiles::UpdaterLock, own.problem()));
             return 1;
         }
         log.write(QStringLiteral("another updater is already at work in this folder; this one ends"));
         return 0;
     }
-    FileLock program(FileLock::ProgramLock);
+    FileLock program(WorkingFiles::ProgramLock);
     if (!program.lockExclusive(programWaitMs)) {
         if (!program.problem().isEmpty()) {
             log.write(QStringLiteral("cannot open %1: %2; nothing was changed")
-                          .arg(FileLock::ProgramLock, program.problem()));
+                          .arg(WorkingFiles::ProgramLock, program.problem()));
             return 1;
         }
         log.write(QStringLiteral("the program still runs in this folder after %1 s; nothing was changed, "
@@ -79,25 +80,20 @@ int Updater::run()
 
 void Updater::reportProgramFiles(UpdateLog &log)
 {
-    QFile list(QStringLiteral("update.xml"));
-    if (!list.open(QIODevice::ReadOnly))
-        return;
-    QXmlStreamReader reader(&list);
+    // The list is the program's, read with its bounds; the log names a
+    // handful of files at most.
     int reported = 0;
-    while (!reader.atEnd() && reported < 100) {
-        reader.readNext();
-        if (!reader.isStartElement() || reader.name() != QLatin1String("Item"))
-            continue;
-        const QXmlStreamAttributes attributes = reader.attributes();
-        if (attributes.value(QLatin1String("typep")) != QLatin1String("app"))
-            continue;
-        const QString name = attributes.value(QLatin1String("text")).toString();
-        if (!EntryPath::isSafe(name) || !QFileInfo(name).isFile())
-            continue;
-        log.write(QStringLiteral("received program file \"%1\" is left where the download put it; "
-                                 "the updater does not run or install downloaded programs")
-                      .arg(name));
-        ++reported;
+    for (const ListGroup &group : ListReader::read(WorkingFiles::UpdateList)) {
+        for (const ListEntry &entry : group.entries) {
+            if (reported == 100)
+                return;
+            if (entry.kind != QLatin1String("app") || !EntryPath::isSafe(entry.text) || !QFileInfo(entry.text).isFile())
+                continue;
+            log.write(QStringLiteral("received program file \"%1\" is left where the download put it; "
+                                     "the updater does not run or install downloaded programs")
+                          .arg(entry.text));
+            ++reported;
+        }
     }
 }
 
@@ -105,9 +101,10 @@ void Updater::restartProgram(UpdateLog &log)
 {
     const QString path = programPath();
     if (path.isEmpty()) {
-        log.write(QStringLiteral("the program \"%1\" was found neither beside the updater (%2) nor in the build "
-                                 "folder (%3); start it by hand")
-                      .arg(ProgramName, QCoreApplication::applicationDirPath(), QStringLiteral(SORVAND_BUILD_DIR)));
+        log.write(
+            QStringLiteral("the program \"%1\" was found neither beside the updater (%2) nor in the build "
+                           "folder (%3); start it by hand")
+                .arg(WorkingFiles::Program, QCoreApplication::applicationDirPath(), QStringLiteral(SORVAND_BUILD_DIR)));
         return;
     }
     // The updater's own output may be a pipe that closes when it ends; the

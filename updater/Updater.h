@@ -16,7 +16,6 @@ class UpdateLog;
 class Updater
 {
 public:
-    static inline const QString ProgramName = QStringLiteral("sorvand");
     static constexpr int ProgramWaitMs = 30000;
 
     explicit Updater(int programWaitMs = ProgramWaitMs);

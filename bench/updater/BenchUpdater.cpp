@@ -7,6 +7,7 @@
 #include "store/DBConnection.h"
 #include "store/TableCodes.h"
 #include "store/Utility.h"
+#include "store/WorkingFiles.h"
 #include "updater/LibraryUpdate.h"
 #include "updater/UpdateLog.h"
 
@@ -98,8 +99,8 @@ int main(int argc, char *argv[])
             // The file set-up is part of each run but small next to the work.
             for (const QString &name : QDir().entryList({"db*"}, QDir::Files))
                 QFile::remove(name);
-            QFile::copy("received.template", LibraryUpdate::Library);
-            QFile::copy("previous.template", LibraryUpdate::Previous);
+            QFile::copy("received.template", WorkingFiles::Library);
+            QFile::copy("previous.template", WorkingFiles::Previous);
             UpdateLog log("bench.log");
             Utility utility;
             LibraryUpdate(log, utility).run();

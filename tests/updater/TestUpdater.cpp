@@ -1,8 +1,9 @@
-#include "app/FileLock.h"
-#include "online/LibraryCheck.h"
 #include "store/DBConnection.h"
+#include "store/FileLock.h"
+#include "store/LibraryCheck.h"
 #include "store/TableCodes.h"
 #include "store/Utility.h"
+#include "store/WorkingFiles.h"
 #include "support/TestSupport.h"
 #include "updater/ContributionMerge.h"
 #include "updater/LibraryUpdate.h"
@@ -163,7 +164,7 @@ public:
     {
         QFile::copy(QStringLiteral(UPDATOR_BINARY), updater());
         QFile(updater()).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile program(folder.filePath(Updater::ProgramName));
+        QFile program(folder.filePath(WorkingFiles::Program));
         if (program.open(QIODevice::WriteOnly))
             program.write("#!/bin/sh\npwd >> '" + QFile::encodeName(startsFile()) + "'\n");
         program.close();
@@ -196,7 +197,7 @@ private:
 
 QStringList logLines(const WorkingDir &dir)
 {
-    return QString::fromUtf8(bytesOf(dir.filePath(UpdateLog::FileName))).split('\n', Qt::SkipEmptyParts);
+    return QString::fromUtf8(bytesOf(dir.filePath(WorkingFiles::LogFile))).split('\n', Qt::SkipEmptyParts);
 }
 
 QString canonical(const QString &path)
@@ -217,7 +218,7 @@ void addManyUserBooks(DBConnection &db, int books)
 // Lets go at once: a probe that kept the lock would starve the holder's tries.
 bool programLockHeld(const WorkingDir &dir)
 {
-    FileLock probe(dir.filePath(FileLock::ProgramLock));
+    FileLock probe(dir.filePath(WorkingFiles::ProgramLock));
     return !probe.lockExclusive(0);
 }
 
@@ -274,11 +275,11 @@ void TestUpdater::mergesContributions()
     WorkingDir dir;
     Installed installed;
     {
-        DBConnection previous(dir.filePath(LibraryUpdate::Previous));
+        DBConnection previous(dir.filePath(WorkingFiles::Previous));
         addLibraryContent(previous);
         addUserContributions(previous);
         QVERIFY(previous.errors.isEmpty());
-        DBConnection received(dir.filePath(LibraryUpdate::Library));
+        DBConnection received(dir.filePath(WorkingFiles::Library));
         addReceivedContent(received);
         if (receivedHolds) {
             addUserBook(received, userBook, bookName, bookSections);
@@ -288,7 +289,7 @@ void TestUpdater::mergesContributions()
             QCOMPARE(received.selectValue("PRAGMA journal_mode = WAL;"), QStringLiteral("wal"));
         QVERIFY(received.errors.isEmpty());
     }
-    const QByteArray previousBytes = bytesOf(dir.filePath(LibraryUpdate::Previous));
+    const QByteArray previousBytes = bytesOf(dir.filePath(WorkingFiles::Previous));
 
     QCOMPARE(installed.run(dir.path()), 0);
 
@@ -319,10 +320,10 @@ void TestUpdater::mergesContributions()
                    "AND Page IS NULL;"),
              2);
 
-    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Previous)));
-    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Received)));
+    QVERIFY(!QFile::exists(dir.filePath(WorkingFiles::Previous)));
+    QVERIFY(!QFile::exists(dir.filePath(WorkingFiles::Received)));
     QCOMPARE(filesLike(dir.path(), "db.merg*"), QStringList());
-    const QStringList backups = filesLike(dir.path(), LibraryUpdate::BackupPrefix + '*');
+    const QStringList backups = filesLike(dir.path(), WorkingFiles::BackupPrefix + '*');
     QCOMPARE(backups.size(), 1);
     QVERIFY(QRegularExpression("^db\\.backup-\\d{8}-\\d{6}$").match(backups.first()).hasMatch());
     QVERIFY(bytesOf(dir.filePath(backups.first())) == previousBytes);
@@ -356,11 +357,11 @@ void TestUpdater::rejectedLibrary()
     WorkingDir dir;
     Installed installed;
     {
-        DBConnection previous(dir.filePath(LibraryUpdate::Previous));
+        DBConnection previous(dir.filePath(WorkingFiles::Previous));
         addLibraryContent(previous);
         addUserContributions(previous);
     }
-    const QString received = dir.filePath(LibraryUpdate::Library);
+    const QString received = dir.filePath(WorkingFiles::Library);
     if (kind == "text") {
         writeFile(received, "<html>404 Not Found</html>\n");
     } else if (kind == "empty") {
@@ -388,23 +389,23 @@ void TestUpdater::rejectedLibrary()
         file.seek(8 * 4096);
         file.write(QByteArray(3 * 4096, '\x55'));
     }
-    const QByteArray previousBytes = bytesOf(dir.filePath(LibraryUpdate::Previous));
+    const QByteArray previousBytes = bytesOf(dir.filePath(WorkingFiles::Previous));
     const QByteArray receivedBytes = bytesOf(received);
 
     QCOMPARE(installed.run(dir.path()), 0);
 
     QVERIFY(bytesOf(dir.filePath("db")) == previousBytes);
-    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Previous)));
-    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Merging)));
-    QVERIFY(filesLike(dir.path(), LibraryUpdate::BackupPrefix + '*').isEmpty());
-    const QStringList rejected = filesLike(dir.path(), LibraryUpdate::RejectedPrefix + '*');
+    QVERIFY(!QFile::exists(dir.filePath(WorkingFiles::Previous)));
+    QVERIFY(!QFile::exists(dir.filePath(WorkingFiles::Merging)));
+    QVERIFY(filesLike(dir.path(), WorkingFiles::BackupPrefix + '*').isEmpty());
+    const QStringList rejected = filesLike(dir.path(), WorkingFiles::RejectedPrefix + '*');
     if (kind == "missing") {
         QVERIFY(rejected.isEmpty());
     } else {
         QCOMPARE(rejected.size(), 1);
         QVERIFY(bytesOf(dir.filePath(rejected.first())) == receivedBytes);
     }
-    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Received)));
+    QVERIFY(!QFile::exists(dir.filePath(WorkingFiles::Received)));
     const QString logged = kind == "missing" ? "the received library is missing" : "the received library is not used";
     QCOMPARE(logLines(dir).filter(logged).size(), 1);
     QTRY_COMPARE(installed.starts().size(), 1);
@@ -417,10 +418,10 @@ void TestUpdater::idClash()
     const QString book = number(userBook);
     const QString libraryText = QStringLiteral("متن کتابخانه");
     {
-        DBConnection previous(dir.filePath(LibraryUpdate::Previous));
+        DBConnection previous(dir.filePath(WorkingFiles::Previous));
         addLibraryContent(previous);
         addUserContributions(previous);
-        DBConnection received(dir.filePath(LibraryUpdate::Library));
+        DBConnection received(dir.filePath(WorkingFiles::Library));
         addReceivedContent(received);
         // The library's own book took the user's ids, its first text under the
         // same title as the user's first section.
@@ -469,20 +470,20 @@ void TestUpdater::killDuringTransaction()
     Installed installed;
     const int books = 3000;
     {
-        DBConnection previous(dir.filePath(LibraryUpdate::Previous));
+        DBConnection previous(dir.filePath(WorkingFiles::Previous));
         addLibraryContent(previous);
         addManyUserBooks(previous, books);
-        DBConnection received(dir.filePath(LibraryUpdate::Library));
+        DBConnection received(dir.filePath(WorkingFiles::Library));
         addReceivedContent(received);
     }
-    const QByteArray previousBytes = bytesOf(dir.filePath(LibraryUpdate::Previous));
-    const QByteArray receivedBytes = bytesOf(dir.filePath(LibraryUpdate::Library));
+    const QByteArray previousBytes = bytesOf(dir.filePath(WorkingFiles::Previous));
+    const QByteArray receivedBytes = bytesOf(dir.filePath(WorkingFiles::Library));
 
     QProcess updater;
     installed.start(updater, dir.path());
     QVERIFY(updater.waitForStarted());
     // The rollback journal exists only while the merge transaction writes.
-    const QString journal = dir.filePath(LibraryUpdate::Merging + "-journal");
+    const QString journal = dir.filePath(WorkingFiles::Merging + "-journal");
     QElapsedTimer waited;
     waited.start();
     while (!QFile::exists(journal) && updater.state() == QProcess::Running && waited.elapsed() < 30000) { }
@@ -492,10 +493,10 @@ void TestUpdater::killDuringTransaction()
 
     // The user's own library is "db" while the received one is worked on.
     QVERIFY(bytesOf(dir.filePath("db")) == previousBytes);
-    QVERIFY(bytesOf(dir.filePath(LibraryUpdate::Received)) == receivedBytes);
-    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Previous)));
-    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Merged)));
-    QVERIFY(filesLike(dir.path(), LibraryUpdate::BackupPrefix + '*').isEmpty());
+    QVERIFY(bytesOf(dir.filePath(WorkingFiles::Received)) == receivedBytes);
+    QVERIFY(!QFile::exists(dir.filePath(WorkingFiles::Previous)));
+    QVERIFY(!QFile::exists(dir.filePath(WorkingFiles::Merged)));
+    QVERIFY(filesLike(dir.path(), WorkingFiles::BackupPrefix + '*').isEmpty());
     QVERIFY(installed.starts().isEmpty());
 
     // The next run starts over and finishes.
@@ -509,8 +510,8 @@ void TestUpdater::killDuringTransaction()
                  QStringLiteral("متن تازه"));
     }
     QVERIFY(!QFile::exists(journal));
-    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Received)));
-    const QStringList backups = filesLike(dir.path(), LibraryUpdate::BackupPrefix + '*');
+    QVERIFY(!QFile::exists(dir.filePath(WorkingFiles::Received)));
+    const QStringList backups = filesLike(dir.path(), WorkingFiles::BackupPrefix + '*');
     QCOMPARE(backups.size(), 1);
     QVERIFY(bytesOf(dir.filePath(backups.first())) == previousBytes);
     QTRY_COMPARE(installed.starts().size(), 1);
@@ -530,17 +531,17 @@ void TestUpdater::killAtAnyMoment()
     Installed installed;
     const int books = 800;
     {
-        DBConnection previous(dir.filePath(LibraryUpdate::Previous));
+        DBConnection previous(dir.filePath(WorkingFiles::Previous));
         addLibraryContent(previous);
         addManyUserBooks(previous, books);
-        DBConnection received(dir.filePath(LibraryUpdate::Library));
+        DBConnection received(dir.filePath(WorkingFiles::Library));
         addReceivedContent(received);
     }
-    const QByteArray previousBytes = bytesOf(dir.filePath(LibraryUpdate::Previous));
-    const QByteArray receivedBytes = bytesOf(dir.filePath(LibraryUpdate::Library));
+    const QByteArray previousBytes = bytesOf(dir.filePath(WorkingFiles::Previous));
+    const QByteArray receivedBytes = bytesOf(dir.filePath(WorkingFiles::Library));
     const auto previousIsKept = [&] {
-        QStringList names = filesLike(dir.path(), LibraryUpdate::BackupPrefix + '*');
-        names << LibraryUpdate::Previous << LibraryUpdate::Library;
+        QStringList names = filesLike(dir.path(), WorkingFiles::BackupPrefix + '*');
+        names << WorkingFiles::Previous << WorkingFiles::Library;
         for (const QString &name : names) {
             if (bytesOf(dir.filePath(name)) == previousBytes)
                 return true;
@@ -569,8 +570,8 @@ void TestUpdater::killAtAnyMoment()
                  count(db, "SELECT count(DISTINCT id) FROM table1 WHERE id >= 2000000000;"));
         QCOMPARE(count(db, "SELECT count(*) FROM table1Value WHERE BookId >= 2000000000;"), 3 * books);
     }
-    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Previous)));
-    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Received)));
+    QVERIFY(!QFile::exists(dir.filePath(WorkingFiles::Previous)));
+    QVERIFY(!QFile::exists(dir.filePath(WorkingFiles::Received)));
     QVERIFY(previousIsKept());
 }
 
@@ -592,34 +593,34 @@ void TestUpdater::interruptedUpdate()
     WorkingDir dir;
     Installed installed;
     {
-        DBConnection own(dir.filePath(LibraryUpdate::Library));
+        DBConnection own(dir.filePath(WorkingFiles::Library));
         addLibraryContent(own);
         addUserContributions(own);
-        DBConnection received(dir.filePath(LibraryUpdate::Received));
+        DBConnection received(dir.filePath(WorkingFiles::Received));
         addReceivedContent(received);
-        DBConnection merged(dir.filePath(LibraryUpdate::Merged));
+        DBConnection merged(dir.filePath(WorkingFiles::Merged));
         addReceivedContent(merged);
         addUserContributions(merged);
     }
     if (backupMade)
-        QVERIFY(QFile::copy(dir.filePath("db"), dir.filePath(LibraryUpdate::BackupPrefix + "20261220-120000")));
+        QVERIFY(QFile::copy(dir.filePath("db"), dir.filePath(WorkingFiles::BackupPrefix + "20261220-120000")));
     if (stale) {
-        QFile merged(dir.filePath(LibraryUpdate::Merged));
+        QFile merged(dir.filePath(WorkingFiles::Merged));
         QVERIFY(merged.open(QIODevice::ReadWrite));
         QVERIFY(merged.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
     }
-    const QByteArray ownBytes = bytesOf(dir.filePath(LibraryUpdate::Library));
-    const QByteArray mergedBytes = bytesOf(dir.filePath(LibraryUpdate::Merged));
+    const QByteArray ownBytes = bytesOf(dir.filePath(WorkingFiles::Library));
+    const QByteArray mergedBytes = bytesOf(dir.filePath(WorkingFiles::Merged));
 
     QCOMPARE(installed.run(dir.path()), 0);
 
-    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Merged)));
-    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Received)));
-    const QStringList backups = filesLike(dir.path(), LibraryUpdate::BackupPrefix + '*');
+    QVERIFY(!QFile::exists(dir.filePath(WorkingFiles::Merged)));
+    QVERIFY(!QFile::exists(dir.filePath(WorkingFiles::Received)));
+    const QStringList backups = filesLike(dir.path(), WorkingFiles::BackupPrefix + '*');
     QCOMPARE(backups.size(), backupMade ? 2 : 1);
     for (const QString &backup : backups)
         QVERIFY(bytesOf(dir.filePath(backup)) == ownBytes);
-    const QStringList rejected = filesLike(dir.path(), LibraryUpdate::RejectedPrefix + '*');
+    const QStringList rejected = filesLike(dir.path(), WorkingFiles::RejectedPrefix + '*');
     if (stale) {
         // Not used, not lost: the merge is made again from the received library.
         QCOMPARE(rejected.size(), 1);
@@ -667,20 +668,20 @@ void TestUpdater::secondUpdaterLeaves()
     WorkingDir dir;
     Installed installed;
     {
-        DBConnection previous(dir.filePath(LibraryUpdate::Previous));
+        DBConnection previous(dir.filePath(WorkingFiles::Previous));
         addLibraryContent(previous);
         addUserContributions(previous);
-        DBConnection received(dir.filePath(LibraryUpdate::Library));
+        DBConnection received(dir.filePath(WorkingFiles::Library));
         addReceivedContent(received);
     }
-    const QByteArray previousBytes = bytesOf(dir.filePath(LibraryUpdate::Previous));
-    const QByteArray receivedBytes = bytesOf(dir.filePath(LibraryUpdate::Library));
-    FileLock first(dir.filePath(FileLock::UpdaterLock));
+    const QByteArray previousBytes = bytesOf(dir.filePath(WorkingFiles::Previous));
+    const QByteArray receivedBytes = bytesOf(dir.filePath(WorkingFiles::Library));
+    FileLock first(dir.filePath(WorkingFiles::UpdaterLock));
     QVERIFY(first.lockExclusive(0));
 
     QCOMPARE(installed.run(dir.path(), 10000), 0);
 
-    QVERIFY(bytesOf(dir.filePath(LibraryUpdate::Previous)) == previousBytes);
+    QVERIFY(bytesOf(dir.filePath(WorkingFiles::Previous)) == previousBytes);
     QVERIFY(bytesOf(dir.filePath("db")) == receivedBytes);
     QCOMPARE(logLines(dir).filter("another updater").size(), 1);
     QTest::qWait(300);
@@ -698,17 +699,17 @@ void TestUpdater::waitsForProgramToEnd()
     WorkingDir dir;
     Installed installed;
     {
-        DBConnection previous(dir.filePath(LibraryUpdate::Previous));
+        DBConnection previous(dir.filePath(WorkingFiles::Previous));
         addLibraryContent(previous);
         addUserContributions(previous);
-        DBConnection received(dir.filePath(LibraryUpdate::Library));
+        DBConnection received(dir.filePath(WorkingFiles::Library));
         addReceivedContent(received);
     }
     // Holds the program's lock as a running program does, in one process
     // that kill -9 ends.
     QProcess program;
     program.setWorkingDirectory(dir.path());
-    program.start("sh", {"-c", "exec 9>>" + FileLock::ProgramLock + "; flock -s 9; exec sleep 60"});
+    program.start("sh", {"-c", "exec 9>>" + WorkingFiles::ProgramLock + "; flock -s 9; exec sleep 60"});
     QVERIFY(program.waitForStarted());
     QTRY_VERIFY(programLockHeld(dir));
 
@@ -717,7 +718,7 @@ void TestUpdater::waitsForProgramToEnd()
     QVERIFY(updater.waitForStarted());
     QTest::qWait(1500);
     QCOMPARE(updater.state(), QProcess::Running);
-    QVERIFY(QFile::exists(dir.filePath(LibraryUpdate::Previous)));
+    QVERIFY(QFile::exists(dir.filePath(WorkingFiles::Previous)));
     QCOMPARE(userBookCount(dir.filePath("db")), 0);
 
     program.kill();
@@ -725,7 +726,7 @@ void TestUpdater::waitsForProgramToEnd()
     QVERIFY(updater.waitForFinished(20000));
     QCOMPARE(updater.exitCode(), 0);
     QCOMPARE(userBookCount(dir.filePath("db")), 1);
-    QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Previous)));
+    QVERIFY(!QFile::exists(dir.filePath(WorkingFiles::Previous)));
     QVERIFY(logLines(dir).filter("no program runs in this folder").size() == 1);
     QTRY_COMPARE(installed.starts().size(), 1);
 }
@@ -735,10 +736,10 @@ void TestUpdater::waitsForTheRealProgram()
     WorkingDir dir;
     Installed installed;
     {
-        DBConnection previous(dir.filePath(LibraryUpdate::Previous));
+        DBConnection previous(dir.filePath(WorkingFiles::Previous));
         addLibraryContent(previous);
         addUserContributions(previous);
-        DBConnection received(dir.filePath(LibraryUpdate::Library));
+        DBConnection received(dir.filePath(WorkingFiles::Library));
         addReceivedContent(received);
     }
     QProcess program;
@@ -766,15 +767,15 @@ void TestUpdater::givesUpAfterBoundedWait()
 {
     WorkingDir dir;
     {
-        DBConnection previous(LibraryUpdate::Previous);
+        DBConnection previous(WorkingFiles::Previous);
         addLibraryContent(previous);
         addUserContributions(previous);
-        DBConnection received(LibraryUpdate::Library);
+        DBConnection received(WorkingFiles::Library);
         addReceivedContent(received);
     }
-    const QByteArray previousBytes = bytesOf(LibraryUpdate::Previous);
-    const QByteArray receivedBytes = bytesOf(LibraryUpdate::Library);
-    FileLock program(FileLock::ProgramLock);
+    const QByteArray previousBytes = bytesOf(WorkingFiles::Previous);
+    const QByteArray receivedBytes = bytesOf(WorkingFiles::Library);
+    FileLock program(WorkingFiles::ProgramLock);
     QVERIFY(program.lockShared(0));
 
     QElapsedTimer elapsed;
@@ -783,13 +784,13 @@ void TestUpdater::givesUpAfterBoundedWait()
     QVERIFY(elapsed.elapsed() >= 400);
     QVERIFY(elapsed.elapsed() < 10000);
 
-    QVERIFY(bytesOf(LibraryUpdate::Previous) == previousBytes);
-    QVERIFY(bytesOf(LibraryUpdate::Library) == receivedBytes);
+    QVERIFY(bytesOf(WorkingFiles::Previous) == previousBytes);
+    QVERIFY(bytesOf(WorkingFiles::Library) == receivedBytes);
     const QStringList lines = logLines(dir);
     QVERIFY(lines.filter("still runs").size() == 1);
     QVERIFY(lines.filter("started the program").isEmpty());
     // The updater's own lock went with it: the next one is not refused.
-    FileLock next(FileLock::UpdaterLock);
+    FileLock next(WorkingFiles::UpdaterLock);
     QVERIFY(next.lockExclusive(0));
 }
 
@@ -804,9 +805,14 @@ void TestUpdater::programFilesAreLeftAlone()
     const QByteArray program = "#!/bin/sh\ntouch ran.txt\n";
     writeFile(dir.filePath("Sorvand3.bin"), program);
     QFile(dir.filePath("Sorvand3.bin")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeFile(dir.filePath("Orphan.bin"), program);
+    // The list is read as the program reads it: an item before any group
+    // is no entry, though its file is there.
     writeFile(
         dir.filePath("update.xml"),
-        "<list><root Name=\"برنامه\" type=\"g\">"
+        "<list><Item Name=\"بی‌گروه\" type=\"item\" text=\"Orphan.bin\" typep=\"app\" size=\"3\" "
+        "url=\"http://127.0.0.1/o\"/>"
+        "<root Name=\"برنامه\" type=\"g\">"
         "<Item Name=\"نسخه 3\" type=\"item\" text=\"Sorvand3.bin\" typep=\"app\" size=\"3\" "
         "url=\"http://127.0.0.1/a\"/>"
         "<Item Name=\"بیرون\" type=\"item\" text=\"../outside.bin\" typep=\"app\" size=\"3\" "

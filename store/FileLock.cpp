@@ -1,4 +1,4 @@
-#include "app/FileLock.h"
+#include "store/FileLock.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -7,13 +7,11 @@
 // leaves a stale lock behind. The program holds `ProgramLock` shared for its
 // whole run (two windows in one folder both run); the updater waits for it
 // exclusively, which it only gets once every program in the folder has
-// ended, and holds `UpdaterLock` exclusively against a second updater.
+// ended, and holds `UpdaterLock` exclusively against a second updater (both
+// named in WorkingFiles).
 class FileLock
 {
 public:
-    static inline const QString ProgramLock = QStringLiteral("sorvand.lock");
-    static inline const QString UpdaterLock = QStringLiteral("updater.lock");
-
     explicit FileLock(const QString &fileName);
     ~FileLock();
 

@@ -1,4 +1,4 @@
-#include "online/FileReplace.h"
+#include "store/FileReplace.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -7,6 +7,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QString lastError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+} // namespace
 
 namespace FileReplace {
 
@@ -17,8 +28,28 @@ bool replace(const QString &from, const QString &to, QString *error)
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return true;
     if (error)
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+        *error = lastError();
     return false;
+}
+
+bool keepUnder(const QString &from, const QString &to, QString *error)
+{
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    if (QFile::copy(from, to))
+        return true;
+    if (error)
+        *error = lastError();
+    return false;
+}
+
+void syncFolder()
+{
+    const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 QString unusedDatedName(const QString &prefix)

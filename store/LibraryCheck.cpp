@@ -1,4 +1,4 @@
-#include "online/LibraryCheck.h"
+#include "store/LibraryCheck.h"
 
 #include "store/TableCodes.h"
 

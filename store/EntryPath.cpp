@@ -1,4 +1,6 @@
-#include "online/EntryPath.h"
+#include "store/EntryPath.h"
+
+#include "store/WorkingFiles.h"
 
 #include <QStringList>
 
@@ -21,10 +23,8 @@ QString refusal(const QString &name)
     }
     // The program and its updater live in the working directory; a download
     // under their names would be run by the hand-over.
-    static const QStringList ownFiles{QStringLiteral("sorvand"), QStringLiteral("sorvand.exe"),
-                                      QStringLiteral("Updator.exe")};
     const QString last = parts.last();
-    for (const QString &own : ownFiles) {
+    for (const QString &own : WorkingFiles::ProgramFiles) {
         if (last.compare(own, Qt::CaseInsensitive) == 0)
             return QStringLiteral("names the program's own file");
     }

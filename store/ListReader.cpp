@@ -1,4 +1,4 @@
-#include "online/ListReader.h"
+#include "store/ListReader.h"
 
 #include <QDebug>
 #include <QFile>
