@@ -5,8 +5,10 @@
 // Usage: sorvand_content SOURCE_DIR OUT_DIR SERVER_ADDRESS
 
 #include "store/DBConnection.h"
+#include "store/Ordering.h"
 #include "store/Seeding.h"
 #include "store/TableCodes.h"
+#include "store/Transaction.h"
 #include "store/Utility.h"
 #include "store/WorkingFiles.h"
 
@@ -122,8 +124,7 @@ bool addBook(DBConnection &db)
                                          + QLatin1String(" WHERE id >= 122030010 AND id < 122030100;"));
     if (taken != QLatin1String("0"))
         return false;
-    const QString ordering = db.selectValue(QLatin1String("SELECT max(ordering) + 1 FROM ") + TableCodes::TreeTable
-                                            + QLatin1String(" WHERE Parent_ID = 0;"));
+    const QString ordering = QString::number(Ordering::next(&db, TableCodes::TreeTable, TableCodes::TopLevel));
     const QString paragraph = QString::fromUtf8(
         "اندرز نیکان چراغی است که راه را روشن می‌کند؛ هر که آن را بشنود و به کار بندد، در تاریکی‌های زندگی "
         "گام‌هایش استوارتر خواهد بود. این بخش از کتاب تازه، گزیده‌ای از سخنانی است که از نسلی به نسل دیگر "
@@ -135,8 +136,8 @@ bool addBook(DBConnection &db)
             paragraphs.append(paragraph);
         chapters.append({QString::fromUtf8("اندرز %1").arg(i), paragraphs.join(QLatin1Char('\n'))});
     }
-    QString sql = QStringLiteral("BEGIN TRANSACTION;");
-    sql += QLatin1String("INSERT INTO ") + TableCodes::TreeTable + QLatin1String(" VALUES(") + book + QLatin1Char(',')
+    QString sql = QLatin1String("INSERT INTO ") + TableCodes::TreeTable + QLatin1String(" VALUES(") + book
+        + QLatin1Char(',')
         + DBConnection::quote(QString::fromUtf8("کتاب تازه: گزیده‌ای از اندرزها"))
         + QLatin1String(",0,0,'',") + ordering + QLatin1String(",'2026-12-20 03:00:10','');");
     for (int i = 0; i < chapters.size(); ++i) {
@@ -148,8 +149,8 @@ bool addBook(DBConnection &db)
             + QLatin1String(" VALUES(") + id + QLatin1Char(',') + id + QLatin1Char(',')
             + DBConnection::quote(chapters.at(i).text) + QLatin1String(",'','');");
     }
-    sql += QLatin1String("COMMIT;");
-    return db.exec(sql, QStringLiteral("ok")) == QLatin1String("ok");
+    Transaction transaction(&db);
+    return transaction.began() && db.run(sql) && transaction.commit();
 }
 
 bool fillTemplate(const QString &from, const QString &to, const QString &server, qint64 dataSize)

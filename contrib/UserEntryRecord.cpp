@@ -60,12 +60,9 @@ QString picture(const QString &title, const QString &fileName, const QString &ad
 
 bool store(DBConnection *db, const QString &record, const QString &entryCode)
 {
-    const QString ok = QStringLiteral("ok");
-    return db->exec(QLatin1String("INSERT INTO ") + TableCodes::TreeTable + TableCodes::TextTableSuffix
-                        + QLatin1String(" (Text, BookId) VALUES (") + DBConnection::quote(record) + QLatin1Char(',')
-                        + DBConnection::quote(entryCode) + QLatin1String(");"),
-                    ok)
-        == ok;
+    return db->run(QLatin1String("INSERT INTO ") + TableCodes::TreeTable + TableCodes::TextTableSuffix
+                   + QLatin1String(" (Text, BookId) VALUES (") + DBConnection::quote(record) + QLatin1Char(',')
+                   + DBConnection::quote(entryCode) + QLatin1String(");"));
 }
 
 } // namespace UserEntryRecord

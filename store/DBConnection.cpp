@@ -10,6 +10,8 @@ QString engineMessage(sqlite3 *handle)
 }
 
 const QString noConnection = QStringLiteral("no database connection");
+// What update() answers when the statement ran.
+const QString okText = QStringLiteral("ok");
 
 } // namespace
 
@@ -47,19 +49,23 @@ void DBConnection::setBusyTimeout(int milliseconds)
         sqlite3_busy_timeout(handle, milliseconds);
 }
 
-QString DBConnection::exec(const QString &sql, const QString &okText)
+bool DBConnection::run(const QString &sql)
 {
     if (!handle) {
         errors.append(noConnection);
-        return noConnection;
+        return false;
     }
     const QByteArray text = sql.toUtf8();
     if (sqlite3_exec(handle, text.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-        const QString message = engineMessage(handle);
-        errors.append(message);
-        return message;
+        errors.append(engineMessage(handle));
+        return false;
     }
-    return okText;
+    return true;
+}
+
+QString DBConnection::exec(const QString &sql, const QString &okText)
+{
+    return run(sql) ? okText : errors.constLast();
 }
 
 bool DBConnection::getTable(const QString &sql, char ***table, int *rows, int *columns, bool emptyIsError)
@@ -139,5 +145,5 @@ QString DBConnection::update(const QString &table, const QStringList &columns, c
             + condition(column3, value3);
     else if (!column2.isEmpty())
         sql += QLatin1String(" AND ") + condition(column2, value2);
-    return exec(sql + QLatin1Char(';'), QStringLiteral("ok"));
+    return exec(sql + QLatin1Char(';'), okText);
 }

@@ -27,6 +27,10 @@ public:
     // 0 makes a locked database fail at once.
     void setBusyTimeout(int milliseconds);
 
+    // Runs `sql` (one or more statements); false when it failed, the
+    // engine's message then recorded in `errors`.
+    bool run(const QString &sql);
+    // The same run answered in text: `okText` on success, else the message.
     QString exec(const QString &sql, const QString &okText);
     QString selectValue(const QString &sql);
     // Column-major: one list per result column, each holding that column's

@@ -1,9 +1,8 @@
 #include "store/Seeding.h"
 
 #include "store/DBConnection.h"
+#include "store/Transaction.h"
 #include "store/Utility.h"
-
-#include <sqlite3.h>
 
 namespace {
 
@@ -28,8 +27,8 @@ bool Seeding::seedIfNeeded(DBConnection *db, const Utility &utility)
     if (tables >= 2)
         return true;
     const QString script = utility.readLines(QStringLiteral(":Data.sql")).join(QLatin1Char('\n'));
-    const QString ok = QStringLiteral("ok");
-    if (db->exec(script, ok) != ok && db->handle && !sqlite3_get_autocommit(db->handle))
-        db->exec(QStringLiteral("ROLLBACK;"), ok);
+    // The script brings its own BEGIN and COMMIT.
+    if (!db->run(script))
+        Transaction::rollBackOpen(db);
     return true;
 }

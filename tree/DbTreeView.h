@@ -119,7 +119,6 @@ private:
     // The chosen items still in the tree, in list order.
     QList<QPersistentModelIndex> chosenItems() const;
     void forgetChosen();
-    QString nextOrdering(const QString &parentId);
     bool isInsideChosen(const QModelIndex &target, const QList<QPersistentModelIndex> &items);
     void removeItemRows(const QList<QPersistentModelIndex> &items);
     // The items' names, each on a line of its own, for a question box.

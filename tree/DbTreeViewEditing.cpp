@@ -4,6 +4,7 @@
 #include "tree/DbTreeView.h"
 
 #include "store/DBConnection.h"
+#include "store/Ordering.h"
 #include "store/TableCodes.h"
 #include "tree/AddDirSubDialog.h"
 #include "tree/DBModel.h"
@@ -24,8 +25,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <limits>
-
 namespace {
 
 constexpr int NameColumn = 0;
@@ -37,7 +36,6 @@ constexpr int BookColumn = 5;
 constexpr Qt::ItemFlags nameFlags = Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled
     | Qt::ItemIsDropEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
 
-const QString okText = QStringLiteral("ok");
 const QString attention = QStringLiteral("توجه");
 const QString moveRefused = QStringLiteral(
     "انتقال انجام نشد: مقصد یکی از موارد انتخاب شده است یا درون یکی از آنها قرار دارد.");
@@ -112,18 +110,6 @@ void DbTreeView::forgetChosen()
     chosenRows.clear();
     moveHereAct->setEnabled(false);
     mergeAct->setEnabled(false);
-}
-
-QString DbTreeView::nextOrdering(const QString &parentId)
-{
-    const QString largest = db->selectValue(QLatin1String("Select MAX(ordering) From ") + table
-                                            + QLatin1String(" Where Parent_Id=") + q(parentId) + QLatin1Char(';'));
-    bool whole = false;
-    const qlonglong value = largest.toLongLong(&whole);
-    // A typed ordering may be the largest number there is: no room above it.
-    if (whole && value == std::numeric_limits<qlonglong>::max())
-        return largest;
-    return QString::number(whole ? value + 1 : 1);
 }
 
 // Whether `target` is one of `items` or lies below one of them, in the view
@@ -267,22 +253,18 @@ void DbTreeView::addItem(bool asFolder)
         }
     }
 
-    const QString ordering = nextOrdering(parentId);
-    const QString inserted = db->exec(QLatin1String("INSERT INTO ") + table + QLatin1String(" VALUES(") + q(id)
-                                          + QLatin1Char(',') + q(title) + QLatin1Char(',') + q(parentId)
-                                          + QLatin1Char(',') + q(type) + QLatin1String(",'',") + q(ordering)
-                                          + QLatin1String(",DATETIME('NOW'),") + q(bookId) + QLatin1String(");"),
-                                      okText);
+    const QString ordering = QString::number(Ordering::next(db, table, parentId));
     // Without its item a text row would belong to nothing.
-    if (inserted != okText)
+    if (!db->run(QLatin1String("INSERT INTO ") + table + QLatin1String(" VALUES(") + q(id) + QLatin1Char(',') + q(title)
+                 + QLatin1Char(',') + q(parentId) + QLatin1Char(',') + q(type) + QLatin1String(",'',") + q(ordering)
+                 + QLatin1String(",DATETIME('NOW'),") + q(bookId) + QLatin1String(");")))
         return;
     insertItemRow(id, parentId, bookId, type, title.trimmed(), placement, true);
     if (!folder) {
         const QString textTable = table + TableCodes::TextTableSuffix;
         const QString textId = utility.newId(db, textTable);
-        db->exec(QLatin1String("INSERT INTO ") + textTable + QLatin1String("(id,idText,BookId) VALUES(") + q(textId)
-                     + QLatin1Char(',') + q(id) + QLatin1Char(',') + q(bookId) + QLatin1Char(')'),
-                 okText);
+        db->run(QLatin1String("INSERT INTO ") + textTable + QLatin1String("(id,idText,BookId) VALUES(") + q(textId)
+                + QLatin1Char(',') + q(id) + QLatin1Char(',') + q(bookId) + QLatin1Char(')'));
     }
 }
 
@@ -412,7 +394,7 @@ DbTreeView::reparent(const QList<QPersistentModelIndex> &items, const QString &p
     QList<Reparented> stored;
     for (const QPersistentModelIndex &item : items) {
         const QString id = cellText(IdColumn, item);
-        if (db->exec(statement(id, nextOrdering(parentId)), okText) == okText)
+        if (db->run(statement(id, QString::number(Ordering::next(db, table, parentId)))))
             stored.append(
                 {item, id, cellText(BookColumn, item), cellText(TypeColumn, item), cellText(NameColumn, item)});
     }
@@ -444,10 +426,8 @@ void DbTreeView::MoveToTrashDBItem()
         return;
     QList<QPersistentModelIndex> trashed;
     for (const QPersistentModelIndex &item : items) {
-        if (db->exec(QLatin1String("UPDATE ") + table + QLatin1String(" SET Parent_ID= ") + q(TableCodes::Trash)
-                         + QLatin1String(" WHERE id=") + q(cellText(IdColumn, item)) + QLatin1String(" ;"),
-                     okText)
-            == okText)
+        if (db->run(QLatin1String("UPDATE ") + table + QLatin1String(" SET Parent_ID= ") + q(TableCodes::Trash)
+                    + QLatin1String(" WHERE id=") + q(cellText(IdColumn, item)) + QLatin1String(" ;")))
             trashed.append(item);
     }
     removeItemRows(trashed);
@@ -486,10 +466,9 @@ void DbTreeView::restore()
     // Only a direct child of the trash moves; a row inside a trashed folder
     // or outside the trash keeps its place.
     for (const QModelIndex &row : rows)
-        db->exec(QLatin1String("UPDATE ") + table + QLatin1String(" SET Parent_ID= ") + q(TableCodes::TopLevel)
-                     + QLatin1String(" WHERE id=") + q(cellText(IdColumn, row)) + QLatin1String(" And Parent_ID=")
-                     + q(TableCodes::Trash) + QLatin1String(" ;"),
-                 okText);
+        db->run(QLatin1String("UPDATE ") + table + QLatin1String(" SET Parent_ID= ") + q(TableCodes::TopLevel)
+                + QLatin1String(" WHERE id=") + q(cellText(IdColumn, row)) + QLatin1String(" And Parent_ID=")
+                + q(TableCodes::Trash) + QLatin1String(" ;"));
     model->reload();
     reloadMark = true;
 }

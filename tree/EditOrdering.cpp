@@ -60,7 +60,6 @@ void EditOrdering::setsort(QTableWidgetItem *item)
     const QTableWidgetItem *idCell = tableWidget->item(item->row(), IdColumn);
     if (!idCell)
         return;
-    db->exec(QLatin1String("UPDATE ") + treeTable + QLatin1String(" SET ordering=") + DBConnection::quote(item->text())
-                 + QLatin1String(" WHERE id=") + DBConnection::quote(idCell->text()) + QLatin1Char(';'),
-             QStringLiteral("ok"));
+    db->run(QLatin1String("UPDATE ") + treeTable + QLatin1String(" SET ordering=") + DBConnection::quote(item->text())
+            + QLatin1String(" WHERE id=") + DBConnection::quote(idCell->text()) + QLatin1Char(';'));
 }

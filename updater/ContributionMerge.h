@@ -35,7 +35,19 @@ public:
     int heldRecords = 0;
 
 private:
+    struct Read;
+    struct Plan;
+
+    // Each step records its `problem` when it fails.
     bool carry();
+    bool readPrevious(Read &read);
+    bool readReceived(Read &read);
+    // Decides every carried tree row's id before anything is written.
+    Plan planIds(Read &read);
+    bool writeTree(const Plan &plan);
+    bool writeTexts(const Read &read, const Plan &plan);
+    bool writeRecords(const Read &read);
+    bool verify(const Read &read);
 
     DBConnection *previous;
     DBConnection *library;

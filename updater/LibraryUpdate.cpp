@@ -141,7 +141,7 @@ LibraryUpdate::Outcome LibraryUpdate::merge()
         DBConnection library(Merging);
         // A received file in WAL mode would keep the merge in a side file
         // that the renames below leave behind.
-        library.exec(QStringLiteral("PRAGMA journal_mode = DELETE;"), QStringLiteral("ok"));
+        library.run(QStringLiteral("PRAGMA journal_mode = DELETE;"));
         ContributionMerge contributions(&own, &library, utility);
         merged = contributions.run();
         mergeProblem = contributions.problem;

@@ -1,6 +1,7 @@
 #include "store/DBConnection.h"
 #include "store/Seeding.h"
 #include "store/TableCodes.h"
+#include "store/Transaction.h"
 #include "store/Utility.h"
 #include "support/TestSupport.h"
 
@@ -49,6 +50,8 @@ private slots:
     void selectIsColumnMajor();
     void failuresAreRecordedOnce();
     void unopenableFileKeepsNoHandle();
+    void transaction_data();
+    void transaction();
     void setClause();
     void update_data();
     void update();
@@ -160,9 +163,12 @@ void TestStore::failuresAreRecordedOnce()
     QCOMPARE(db.select("SELECT * FROM nowhere;"), QList<QStringList>());
     QCOMPARE(db.selectValue("SELEC 1;"), QString());
     QCOMPARE(db.exec("DROP TABLE nowhere;", "ok"), QStringLiteral("no such table: nowhere"));
-    QCOMPARE(db.errors.size(), 3);
+    QVERIFY(!db.run("DROP TABLE nowhere;"));
+    QVERIFY(db.run("SELECT 1;"));
+    QCOMPARE(db.errors.size(), 4);
     QVERIFY(db.errors.at(0).contains("no such table"));
     QVERIFY(db.errors.at(1).contains("syntax error"));
+    QCOMPARE(db.errors.at(3), QStringLiteral("no such table: nowhere"));
 }
 
 void TestStore::unopenableFileKeepsNoHandle()
@@ -174,7 +180,73 @@ void TestStore::unopenableFileKeepsNoHandle()
     QVERIFY(db.exec("SELECT 1;", "ok") != QStringLiteral("ok"));
     QCOMPARE(db.selectValue("SELECT 1;"), QString());
     QCOMPARE(db.select("SELECT 1;"), QList<QStringList>());
-    QCOMPARE(db.errors.size(), 4);
+    QVERIFY(!db.run("SELECT 1;"));
+    QCOMPARE(db.errors.size(), 5);
+    QVERIFY(!Transaction(&db).began());
+}
+
+void TestStore::transaction_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("began");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("committed") << "commit" << true << true;
+    QTest::newRow("left without a commit") << "leave" << true << false;
+    QTest::newRow("ended by a statement") << "statement" << true << false;
+    QTest::newRow("commit refused") << "refused" << true << false;
+    QTest::newRow("inside an open transaction") << "nested" << false << false;
+    QTest::newRow("library locked") << "locked" << false << false;
+}
+
+// Every way out but a commit leaves the library as it was and no
+// transaction open, and adds no error of its own: a transaction that a
+// statement already ended is not rolled back a second time.
+void TestStore::transaction()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, began);
+    QFETCH(bool, kept);
+    WorkingDir dir;
+    DBConnection db("db");
+    DBConnection other("db");
+    QVERIFY(db.run("CREATE TABLE p (id INTEGER PRIMARY KEY);"
+                   "CREATE TABLE t (a TEXT REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED);"));
+    if (way == "refused")
+        QVERIFY(db.run("PRAGMA foreign_keys = ON;"));
+    if (way == "nested")
+        QVERIFY(db.run("BEGIN;"));
+    if (way == "locked") {
+        QVERIFY(other.run("BEGIN IMMEDIATE;"));
+        db.setBusyTimeout(0);
+    }
+    const qsizetype errors = db.errors.size();
+    {
+        Transaction transaction(&db);
+        QCOMPARE(transaction.began(), began);
+        if (began) {
+            QVERIFY(db.run("INSERT INTO t VALUES('x');"));
+            if (way == "commit" || way == "refused")
+                QCOMPARE(transaction.commit(), kept);
+            if (way == "statement")
+                QVERIFY(db.run("ROLLBACK;"));
+        } else {
+            QVERIFY(!transaction.commit());
+        }
+    }
+    // The transaction that was open before is not the helper's to end.
+    if (way == "nested") {
+        QVERIFY(!sqlite3_get_autocommit(db.handle));
+        QVERIFY(db.run("COMMIT;"));
+    }
+    if (way == "locked")
+        QVERIFY(other.run("ROLLBACK;"));
+    QVERIFY(sqlite3_get_autocommit(db.handle));
+    QCOMPARE(count(db, "SELECT count(*) FROM t;"), kept ? 1 : 0);
+    // Only the refused begin or commit is recorded, nothing after it.
+    const bool refused = !began || way == "refused";
+    QCOMPARE(db.errors.size(), errors + (refused ? 1 : 0));
+    if (way == "refused")
+        QVERIFY(db.errors.constLast().contains("FOREIGN KEY"));
 }
 
 void TestStore::setClause()

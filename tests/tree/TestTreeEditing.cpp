@@ -1,7 +1,10 @@
 #include "TreeFixture.h"
 
+#include "contrib/BookStore.h"
+#include "contrib/BookText.h"
 #include "store/DBConnection.h"
 #include "store/TableCodes.h"
+#include "store/Utility.h"
 #include "support/TestSupport.h"
 #include "tree/AddDirSubDialog.h"
 #include "tree/DBModel.h"
@@ -200,6 +203,8 @@ private slots:
     void lift();
     void liftOrdering_data();
     void liftOrdering();
+    void nextOrdering_data();
+    void nextOrdering();
     void trash();
     void trashLeavesUserBooksNode();
     void trashWindow_data();
@@ -709,15 +714,15 @@ void TestTreeEditing::liftOrdering_data()
     QTest::newRow("typed as text") << "'41'"
                                    << "42";
     QTest::newRow("not whole") << "41.5"
-                               << "1";
+                               << "42";
+    // A word is no number: the other top-level rows, 1 to 3, decide.
     QTest::newRow("text") << "'last'"
-                          << "1";
+                          << "4";
     QTest::newRow("largest number there is") << "9223372036854775807"
                                              << "9223372036854775807";
 }
 
-// The new ordering is one more than the largest, read as a whole number; a
-// largest value that is none counts as 0.
+// The new ordering is one more than the largest number, rounded down.
 void TestTreeEditing::liftOrdering()
 {
     QFETCH(QString, largest);
@@ -727,6 +732,57 @@ void TestTreeEditing::liftOrdering()
     library.select({"141"});
     library.view->toTopAct->trigger();
     QCOMPARE(library.placeOf("141"), "0/" + given);
+}
+
+void TestTreeEditing::nextOrdering_data()
+{
+    QTest::addColumn<QStringList>("siblings"); // SQL for the orderings already there
+    QTest::addColumn<QString>("given");
+    const QString most = "9223372036854775807";
+    QTest::newRow("none") << QStringList{} << "1";
+    QTest::newRow("whole numbers") << QStringList{"3", "41", "7"} << "42";
+    QTest::newRow("fraction") << QStringList{"41.5"} << "42";
+    QTest::newRow("fraction above a whole number") << QStringList{"41", "41.5", "2"} << "42";
+    QTest::newRow("negative fraction") << QStringList{"-2.5"} << "-2";
+    QTest::newRow("number typed as text") << QStringList{"'41'"} << "42";
+    QTest::newRow("words only") << QStringList{"'last'", "''"} << "1";
+    // The engine ranks any text above every number.
+    QTest::newRow("word beside numbers") << QStringList{"'zz'", "7"} << "8";
+    QTest::newRow("NULL beside a number") << QStringList{"NULL", "5"} << "6";
+    QTest::newRow("largest whole number") << QStringList{most, "1"} << most;
+    QTest::newRow("beyond the whole numbers") << QStringList{"1e300"} << most;
+    QTest::newRow("infinite") << QStringList{"9e999"} << most;
+    QTest::newRow("far below") << QStringList{"-1e300"} << "-9223372036854775807";
+}
+
+// One rule for the next ordering, whichever part adds the row: an item moved
+// into a folder, and a pasted book filed below the user's books.
+void TestTreeEditing::nextOrdering()
+{
+    QFETCH(QStringList, siblings);
+    QFETCH(QString, given);
+    // The user's own book leaves room for the sibling orderings of the case.
+    QStringList rows = smallLibrary;
+    rows.removeIf([](const QString &row) { return row.startsWith("5|") || row.startsWith("51|"); });
+    for (int i = 0; i < siblings.size(); ++i) {
+        rows.append(QString("70%1|in folder %1|4|T|%2").arg(i).arg(siblings.at(i)));
+        rows.append(QString("80%1|book %1|books|F|%2").arg(i).arg(siblings.at(i)));
+    }
+    Library library(true, false, rows);
+
+    library.choose({"31"});
+    library.makeCurrent("4");
+    Box box;
+    answerBox(box, QMessageBox::Yes);
+    library.view->moveHereAct->trigger();
+    QVERIFY(box.shown);
+    QCOMPARE(library.placeOf("31"), "4/" + given);
+
+    const BookStore::Result stored = BookStore::store(&library.db, Utility(),
+                                                      BookText::parse("pasted\n<s>first\ntext"));
+    QVERIFY2(stored.stored, qPrintable(stored.error));
+    QCOMPARE(library.placeOf(stored.bookId), TableCodes::UserBooks + "/" + given);
+    QVERIFY(library.db.errors.isEmpty());
 }
 
 // Trashing re-parents the items only; their rows leave the view.
