@@ -1,11 +1,11 @@
 #include "app/MainWindow.h"
 
-#include "app/AppFonts.h"
-#include "app/DisplayText.h"
 #include "app/ReadingPane.h"
 #include "online/ContentServer.h"
+#include "resources/AppFonts.h"
 #include "search/DBSearch.h"
 #include "store/DBConnection.h"
+#include "store/DisplayText.h"
 #include "store/Seeding.h"
 #include "store/TableCodes.h"
 #include "tree/DBModel.h"

@@ -1,7 +1,7 @@
-#include "app/AppFonts.h"
 #include "app/FileLock.h"
 #include "app/MainWindow.h"
 #include "app/ToolkitTranslation.h"
+#include "resources/AppFonts.h"
 
 #include <QApplication>
 #include <QPixmap>

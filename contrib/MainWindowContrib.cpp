@@ -1,12 +1,12 @@
 #include "app/MainWindow.h"
 
-#include "app/AppFonts.h"
 #include "contrib/AddPic.h"
 #include "contrib/BookStore.h"
 #include "contrib/BookText.h"
 #include "contrib/UserEntryRecord.h"
 #include "contrib/addItem.h"
 #include "online/EntryPath.h"
+#include "resources/AppFonts.h"
 #include "store/TableCodes.h"
 #include "tree/DBModel.h"
 #include "tree/DbTreeView.h"

@@ -3,12 +3,12 @@
 
 #include "app/MainWindow.h"
 
-#include "app/DisplayText.h"
 #include "gallery/RegularFile.h"
 #include "gallery/ScaledPictureCache.h"
 #include "gallery/ThumbnailCache.h"
 #include "gallery/TilePicture.h"
 #include "gallery/WidgetImage.h"
+#include "store/DisplayText.h"
 #include "ui_MainWindow.h"
 
 #include <QDir>

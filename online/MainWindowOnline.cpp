@@ -3,7 +3,6 @@
 
 #include "app/MainWindow.h"
 
-#include "app/DisplayText.h"
 #include "contrib/UserEntryRecord.h"
 #include "online/ContentServer.h"
 #include "online/Downloader.h"
@@ -13,6 +12,7 @@
 #include "online/OfferedRule.h"
 #include "online/WebAddress.h"
 #include "store/DBConnection.h"
+#include "store/DisplayText.h"
 #include "store/TableCodes.h"
 #include "ui_MainWindow.h"
 

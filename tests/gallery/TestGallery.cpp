@@ -1,10 +1,10 @@
-#include "app/DisplayText.h"
 #include "app/MainWindow.h"
 #include "gallery/PictureLayout.h"
 #include "gallery/RegularFile.h"
 #include "gallery/ScaledPictureCache.h"
 #include "gallery/ThumbnailCache.h"
 #include "gallery/WidgetImage.h"
+#include "store/DisplayText.h"
 #include "support/TestSupport.h"
 
 #include "ui_MainWindow.h"
