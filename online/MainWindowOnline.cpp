@@ -59,20 +59,6 @@ QTreeWidgetItem *groupRow(const QString &caption, const QString &type)
     return row;
 }
 
-// The user entry records of `bookId`, in stored order.
-QStringList userRecords(DBConnection *db, const QString &bookId)
-{
-    const QList<QStringList> result = db->select(QLatin1String("Select text From ") + TableCodes::TreeTable
-                                                 + TableCodes::TextTableSuffix + QLatin1String(" Where BookId = ")
-                                                 + bookId + QLatin1String(" ;"));
-    return result.isEmpty() ? QStringList() : result.first();
-}
-
-QString field(const QStringList &fields, int index)
-{
-    return index < fields.size() ? fields.at(index) : QString();
-}
-
 void applyDecision(QTreeWidgetItem *row, const OfferedRule::Decision &decision, const QIcon &pictureIcon)
 {
     switch (decision.offer) {
@@ -138,17 +124,16 @@ void MainWindow::treeCharge(QTreeWidget *tree)
     }
 
     QTreeWidgetItem *userGroup = groupRow(UserPicturesCaption, UserGroupMarker);
-    const QStringList records = userRecords(db, TableCodes::UserPictureEntry);
+    const QList<UserEntryRecord::Entry> pictures = UserEntryRecord::read(db, TableCodes::UserPictureEntry);
     QList<QTreeWidgetItem *> userRows;
-    for (const QString &record : records) {
-        const QStringList fields = UserEntryRecord::fields(record);
+    for (const UserEntryRecord::Entry &picture : pictures) {
         auto *row = new QTreeWidgetItem;
-        setCaption(row, field(fields, 0));
-        row->setText(1, field(fields, 2));
+        setCaption(row, picture.name);
+        row->setText(1, picture.address);
         row->setText(2, QStringLiteral("pic"));
-        row->setText(3, field(fields, 1));
+        row->setText(3, picture.text);
         row->setText(4, EntryMarker);
-        applyDecision(row, rule.decideUserPicture(field(fields, 1)), pictureIcon);
+        applyDecision(row, rule.decideUserPicture(picture.text), pictureIcon);
         userRows.append(row);
     }
     userGroup->addChildren(userRows);
@@ -188,12 +173,10 @@ void MainWindow::treeChargeWeblogs(QTreeWidget *tree)
     }
 
     QTreeWidgetItem *userGroup = groupRow(UserWeblogsCaption, UserGroupMarker);
-    const QStringList records = userRecords(db, TableCodes::UserWeblogEntry);
+    const QList<UserEntryRecord::Entry> weblogs = UserEntryRecord::read(db, TableCodes::UserWeblogEntry);
     QList<QTreeWidgetItem *> userRows;
-    for (const QString &record : records) {
-        const QStringList fields = UserEntryRecord::fields(record);
-        userRows.append(weblogRow(field(fields, 0), field(fields, 2), field(fields, 1)));
-    }
+    for (const UserEntryRecord::Entry &weblog : weblogs)
+        userRows.append(weblogRow(weblog.name, weblog.address, weblog.text));
     userGroup->addChildren(userRows);
     rows.append(userGroup);
     tree->addTopLevelItems(rows);
