@@ -2,6 +2,7 @@
 
 #include "app/ReadingPane.h"
 #include "online/ContentServer.h"
+#include "online/ListColumns.h"
 #include "resources/AppFonts.h"
 #include "search/DBSearch.h"
 #include "store/DBConnection.h"
@@ -84,8 +85,8 @@ MainWindow::MainWindow(QWidget *parent)
     treeCharge(ui->treeWidgetUpdate);
     treeChargeWeblogs(ui->treeWidgetWeblog);
 
-    ui->treeWidgetUpdate->setColumnCount(5);
-    for (int column = 1; column <= 4; ++column)
+    ui->treeWidgetUpdate->setColumnCount(ListColumns::Count);
+    for (int column = ListColumns::Caption + 1; column < ListColumns::Count; ++column)
         ui->treeWidgetUpdate->hideColumn(column);
 
     showStoredText(TableCodes::AboutTextId);

@@ -8,6 +8,7 @@
 #include "online/Downloader.h"
 #include "online/FileReplace.h"
 #include "online/LibraryCheck.h"
+#include "online/ListColumns.h"
 #include "online/ListReader.h"
 #include "online/OfferedRule.h"
 #include "online/WebAddress.h"
@@ -46,16 +47,16 @@ constexpr Qt::ItemFlags OfferedFlags = ShownFlags | Qt::ItemIsUserCheckable;
 void setCaption(QTreeWidgetItem *row, const QString &caption)
 {
     const QString shown = DisplayText::shortLabel(caption);
-    row->setText(0, shown);
+    row->setText(ListColumns::Caption, shown);
     if (shown != caption)
-        row->setToolTip(0, caption);
+        row->setToolTip(ListColumns::Caption, caption);
 }
 
 QTreeWidgetItem *groupRow(const QString &caption, const QString &type)
 {
     auto *row = new QTreeWidgetItem;
     setCaption(row, caption);
-    row->setText(1, type);
+    row->setText(ListColumns::GroupType, type);
     return row;
 }
 
@@ -64,14 +65,15 @@ void applyDecision(QTreeWidgetItem *row, const OfferedRule::Decision &decision, 
     switch (decision.offer) {
     case OfferedRule::Offer::Offered:
         row->setFlags(OfferedFlags);
-        row->setCheckState(0, Qt::Unchecked);
+        row->setCheckState(ListColumns::Caption, Qt::Unchecked);
         break;
     case OfferedRule::Offer::Present:
         row->setFlags(ShownFlags);
-        row->setIcon(0, pictureIcon);
+        row->setIcon(ListColumns::Caption, pictureIcon);
         break;
     case OfferedRule::Offer::Refused:
-        qDebug() << "update entry" << row->text(0) << "not offered: its file name" << row->text(3) << decision.reason;
+        qDebug() << "update entry" << row->text(ListColumns::Caption) << "not offered: its file name"
+                 << row->text(ListColumns::FileName) << decision.reason;
         row->setFlags(ShownFlags);
         break;
     case OfferedRule::Offer::NotOffered: row->setFlags(ShownFlags); break;
@@ -111,10 +113,10 @@ void MainWindow::treeCharge(QTreeWidget *tree)
         for (const ListEntry &entry : group.entries) {
             auto *row = new QTreeWidgetItem;
             setCaption(row, entry.name);
-            row->setText(1, entry.url);
-            row->setText(2, entry.kind);
-            row->setText(3, entry.text);
-            row->setText(4, EntryMarker);
+            row->setText(ListColumns::Address, entry.url);
+            row->setText(ListColumns::Kind, entry.kind);
+            row->setText(ListColumns::FileName, entry.text);
+            row->setText(ListColumns::Marker, EntryMarker);
             applyDecision(row, rule.decide(entry), pictureIcon);
             children.append(row);
         }
@@ -129,10 +131,10 @@ void MainWindow::treeCharge(QTreeWidget *tree)
     for (const UserEntryRecord::Entry &picture : pictures) {
         auto *row = new QTreeWidgetItem;
         setCaption(row, picture.name);
-        row->setText(1, picture.address);
-        row->setText(2, QStringLiteral("pic"));
-        row->setText(3, picture.text);
-        row->setText(4, EntryMarker);
+        row->setText(ListColumns::Address, picture.address);
+        row->setText(ListColumns::Kind, QStringLiteral("pic"));
+        row->setText(ListColumns::FileName, picture.text);
+        row->setText(ListColumns::Marker, EntryMarker);
         applyDecision(row, rule.decideUserPicture(picture.text), pictureIcon);
         userRows.append(row);
     }
@@ -150,10 +152,10 @@ void MainWindow::treeChargeWeblogs(QTreeWidget *tree)
     const auto weblogRow = [&sitesIcon](const QString &caption, const QString &address, const QString &description) {
         auto *row = new QTreeWidgetItem;
         row->setFlags(ShownFlags);
-        row->setIcon(0, sitesIcon);
+        row->setIcon(ListColumns::Caption, sitesIcon);
         setCaption(row, caption);
-        row->setText(1, address);
-        row->setText(2, description);
+        row->setText(ListColumns::Address, address);
+        row->setText(ListColumns::Description, description);
         return row;
     };
 
@@ -191,9 +193,9 @@ void MainWindow::on_treeWidgetWeblog_clicked(const QModelIndex &)
         return;
     // Group rows carry their type here, and a weblog's address comes from a
     // server or a form: the browser only ever gets a web address.
-    const QUrl address(row->text(1), QUrl::TolerantMode);
+    const QUrl address(row->text(ListColumns::Address), QUrl::TolerantMode);
     if (!WebAddress::isWeb(address)) {
-        qDebug() << "not a web address, not opened:" << row->text(1);
+        qDebug() << "not a web address, not opened:" << row->text(ListColumns::Address);
         return;
     }
     QDesktopServices::openUrl(address);
@@ -265,23 +267,23 @@ void MainWindow::on_pushButtonDownPic_clicked()
 
     QList<QTreeWidgetItem *> entries;
     for (QTreeWidgetItemIterator it(ui->treeWidgetUpdate); *it; ++it) {
-        if ((*it)->text(4).contains(EntryMarker))
+        if ((*it)->text(ListColumns::Marker).contains(EntryMarker))
             entries.append(*it);
     }
     int ticked = 0;
     for (const QTreeWidgetItem *row : std::as_const(entries))
-        ticked += row->checkState(0) == Qt::Checked;
+        ticked += row->checkState(ListColumns::Caption) == Qt::Checked;
     ui->progressBarTotal->setVisible(ticked >= 2);
     ui->progressBarTotal->setMaximum(ticked);
 
     int counter = 1;
     for (QTreeWidgetItem *row : std::as_const(entries)) {
         // Read when reached: a box changed during an earlier transfer counts.
-        if (row->checkState(0) != Qt::Checked)
+        if (row->checkState(ListColumns::Caption) != Qt::Checked)
             continue;
-        const QString kind = row->text(2);
-        const QString name = row->text(3);
-        const QString address = row->text(1);
+        const QString kind = row->text(ListColumns::Kind);
+        const QString name = row->text(ListColumns::FileName);
+        const QString address = row->text(ListColumns::Address);
         const QString refusal = OfferedRule::refusal(kind, name, dbFileName);
         if (!refusal.isEmpty()) {
             qDebug() << "not downloaded:" << address << "file name" << name << refusal;
