@@ -1,11 +1,12 @@
 #include "app/MainWindow.h"
 
-#include "app/AppFonts.h"
-#include "app/DisplayText.h"
 #include "app/ReadingPane.h"
 #include "online/ContentServer.h"
+#include "online/ListColumns.h"
+#include "resources/AppFonts.h"
 #include "search/DBSearch.h"
 #include "store/DBConnection.h"
+#include "store/DisplayText.h"
 #include "store/Seeding.h"
 #include "store/TableCodes.h"
 #include "store/WorkingFiles.h"
@@ -85,8 +86,8 @@ MainWindow::MainWindow(QWidget *parent)
     treeCharge(ui->treeWidgetUpdate);
     treeChargeWeblogs(ui->treeWidgetWeblog);
 
-    ui->treeWidgetUpdate->setColumnCount(5);
-    for (int column = 1; column <= 4; ++column)
+    ui->treeWidgetUpdate->setColumnCount(ListColumns::Count);
+    for (int column = ListColumns::Caption + 1; column < ListColumns::Count; ++column)
         ui->treeWidgetUpdate->hideColumn(column);
 
     showStoredText(TableCodes::AboutTextId);

@@ -10,7 +10,6 @@ class DBModel;
 class DBSearch;
 class DbTreeView;
 class Downloader;
-class QImage;
 class QListWidgetItem;
 class QTreeWidget;
 class Ui_MainWindow;
@@ -36,9 +35,6 @@ public:
 
     // The content server's base address; the two lists lie below it.
     QString contentServer;
-
-    QImage buildTile(const QFileInfo &file);
-    QImage buildThumbnail(const QFileInfo &file);
 
 public slots:
     void on_listWidget_itemClicked(QListWidgetItem *item);

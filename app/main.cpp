@@ -1,6 +1,6 @@
-#include "app/AppFonts.h"
 #include "app/MainWindow.h"
 #include "app/ToolkitTranslation.h"
+#include "resources/AppFonts.h"
 #include "store/FileLock.h"
 #include "store/WorkingFiles.h"
 

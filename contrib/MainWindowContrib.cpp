@@ -1,11 +1,11 @@
 #include "app/MainWindow.h"
 
-#include "app/AppFonts.h"
 #include "contrib/AddPic.h"
 #include "contrib/BookStore.h"
 #include "contrib/BookText.h"
 #include "contrib/UserEntryRecord.h"
 #include "contrib/addItem.h"
+#include "resources/AppFonts.h"
 #include "store/EntryPath.h"
 #include "store/TableCodes.h"
 #include "tree/DBModel.h"

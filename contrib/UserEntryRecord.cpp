@@ -3,6 +3,8 @@
 #include "store/DBConnection.h"
 #include "store/TableCodes.h"
 
+#include <QStringList>
+
 namespace UserEntryRecord {
 
 namespace {
@@ -58,11 +60,32 @@ QString picture(const QString &title, const QString &fileName, const QString &ad
         QStringLiteral("<Item Name=\"%1\" type=\"item\" text=\"%2\" typep=\"pic\" size=\"0\" url=\"%3\" /> "));
 }
 
+Entry entry(const QString &record)
+{
+    const QStringList fields = record.split(separator);
+    const auto field = [&fields](int index) { return index < fields.size() ? fields.at(index) : QString(); };
+    return {field(0), field(1), field(2)};
+}
+
 bool store(DBConnection *db, const QString &record, const QString &entryCode)
 {
     return db->run(QLatin1String("INSERT INTO ") + TableCodes::TreeTable + TableCodes::TextTableSuffix
                    + QLatin1String(" (Text, BookId) VALUES (") + DBConnection::quote(record) + QLatin1Char(',')
                    + DBConnection::quote(entryCode) + QLatin1String(");"));
+}
+
+QList<Entry> read(DBConnection *db, const QString &entryCode)
+{
+    const QList<QStringList> result = db->select(QLatin1String("SELECT Text FROM ") + TableCodes::TreeTable
+                                                 + TableCodes::TextTableSuffix + QLatin1String(" WHERE BookId = ")
+                                                 + DBConnection::quote(entryCode) + QLatin1Char(';'));
+    QList<Entry> entries;
+    if (result.isEmpty())
+        return entries;
+    entries.reserve(result.first().size());
+    for (const QString &record : result.first())
+        entries.append(entry(record));
+    return entries;
 }
 
 } // namespace UserEntryRecord

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 class DBConnection;
 
@@ -14,13 +14,22 @@ namespace UserEntryRecord {
 inline const QString separator = QStringLiteral("<?\?>");
 
 QString weblog(const QString &name, const QString &description, const QString &address);
-// The fields of a stored record, empty ones kept; a typed text holding the
-// separator shifts the fields after it.
-inline QStringList fields(const QString &record)
-{
-    return record.split(separator);
-}
 QString picture(const QString &title, const QString &fileName, const QString &address);
+
+// The three typed texts of a stored record, named as in its "Item" element;
+// empty where the record has fewer fields.
+struct Entry
+{
+    // A weblog's name, a picture's title.
+    QString name;
+    // A weblog's description, a picture's file name.
+    QString text;
+    QString address;
+};
+
+// The typed texts of `record`; a typed text holding the separator shifts the
+// fields after it.
+Entry entry(const QString &record);
 
 // `value` written so that it stays one well-formed double-quoted XML
 // attribute value; characters XML cannot carry at all are left out.
@@ -29,5 +38,9 @@ QString attributeValue(const QString &value);
 // Adds `record` as a new text row under `entryCode` (the weblog or picture
 // code); false when the engine refused it, its message then in db->errors.
 bool store(DBConnection *db, const QString &record, const QString &entryCode);
+
+// The records stored under `entryCode`, in stored order; none when the
+// library cannot be read.
+QList<Entry> read(DBConnection *db, const QString &entryCode);
 
 } // namespace UserEntryRecord

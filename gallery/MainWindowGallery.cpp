@@ -3,169 +3,26 @@
 
 #include "app/MainWindow.h"
 
-#include "app/DisplayText.h"
-#include "gallery/RegularFile.h"
-#include "gallery/ScaledPictureCache.h"
-#include "gallery/ThumbnailCache.h"
-#include "gallery/TilePicture.h"
+#include "gallery/GalleryTiles.h"
 #include "gallery/WidgetImage.h"
+#include "store/DisplayText.h"
 #include "ui_MainWindow.h"
 
 #include <QDir>
 #include <QImage>
-#include <QImageReader>
 #include <QListWidgetItem>
-#include <QPainter>
-#include <QtConcurrentMap>
-
-#include <functional>
-
-namespace {
-
-constexpr int TileWidth = 100;
-constexpr int TileHeight = 90;
-constexpr int PictureHeight = TilePicture::Height;
-constexpr int CaptionBottom = 87;
-// Left, horizontal centre and vertical centre together (133): the value the
-// captions have always been drawn with.
-constexpr Qt::Alignment CaptionAlignment = Qt::AlignLeft | Qt::AlignHCenter | Qt::AlignVCenter;
-
-const QString FallbackPicture = QStringLiteral("images/Sorvand27.png");
-
-// White background, then `picture` framed in black at the top centre and the
-// caption in dark blue in `captionBox`, elided to `captionWidth`.
-QImage frame(const QImage &picture, const QSize &size, const QString &caption, int captionWidth,
-             const QRect &captionBox)
-{
-    QImage canvas(TileWidth, TileHeight, QImage::Format_RGB32);
-    QPainter painter(&canvas);
-    painter.fillRect(QRect(QPoint(0, 0), QPoint(TileWidth - 1, TileHeight - 1)), Qt::white);
-    if (!picture.isNull()) {
-        const QRect box((TileWidth - size.width()) / 2, 0, size.width(), size.height());
-        painter.setPen(Qt::black);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawImage(box, picture);
-        painter.drawRect(box);
-    }
-    painter.setPen(Qt::darkBlue);
-    painter.drawText(captionBox, CaptionAlignment,
-                     painter.fontMetrics().elidedText(caption, Qt::ElideRight, captionWidth));
-    return canvas;
-}
-
-// The stand-in for pictures that cannot be read, at tile height; null when
-// it is missing or unreadable itself.
-QImage fallbackPicture()
-{
-    const RegularFile file = RegularFile::open(FallbackPicture);
-    if (!file.isOpen())
-        return QImage();
-    const QImage fallback = QImageReader(file.file.get()).read();
-    return fallback.isNull() ? fallback : fallback.scaledToHeight(PictureHeight, Qt::SmoothTransformation);
-}
-
-QImage tileOf(const QFileInfo &file, const TilePicture &read, const QImage &fallback)
-{
-    QImage picture = read.picture;
-    int width = read.width;
-    int height = PictureHeight;
-    if (picture.isNull()) {
-        picture = fallback;
-        width = picture.width();
-        height = picture.height();
-    }
-    return frame(picture, QSize(width, height), file.completeBaseName(), TileWidth - 10,
-                 QRect(QPoint(5, height + 2), QPoint(TileWidth - 6, CaptionBottom)));
-}
-
-QImage thumbnailOf(const QFileInfo &file, const QImage &tile)
-{
-    const QImage scaled = tile.scaledToHeight(PictureHeight, Qt::SmoothTransformation);
-    const int w = scaled.width();
-    const int h = scaled.height();
-    const int left = (TileWidth - w) / 2;
-    return frame(scaled, scaled.size(), file.completeBaseName(), w,
-                 QRect(QPoint(left, h + 2), QPoint(left + w - 1, CaptionBottom)));
-}
-
-// Hands the tile picture of every file in turn to `use`, on the calling
-// thread: those kept in memory at once, the others as the toolkit's thread
-// pool reads them, so that tiles are framed while the rest is still read.
-void forEachTilePicture(const QFileInfoList &files, const std::function<void(const TilePicture &)> &use)
-{
-    ScaledPictureCache &kept = ScaledPictureCache::shared();
-    ThumbnailCache &thumbnails = ThumbnailCache::shared();
-    thumbnails.prepare();
-    QList<TilePicture> pictures(files.size());
-    QList<int> missing;
-    QStringList paths;
-    for (int i = 0; i < files.size(); ++i) {
-        pictures[i] = kept.find(files.at(i));
-        if (pictures.at(i).isNull()) {
-            missing.append(i);
-            // Plain strings for the workers: a QFileInfo caches its metadata
-            // lazily and may not be shared between threads.
-            paths.append(files.at(i).absoluteFilePath());
-        }
-    }
-    const QFuture<TilePicture> reading = QtConcurrent::mapped(
-        paths, [&thumbnails](const QString &path) { return TilePicture::read(path, &thumbnails); });
-    int next = 0;
-    for (int i = 0; i < files.size(); ++i) {
-        if (next < missing.size() && missing.at(next) == i) {
-            pictures[i] = reading.resultAt(next++);
-            kept.insert(files.at(i), pictures.at(i));
-        }
-        use(pictures.at(i));
-    }
-}
-
-TilePicture tilePicture(const QFileInfo &file)
-{
-    TilePicture picture = ScaledPictureCache::shared().find(file);
-    if (picture.isNull()) {
-        ThumbnailCache::shared().prepare();
-        picture = TilePicture::read(file.absoluteFilePath(), &ThumbnailCache::shared());
-        ScaledPictureCache::shared().insert(file, picture);
-    }
-    return picture;
-}
-
-} // namespace
 
 void MainWindow::chargePics()
 {
     ui->listWidget->clear();
-    const QDir folder(QDir::currentPath() + QStringLiteral("/images/"));
-    const QFileInfoList listed = folder.entryInfoList(
-        {QStringLiteral("*.png"), QStringLiteral("*.jpeg"), QStringLiteral("*.jpg")}, QDir::Files, QDir::NoSort);
-    pictureFiles.clear();
-    // QDir::Files still lists a link to a FIFO or a device; only regular
-    // files, links followed, are pictures.
-    for (const QFileInfo &file : listed)
-        if (file.isFile())
-            pictureFiles.append(file);
-
-    const QImage fallback = fallbackPicture();
-    int row = 0;
-    forEachTilePicture(pictureFiles, [&](const TilePicture &picture) {
-        const QFileInfo &file = pictureFiles.at(row++);
+    pictureFiles = GalleryTiles::pictureFiles(QDir::currentPath() + QStringLiteral("/images/"));
+    GalleryTiles::forEachThumbnail(pictureFiles, [this](int row, const QImage &thumbnail) {
         auto *item = new QListWidgetItem;
-        item->setIcon(QPixmap::fromImage(thumbnailOf(file, tileOf(file, picture, fallback))));
-        item->setData(Qt::WhatsThisRole, file.filePath());
+        item->setIcon(QPixmap::fromImage(thumbnail));
+        item->setData(Qt::WhatsThisRole, pictureFiles.at(row).filePath());
         ui->listWidget->addItem(item);
     });
     ui->tabWidget->setCurrentIndex(0);
-}
-
-QImage MainWindow::buildTile(const QFileInfo &file)
-{
-    return tileOf(file, tilePicture(file), fallbackPicture());
-}
-
-QImage MainWindow::buildThumbnail(const QFileInfo &file)
-{
-    return thumbnailOf(file, buildTile(file));
 }
 
 void MainWindow::on_listWidget_itemClicked(QListWidgetItem *item)

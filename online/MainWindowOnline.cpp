@@ -3,13 +3,14 @@
 
 #include "app/MainWindow.h"
 
-#include "app/DisplayText.h"
 #include "contrib/UserEntryRecord.h"
 #include "online/ContentServer.h"
 #include "online/Downloader.h"
+#include "online/ListColumns.h"
 #include "online/OfferedRule.h"
 #include "online/WebAddress.h"
 #include "store/DBConnection.h"
+#include "store/DisplayText.h"
 #include "store/FileReplace.h"
 #include "store/LibraryCheck.h"
 #include "store/LibraryHandOver.h"
@@ -48,31 +49,17 @@ constexpr Qt::ItemFlags OfferedFlags = ShownFlags | Qt::ItemIsUserCheckable;
 void setCaption(QTreeWidgetItem *row, const QString &caption)
 {
     const QString shown = DisplayText::shortLabel(caption);
-    row->setText(0, shown);
+    row->setText(ListColumns::Caption, shown);
     if (shown != caption)
-        row->setToolTip(0, caption);
+        row->setToolTip(ListColumns::Caption, caption);
 }
 
 QTreeWidgetItem *groupRow(const QString &caption, const QString &type)
 {
     auto *row = new QTreeWidgetItem;
     setCaption(row, caption);
-    row->setText(1, type);
+    row->setText(ListColumns::GroupType, type);
     return row;
-}
-
-// The user entry records of `bookId`, in stored order.
-QStringList userRecords(DBConnection *db, const QString &bookId)
-{
-    const QList<QStringList> result = db->select(QLatin1String("Select text From ") + TableCodes::TreeTable
-                                                 + TableCodes::TextTableSuffix + QLatin1String(" Where BookId = ")
-                                                 + bookId + QLatin1String(" ;"));
-    return result.isEmpty() ? QStringList() : result.first();
-}
-
-QString field(const QStringList &fields, int index)
-{
-    return index < fields.size() ? fields.at(index) : QString();
 }
 
 void applyDecision(QTreeWidgetItem *row, const OfferedRule::Decision &decision, const QIcon &pictureIcon)
@@ -80,14 +67,15 @@ void applyDecision(QTreeWidgetItem *row, const OfferedRule::Decision &decision, 
     switch (decision.offer) {
     case OfferedRule::Offer::Offered:
         row->setFlags(OfferedFlags);
-        row->setCheckState(0, Qt::Unchecked);
+        row->setCheckState(ListColumns::Caption, Qt::Unchecked);
         break;
     case OfferedRule::Offer::Present:
         row->setFlags(ShownFlags);
-        row->setIcon(0, pictureIcon);
+        row->setIcon(ListColumns::Caption, pictureIcon);
         break;
     case OfferedRule::Offer::Refused:
-        qDebug() << "update entry" << row->text(0) << "not offered: its file name" << row->text(3) << decision.reason;
+        qDebug() << "update entry" << row->text(ListColumns::Caption) << "not offered: its file name"
+                 << row->text(ListColumns::FileName) << decision.reason;
         row->setFlags(ShownFlags);
         break;
     case OfferedRule::Offer::NotOffered: row->setFlags(ShownFlags); break;
@@ -127,10 +115,10 @@ void MainWindow::treeCharge(QTreeWidget *tree)
         for (const ListEntry &entry : group.entries) {
             auto *row = new QTreeWidgetItem;
             setCaption(row, entry.name);
-            row->setText(1, entry.url);
-            row->setText(2, entry.kind);
-            row->setText(3, entry.text);
-            row->setText(4, EntryMarker);
+            row->setText(ListColumns::Address, entry.url);
+            row->setText(ListColumns::Kind, entry.kind);
+            row->setText(ListColumns::FileName, entry.text);
+            row->setText(ListColumns::Marker, EntryMarker);
             applyDecision(row, rule.decide(entry), pictureIcon);
             children.append(row);
         }
@@ -140,17 +128,16 @@ void MainWindow::treeCharge(QTreeWidget *tree)
     }
 
     QTreeWidgetItem *userGroup = groupRow(UserPicturesCaption, UserGroupMarker);
-    const QStringList records = userRecords(db, TableCodes::UserPictureEntry);
+    const QList<UserEntryRecord::Entry> pictures = UserEntryRecord::read(db, TableCodes::UserPictureEntry);
     QList<QTreeWidgetItem *> userRows;
-    for (const QString &record : records) {
-        const QStringList fields = UserEntryRecord::fields(record);
+    for (const UserEntryRecord::Entry &picture : pictures) {
         auto *row = new QTreeWidgetItem;
-        setCaption(row, field(fields, 0));
-        row->setText(1, field(fields, 2));
-        row->setText(2, QStringLiteral("pic"));
-        row->setText(3, field(fields, 1));
-        row->setText(4, EntryMarker);
-        applyDecision(row, rule.decideUserPicture(field(fields, 1)), pictureIcon);
+        setCaption(row, picture.name);
+        row->setText(ListColumns::Address, picture.address);
+        row->setText(ListColumns::Kind, QStringLiteral("pic"));
+        row->setText(ListColumns::FileName, picture.text);
+        row->setText(ListColumns::Marker, EntryMarker);
+        applyDecision(row, rule.decideUserPicture(picture.text), pictureIcon);
         userRows.append(row);
     }
     userGroup->addChildren(userRows);
@@ -167,10 +154,10 @@ void MainWindow::treeChargeWeblogs(QTreeWidget *tree)
     const auto weblogRow = [&sitesIcon](const QString &caption, const QString &address, const QString &description) {
         auto *row = new QTreeWidgetItem;
         row->setFlags(ShownFlags);
-        row->setIcon(0, sitesIcon);
+        row->setIcon(ListColumns::Caption, sitesIcon);
         setCaption(row, caption);
-        row->setText(1, address);
-        row->setText(2, description);
+        row->setText(ListColumns::Address, address);
+        row->setText(ListColumns::Description, description);
         return row;
     };
 
@@ -190,12 +177,10 @@ void MainWindow::treeChargeWeblogs(QTreeWidget *tree)
     }
 
     QTreeWidgetItem *userGroup = groupRow(UserWeblogsCaption, UserGroupMarker);
-    const QStringList records = userRecords(db, TableCodes::UserWeblogEntry);
+    const QList<UserEntryRecord::Entry> weblogs = UserEntryRecord::read(db, TableCodes::UserWeblogEntry);
     QList<QTreeWidgetItem *> userRows;
-    for (const QString &record : records) {
-        const QStringList fields = UserEntryRecord::fields(record);
-        userRows.append(weblogRow(field(fields, 0), field(fields, 2), field(fields, 1)));
-    }
+    for (const UserEntryRecord::Entry &weblog : weblogs)
+        userRows.append(weblogRow(weblog.name, weblog.address, weblog.text));
     userGroup->addChildren(userRows);
     rows.append(userGroup);
     tree->addTopLevelItems(rows);
@@ -210,9 +195,9 @@ void MainWindow::on_treeWidgetWeblog_clicked(const QModelIndex &)
         return;
     // Group rows carry their type here, and a weblog's address comes from a
     // server or a form: the browser only ever gets a web address.
-    const QUrl address(row->text(1), QUrl::TolerantMode);
+    const QUrl address(row->text(ListColumns::Address), QUrl::TolerantMode);
     if (!WebAddress::isWeb(address)) {
-        qDebug() << "not a web address, not opened:" << row->text(1);
+        qDebug() << "not a web address, not opened:" << row->text(ListColumns::Address);
         return;
     }
     QDesktopServices::openUrl(address);
@@ -284,23 +269,23 @@ void MainWindow::on_pushButtonDownPic_clicked()
 
     QList<QTreeWidgetItem *> entries;
     for (QTreeWidgetItemIterator it(ui->treeWidgetUpdate); *it; ++it) {
-        if ((*it)->text(4).contains(EntryMarker))
+        if ((*it)->text(ListColumns::Marker).contains(EntryMarker))
             entries.append(*it);
     }
     int ticked = 0;
     for (const QTreeWidgetItem *row : std::as_const(entries))
-        ticked += row->checkState(0) == Qt::Checked;
+        ticked += row->checkState(ListColumns::Caption) == Qt::Checked;
     ui->progressBarTotal->setVisible(ticked >= 2);
     ui->progressBarTotal->setMaximum(ticked);
 
     int counter = 1;
     for (QTreeWidgetItem *row : std::as_const(entries)) {
         // Read when reached: a box changed during an earlier transfer counts.
-        if (row->checkState(0) != Qt::Checked)
+        if (row->checkState(ListColumns::Caption) != Qt::Checked)
             continue;
-        const QString kind = row->text(2);
-        const QString name = row->text(3);
-        const QString address = row->text(1);
+        const QString kind = row->text(ListColumns::Kind);
+        const QString name = row->text(ListColumns::FileName);
+        const QString address = row->text(ListColumns::Address);
         const QString refusal = OfferedRule::refusal(kind, name, dbFileName);
         if (!refusal.isEmpty()) {
             qDebug() << "not downloaded:" << address << "file name" << name << refusal;

@@ -41,7 +41,9 @@ qt_add_resources(sorvandcore sorvand_style PREFIX / BASE ${PROJECT_SOURCE_DIR}/r
 qt_add_resources(sorvandcore sorvand_seed PREFIX / BASE ${PROJECT_SOURCE_DIR}/resources
     FILES ${PROJECT_SOURCE_DIR}/resources/Data.sql OPTIONS --compress-algo zlib --compress 9 --threshold 0)
 
-# The compiled-in regular face of the Naskh family (SIL Open Font License).
+# The compiled-in regular face of the Naskh family (SIL Open Font License),
+# registered by AppFonts.
+target_sources(sorvandcore PRIVATE resources/AppFonts.h resources/AppFonts.cpp)
 set(SORVAND_NASKH_DIR /usr/share/fonts/truetype/noto CACHE PATH "Folder holding NotoNaskhArabic-*.ttf")
 set(SORVAND_NASKH_REGULAR ${SORVAND_NASKH_DIR}/NotoNaskhArabic-Regular.ttf)
 set(SORVAND_NASKH_BOLD ${SORVAND_NASKH_DIR}/NotoNaskhArabic-Bold.ttf)

@@ -1,9 +1,9 @@
 #include "search/ResultDelegate.h"
 
-#include "app/DisplayText.h"
 #include "search/DBSearch.h"
 #include "search/HitSnippet.h"
 #include "store/DBConnection.h"
+#include "store/DisplayText.h"
 #include "store/TableCodes.h"
 
 #include <QAbstractItemView>

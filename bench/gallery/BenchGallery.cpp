@@ -1,5 +1,6 @@
 // Cost of building the gallery over 300 photographs of 3000 x 2000 pixels:
-// the first scan (chargePics with no thumbnail stored anywhere) on one core
+// the first scan (listing images/ and drawing every thumbnail, as the gallery
+// tab does, with no thumbnail stored anywhere) on one core
 // and on all cores, the scan from the desktop's thumbnail cache as in a new
 // start, the rebuild after one downloaded picture, and the picture reading
 // inside a scan, asked of the decoder at thumbnail size against a full-size
@@ -10,8 +11,8 @@
 //
 // Run as ./bench_gallery; the one-core figures pin the process themselves.
 
-#include "app/MainWindow.h"
 #include "bench/BenchTiming.h"
+#include "gallery/GalleryTiles.h"
 #include "gallery/ScaledPictureCache.h"
 #include "gallery/ThumbnailCache.h"
 
@@ -159,10 +160,16 @@ bool measure(const char *title, bool detailed)
     QDir::setCurrent(dir.path());
     const QString thumbnails = dir.filePath(QStringLiteral("cache/thumbnails"));
     ThumbnailCache::shared().setRoot(thumbnails);
-    MainWindow window; // its constructor scans once, which also warms the file cache
-    const QFileInfoList files = window.pictureFiles;
-    if (files.size() != PictureCount) {
-        std::fprintf(stderr, "the gallery found %d pictures\n", int(files.size()));
+    // The gallery's scan: the files of images/, each drawn as its thumbnail.
+    int drawn = 0;
+    const auto scan = [&] {
+        GalleryTiles::forEachThumbnail(GalleryTiles::pictureFiles(dir.filePath(QStringLiteral("images"))),
+                                       [&](int, const QImage &thumbnail) { drawn += !thumbnail.isNull(); });
+    };
+    scan(); // also warms the file cache
+    const QFileInfoList files = GalleryTiles::pictureFiles(dir.filePath(QStringLiteral("images")));
+    if (files.size() != PictureCount || drawn != PictureCount) {
+        std::fprintf(stderr, "the gallery found %d pictures and drew %d\n", int(files.size()), drawn);
         return false;
     }
 
@@ -171,7 +178,7 @@ bool measure(const char *title, bool detailed)
         ScaledPictureCache::shared().clear();
         QDir(thumbnails).removeRecursively();
         ThumbnailCache::shared().setRoot(thumbnails);
-        window.chargePics();
+        scan();
     };
     const double oneCoreScan = onOneCore([&] { return medianSeconds(3, firstScan); });
     const double cpuBefore = processSeconds();
@@ -181,7 +188,7 @@ bool measure(const char *title, bool detailed)
     // A new start: nothing in memory, every thumbnail stored.
     const double cacheScan = medianSeconds(5, [&] {
         ScaledPictureCache::shared().clear();
-        window.chargePics();
+        scan();
     });
     // The downloader saves a picture into images/ and rescans.
     QDir(dir.path()).mkdir(QStringLiteral("downloads"));
@@ -192,7 +199,7 @@ bool measure(const char *title, bool detailed)
         const QString name = QStringLiteral("new%1.jpg").arg(added++);
         QFile::rename(dir.filePath(QStringLiteral("downloads/") + name),
                       dir.filePath(QStringLiteral("images/") + name));
-        window.chargePics();
+        scan();
     });
     // The reading step of a tile, as the gallery does it.
     const double scaledRead = medianSeconds(3, [&] {

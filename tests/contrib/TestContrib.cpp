@@ -1,11 +1,12 @@
-#include "app/AppFonts.h"
 #include "app/MainWindow.h"
 #include "contrib/AddPic.h"
 #include "contrib/BookStore.h"
 #include "contrib/BookText.h"
 #include "contrib/UserEntryRecord.h"
 #include "contrib/addItem.h"
+#include "resources/AppFonts.h"
 #include "store/DBConnection.h"
+#include "store/TableCodes.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
 #include "tree/DBModel.h"
@@ -290,6 +291,7 @@ private slots:
     void separatorInsideText();
     void entryStored_data();
     void entryStored();
+    void entriesReadBack();
     void entryCancelled_data();
     void entryCancelled();
     void unsafePictureName_data();
@@ -846,6 +848,8 @@ void TestContrib::separatorInsideText()
     QCOMPARE(fields.size(), 5);
     QCOMPARE(fields.mid(0, 4), (QStringList{"N", "x", "D", "A"}));
     QVERIFY(fields.at(4).startsWith("<Item Name=\"N&lt;??&gt;x\""));
+    const UserEntryRecord::Entry read = UserEntryRecord::entry(record);
+    QCOMPARE((QStringList{read.name, read.text, read.address}), (QStringList{"N", "x", "D"}));
 }
 
 void TestContrib::entryStored_data()
@@ -898,6 +902,38 @@ void TestContrib::entryStored()
     QCOMPARE(rows.at(3).first(), QStringLiteral("null"));
     QCOMPARE(rows.at(4).first(), QStringLiteral("null"));
     QCOMPARE(storeContents(*window.db).size(), before.size() + 1);
+}
+
+// Records come back under their own code only, in stored order, with their
+// texts as typed; a record cut short reads empty texts where fields are missing.
+void TestContrib::entriesReadBack()
+{
+    const auto texts = [](const QList<UserEntryRecord::Entry> &entries) {
+        QList<QStringList> all;
+        for (const UserEntryRecord::Entry &entry : entries)
+            all.append({entry.name, entry.text, entry.address});
+        return all;
+    };
+    WorkingDir dir;
+    DBConnection db("db");
+    QVERIFY(UserEntryRecord::read(&db, TableCodes::UserWeblogEntry).isEmpty());
+    QCOMPARE(
+        db.exec("CREATE TABLE table1Value (id NUMERIC, idText NUMERIC, Text TEXT, Page TEXT, BookId NUMERIC);", "ok"),
+        QStringLiteral("ok"));
+    const QString persian = QString::fromUtf8("وبلاگ «من»");
+    QVERIFY(UserEntryRecord::store(&db, UserEntryRecord::weblog("it's", "a'b\"c", "http://127.0.0.1/w"),
+                                   TableCodes::UserWeblogEntry));
+    QVERIFY(UserEntryRecord::store(&db, UserEntryRecord::picture("T", "sub/p.jpg", "http://127.0.0.1/p.jpg"),
+                                   TableCodes::UserPictureEntry));
+    QVERIFY(UserEntryRecord::store(&db, UserEntryRecord::weblog(persian, "", ""), TableCodes::UserWeblogEntry));
+    QVERIFY(UserEntryRecord::store(&db, "only a name", TableCodes::UserWeblogEntry));
+    QVERIFY(UserEntryRecord::store(&db, UserEntryRecord::weblog("other", "code", "x"), "1240"));
+
+    QCOMPARE(
+        texts(UserEntryRecord::read(&db, TableCodes::UserWeblogEntry)),
+        (QList<QStringList>{{"it's", "a'b\"c", "http://127.0.0.1/w"}, {persian, "", ""}, {"only a name", "", ""}}));
+    QCOMPARE(texts(UserEntryRecord::read(&db, TableCodes::UserPictureEntry)),
+             (QList<QStringList>{{"T", "sub/p.jpg", "http://127.0.0.1/p.jpg"}}));
 }
 
 void TestContrib::entryCancelled_data()

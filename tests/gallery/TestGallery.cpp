@@ -1,10 +1,11 @@
-#include "app/DisplayText.h"
 #include "app/MainWindow.h"
+#include "gallery/GalleryTiles.h"
 #include "gallery/PictureLayout.h"
 #include "gallery/RegularFile.h"
 #include "gallery/ScaledPictureCache.h"
 #include "gallery/ThumbnailCache.h"
 #include "gallery/WidgetImage.h"
+#include "store/DisplayText.h"
 #include "support/TestSupport.h"
 
 #include "ui_MainWindow.h"
@@ -413,8 +414,7 @@ void TestGallery::tile()
     QFETCH(QRect, captionBox);
     WorkingDir dir;
     addFallback();
-    MainWindow window;
-    const QImage tile = window.buildTile(QFileInfo(makePicture(name, content, size)));
+    const QImage tile = GalleryTiles::tile(QFileInfo(makePicture(name, content, size)));
     QCOMPARE(tile.size(), QSize(100, 90));
     QCOMPARE(tile.format(), QImage::Format_RGB32);
     checkProbes(tile, probes);
@@ -425,8 +425,7 @@ void TestGallery::tile()
 void TestGallery::tileWithoutFallback()
 {
     WorkingDir dir;
-    MainWindow window;
-    const QImage tile = window.buildTile(QFileInfo(makePicture("broken.jpg", Content::Garbage, QSize())));
+    const QImage tile = GalleryTiles::tile(QFileInfo(makePicture("broken.jpg", Content::Garbage, QSize())));
     QCOMPARE(tile.size(), QSize(100, 90));
     checkProbes(tile, {{{50, 0}, White}, {{50, 10}, White}, {{50, 80}, White}, {{6, 30}, White}});
     QVERIFY(hasCaption(tile, QRect(QPoint(5, 30), QPoint(94, 60))));
@@ -459,8 +458,7 @@ void TestGallery::thumbnail()
     QFETCH(Probes, probes);
     WorkingDir dir;
     addFallback();
-    MainWindow window;
-    const QImage thumbnail = window.buildThumbnail(QFileInfo(makePicture(name, content, size)));
+    const QImage thumbnail = GalleryTiles::thumbnail(QFileInfo(makePicture(name, content, size)));
     QCOMPARE(thumbnail.size(), QSize(100, 90));
     checkProbes(thumbnail, probes);
     // The tile's own caption, scaled down inside the tile, and the caption below it.
@@ -478,13 +476,13 @@ void TestGallery::captionsOfDottedName()
     const QFileInfo plain(savePicture("other/a.png", QSize(200, 100), Red));
     MainWindow window;
     const QRect tileCaption(QPoint(0, 67), QPoint(99, 89));
-    QCOMPARE(window.buildTile(dotted).copy(tileCaption), window.buildTile(otherSuffix).copy(tileCaption));
-    QVERIFY(window.buildTile(dotted).copy(tileCaption) != window.buildTile(plain).copy(tileCaption));
+    QCOMPARE(GalleryTiles::tile(dotted).copy(tileCaption), GalleryTiles::tile(otherSuffix).copy(tileCaption));
+    QVERIFY(GalleryTiles::tile(dotted).copy(tileCaption) != GalleryTiles::tile(plain).copy(tileCaption));
     const QRect thumbnailCaption(QPoint(0, 67), QPoint(99, 89));
-    QCOMPARE(window.buildThumbnail(dotted).copy(thumbnailCaption),
-             window.buildThumbnail(otherSuffix).copy(thumbnailCaption));
-    QVERIFY(window.buildThumbnail(dotted).copy(thumbnailCaption)
-            != window.buildThumbnail(plain).copy(thumbnailCaption));
+    QCOMPARE(GalleryTiles::thumbnail(dotted).copy(thumbnailCaption),
+             GalleryTiles::thumbnail(otherSuffix).copy(thumbnailCaption));
+    QVERIFY(GalleryTiles::thumbnail(dotted).copy(thumbnailCaption)
+            != GalleryTiles::thumbnail(plain).copy(thumbnailCaption));
 
     QCOMPARE(window.ui->listWidget->count(), 1);
     emit window.ui->listWidget->itemClicked(window.ui->listWidget->item(0));
@@ -554,7 +552,7 @@ void TestGallery::scanPictures()
         QCOMPARE(item->text(), QString());
         QCOMPARE(item->data(Qt::WhatsThisRole).toString(), file.filePath());
         QCOMPARE(item->icon().pixmap(QSize(100, 90)).toImage().convertToFormat(QImage::Format_RGB32),
-                 window.buildThumbnail(file));
+                 GalleryTiles::thumbnail(file));
     }
 
     // Thumbnails built from the pictures kept since the scan equal those
@@ -562,12 +560,12 @@ void TestGallery::scanPictures()
     const QList<QImage> kept = [&] {
         QList<QImage> images;
         for (const QFileInfo &file : std::as_const(window.pictureFiles))
-            images.append(window.buildThumbnail(file));
+            images.append(GalleryTiles::thumbnail(file));
         return images;
     }();
     ScaledPictureCache::shared().clear();
     for (int row = 0; row < list->count(); ++row)
-        QCOMPARE(window.buildThumbnail(window.pictureFiles.at(row)), kept.at(row));
+        QCOMPARE(GalleryTiles::thumbnail(window.pictureFiles.at(row)), kept.at(row));
 
     // A rescan picks up a new picture and brings the gallery to the front.
     savePicture("images/new.png", QSize(50, 50), Red);
@@ -747,7 +745,7 @@ void TestGallery::onlyRegularFiles()
     QVERIFY(!RegularFile::open("/dev/zero").isOpen());
     QVERIFY(RegularFile::open(dir.filePath("images/linked.png")).isOpen());
     const QFileInfo fifo(dir.filePath("images/fifo.jpg"));
-    QVERIFY(window.buildTile(fifo).pixelColor(50, 30) != Blue);
+    QVERIFY(GalleryTiles::tile(fifo).pixelColor(50, 30) != Blue);
     WidgetImage viewer;
     viewer.openPicture(fifo.filePath(), {fifo, QFileInfo(outside)});
     showViewer(viewer, QSize(400, 300));
@@ -791,7 +789,7 @@ void TestGallery::extremeShapes()
     QVERIFY2(extra < 100 * 1024 * 1024, qPrintable(QStringLiteral("%1 MB extra").arg(extra >> 20)));
 
     QCOMPARE(window.ui->listWidget->count(), 1);
-    const QImage tile = window.buildTile(window.pictureFiles.first());
+    const QImage tile = GalleryTiles::tile(window.pictureFiles.first());
     QCOMPARE(tile.pixelColor(50, 0), Black);
     QCOMPARE(tile.pixelColor(50, 65), Black);
     if (size.width() > size.height()) {

@@ -1,4 +1,3 @@
-#include "app/DisplayText.h"
 #include "app/MainWindow.h"
 #include "bench/search/SyntheticCorpus.h"
 #include "search/DBSearch.h"
@@ -8,6 +7,7 @@
 #include "search/SearchExpression.h"
 #include "search/TermFilter.h"
 #include "store/DBConnection.h"
+#include "store/DisplayText.h"
 #include "store/TableCodes.h"
 #include "support/TestSupport.h"
 #include "tree/DbTreeView.h"

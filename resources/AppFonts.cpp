@@ -1,4 +1,4 @@
-#include "app/AppFonts.h"
+#include "resources/AppFonts.h"
 
 #include <QFontDatabase>
 #include <QStringList>

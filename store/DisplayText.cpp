@@ -1,4 +1,4 @@
-#include "app/DisplayText.h"
+#include "store/DisplayText.h"
 
 namespace DisplayText {
 
