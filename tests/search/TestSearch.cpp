@@ -1,6 +1,5 @@
 #include "app/DisplayText.h"
 #include "app/MainWindow.h"
-#include "bench/search/SyntheticCorpus.h"
 #include "search/DBSearch.h"
 #include "search/Highlighter.h"
 #include "search/HitSnippet.h"
@@ -9,6 +8,7 @@
 #include "search/TermFilter.h"
 #include "store/DBConnection.h"
 #include "store/TableCodes.h"
+#include "support/SyntheticCorpus.h"
 #include "support/TestSupport.h"
 #include "tree/DbTreeView.h"
 

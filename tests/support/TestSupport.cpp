@@ -1,10 +1,13 @@
 #include "TestSupport.h"
 
-#include <QApplication>
+#include "store/DBConnection.h"
+#include "store/Seeding.h"
+#include "store/Utility.h"
+
 #include <QDir>
 #include <QFile>
-#include <QTimer>
-#include <QWidget>
+#include <QFileInfo>
+#include <QTest>
 
 #include <sqlite3.h>
 
@@ -42,18 +45,24 @@ void WorkingDir::addSamplePictures() const
         QFile::copy(source.filePath(name), dir.filePath(QStringLiteral("images/") + name));
 }
 
-void answerNextModal(const std::function<void(QWidget *)> &answer)
+void writeFile(const QString &path, const QByteArray &bytes)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(modal);
-        }
-    });
-    timer->start();
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void seedLibrary(const QString &path)
+{
+    DBConnection db(path);
+    QVERIFY2(Seeding::seedIfNeeded(&db, Utility()), qPrintable(path));
 }
 
 std::thread holdLock(const QString &path, int milliseconds)

@@ -31,19 +31,6 @@ QString number(qint64 value)
     return QString::number(value);
 }
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
 QStringList filesLike(const QString &folder, const QString &pattern)
 {
     return QDir(folder).entryList({pattern}, QDir::Files);
@@ -188,7 +175,10 @@ public:
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
     }
 
-    QStringList starts() const { return QString::fromLocal8Bit(bytesOf(startsFile())).split('\n', Qt::SkipEmptyParts); }
+    QStringList starts() const
+    {
+        return QString::fromLocal8Bit(readFile(startsFile())).split('\n', Qt::SkipEmptyParts);
+    }
 
 private:
     QTemporaryDir folder;
@@ -196,7 +186,7 @@ private:
 
 QStringList logLines(const WorkingDir &dir)
 {
-    return QString::fromUtf8(bytesOf(dir.filePath(UpdateLog::FileName))).split('\n', Qt::SkipEmptyParts);
+    return QString::fromUtf8(readFile(dir.filePath(UpdateLog::FileName))).split('\n', Qt::SkipEmptyParts);
 }
 
 QString canonical(const QString &path)
@@ -288,7 +278,7 @@ void TestUpdater::mergesContributions()
             QCOMPARE(received.selectValue("PRAGMA journal_mode = WAL;"), QStringLiteral("wal"));
         QVERIFY(received.errors.isEmpty());
     }
-    const QByteArray previousBytes = bytesOf(dir.filePath(LibraryUpdate::Previous));
+    const QByteArray previousBytes = readFile(dir.filePath(LibraryUpdate::Previous));
 
     QCOMPARE(installed.run(dir.path()), 0);
 
@@ -325,7 +315,7 @@ void TestUpdater::mergesContributions()
     const QStringList backups = filesLike(dir.path(), LibraryUpdate::BackupPrefix + '*');
     QCOMPARE(backups.size(), 1);
     QVERIFY(QRegularExpression("^db\\.backup-\\d{8}-\\d{6}$").match(backups.first()).hasMatch());
-    QVERIFY(bytesOf(dir.filePath(backups.first())) == previousBytes);
+    QVERIFY(readFile(dir.filePath(backups.first())) == previousBytes);
 
     QTRY_COMPARE(installed.starts().size(), 1);
     QCOMPARE(canonical(installed.starts().first()), canonical(dir.path()));
@@ -388,12 +378,12 @@ void TestUpdater::rejectedLibrary()
         file.seek(8 * 4096);
         file.write(QByteArray(3 * 4096, '\x55'));
     }
-    const QByteArray previousBytes = bytesOf(dir.filePath(LibraryUpdate::Previous));
-    const QByteArray receivedBytes = bytesOf(received);
+    const QByteArray previousBytes = readFile(dir.filePath(LibraryUpdate::Previous));
+    const QByteArray receivedBytes = readFile(received);
 
     QCOMPARE(installed.run(dir.path()), 0);
 
-    QVERIFY(bytesOf(dir.filePath("db")) == previousBytes);
+    QVERIFY(readFile(dir.filePath("db")) == previousBytes);
     QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Previous)));
     QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Merging)));
     QVERIFY(filesLike(dir.path(), LibraryUpdate::BackupPrefix + '*').isEmpty());
@@ -402,7 +392,7 @@ void TestUpdater::rejectedLibrary()
         QVERIFY(rejected.isEmpty());
     } else {
         QCOMPARE(rejected.size(), 1);
-        QVERIFY(bytesOf(dir.filePath(rejected.first())) == receivedBytes);
+        QVERIFY(readFile(dir.filePath(rejected.first())) == receivedBytes);
     }
     QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Received)));
     const QString logged = kind == "missing" ? "the received library is missing" : "the received library is not used";
@@ -475,8 +465,8 @@ void TestUpdater::killDuringTransaction()
         DBConnection received(dir.filePath(LibraryUpdate::Library));
         addReceivedContent(received);
     }
-    const QByteArray previousBytes = bytesOf(dir.filePath(LibraryUpdate::Previous));
-    const QByteArray receivedBytes = bytesOf(dir.filePath(LibraryUpdate::Library));
+    const QByteArray previousBytes = readFile(dir.filePath(LibraryUpdate::Previous));
+    const QByteArray receivedBytes = readFile(dir.filePath(LibraryUpdate::Library));
 
     QProcess updater;
     installed.start(updater, dir.path());
@@ -491,8 +481,8 @@ void TestUpdater::killDuringTransaction()
     QVERIFY(updater.waitForFinished());
 
     // The user's own library is "db" while the received one is worked on.
-    QVERIFY(bytesOf(dir.filePath("db")) == previousBytes);
-    QVERIFY(bytesOf(dir.filePath(LibraryUpdate::Received)) == receivedBytes);
+    QVERIFY(readFile(dir.filePath("db")) == previousBytes);
+    QVERIFY(readFile(dir.filePath(LibraryUpdate::Received)) == receivedBytes);
     QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Previous)));
     QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Merged)));
     QVERIFY(filesLike(dir.path(), LibraryUpdate::BackupPrefix + '*').isEmpty());
@@ -512,7 +502,7 @@ void TestUpdater::killDuringTransaction()
     QVERIFY(!QFile::exists(dir.filePath(LibraryUpdate::Received)));
     const QStringList backups = filesLike(dir.path(), LibraryUpdate::BackupPrefix + '*');
     QCOMPARE(backups.size(), 1);
-    QVERIFY(bytesOf(dir.filePath(backups.first())) == previousBytes);
+    QVERIFY(readFile(dir.filePath(backups.first())) == previousBytes);
     QTRY_COMPARE(installed.starts().size(), 1);
 }
 
@@ -536,13 +526,13 @@ void TestUpdater::killAtAnyMoment()
         DBConnection received(dir.filePath(LibraryUpdate::Library));
         addReceivedContent(received);
     }
-    const QByteArray previousBytes = bytesOf(dir.filePath(LibraryUpdate::Previous));
-    const QByteArray receivedBytes = bytesOf(dir.filePath(LibraryUpdate::Library));
+    const QByteArray previousBytes = readFile(dir.filePath(LibraryUpdate::Previous));
+    const QByteArray receivedBytes = readFile(dir.filePath(LibraryUpdate::Library));
     const auto previousIsKept = [&] {
         QStringList names = filesLike(dir.path(), LibraryUpdate::BackupPrefix + '*');
         names << LibraryUpdate::Previous << LibraryUpdate::Library;
         for (const QString &name : names) {
-            if (bytesOf(dir.filePath(name)) == previousBytes)
+            if (readFile(dir.filePath(name)) == previousBytes)
                 return true;
         }
         return false;
@@ -556,7 +546,7 @@ void TestUpdater::killAtAnyMoment()
     QVERIFY(updater.waitForFinished());
 
     QVERIFY(LibraryCheck::refusal(dir.filePath("db")).isEmpty());
-    const QByteArray library = bytesOf(dir.filePath("db"));
+    const QByteArray library = readFile(dir.filePath("db"));
     QVERIFY(library == previousBytes || library == receivedBytes || userBookCount(dir.filePath("db")) == books);
     QVERIFY(previousIsKept());
 
@@ -608,8 +598,8 @@ void TestUpdater::interruptedUpdate()
         QVERIFY(merged.open(QIODevice::ReadWrite));
         QVERIFY(merged.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
     }
-    const QByteArray ownBytes = bytesOf(dir.filePath(LibraryUpdate::Library));
-    const QByteArray mergedBytes = bytesOf(dir.filePath(LibraryUpdate::Merged));
+    const QByteArray ownBytes = readFile(dir.filePath(LibraryUpdate::Library));
+    const QByteArray mergedBytes = readFile(dir.filePath(LibraryUpdate::Merged));
 
     QCOMPARE(installed.run(dir.path()), 0);
 
@@ -618,19 +608,19 @@ void TestUpdater::interruptedUpdate()
     const QStringList backups = filesLike(dir.path(), LibraryUpdate::BackupPrefix + '*');
     QCOMPARE(backups.size(), backupMade ? 2 : 1);
     for (const QString &backup : backups)
-        QVERIFY(bytesOf(dir.filePath(backup)) == ownBytes);
+        QVERIFY(readFile(dir.filePath(backup)) == ownBytes);
     const QStringList rejected = filesLike(dir.path(), LibraryUpdate::RejectedPrefix + '*');
     if (stale) {
         // Not used, not lost: the merge is made again from the received library.
         QCOMPARE(rejected.size(), 1);
-        QVERIFY(bytesOf(dir.filePath(rejected.first())) == mergedBytes);
+        QVERIFY(readFile(dir.filePath(rejected.first())) == mergedBytes);
         QCOMPARE(userBookCount(dir.filePath("db")), 1);
         DBConnection db(dir.filePath("db"));
         QCOMPARE(db.selectValue("SELECT Text FROM table1Value WHERE idText = '500000003';"),
                  QStringLiteral("متن تازه"));
     } else {
         QVERIFY(rejected.isEmpty());
-        QVERIFY(bytesOf(dir.filePath("db")) == mergedBytes);
+        QVERIFY(readFile(dir.filePath("db")) == mergedBytes);
     }
     QTRY_COMPARE(installed.starts().size(), 1);
 }
@@ -644,7 +634,7 @@ void TestUpdater::nothingReceived()
         addLibraryContent(db);
         addUserContributions(db);
     }
-    const QByteArray libraryBytes = bytesOf(dir.filePath("db"));
+    const QByteArray libraryBytes = readFile(dir.filePath("db"));
 
     QCOMPARE(installed.run(dir.path()), 0);
     // The second time as the hand-over starts it: through the link in the
@@ -656,7 +646,7 @@ void TestUpdater::nothingReceived()
     QVERIFY(linked.waitForFinished(60000));
     QCOMPARE(linked.exitCode(), 0);
 
-    QVERIFY(bytesOf(dir.filePath("db")) == libraryBytes);
+    QVERIFY(readFile(dir.filePath("db")) == libraryBytes);
     QCOMPARE(QDir(dir.path()).entryList({"db*"}, QDir::Files), QStringList{"db"});
     QCOMPARE(logLines(dir).filter("no library update received").size(), 2);
     QTRY_COMPARE(installed.starts().size(), 2);
@@ -673,15 +663,15 @@ void TestUpdater::secondUpdaterLeaves()
         DBConnection received(dir.filePath(LibraryUpdate::Library));
         addReceivedContent(received);
     }
-    const QByteArray previousBytes = bytesOf(dir.filePath(LibraryUpdate::Previous));
-    const QByteArray receivedBytes = bytesOf(dir.filePath(LibraryUpdate::Library));
+    const QByteArray previousBytes = readFile(dir.filePath(LibraryUpdate::Previous));
+    const QByteArray receivedBytes = readFile(dir.filePath(LibraryUpdate::Library));
     FileLock first(dir.filePath(FileLock::UpdaterLock));
     QVERIFY(first.lockExclusive(0));
 
     QCOMPARE(installed.run(dir.path(), 10000), 0);
 
-    QVERIFY(bytesOf(dir.filePath(LibraryUpdate::Previous)) == previousBytes);
-    QVERIFY(bytesOf(dir.filePath("db")) == receivedBytes);
+    QVERIFY(readFile(dir.filePath(LibraryUpdate::Previous)) == previousBytes);
+    QVERIFY(readFile(dir.filePath("db")) == receivedBytes);
     QCOMPARE(logLines(dir).filter("another updater").size(), 1);
     QTest::qWait(300);
     QVERIFY(installed.starts().isEmpty());
@@ -772,8 +762,8 @@ void TestUpdater::givesUpAfterBoundedWait()
         DBConnection received(LibraryUpdate::Library);
         addReceivedContent(received);
     }
-    const QByteArray previousBytes = bytesOf(LibraryUpdate::Previous);
-    const QByteArray receivedBytes = bytesOf(LibraryUpdate::Library);
+    const QByteArray previousBytes = readFile(LibraryUpdate::Previous);
+    const QByteArray receivedBytes = readFile(LibraryUpdate::Library);
     FileLock program(FileLock::ProgramLock);
     QVERIFY(program.lockShared(0));
 
@@ -783,8 +773,8 @@ void TestUpdater::givesUpAfterBoundedWait()
     QVERIFY(elapsed.elapsed() >= 400);
     QVERIFY(elapsed.elapsed() < 10000);
 
-    QVERIFY(bytesOf(LibraryUpdate::Previous) == previousBytes);
-    QVERIFY(bytesOf(LibraryUpdate::Library) == receivedBytes);
+    QVERIFY(readFile(LibraryUpdate::Previous) == previousBytes);
+    QVERIFY(readFile(LibraryUpdate::Library) == receivedBytes);
     const QStringList lines = logLines(dir);
     QVERIFY(lines.filter("still runs").size() == 1);
     QVERIFY(lines.filter("started the program").isEmpty());
@@ -818,7 +808,7 @@ void TestUpdater::programFilesAreLeftAlone()
 
     QTRY_COMPARE(installed.starts().size(), 1);
     QVERIFY(!QFile::exists(dir.filePath("ran.txt")));
-    QVERIFY(bytesOf(dir.filePath("Sorvand3.bin")) == program);
+    QVERIFY(readFile(dir.filePath("Sorvand3.bin")) == program);
     const QStringList lines = logLines(dir);
     const QStringList reported = lines.filter("received program file");
     QCOMPARE(reported.size(), 1);
