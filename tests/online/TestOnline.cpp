@@ -1108,10 +1108,17 @@ void TestOnline::handOver()
     writeFile(dir.filePath("Updator.exe"), "#!/bin/sh\necho \"started $# $(pwd)\" > updator-ran.txt\n");
     QFile::setPermissions(dir.filePath("Updator.exe"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
+    // The boxes the flow must show, answered by the driver.
+    QStringList boxes;
+    if (kind == QLatin1String("data"))
+        boxes.append("Yes|HTTP|There already exists a file called db in the current directory. Overwrite?");
+    if (exitCode == 0)
+        boxes.append("Ok|HTTP|Download failed: ");
+
     QProcess program;
     program.setWorkingDirectory(dir.path());
     program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QStringLiteral(SORVAND_HANDOVER_DRIVER), {});
+    program.start(QStringLiteral(SORVAND_HANDOVER_DRIVER), boxes);
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), exitCode);
@@ -1155,7 +1162,8 @@ void TestOnline::killDuringTransfer()
     QProcess program;
     program.setWorkingDirectory(dir.path());
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(SORVAND_HANDOVER_DRIVER), {});
+    program.start(QStringLiteral(SORVAND_HANDOVER_DRIVER),
+                  {"Yes|HTTP|There already exists a file called db in the current directory. Overwrite?"});
     QVERIFY(program.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(server.requests().contains("/stall/library"), 20000);
     // Half the library is sent at once and the rest never comes.

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMetaEnum>
 #include <QPushButton>
 #include <QTest>
 
@@ -39,12 +40,13 @@ QString boxExpectation(QMessageBox::StandardButton button, const QString &title,
     return QStringLiteral("a box \"%1|%2%3\" answered %4")
         .arg(title.isNull() ? QStringLiteral("*") : title, text.isNull() ? QStringLiteral("*") : text,
              whole ? QString() : QStringLiteral("..."))
-        .arg(int(button));
+        .arg(QString::fromLatin1(QMetaEnum::fromType<QMessageBox::StandardButtons>().valueToKey(button)));
 }
 
 } // namespace
 
 ModalAnswerer::ModalAnswerer()
+    : failed(fail)
 {
     timer.setInterval(5);
     QObject::connect(&timer, &QTimer::timeout, [this] { poll(); });
@@ -54,7 +56,7 @@ ModalAnswerer::ModalAnswerer()
 ModalAnswerer::~ModalAnswerer()
 {
     if (!steps.isEmpty() && !QTest::currentTestFailed())
-        fail(QStringLiteral("no window came for the answer queued as ") + steps.first().expected);
+        failed(QStringLiteral("no window came for the answer queued as ") + steps.first().expected);
 }
 
 ModalAnswerer &ModalAnswerer::press(QMessageBox::StandardButton button, const QString &title, const QString &text)
@@ -128,14 +130,14 @@ void ModalAnswerer::poll()
         + shown.last().line() + QLatin1Char('"');
     if (steps.isEmpty()) {
         closeWindow(modal);
-        fail(QStringLiteral("unexpected window ") + seen);
+        failed(QStringLiteral("unexpected window ") + seen);
         return;
     }
     const Queued next = steps.takeFirst();
     const QString why = next.step(modal);
     if (!why.isEmpty()) {
         closeWindow(modal);
-        fail(QStringLiteral("expected ") + next.expected + QStringLiteral(", got ") + seen + QStringLiteral(": ")
-             + why);
+        failed(QStringLiteral("expected ") + next.expected + QStringLiteral(", got ") + seen + QStringLiteral(": ")
+               + why);
     }
 }

@@ -62,6 +62,9 @@ public:
 
     // Runs while every box is showing, before it is answered.
     std::function<void()> whileShowing;
+    // Told why a window was wrong; fails the running test unless a program
+    // outside the test framework (a driver run by a test) reports it itself.
+    std::function<void(const QString &)> failed;
 
     const QList<SeenModal> &seen() const { return shown; }
     // "title|text" of every window seen, in order.
