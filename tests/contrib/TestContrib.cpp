@@ -77,25 +77,6 @@ std::function<void(AddPic *)> submitEntry(const QString &first, const QString &s
     };
 }
 
-// Every row of both tables, to show that nothing was written.
-QStringList storeContents(DBConnection &db)
-{
-    QStringList rows;
-    for (const char *sql : {"SELECT quote(id),quote(Name),quote(Parent_ID),quote(Type),quote(ordering),quote(BookId)"
-                            " FROM table1 ORDER BY rowid;",
-                            "SELECT quote(id),quote(idText),quote(Text),quote(Page),quote(BookId)"
-                            " FROM table1Value ORDER BY rowid;"}) {
-        const QList<QStringList> columns = db.select(QString::fromLatin1(sql));
-        for (int row = 0; !columns.isEmpty() && row < columns.first().size(); ++row) {
-            QStringList cells;
-            for (const QStringList &column : columns)
-                cells.append(column.at(row));
-            rows.append(cells.join(QLatin1Char('|')));
-        }
-    }
-    return rows;
-}
-
 QStringList column(DBConnection *db, const QString &sql)
 {
     const QList<QStringList> result = db->select(sql);

@@ -2,6 +2,7 @@
 
 #include "store/DBConnection.h"
 #include "store/Seeding.h"
+#include "store/TableCodes.h"
 #include "store/Utility.h"
 
 #include <QDir>
@@ -63,6 +64,28 @@ void seedLibrary(const QString &path)
 {
     DBConnection db(path);
     QVERIFY2(Seeding::seedIfNeeded(&db, Utility()), qPrintable(path));
+}
+
+QStringList storeContents(DBConnection &db)
+{
+    QStringList rows;
+    const QString tree = TableCodes::TreeTable;
+    for (const QString &table : {tree, tree + TableCodes::TextTableSuffix}) {
+        const QStringList names = db.select("PRAGMA table_info(" + table + ");").value(1);
+        if (names.isEmpty())
+            continue;
+        QStringList quoted{"quote(rowid)"};
+        for (const QString &name : names)
+            quoted.append("quote(" + name + ")");
+        const QList<QStringList> all = db.select("SELECT " + quoted.join(',') + " FROM " + table + " ORDER BY rowid;");
+        for (int row = 0; row < all.value(0).size(); ++row) {
+            QStringList values{table};
+            for (const QStringList &column : all)
+                values.append(column.value(row));
+            rows.append(values.join(QLatin1Char('|')));
+        }
+    }
+    return rows;
 }
 
 std::thread holdLock(const QString &path, int milliseconds)

@@ -2,9 +2,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <thread>
+
+class DBConnection;
 
 // A fresh temporary working directory for one test: the process changes
 // into it on construction and back on destruction.
@@ -35,6 +38,11 @@ QByteArray readFile(const QString &path);
 // Creates and seeds the library at `path` as the program does on its first
 // start; a failed seeding fails the running test.
 void seedLibrary(const QString &path);
+
+// Every row of the library's two tables as "table|rowid|value|...", each
+// value as SQLite quotes it (so a changed type shows too): to show that
+// nothing was written.
+QStringList storeContents(DBConnection &db);
 
 // Another connection holds an exclusive lock on the library at `path` for
 // the given time, as a second program writing it would; returns once it
