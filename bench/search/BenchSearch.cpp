@@ -2,7 +2,7 @@
 // scanning every text and from the word index.
 
 #include "bench/BenchTiming.h"
-#include "bench/search/SyntheticCorpus.h"
+#include "support/SyntheticCorpus.h"
 
 #include "search/DBSearch.h"
 #include "search/SearchExpression.h"

@@ -7,6 +7,7 @@
 #include "store/Seeding.h"
 #include "store/Utility.h"
 #include "support/TestSupport.h"
+#include "support/UrlCatcher.h"
 #include "tree/DBModel.h"
 #include "tree/DbTreeView.h"
 
@@ -68,12 +69,6 @@ void showActive(MainWindow &window)
     QVERIFY(QTest::qWaitForWindowActive(&window));
 }
 
-void seedLibrary(const QString &path)
-{
-    DBConnection db(path);
-    QVERIFY(Seeding::seedIfNeeded(&db, Utility()));
-}
-
 // The columns that hold dark (text) pixels: first and last, or -1.
 QPair<int, int> inkColumns(const QImage &image)
 {
@@ -109,18 +104,6 @@ int unclippedInkWidth(const QLabel *label)
     const QPair<int, int> ink = inkColumns(twin.grab().toImage());
     return ink.second - ink.first;
 }
-
-// Records what the desktop would have been asked to open.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 } // namespace
 
@@ -702,18 +685,8 @@ void TestMainWindow::linkClicks()
     QFETCH(QString, href);
     QFETCH(bool, opened);
     WorkingDir dir;
-    QFile other("other.html");
-    QVERIFY(other.open(QIODevice::WriteOnly));
-    other.write("<p>OTHER PAGE</p>");
-    other.close();
-    UrlRecorder desktop;
-    const QStringList schemes{"http", "https", "file", "mailto"};
-    for (const QString &scheme : schemes)
-        QDesktopServices::setUrlHandler(scheme, &desktop, "open");
-    const auto unset = qScopeGuard([&] {
-        for (const QString &scheme : schemes)
-            QDesktopServices::unsetUrlHandler(scheme);
-    });
+    writeFile("other.html", "<p>OTHER PAGE</p>");
+    UrlCatcher desktop({"http", "https", "file", "mailto"});
 
     MainWindow window;
     showActive(window);

@@ -7,8 +7,10 @@
 #include "resources/AppFonts.h"
 #include "store/DBConnection.h"
 #include "store/TableCodes.h"
+#include "support/ModalAnswerer.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
+#include "support/UrlCatcher.h"
 #include "tree/DBModel.h"
 #include "tree/DbTreeView.h"
 
@@ -16,17 +18,14 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardItem>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -45,78 +44,11 @@ const QString successTitle = QStringLiteral("ایجاد مطلب یا کتاب")
 const QString successText = QStringLiteral(
     "کتاب یا مطلب شما ایجاد شد می توانید آنرا در سرشاخه (کتابهای ساخته شده توسط کابر)ببینید.");
 
-using Answer = std::function<void(QWidget *)>;
-
-// Answers the modal widgets of one flow in turn. A modal that no answer is
-// left for is recorded and closed, so a wrong flow fails instead of hanging.
-class ModalScript
+// The contribution forms, answered the way a user fills them in.
+std::function<void(addItem *)> submitBook(const QString &text, QString *textFound = nullptr,
+                                          const std::function<void()> &before = {})
 {
-public:
-    explicit ModalScript(const QList<Answer> &answers)
-        : answers(answers)
-    {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this] { poll(); });
-        timer.start();
-    }
-
-    QStringList titles;
-    int unexpected = 0;
-    bool done() const { return answers.isEmpty(); }
-
-private:
-    void poll()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal == current)
-            return;
-        current = modal;
-        if (!modal)
-            return;
-        titles.append(modal->windowTitle());
-        if (answers.isEmpty()) {
-            ++unexpected;
-            if (auto *dialog = qobject_cast<QDialog *>(modal))
-                dialog->done(QDialog::Rejected);
-            return;
-        }
-        answers.takeFirst()(modal);
-    }
-
-    QList<Answer> answers;
-    QTimer timer;
-    QPointer<QWidget> current;
-};
-
-struct BoxSeen
-{
-    QString title;
-    QString text;
-};
-
-Answer pressFirstButton(BoxSeen *seen = nullptr)
-{
-    return [seen](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        if (seen && box) {
-            seen->title = box->windowTitle();
-            seen->text = box->text();
-        }
-        if (box && !box->buttons().isEmpty())
-            box->buttons().first()->click();
-        else if (auto *dialog = qobject_cast<QDialog *>(modal))
-            dialog->done(QDialog::Rejected);
-    };
-}
-
-Answer submitBook(const QString &text, QString *textFound = nullptr, const std::function<void()> &before = {})
-{
-    return [=](QWidget *modal) {
-        auto *form = qobject_cast<addItem *>(modal);
-        if (!form) {
-            static_cast<QDialog *>(modal)->done(QDialog::Rejected);
-            return;
-        }
+    return [=](addItem *form) {
         if (textFound)
             *textFound = form->plainTextEdit->toPlainText();
         if (before)
@@ -127,55 +59,23 @@ Answer submitBook(const QString &text, QString *textFound = nullptr, const std::
     };
 }
 
-Answer cancelForm(QString *textFound = nullptr)
+std::function<void(AddPic *)> cancelEntry(QString *textFound)
 {
-    return [=](QWidget *modal) {
-        if (auto *form = qobject_cast<addItem *>(modal); form && textFound)
-            *textFound = form->plainTextEdit->toPlainText();
-        if (auto *form = qobject_cast<AddPic *>(modal); form && textFound)
-            *textFound = QStringList{form->lineEdit->text(), form->lineEdit_2->text(), form->lineEdit_3->text()}.join(
-                QLatin1Char('|'));
-        if (auto *form = qobject_cast<addItem *>(modal))
-            form->pushButton_2->click();
-        else if (auto *pic = qobject_cast<AddPic *>(modal))
-            pic->pushButton_2->click();
-        else
-            static_cast<QDialog *>(modal)->done(QDialog::Rejected);
+    return [=](AddPic *form) {
+        *textFound = QStringList{form->lineEdit->text(), form->lineEdit_2->text(), form->lineEdit_3->text()}.join(
+            QLatin1Char('|'));
+        form->pushButton_2->click();
     };
 }
 
-Answer submitEntry(const QString &first, const QString &second, const QString &third)
+std::function<void(AddPic *)> submitEntry(const QString &first, const QString &second, const QString &third)
 {
-    return [=](QWidget *modal) {
-        auto *form = qobject_cast<AddPic *>(modal);
-        if (!form) {
-            static_cast<QDialog *>(modal)->done(QDialog::Rejected);
-            return;
-        }
+    return [=](AddPic *form) {
         form->lineEdit->setText(first);
         form->lineEdit_2->setText(second);
         form->lineEdit_3->setText(third);
         form->pushButton->click();
     };
-}
-
-// Every row of both tables, to show that nothing was written.
-QStringList storeContents(DBConnection &db)
-{
-    QStringList rows;
-    for (const char *sql : {"SELECT quote(id),quote(Name),quote(Parent_ID),quote(Type),quote(ordering),quote(BookId)"
-                            " FROM table1 ORDER BY rowid;",
-                            "SELECT quote(id),quote(idText),quote(Text),quote(Page),quote(BookId)"
-                            " FROM table1Value ORDER BY rowid;"}) {
-        const QList<QStringList> columns = db.select(QString::fromLatin1(sql));
-        for (int row = 0; !columns.isEmpty() && row < columns.first().size(); ++row) {
-            QStringList cells;
-            for (const QStringList &column : columns)
-                cells.append(column.at(row));
-            rows.append(cells.join(QLatin1Char('|')));
-        }
-    }
-    return rows;
 }
 
 QStringList column(DBConnection *db, const QString &sql)
@@ -229,28 +129,6 @@ void addBookCases()
         << QStringLiteral("Ali's \"book\"\n<s>it's '' \"x\"\nl'a; DROP TABLE table1; --\n`b`")
         << QStringLiteral("Ali's \"book\"") << Sections{{"it's '' \"x\"", "l'a; DROP TABLE table1; --\n`b`"}};
 }
-
-// Catches the addresses handed to the desktop's opener.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit UrlCatcher(const char *scheme)
-        : scheme(QString::fromLatin1(scheme))
-    {
-        QDesktopServices::setUrlHandler(this->scheme, this, "open");
-    }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(scheme); }
-
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-
-private:
-    QString scheme;
-};
 
 QTreeWidgetItem *topLevel(QTreeWidget *list, const QString &caption)
 {
@@ -335,13 +213,12 @@ void TestContrib::storeBook()
     MainWindow window;
     const int textRowsBefore = window.db->selectValue("SELECT count(*) FROM table1Value;").toInt();
 
-    BoxSeen box;
-    ModalScript script({submitBook(input), pressFirstButton(&box)});
+    ModalAnswerer script;
+    script.handle<addItem>(submitBook(input)).press(QMessageBox::Ok, successTitle, successText);
     window.ui->pushButtonAdd->click();
     QVERIFY(script.done());
-    QCOMPARE(script.unexpected, 0);
-    QCOMPARE(box.title, successTitle);
-    QCOMPARE(box.text, successText);
+    QCOMPARE(script.last().title, successTitle);
+    QCOMPARE(script.last().text, successText);
 
     const QList<QStringList> books = userBookRows(window.db);
     QCOMPARE(books.first().size(), 1);
@@ -390,8 +267,11 @@ void TestContrib::bookShownInTree()
 {
     WorkingDir dir;
     MainWindow window;
-    ModalScript script({submitBook("first\n<s>a\nA", nullptr), pressFirstButton(),
-                        submitBook("second\n<s>b1\nB1 text\n<s>b2\nB2 text"), pressFirstButton()});
+    ModalAnswerer script;
+    script.handle<addItem>(submitBook("first\n<s>a\nA"))
+        .press(QMessageBox::Ok, successTitle, successText)
+        .handle<addItem>(submitBook("second\n<s>b1\nB1 text\n<s>b2\nB2 text"))
+        .press(QMessageBox::Ok, successTitle, successText);
     window.ui->pushButtonAdd->click();
     window.ui->pushButtonAdd->click();
     QVERIFY(script.done());
@@ -431,7 +311,8 @@ void TestContrib::newBookInOpenNode()
     MainWindow window;
     QStandardItem *node = userBooksNode(window);
     window.treeView->expand(node->index());
-    ModalScript script({submitBook("open\n<s>one\n1\n<s>two\n2"), pressFirstButton()});
+    ModalAnswerer script;
+    script.handle<addItem>(submitBook("open\n<s>one\n1\n<s>two\n2")).press(QMessageBox::Ok, successTitle, successText);
     window.ui->pushButtonAdd->click();
     QVERIFY(script.done());
     QCOMPARE(node->rowCount(), 1);
@@ -446,10 +327,8 @@ void TestContrib::formFonts()
     QStringList wrong;
     int pastePixels = 0;
     QString family;
-    ModalScript script({[&](QWidget *modal) {
-        auto *form = qobject_cast<addItem *>(modal);
-        if (!form)
-            return static_cast<QDialog *>(modal)->done(QDialog::Rejected);
+    ModalAnswerer script;
+    script.handle<addItem>([&](addItem *form) {
         for (QWidget *widget : form->findChildren<QWidget *>()) {
             if (widget == form->plainTextEdit)
                 continue;
@@ -459,7 +338,7 @@ void TestContrib::formFonts()
         pastePixels = form->plainTextEdit->font().pixelSize();
         family = form->plainTextEdit->font().family();
         form->pushButton_2->click();
-    }});
+    });
     window.ui->pushButtonAdd->click();
     QVERIFY(script.done());
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(',')));
@@ -480,20 +359,17 @@ void TestContrib::cancelStoresNothing()
     WorkingDir dir;
     MainWindow window;
     const QStringList before = storeContents(*window.db);
-    ModalScript script({[closeWindow](QWidget *modal) {
-        auto *form = qobject_cast<addItem *>(modal);
-        if (!form)
-            return static_cast<QDialog *>(modal)->done(QDialog::Rejected);
+    ModalAnswerer script;
+    script.handle<addItem>([closeWindow](addItem *form) {
         form->plainTextEdit->setPlainText("book\n<s>t\nx");
         if (closeWindow)
             form->close();
         else
             form->pushButton_2->click();
-    }});
+    });
     window.ui->pushButtonAdd->click();
     QVERIFY(script.done());
-    QCOMPARE(script.unexpected, 0);
-    QCOMPARE(script.titles.size(), 1);
+    QCOMPARE(script.seen().size(), 1);
     QCOMPARE(storeContents(*window.db), before);
     QCOMPARE(userBooksNode(window)->rowCount(), 0);
 }
@@ -530,8 +406,6 @@ void TestContrib::failedStoreKeepsText()
     const int errorsBefore = window.db->errors.size();
 
     const QString pasted = QStringLiteral("Kept book\n<s>one\nfirst\n<s>two\nsecond\n<s>three\nthird");
-    BoxSeen warning;
-    BoxSeen success;
     QString reopenedWith;
     QStringList betweenAttempts;
     bool transactionEnded = false;
@@ -545,11 +419,16 @@ void TestContrib::failedStoreKeepsText()
         else
             other.exec("DROP TRIGGER refuse;", "ok");
     };
-    ModalScript script({submitBook(pasted), pressFirstButton(&warning),
-                        submitBook(QString(), &reopenedWith, removeCause), pressFirstButton(&success)});
+    ModalAnswerer script;
+    script.handle<addItem>(submitBook(pasted))
+        .press(QMessageBox::Ok, QStringLiteral("خطا"))
+        .handle<addItem>(submitBook(QString(), &reopenedWith, removeCause))
+        .press(QMessageBox::Ok, successTitle, successText);
     window.ui->pushButtonAdd->click();
     QVERIFY(script.done());
-    QCOMPARE(script.unexpected, 0);
+    QCOMPARE(script.seen().size(), 4);
+    const SeenModal warning = script.seen().at(1);
+    const SeenModal success = script.seen().at(3);
 
     QCOMPARE(betweenAttempts, before);
     QVERIFY(window.db->errors.size() > errorsBefore);
@@ -577,7 +456,11 @@ void TestContrib::booksInARow()
                     "INSERT INTO table1 (id,Name,Parent_ID,Type,ordering) VALUES (101,'odd',12,0,'x');",
                     "ok");
     const QString book = QStringLiteral("b\n<s>1\n1\n<s>2\n2\n<s>3\n3");
-    ModalScript script({submitBook(book), pressFirstButton(), submitBook(book), pressFirstButton()});
+    ModalAnswerer script;
+    script.handle<addItem>(submitBook(book))
+        .press(QMessageBox::Ok, successTitle, successText)
+        .handle<addItem>(submitBook(book))
+        .press(QMessageBox::Ok, successTitle, successText);
     window.ui->pushButtonAdd->click();
     window.ui->pushButtonAdd->click();
     QVERIFY(script.done());
@@ -738,15 +621,13 @@ void TestContrib::addPicForm()
     MainWindow window;
     QStringList texts;
     QList<int> pixels;
-    ModalScript script({[&](QWidget *modal) {
-        auto *pic = qobject_cast<AddPic *>(modal);
-        if (!pic)
-            return static_cast<QDialog *>(modal)->done(QDialog::Rejected);
+    ModalAnswerer script;
+    script.handle<AddPic>([&](AddPic *pic) {
         texts = QStringList{pic->windowTitle(), pic->label->text(), pic->label_3->text(), pic->label_2->text()};
         for (QWidget *widget : pic->findChildren<QWidget *>())
             pixels.append(widget->font().family() == AppFonts::family() ? widget->font().pixelSize() : -1);
         pic->pushButton_2->click();
-    }});
+    });
     window.ui->pushButtonAddWeblog->click();
     QVERIFY(script.done());
     QCOMPARE(texts,
@@ -885,10 +766,11 @@ void TestContrib::entryStored()
     WorkingDir dir;
     MainWindow window;
     const QStringList before = storeContents(*window.db);
-    ModalScript script({submitEntry(first, second, third)});
+    ModalAnswerer script;
+    script.handle<AddPic>(submitEntry(first, second, third));
     (weblog ? window.ui->pushButtonAddWeblog : window.ui->pushButtonAddPic)->click();
     QVERIFY(script.done());
-    QCOMPARE(script.unexpected, 0);
+    QCOMPARE(script.seen().size(), 1);
 
     const QList<QStringList> rows = window.db->select(
         "SELECT Text, BookId, typeof(id), typeof(idText), typeof(Page) FROM table1Value"
@@ -953,10 +835,8 @@ void TestContrib::entryCancelled()
     WorkingDir dir;
     MainWindow window;
     const QStringList before = storeContents(*window.db);
-    ModalScript script({[closeWindow](QWidget *modal) {
-        auto *form = qobject_cast<AddPic *>(modal);
-        if (!form)
-            return static_cast<QDialog *>(modal)->done(QDialog::Rejected);
+    ModalAnswerer script;
+    script.handle<AddPic>([closeWindow](AddPic *form) {
         form->lineEdit->setText("N");
         form->lineEdit_2->setText("n.jpg");
         form->lineEdit_3->setText("A");
@@ -964,10 +844,10 @@ void TestContrib::entryCancelled()
             form->close();
         else
             form->pushButton_2->click();
-    }});
+    });
     (weblog ? window.ui->pushButtonAddWeblog : window.ui->pushButtonAddPic)->click();
     QVERIFY(script.done());
-    QCOMPARE(script.unexpected, 0);
+    QCOMPARE(script.seen().size(), 1);
     QCOMPARE(storeContents(*window.db), before);
 }
 
@@ -995,13 +875,15 @@ void TestContrib::unsafePictureName()
     WorkingDir dir;
     MainWindow window;
     const QStringList before = storeContents(*window.db);
-    BoxSeen warning;
     QString reopenedWith;
-    ModalScript script(
-        {submitEntry("T", name, "http://127.0.0.1/x.jpg"), pressFirstButton(&warning), cancelForm(&reopenedWith)});
+    ModalAnswerer script;
+    script.handle<AddPic>(submitEntry("T", name, "http://127.0.0.1/x.jpg"))
+        .press(QMessageBox::Ok, QStringLiteral("خطا"))
+        .handle<AddPic>(cancelEntry(&reopenedWith));
     window.ui->pushButtonAddPic->click();
     QVERIFY(script.done());
-    QCOMPARE(script.unexpected, 0);
+    QCOMPARE(script.seen().size(), 3);
+    const SeenModal warning = script.seen().at(1);
     QCOMPARE(warning.title, QStringLiteral("خطا"));
     QVERIFY(!warning.text.isEmpty());
     QCOMPARE(reopenedWith, "T|" + name + "|http://127.0.0.1/x.jpg");
@@ -1023,12 +905,15 @@ void TestContrib::failedEntryKeepsTexts()
     const QStringList before = storeContents(*window.db);
     const int errorsBefore = window.db->errors.size();
     window.db->exec("PRAGMA query_only = ON;", "ok");
-    BoxSeen warning;
     QString reopenedWith;
-    ModalScript script({submitEntry("N", "n.jpg", "A"), pressFirstButton(&warning), cancelForm(&reopenedWith)});
+    ModalAnswerer script;
+    script.handle<AddPic>(submitEntry("N", "n.jpg", "A"))
+        .press(QMessageBox::Ok, QStringLiteral("خطا"))
+        .handle<AddPic>(cancelEntry(&reopenedWith));
     (weblog ? window.ui->pushButtonAddWeblog : window.ui->pushButtonAddPic)->click();
     QVERIFY(script.done());
-    QCOMPARE(script.unexpected, 0);
+    QCOMPARE(script.seen().size(), 3);
+    const SeenModal warning = script.seen().at(1);
     QCOMPARE(warning.title, QStringLiteral("خطا"));
     QCOMPARE(reopenedWith, QStringLiteral("N|n.jpg|A"));
     QCOMPARE(window.db->errors.size(), errorsBefore + 1);
@@ -1042,13 +927,15 @@ void TestContrib::weblogListedAndOpened()
 {
     WorkingDir dir;
     MainWindow window;
-    UrlCatcher catcher("http");
+    UrlCatcher catcher({QStringLiteral("http")});
     const QString address = QStringLiteral("http://127.0.0.1:9/weblog?a=1&b='2'");
-    ModalScript script({submitEntry(QString::fromUtf8("وبلاگ من"), "D's", address), submitEntry("second", "", "x")});
+    ModalAnswerer script;
+    script.handle<AddPic>(submitEntry(QString::fromUtf8("وبلاگ من"), "D's", address))
+        .handle<AddPic>(submitEntry("second", "", "x"));
     window.ui->pushButtonAddWeblog->click();
     window.ui->pushButtonAddWeblog->click();
     QVERIFY(script.done());
-    QCOMPARE(script.unexpected, 0);
+    QCOMPARE(script.seen().size(), 2);
 
     QTreeWidgetItem *group = topLevel(window.ui->treeWidgetWeblog, QString::fromUtf8("وبلاگ های افزودن شده توسط کابر"));
     QVERIFY(group);
@@ -1060,7 +947,7 @@ void TestContrib::weblogListedAndOpened()
 
     window.ui->treeWidgetWeblog->setCurrentItem(entry);
     emit window.ui->treeWidgetWeblog->clicked(window.ui->treeWidgetWeblog->currentIndex());
-    QCOMPARE(catcher.urls, QList<QUrl>{QUrl(address, QUrl::TolerantMode)});
+    QCOMPARE(catcher.opened, QList<QUrl>{QUrl(address, QUrl::TolerantMode)});
 }
 
 // The stored picture is offered in the user group of the update list; ticked
@@ -1069,20 +956,18 @@ void TestContrib::pictureListedAndDownloaded()
 {
     WorkingDir dir;
     dir.addSamplePictures();
-    QTemporaryDir root;
-    QFile source(dir.filePath("images/valley.jpg"));
-    QVERIFY(source.open(QIODevice::ReadOnly));
-    const QByteArray picture = source.readAll();
+    const QByteArray picture = readFile(dir.filePath("images/valley.jpg"));
     QVERIFY(!picture.isEmpty());
-    QVERIFY(QFile::copy(dir.filePath("images/valley.jpg"), QDir(root.path()).filePath("user.jpg")));
-    TestHttpServer server(root.path());
+    ServedFolder server;
+    server.put("user.jpg", picture);
     QVERIFY(server.start());
 
     MainWindow window;
-    ModalScript script({submitEntry("My picture", "mine.jpg", server.url("/user.jpg"))});
+    ModalAnswerer script;
+    script.handle<AddPic>(submitEntry("My picture", "mine.jpg", server.url("/user.jpg")));
     window.ui->pushButtonAddPic->click();
     QVERIFY(script.done());
-    QCOMPARE(script.unexpected, 0);
+    QCOMPARE(script.seen().size(), 1);
 
     QTreeWidgetItem *group = topLevel(window.ui->treeWidgetUpdate, QString::fromUtf8("عکسهای افزودن شده توسط کابر"));
     QVERIFY(group);
@@ -1095,12 +980,10 @@ void TestContrib::pictureListedAndDownloaded()
 
     QVERIFY(!QFile::exists("images/mine.jpg"));
     entry->setCheckState(0, Qt::Checked);
-    ModalScript none({});
+    ModalAnswerer none;
     window.ui->pushButtonDownPic->click();
-    QCOMPARE(none.unexpected, 0);
-    QFile received("images/mine.jpg");
-    QVERIFY(received.open(QIODevice::ReadOnly));
-    QCOMPARE(received.readAll(), picture);
+    QCOMPARE(none.seen().size(), 0);
+    QCOMPARE(readFile("images/mine.jpg"), picture);
     QVERIFY(server.requests().contains("/user.jpg"));
 }
 

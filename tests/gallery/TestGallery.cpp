@@ -67,13 +67,11 @@ QString savePicture(const QString &name, const QSize &size, const QColor &colour
     return path;
 }
 
+// Writes `bytes` as `name` below the working directory; gives its path.
 QString writeBytes(const QString &name, const QByteArray &bytes)
 {
     const QString path = QDir::current().absoluteFilePath(name);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
+    writeFile(path, bytes);
     return path;
 }
 
@@ -921,10 +919,7 @@ void TestGallery::storedThumbnails()
         writeBytes(stored, QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(300, '\x07'));
     if (kind == "empty")
         writeBytes(stored, QByteArray());
-    const QByteArray planted = [&] {
-        QFile file(stored);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
+    const QByteArray planted = readFile(stored);
 
     MainWindow window;
     QCOMPARE(window.ui->listWidget->count(), 1);

@@ -1,4 +1,5 @@
 #include "store/DBConnection.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -52,12 +53,6 @@ QSet<QString> filesBelow(const QString &root)
     while (it.hasNext())
         files.insert(QDir(root).relativeFilePath(it.next()));
     return files;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The keys of the [Desktop Entry] group, localised keys included ("Name[fa]").
@@ -294,7 +289,7 @@ void TestInstall::onlyTheLauncherOnPath()
 {
     QCOMPARE(QDir(installed(QStringLiteral("bin"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("sorvand")});
-    QCOMPARE(fileBytes(launcher()).left(2), QByteArray("#!"));
+    QCOMPARE(readFile(launcher()).left(2), QByteArray("#!"));
 }
 
 void TestInstall::manualPage()
@@ -355,7 +350,7 @@ void TestInstall::metainfo()
                                     {QStringLiteral("validate-tree"), QStringLiteral("--no-net"), prefix.path()});
     QVERIFY2(tree.exitCode == 0, qPrintable(tree.output));
 
-    const QString text = QString::fromUtf8(fileBytes(metainfoFile));
+    const QString text = QString::fromUtf8(readFile(metainfoFile));
     const QRegularExpression id(QStringLiteral("<id>([^<]+)</id>"));
     QCOMPARE(id.match(text).captured(1) + QStringLiteral(".metainfo.xml"), QFileInfo(metainfoFile).fileName());
     const QRegularExpression launchable(QStringLiteral("<launchable type=\"desktop-id\">([^<]+)</launchable>"));
@@ -407,11 +402,11 @@ void TestInstall::launcherPreparesWorkingDir()
 
     const QDir shared(installed(QStringLiteral("share/sorvand")));
     for (const QString &picture : QStringLiteral(SORVAND_PICTURES).split(QLatin1Char(' ')))
-        QVERIFY2(fileBytes(work.filePath(QStringLiteral("images/") + picture))
-                     == fileBytes(shared.filePath(QStringLiteral("images/") + picture)),
+        QVERIFY2(readFile(work.filePath(QStringLiteral("images/") + picture))
+                     == readFile(shared.filePath(QStringLiteral("images/") + picture)),
                  qPrintable(picture));
-    QCOMPARE(fileBytes(work.filePath(QStringLiteral("DroidNaskh-Bold.ttf"))),
-             fileBytes(shared.filePath(QStringLiteral("DroidNaskh-Bold.ttf"))));
+    QCOMPARE(readFile(work.filePath(QStringLiteral("DroidNaskh-Bold.ttf"))),
+             readFile(shared.filePath(QStringLiteral("DroidNaskh-Bold.ttf"))));
     if (SORVAND_HAS_UPDATER)
         QCOMPARE(readLink(work.filePath(QStringLiteral("Updator.exe"))),
                  QFileInfo(installed(QStringLiteral("libexec/sorvand/Updator.exe"))).canonicalFilePath());
@@ -461,7 +456,7 @@ void TestInstall::secondStartKeepsLibrary()
     QCOMPARE(db.selectValue(QStringLiteral("SELECT Name FROM table1 WHERE id = 7777777;")), QStringLiteral("mine"));
     QVERIFY(!QFileInfo::exists(work.filePath(QStringLiteral("images/valley.jpg"))));
     QVERIFY(QFileInfo::exists(work.filePath(QStringLiteral("images/mine.png"))));
-    QCOMPARE(fileBytes(work.filePath(QStringLiteral("DroidNaskh-Bold.ttf"))), QByteArray("user's face"));
+    QCOMPARE(readFile(work.filePath(QStringLiteral("DroidNaskh-Bold.ttf"))), QByteArray("user's face"));
 }
 
 void TestInstall::twoUsersAtOnce()
@@ -527,7 +522,7 @@ void TestInstall::updaterLink()
     }
     start();
     QVERIFY(!QFileInfo(link).isSymLink());
-    QCOMPARE(fileBytes(link), QByteArray("the user's own"));
+    QCOMPARE(readFile(link), QByteArray("the user's own"));
 }
 
 // Processes running `program`, found through /proc.

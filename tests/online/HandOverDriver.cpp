@@ -1,33 +1,43 @@
 // Runs the download flow of the real main window in the current directory:
-// every offered entry of the update list is ticked, every question answered
-// Yes and every message acknowledged. Exits 2 through the hand-over when an
-// entry needed the updater, 0 when the flow ended without it.
+// every offered entry of the update list is ticked and the download button
+// pressed. Each argument is one expected message box, in order, written
+// "<button>|<title>|<start of the text>" (the button as the toolkit names
+// it, "Yes" or "Ok"); it is answered with that button. Exits 2 through the
+// hand-over when an entry needed the updater, 0 when the flow ended without
+// it, 3 on a box nobody expected or one that never came.
 
 #include "app/MainWindow.h"
+#include "support/ModalAnswerer.h"
 
 #include "ui_MainWindow.h"
 
 #include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
+#include <QMetaEnum>
 #include <QTreeWidgetItemIterator>
+
+#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QTimer answering;
-    QObject::connect(&answering, &QTimer::timeout, [] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        QAbstractButton *button = box->button(QMessageBox::Yes);
-        if (!button)
-            button = box->button(QMessageBox::Ok);
-        if (button)
-            button->click();
-    });
-    answering.start(10);
+    ModalAnswerer boxes;
+    boxes.failed = [](const QString &why) {
+        std::fprintf(stderr, "%s\n", qPrintable(why));
+        std::exit(3);
+    };
+    const QMetaEnum buttons = QMetaEnum::fromType<QMessageBox::StandardButtons>();
+    const QStringList expected = app.arguments().mid(1);
+    for (const QString &box : expected) {
+        const QStringList parts = box.split(QLatin1Char('|'));
+        bool known = false;
+        const int button = buttons.keyToValue(parts.value(0).toLatin1().constData(), &known);
+        if (!known || parts.size() != 3) {
+            std::fprintf(stderr, "not a box: %s\n", qPrintable(box));
+            return 3;
+        }
+        boxes.pressStarting(QMessageBox::StandardButton(button), parts.at(1), parts.at(2));
+    }
 
     MainWindow window;
     for (QTreeWidgetItemIterator it(window.ui->treeWidgetUpdate); *it; ++it) {

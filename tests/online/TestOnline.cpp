@@ -7,12 +7,14 @@
 #include "store/ListReader.h"
 #include "store/Seeding.h"
 #include "store/Utility.h"
+#include "support/DownloaderFixture.h"
+#include "support/ModalAnswerer.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
+#include "support/UrlCatcher.h"
 
 #include "ui_MainWindow.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -42,88 +44,12 @@ const QString UserPictures = QString::fromUtf8("عکسهای افزودن شده
 const QString UserWeblogs = QString::fromUtf8("وبلاگ های افزودن شده توسط کابر");
 const QString Separator = QStringLiteral("<?") + QStringLiteral("?>");
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(content);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Every name in `folder`, hidden ones too: a failed transfer must leave
 // nothing behind.
 QStringList allFiles(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
-
-// Answers every message box in turn with the next of `answers` (Yes or OK
-// once they run out) and records "title|text" of each.
-class Boxes : public QObject
-{
-public:
-    explicit Boxes(QList<QMessageBox::StandardButton> answers = {})
-        : answers(answers)
-    {
-        connect(&timer, &QTimer::timeout, this, &Boxes::poll);
-        timer.start(5);
-    }
-
-    QStringList seen;
-    // Runs while each box is showing, before it is answered.
-    std::function<void()> whileShowing;
-
-private:
-    void poll()
-    {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        seen.append(box->windowTitle() + QLatin1Char('|') + box->text());
-        if (whileShowing)
-            whileShowing();
-        QAbstractButton *button = nullptr;
-        if (!answers.isEmpty())
-            button = box->button(answers.takeFirst());
-        if (!button)
-            button = box->button(QMessageBox::Yes);
-        if (!button)
-            button = box->button(QMessageBox::Ok);
-        if (button)
-            button->click();
-    }
-
-    QList<QMessageBox::StandardButton> answers;
-    QTimer timer;
-};
-
-// Records the addresses handed to the desktop's opener.
-class Opener : public QObject
-{
-    Q_OBJECT
-
-public:
-    Opener()
-    {
-        for (const char *scheme : {"http", "https", "file", "javascript", "ftp"})
-            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
-    }
-    ~Opener() override
-    {
-        for (const char *scheme : {"http", "https", "file", "javascript", "ftp"})
-            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-    }
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 bool isOffered(const QTreeWidgetItem *row)
 {
@@ -135,12 +61,6 @@ bool isOffered(const QTreeWidgetItem *row)
 bool hasCheckBox(const QTreeWidgetItem *row)
 {
     return row->data(0, Qt::CheckStateRole).isValid();
-}
-
-void seedLibrary(const QString &path)
-{
-    DBConnection db(path);
-    Seeding::seedIfNeeded(&db, Utility());
 }
 
 void addUserRecord(const QString &bookId, const QString &record)
@@ -655,7 +575,7 @@ void TestOnline::weblogClick()
              .arg(address))
             .toUtf8());
     MainWindow window;
-    Opener opener;
+    UrlCatcher opener;
     QTreeWidget *tree = window.ui->treeWidgetWeblog;
     for (QTreeWidgetItem *row : {tree->topLevelItem(0)->child(0), tree->topLevelItem(0)}) {
         opener.opened.clear();
@@ -727,14 +647,11 @@ void TestOnline::fetchOutcomes()
     QFETCH(QString, fileName);
     QFETCH(bool, ok);
     QFETCH(QString, box);
-    QTemporaryDir root;
-    writeFile(root.filePath("files/a.txt"), "alpha\n");
-    TestHttpServer server(root.path());
-    QVERIFY(server.start());
-    WorkingDir dir;
-    QProgressBar bar;
-    QLabel label;
-    Downloader downloader(nullptr, &bar, &label);
+    DownloaderFixture fixture;
+    fixture.served.put("files/a.txt", "alpha\n");
+    QVERIFY(fixture.served.start());
+    Downloader &downloader = fixture.downloader;
+    const QLabel &label = fixture.label;
     QSignalSpy progress(&downloader, &Downloader::progressEvent);
     // The label as the transfer starts, read once the loop runs.
     QString startLabel;
@@ -745,23 +662,23 @@ void TestOnline::fetchOutcomes()
                 startLabel = label.text();
         },
         Qt::QueuedConnection);
-    Boxes boxes;
-    downloader.fetchFile(path.startsWith('/') ? server.url(path) : path, fileName);
-    QCOMPARE(downloader.downloadOk, ok);
-    QCOMPARE(boxes.seen.size(), box.isEmpty() ? 0 : 1);
+    ModalAnswerer boxes;
     if (!box.isEmpty())
-        QVERIFY2(boxes.seen.first().startsWith(box), qPrintable(boxes.seen.first()));
+        boxes.pressStarting(QMessageBox::Ok, box.section('|', 0, 0), box.section('|', 1));
+    downloader.fetchFile(path.startsWith('/') ? fixture.served.url(path) : path, fileName);
+    QCOMPARE(downloader.downloadOk, ok);
+    QCOMPARE(boxes.seen().size(), box.isEmpty() ? 0 : 1);
     const QString saved = fileName.isEmpty() ? QStringLiteral("index.html") : fileName;
     if (ok) {
         QCOMPARE(readFile(saved), QByteArray("alpha\n"));
-        QCOMPARE(allFiles(dir.path()), QStringList{saved});
+        QCOMPARE(allFiles(fixture.dir.path()), QStringList{saved});
         QCOMPARE(progress.size(), 2);
         QCOMPARE(progress.at(0).at(0).toBool(), true);
         QCOMPARE(progress.at(1).at(0).toBool(), false);
         QCOMPARE(startLabel, QString::fromUtf8("در حال دریافت فایل"));
         QCOMPARE(label.text(), QString());
     } else {
-        QCOMPARE(allFiles(dir.path()), QStringList());
+        QCOMPARE(allFiles(fixture.dir.path()), QStringList());
     }
 }
 
@@ -775,23 +692,20 @@ void TestOnline::overwriteQuestion_data()
 void TestOnline::overwriteQuestion()
 {
     QFETCH(bool, yes);
-    QTemporaryDir root;
-    writeFile(root.filePath("a.txt"), "new\n");
-    TestHttpServer server(root.path());
-    QVERIFY(server.start());
-    WorkingDir dir;
-    writeFile(dir.filePath("a.txt"), "old\n");
-    QProgressBar bar;
-    QLabel label;
-    Downloader downloader(nullptr, &bar, &label);
-    Boxes boxes({yes ? QMessageBox::Yes : QMessageBox::No});
-    downloader.fetchFile(server.url("/a.txt"), "a.txt");
-    QCOMPARE(boxes.seen,
+    DownloaderFixture fixture;
+    fixture.served.put("a.txt", "new\n");
+    QVERIFY(fixture.served.start());
+    writeFile(fixture.dir.filePath("a.txt"), "old\n");
+    ModalAnswerer boxes;
+    boxes.press(yes ? QMessageBox::Yes : QMessageBox::No, "HTTP",
+                "There already exists a file called a.txt in the current directory. Overwrite?");
+    fixture.downloader.fetchFile(fixture.served.url("/a.txt"), "a.txt");
+    QCOMPARE(boxes.lines(),
              QStringList{"HTTP|There already exists a file called a.txt in the current directory. Overwrite?"});
-    QCOMPARE(downloader.downloadOk, yes);
+    QCOMPARE(fixture.downloader.downloadOk, yes);
     QCOMPARE(readFile("a.txt"), yes ? QByteArray("new\n") : QByteArray("old\n"));
-    QCOMPARE(server.requests(), yes ? QStringList{"/a.txt"} : QStringList{});
-    QCOMPARE(allFiles(dir.path()), QStringList{"a.txt"});
+    QCOMPARE(fixture.served.requests(), yes ? QStringList{"/a.txt"} : QStringList{});
+    QCOMPARE(allFiles(fixture.dir.path()), QStringList{"a.txt"});
 }
 
 void TestOnline::redirectChain_data()
@@ -810,127 +724,108 @@ void TestOnline::redirectChain()
     QFETCH(QList<QMessageBox::StandardButton>, answers);
     QFETCH(int, questions);
     QFETCH(QByteArray, content);
-    QTemporaryDir root;
-    writeFile(root.filePath("files/final.txt"), "final\n");
-    TestHttpServer server(root.path());
-    QVERIFY(server.start());
-    WorkingDir dir;
-    QProgressBar bar;
-    QLabel label;
-    Downloader downloader(nullptr, &bar, &label);
-    Boxes boxes(answers);
-    downloader.fetchFile(server.url("/redirect/3/files/final.txt"), "got.txt");
-    QCOMPARE(boxes.seen.size(), questions);
-    const QStringList hops{server.url("/redirect/2/files/final.txt"), server.url("/redirect/1/files/final.txt"),
-                           server.url("/files/final.txt")};
+    DownloaderFixture fixture;
+    fixture.served.put("files/final.txt", "final\n");
+    QVERIFY(fixture.served.start());
+    Downloader &downloader = fixture.downloader;
+    const QStringList hops{fixture.served.url("/redirect/2/files/final.txt"),
+                           fixture.served.url("/redirect/1/files/final.txt"), fixture.served.url("/files/final.txt")};
+    ModalAnswerer boxes;
+    for (int i = 0; i < answers.size(); ++i)
+        boxes.press(answers.at(i), "HTTP", QStringLiteral("Redirect to %1 ?").arg(hops.at(i)));
+    downloader.fetchFile(fixture.served.url("/redirect/3/files/final.txt"), "got.txt");
+    QCOMPARE(boxes.seen().size(), questions);
     for (int i = 0; i < questions; ++i)
-        QCOMPARE(boxes.seen.at(i), QStringLiteral("HTTP|Redirect to %1 ?").arg(hops.at(i)));
+        QCOMPARE(boxes.lines().at(i), QStringLiteral("HTTP|Redirect to %1 ?").arg(hops.at(i)));
     // A declined redirect keeps what came with it.
     QVERIFY(downloader.downloadOk);
     QCOMPARE(readFile("got.txt"), content);
     if (content == "final\n")
         QCOMPARE(downloader.url, QUrl(hops.last()));
-    QCOMPARE(allFiles(dir.path()), QStringList{"got.txt"});
+    QCOMPARE(allFiles(fixture.dir.path()), QStringList{"got.txt"});
 }
 
 void TestOnline::failureKeepsOldFile()
 {
-    QTemporaryDir root;
-    TestHttpServer server(root.path());
-    QVERIFY(server.start());
-    WorkingDir dir;
-    writeFile(dir.filePath("keep.txt"), "precious\n");
-    QProgressBar bar;
-    QLabel label;
-    Downloader downloader(nullptr, &bar, &label);
-    Boxes boxes({QMessageBox::Yes});
-    downloader.fetchFile(server.url("/missing.txt"), "keep.txt");
-    QVERIFY(!downloader.downloadOk);
-    QCOMPARE(boxes.seen.size(), 2);
-    QVERIFY(boxes.seen.at(1).startsWith("HTTP|Download failed: "));
-    QVERIFY(boxes.seen.at(1).endsWith("."));
+    DownloaderFixture fixture;
+    QVERIFY(fixture.served.start());
+    writeFile(fixture.dir.filePath("keep.txt"), "precious\n");
+    ModalAnswerer boxes;
+    boxes.pressStarting(QMessageBox::Yes, "HTTP", "There already exists a file called keep.txt")
+        .pressStarting(QMessageBox::Ok, "HTTP", "Download failed: ");
+    fixture.downloader.fetchFile(fixture.served.url("/missing.txt"), "keep.txt");
+    QVERIFY(!fixture.downloader.downloadOk);
+    QCOMPARE(boxes.seen().size(), 2);
+    QVERIFY(boxes.lines().at(1).startsWith("HTTP|Download failed: "));
+    QVERIFY(boxes.lines().at(1).endsWith("."));
     QCOMPARE(readFile("keep.txt"), QByteArray("precious\n"));
-    QCOMPARE(allFiles(dir.path()), QStringList{"keep.txt"});
+    QCOMPARE(allFiles(fixture.dir.path()), QStringList{"keep.txt"});
 }
 
 void TestOnline::twoFetchesOnOneObject()
 {
-    QTemporaryDir root;
-    writeFile(root.filePath("a.txt"), "a\n");
-    TestHttpServer server(root.path());
-    QVERIFY(server.start());
-    WorkingDir dir;
-    QProgressBar bar;
-    QLabel label;
-    Downloader downloader(nullptr, &bar, &label);
-    Boxes boxes;
-    downloader.fetchFile(server.url("/a.txt"), "first.txt");
+    DownloaderFixture fixture;
+    fixture.served.put("a.txt", "a\n");
+    QVERIFY(fixture.served.start());
+    Downloader &downloader = fixture.downloader;
+    ModalAnswerer boxes;
+    boxes.pressStarting(QMessageBox::Ok, "HTTP", "Download failed: ");
+    downloader.fetchFile(fixture.served.url("/a.txt"), "first.txt");
     QVERIFY(downloader.downloadOk);
-    downloader.fetchFile(server.url("/missing"), "second.txt");
+    downloader.fetchFile(fixture.served.url("/missing"), "second.txt");
     QVERIFY(!downloader.downloadOk);
-    downloader.fetchFile(server.url("/a.txt"), "third.txt");
+    downloader.fetchFile(fixture.served.url("/a.txt"), "third.txt");
     QVERIFY(downloader.downloadOk);
-    QCOMPARE(allFiles(dir.path()), (QStringList{"first.txt", "third.txt"}));
+    QCOMPARE(allFiles(fixture.dir.path()), (QStringList{"first.txt", "third.txt"}));
 }
 
 void TestOnline::stalledTransferEnds()
 {
-    QTemporaryDir root;
-    writeFile(root.filePath("big.bin"), QByteArray(200000, 'b'));
-    TestHttpServer server(root.path());
-    QVERIFY(server.start());
-    WorkingDir dir;
-    QProgressBar bar;
-    QLabel label;
-    Downloader downloader(nullptr, &bar, &label);
+    DownloaderFixture fixture;
+    fixture.served.put("big.bin", QByteArray(200000, 'b'));
+    QVERIFY(fixture.served.start());
+    Downloader &downloader = fixture.downloader;
     downloader.transferTimeoutMs = 1500;
-    Boxes boxes;
+    ModalAnswerer boxes;
+    boxes.pressStarting(QMessageBox::Ok, "HTTP", "Download failed: ");
     QElapsedTimer waited;
     waited.start();
-    downloader.fetchFile(server.url("/stall/big.bin"), "big.bin");
+    downloader.fetchFile(fixture.served.url("/stall/big.bin"), "big.bin");
     QVERIFY(!downloader.downloadOk);
     QVERIFY(waited.elapsed() < 20000);
-    QCOMPARE(boxes.seen.size(), 1);
-    QVERIFY(boxes.seen.first().startsWith("HTTP|Download failed: "));
-    QCOMPARE(allFiles(dir.path()), QStringList());
+    QCOMPARE(boxes.seen().size(), 1);
+    QCOMPARE(allFiles(fixture.dir.path()), QStringList());
 }
 
 void TestOnline::slowTransferCompletes()
 {
-    QTemporaryDir root;
-    writeFile(root.filePath("slow.bin"), QByteArray(4000, 's'));
-    TestHttpServer server(root.path());
-    QVERIFY(server.start());
-    WorkingDir dir;
-    QProgressBar bar;
-    QLabel label;
-    Downloader downloader(nullptr, &bar, &label);
+    DownloaderFixture fixture;
+    fixture.served.put("slow.bin", QByteArray(4000, 's'));
+    QVERIFY(fixture.served.start());
+    Downloader &downloader = fixture.downloader;
     // Four pieces 500 ms apart: longer in all than the timeout, but never
     // silent for that long.
     downloader.transferTimeoutMs = 1500;
-    Boxes boxes;
-    downloader.fetchFile(server.url("/slow/500/slow.bin"), "slow.bin");
+    ModalAnswerer boxes;
+    downloader.fetchFile(fixture.served.url("/slow/500/slow.bin"), "slow.bin");
     QVERIFY(downloader.downloadOk);
-    QCOMPARE(boxes.seen, QStringList());
+    QCOMPARE(boxes.lines(), QStringList());
     QCOMPARE(readFile("slow.bin"), QByteArray(4000, 's'));
 }
 
 void TestOnline::noLengthBody()
 {
-    QTemporaryDir root;
-    writeFile(root.filePath("n.bin"), QByteArray(3000000, 'n'));
-    TestHttpServer server(root.path());
-    QVERIFY(server.start());
-    WorkingDir dir;
-    QProgressBar bar;
-    QLabel label;
-    Downloader downloader(nullptr, &bar, &label);
+    DownloaderFixture fixture;
+    fixture.served.put("n.bin", QByteArray(3000000, 'n'));
+    QVERIFY(fixture.served.start());
+    Downloader &downloader = fixture.downloader;
+    const QLabel &label = fixture.label;
     // The label as each progress report left it.
     QStringList labels;
     QTimer::singleShot(
         0, [&] { connect(downloader.reply, &QNetworkReply::downloadProgress, [&] { labels.append(label.text()); }); });
-    Boxes boxes;
-    downloader.fetchFile(server.url("/nolength/n.bin"), "n.bin");
+    ModalAnswerer boxes;
+    downloader.fetchFile(fixture.served.url("/nolength/n.bin"), "n.bin");
     QVERIFY(downloader.downloadOk);
     QCOMPARE(readFile("n.bin"), QByteArray(3000000, 'n'));
     QVERIFY2(!labels.filter(QRegularExpression(QStringLiteral("^[0-9.]+ MB of 0 MB$"))).isEmpty(),
@@ -941,11 +836,10 @@ void TestOnline::noLengthBody()
 
 void TestOnline::refreshReplacesBothLists()
 {
-    QTemporaryDir root;
-    writeFile(root.filePath("Sorvand/update.xml"), "<l><root Name=\"NewUpdates\"/></l>");
-    writeFile(root.filePath("Sorvand/weblogs.xml"),
+    ServedFolder server;
+    server.put("Sorvand/update.xml", "<l><root Name=\"NewUpdates\"/></l>");
+    writeFile(server.filePath("Sorvand/weblogs.xml"),
               "<l><root Name=\"NewBlogs\"><Item Name=\"B\" typep=\"weblog\" url=\"http://b/\"/></root></l>");
-    TestHttpServer server(root.path());
     QVERIFY(server.start());
     WorkingDir dir;
     seedLibrary("db");
@@ -956,19 +850,20 @@ void TestOnline::refreshReplacesBothLists()
     QCOMPARE(window.ui->treeWidgetUpdate->topLevelItem(0)->text(0), QStringLiteral("OldUpdates"));
 
     bool disabledDuringFlow = false;
-    Boxes boxes;
+    ModalAnswerer boxes;
+    boxes.press(QMessageBox::Ok, Attention, RefreshDone);
     boxes.whileShowing = [&] {
         disabledDuringFlow = !window.ui->pushButtonUpdate->isEnabled() && !window.ui->pushButtonDownPic->isEnabled()
             && !window.ui->pushButtonAddPic->isEnabled() && !window.ui->pushButtonAddWeblog->isEnabled();
     };
     QTest::mouseClick(window.ui->pushButtonUpdate, Qt::LeftButton);
 
-    QCOMPARE(boxes.seen, QStringList{Attention + QLatin1Char('|') + RefreshDone});
+    QCOMPARE(boxes.lines(), QStringList{Attention + QLatin1Char('|') + RefreshDone});
     QVERIFY(disabledDuringFlow);
     QVERIFY(window.ui->pushButtonUpdate->isEnabled() && window.ui->pushButtonAddPic->isEnabled());
     QCOMPARE(server.requests(), (QStringList{"/Sorvand/update.xml", "/Sorvand/weblogs.xml"}));
-    QCOMPARE(readFile("update.xml"), readFile(root.filePath("Sorvand/update.xml")));
-    QCOMPARE(readFile("weblogs.xml"), readFile(root.filePath("Sorvand/weblogs.xml")));
+    QCOMPARE(readFile("update.xml"), readFile(server.filePath("Sorvand/update.xml")));
+    QCOMPARE(readFile("weblogs.xml"), readFile(server.filePath("Sorvand/weblogs.xml")));
     QVERIFY(!QFile::exists("update.xml-update") && !QFile::exists("weblogs.xml-update"));
     QCOMPARE(window.ui->treeWidgetUpdate->topLevelItem(0)->text(0), QStringLiteral("NewUpdates"));
     QCOMPARE(window.ui->treeWidgetWeblog->topLevelItem(0)->child(0)->text(0), QStringLiteral("B"));
@@ -991,12 +886,11 @@ void TestOnline::refreshFailureKeepsLists()
 {
     QFETCH(bool, updateThere);
     QFETCH(bool, weblogsThere);
-    QTemporaryDir root;
+    ServedFolder server;
     if (updateThere)
-        writeFile(root.filePath("Sorvand/update.xml"), "<l><root Name=\"NewUpdates\"/></l>");
+        server.put("Sorvand/update.xml", "<l><root Name=\"NewUpdates\"/></l>");
     if (weblogsThere)
-        writeFile(root.filePath("Sorvand/weblogs.xml"), "<l><root Name=\"NewBlogs\"/></l>");
-    TestHttpServer server(root.path());
+        server.put("Sorvand/weblogs.xml", "<l><root Name=\"NewBlogs\"/></l>");
     QVERIFY(server.start());
     WorkingDir dir;
     seedLibrary("db");
@@ -1007,13 +901,16 @@ void TestOnline::refreshFailureKeepsLists()
     writeFile(dir.filePath("update.xml-update"), "left over");
     MainWindow window;
     window.contentServer = server.baseUrl();
-    Boxes boxes;
+    ModalAnswerer boxes;
+    for (int failed = int(!updateThere) + int(!weblogsThere); failed > 0; --failed)
+        boxes.pressStarting(QMessageBox::Ok, "HTTP", "Download failed: ");
+    boxes.press(QMessageBox::Ok, Attention, RefreshFailed);
     window.ui->pushButtonUpdate->click();
 
-    QVERIFY(boxes.seen.size() >= 2);
-    QVERIFY(boxes.seen.first().startsWith("HTTP|Download failed: "));
-    QCOMPARE(boxes.seen.last(), Attention + QLatin1Char('|') + RefreshFailed);
-    QCOMPARE(boxes.seen.size(), 1 + int(!updateThere) + int(!weblogsThere));
+    QVERIFY(boxes.seen().size() >= 2);
+    QVERIFY(boxes.lines().first().startsWith("HTTP|Download failed: "));
+    QCOMPARE(boxes.lines().last(), Attention + QLatin1Char('|') + RefreshFailed);
+    QCOMPARE(boxes.seen().size(), 1 + int(!updateThere) + int(!weblogsThere));
     QCOMPARE(readFile("update.xml"), oldUpdates);
     QCOMPARE(readFile("weblogs.xml"), oldWeblogs);
     QCOMPARE(QFile::exists("update.xml-update"), updateThere);
@@ -1024,13 +921,12 @@ void TestOnline::refreshFailureKeepsLists()
 
 void TestOnline::downloadTickedPictures()
 {
-    QTemporaryDir root;
-    QDir(root.path()).mkpath("pictures");
+    ServedFolder server;
+    QDir(server.folder()).mkpath("pictures");
     const QString source = qEnvironmentVariable("SORVAND_IMAGE_DIR");
-    QVERIFY(QFile::copy(source + "/valley.jpg", root.filePath("pictures/valley.jpg")));
-    QVERIFY(QFile::copy(source + "/tiles.png", root.filePath("pictures/tiles.png")));
-    writeFile(root.filePath("notes.txt"), "notes\n");
-    TestHttpServer server(root.path());
+    QVERIFY(QFile::copy(source + "/valley.jpg", server.filePath("pictures/valley.jpg")));
+    QVERIFY(QFile::copy(source + "/tiles.png", server.filePath("pictures/tiles.png")));
+    server.put("notes.txt", "notes\n");
     QVERIFY(server.start());
     WorkingDir dir;
     seedLibrary("db");
@@ -1049,12 +945,12 @@ void TestOnline::downloadTickedPictures()
     QList<int> galleryCounts;
     connect(window.ui->listWidget->model(), &QAbstractItemModel::rowsInserted,
             [&] { galleryCounts.append(window.ui->listWidget->count()); });
-    Boxes boxes;
+    ModalAnswerer boxes;
     window.ui->pushButtonDownPic->click();
 
-    QCOMPARE(boxes.seen, QStringList());
-    QCOMPARE(readFile("images/valley.jpg"), readFile(root.filePath("pictures/valley.jpg")));
-    QCOMPARE(readFile("images/tiles.png"), readFile(root.filePath("pictures/tiles.png")));
+    QCOMPARE(boxes.lines(), QStringList());
+    QCOMPARE(readFile("images/valley.jpg"), readFile(server.filePath("pictures/valley.jpg")));
+    QCOMPARE(readFile("images/tiles.png"), readFile(server.filePath("pictures/tiles.png")));
     QCOMPARE(allFiles(dir.filePath("images")), (QStringList{"tiles.png", "valley.jpg"}));
     // The gallery was rebuilt after each picture, and shows both now.
     QCOMPARE(galleryCounts, (QList<int>{1, 1, 2}));
@@ -1081,9 +977,8 @@ void TestOnline::downloadTickedPictures()
 
 void TestOnline::downloadSkipsUnsafeNames()
 {
-    QTemporaryDir root;
-    writeFile(root.filePath("evil.sh"), "#!/bin/sh\necho planted\n");
-    TestHttpServer server(root.path());
+    ServedFolder server;
+    server.put("evil.sh", "#!/bin/sh\necho planted\n");
     QVERIFY(server.start());
     WorkingDir dir;
     seedLibrary("db");
@@ -1103,10 +998,10 @@ void TestOnline::downloadSkipsUnsafeNames()
             (*it)->setCheckState(0, Qt::Checked);
         }
     }
-    Boxes boxes;
+    ModalAnswerer boxes;
     window.ui->pushButtonDownPic->click();
     QCOMPARE(server.requests(), QStringList());
-    QCOMPARE(boxes.seen, QStringList());
+    QCOMPARE(boxes.lines(), QStringList());
     QVERIFY(!QFile::exists("Updator.exe"));
     QVERIFY(!QFile::exists(QDir(dir.path()).absoluteFilePath("../../escape.sh")));
     QCOMPARE(readFile("db"), library);
@@ -1114,8 +1009,7 @@ void TestOnline::downloadSkipsUnsafeNames()
 
 void TestOnline::downloadNothingTicked()
 {
-    QTemporaryDir root;
-    TestHttpServer server(root.path());
+    ServedFolder server;
     QVERIFY(server.start());
     WorkingDir dir;
     seedLibrary("db");
@@ -1125,8 +1019,9 @@ void TestOnline::downloadNothingTicked()
                   .toUtf8());
     MainWindow window;
     QSignalSpy cleared(window.ui->treeWidgetUpdate->model(), &QAbstractItemModel::modelReset);
-    Boxes boxes;
+    ModalAnswerer boxes;
     window.ui->pushButtonDownPic->click();
+    QCOMPARE(boxes.lines(), QStringList());
     QCOMPARE(server.requests(), QStringList());
     QVERIFY(window.ui->progressBarTotal->isHidden());
     QVERIFY(!window.updaterPending);
@@ -1137,13 +1032,12 @@ void TestOnline::downloadNothingTicked()
 
 void TestOnline::dataEntryNotALibrary()
 {
-    QTemporaryDir root;
-    writeFile(root.filePath("fake-db"), QByteArray(400000, 'z'));
-    QByteArray broken = largerLibrary(root.path());
+    ServedFolder server;
+    server.put("fake-db", QByteArray(400000, 'z'));
+    QByteArray broken = largerLibrary(server.folder());
     broken.truncate(broken.size() / 2);
     broken.append(QByteArray(300000, '\0'));
-    writeFile(root.filePath("broken-db"), broken);
-    TestHttpServer server(root.path());
+    server.put("broken-db", broken);
     QVERIFY(server.start());
     for (const QString &served : {QStringLiteral("/fake-db"), QStringLiteral("/broken-db")}) {
         WorkingDir dir;
@@ -1155,12 +1049,16 @@ void TestOnline::dataEntryNotALibrary()
                       .toUtf8());
         MainWindow window;
         window.ui->treeWidgetUpdate->topLevelItem(0)->child(0)->setCheckState(0, Qt::Checked);
-        Boxes boxes;
+        ModalAnswerer boxes;
+        boxes
+            .press(QMessageBox::Yes, "HTTP",
+                   "There already exists a file called db in the current directory. Overwrite?")
+            .pressStarting(QMessageBox::Ok, "HTTP", "Download failed: the received file is not a readable library");
         window.ui->pushButtonDownPic->click();
-        QCOMPARE(boxes.seen.size(), 2);
-        QVERIFY(boxes.seen.at(0).contains("Overwrite?"));
-        QVERIFY2(boxes.seen.at(1).startsWith("HTTP|Download failed: the received file is not a readable library"),
-                 qPrintable(boxes.seen.at(1)));
+        QCOMPARE(boxes.seen().size(), 2);
+        QVERIFY(boxes.lines().at(0).contains("Overwrite?"));
+        QVERIFY2(boxes.lines().at(1).startsWith("HTTP|Download failed: the received file is not a readable library"),
+                 qPrintable(boxes.lines().at(1)));
         QVERIFY(!window.updaterPending);
         QCOMPARE(readFile("db"), library);
         QVERIFY(!QFile::exists("db.previous"));
@@ -1191,11 +1089,10 @@ void TestOnline::handOver()
     QFETCH(QString, served);
     QFETCH(int, exitCode);
     QFETCH(bool, leftover);
-    QTemporaryDir root;
-    const QByteArray library = largerLibrary(root.path());
-    writeFile(root.filePath("library"), library);
-    writeFile(root.filePath("package"), "version 3\n");
-    TestHttpServer server(root.path());
+    ServedFolder server;
+    const QByteArray library = largerLibrary(server.folder());
+    server.put("library", library);
+    server.put("package", "version 3\n");
     QVERIFY(server.start());
     WorkingDir dir;
     seedLibrary("db");
@@ -1211,10 +1108,17 @@ void TestOnline::handOver()
     writeFile(dir.filePath("Updator.exe"), "#!/bin/sh\necho \"started $# $(pwd)\" > updator-ran.txt\n");
     QFile::setPermissions(dir.filePath("Updator.exe"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
+    // The boxes the flow must show, answered by the driver.
+    QStringList boxes;
+    if (kind == QLatin1String("data"))
+        boxes.append("Yes|HTTP|There already exists a file called db in the current directory. Overwrite?");
+    if (exitCode == 0)
+        boxes.append("Ok|HTTP|Download failed: ");
+
     QProcess program;
     program.setWorkingDirectory(dir.path());
     program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QStringLiteral(SORVAND_HANDOVER_DRIVER), {});
+    program.start(QStringLiteral(SORVAND_HANDOVER_DRIVER), boxes);
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), exitCode);
@@ -1245,9 +1149,8 @@ void TestOnline::handOver()
 // one whole and nothing the update list could take for the new one.
 void TestOnline::killDuringTransfer()
 {
-    QTemporaryDir root;
-    writeFile(root.filePath("library"), largerLibrary(root.path()));
-    TestHttpServer server(root.path());
+    ServedFolder server;
+    server.put("library", largerLibrary(server.folder()));
     QVERIFY(server.start());
     WorkingDir dir;
     seedLibrary("db");
@@ -1259,7 +1162,8 @@ void TestOnline::killDuringTransfer()
     QProcess program;
     program.setWorkingDirectory(dir.path());
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(SORVAND_HANDOVER_DRIVER), {});
+    program.start(QStringLiteral(SORVAND_HANDOVER_DRIVER),
+                  {"Yes|HTTP|There already exists a file called db in the current directory. Overwrite?"});
     QVERIFY(program.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(server.requests().contains("/stall/library"), 20000);
     // Half the library is sent at once and the rest never comes.
@@ -1320,9 +1224,10 @@ void TestOnline::demoContentServed()
     seedLibrary("db");
     MainWindow window;
     window.contentServer = server.baseUrl();
-    Boxes boxes;
+    ModalAnswerer boxes;
+    boxes.press(QMessageBox::Ok, Attention, RefreshDone);
     window.ui->pushButtonUpdate->click();
-    QCOMPARE(boxes.seen, QStringList{Attention + QLatin1Char('|') + RefreshDone});
+    QCOMPARE(boxes.lines(), QStringList{Attention + QLatin1Char('|') + RefreshDone});
     QTreeWidget *tree = window.ui->treeWidgetUpdate;
     QCOMPARE(tree->topLevelItemCount(), 4);
     int offered = 0;

@@ -1,5 +1,4 @@
 #include "app/MainWindow.h"
-#include "bench/search/SyntheticCorpus.h"
 #include "search/DBSearch.h"
 #include "search/Highlighter.h"
 #include "search/HitSnippet.h"
@@ -9,6 +8,7 @@
 #include "store/DBConnection.h"
 #include "store/DisplayText.h"
 #include "store/TableCodes.h"
+#include "support/SyntheticCorpus.h"
 #include "support/TestSupport.h"
 #include "tree/DbTreeView.h"
 

@@ -27,13 +27,6 @@ int count(DBConnection &db, const QString &sql)
     return db.selectValue(sql).toInt();
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 } // namespace
 
 class TestStore : public QObject
@@ -309,17 +302,24 @@ void TestStore::newIdSkipsTakenIds()
     DBConnection db(QStringLiteral("db"));
     const Utility utility;
     db.exec("CREATE TABLE table1 (id NUMERIC, Name TEXT);", "ok");
-    const QString stamp = QDateTime::currentDateTime().toString("Mddmmss");
+    // Every number but 57 is taken in this second and the next four, so the
+    // one free id is known whichever of them the clock has reached.
+    const QDateTime start = QDateTime::currentDateTime();
+    QStringList free;
     QString inserts = "BEGIN;";
-    for (int n = 10; n <= 99; ++n)
-        if (n != 57)
-            inserts += "INSERT INTO table1 VALUES(" + q(stamp + QString::number(n)) + ",'');";
+    for (int second = 0; second < 5; ++second) {
+        const QString stamp = start.addSecs(second).toString("Mddmmss");
+        free.append(stamp + "57");
+        for (int n = 10; n <= 99; ++n)
+            if (n != 57)
+                inserts += "INSERT INTO table1 VALUES(" + q(stamp + QString::number(n)) + ",'');";
+    }
     QCOMPARE(db.exec(inserts + "COMMIT;", "ok"), QStringLiteral("ok"));
 
     const QString id = utility.newId(&db, "table1");
+    QVERIFY2(start.secsTo(QDateTime::currentDateTime()) < 4, "the store was too slow to tell");
+    QVERIFY2(free.contains(id), qPrintable(id));
     QCOMPARE(count(db, "SELECT count(*) FROM table1 WHERE id=" + q(id) + ";"), 0);
-    if (id.startsWith(stamp))
-        QCOMPARE(id, stamp + "57");
 
     // Two adds in a row never share an id.
     db.exec("INSERT INTO table1 VALUES(" + q(id) + ",'');", "ok");

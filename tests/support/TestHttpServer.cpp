@@ -1,5 +1,7 @@
 #include "TestHttpServer.h"
 
+#include "TestSupport.h"
+
 #include <QDeadlineTimer>
 #include <QStandardPaths>
 
@@ -71,4 +73,29 @@ QStringList TestHttpServer::requests()
             received.append(QString::fromUtf8(line.mid(4)));
     }
     return received;
+}
+
+ServedFolder::ServedFolder()
+    : server(root.path())
+{
+}
+
+bool ServedFolder::start()
+{
+    return root.isValid() && server.start();
+}
+
+void ServedFolder::put(const QString &path, const QByteArray &bytes) const
+{
+    writeFile(root.filePath(path), bytes);
+}
+
+QString ServedFolder::filePath(const QString &path) const
+{
+    return root.filePath(path);
+}
+
+QString ServedFolder::folder() const
+{
+    return root.path();
 }

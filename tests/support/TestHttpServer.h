@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 // A real HTTP server for the tests, on 127.0.0.1 and a free port, run by
 // test_http_server.py (Python's standard library) as a child process. It
@@ -41,4 +43,29 @@ private:
     int port = 0;
     QStringList received;
     QByteArray pending;
+};
+
+// The downloads' other end: a fresh folder of its own, served by a
+// TestHttpServer. Write what a test offers with put() (before or after the
+// start: files are read per request).
+class ServedFolder
+{
+public:
+    ServedFolder();
+
+    // Starts the server; false if it did not listen.
+    bool start();
+    // Writes `bytes` to `path` (relative, folders made) below the folder.
+    void put(const QString &path, const QByteArray &bytes) const;
+    // The file below the folder that put() wrote or the test copies to.
+    QString filePath(const QString &path) const;
+    QString folder() const;
+
+    QString baseUrl() const { return server.baseUrl(); }
+    QString url(const QString &path) const { return server.url(path); }
+    QStringList requests() { return server.requests(); }
+
+private:
+    QTemporaryDir root;
+    TestHttpServer server;
 };

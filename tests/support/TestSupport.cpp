@@ -1,10 +1,14 @@
 #include "TestSupport.h"
 
-#include <QApplication>
+#include "store/DBConnection.h"
+#include "store/Seeding.h"
+#include "store/TableCodes.h"
+#include "store/Utility.h"
+
 #include <QDir>
 #include <QFile>
-#include <QTimer>
-#include <QWidget>
+#include <QFileInfo>
+#include <QTest>
 
 #include <sqlite3.h>
 
@@ -42,18 +46,46 @@ void WorkingDir::addSamplePictures() const
         QFile::copy(source.filePath(name), dir.filePath(QStringLiteral("images/") + name));
 }
 
-void answerNextModal(const std::function<void(QWidget *)> &answer)
+void writeFile(const QString &path, const QByteArray &bytes)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(modal);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void seedLibrary(const QString &path)
+{
+    DBConnection db(path);
+    QVERIFY2(Seeding::seedIfNeeded(&db, Utility()), qPrintable(path));
+}
+
+QStringList storeContents(DBConnection &db)
+{
+    QStringList rows;
+    const QString tree = TableCodes::TreeTable;
+    for (const QString &table : {tree, tree + TableCodes::TextTableSuffix}) {
+        const QStringList names = db.select("PRAGMA table_info(" + table + ");").value(1);
+        if (names.isEmpty())
+            continue;
+        QStringList quoted{"quote(rowid)"};
+        for (const QString &name : names)
+            quoted.append("quote(" + name + ")");
+        const QList<QStringList> all = db.select("SELECT " + quoted.join(',') + " FROM " + table + " ORDER BY rowid;");
+        for (int row = 0; row < all.value(0).size(); ++row) {
+            QStringList values{table};
+            for (const QStringList &column : all)
+                values.append(column.value(row));
+            rows.append(values.join(QLatin1Char('|')));
         }
-    });
-    timer->start();
+    }
+    return rows;
 }
 
 std::thread holdLock(const QString &path, int milliseconds)

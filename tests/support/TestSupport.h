@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
-#include <functional>
 #include <thread>
 
-class QWidget;
+class DBConnection;
 
 // A fresh temporary working directory for one test: the process changes
 // into it on construction and back on destruction.
@@ -29,9 +30,19 @@ private:
     QString previous;
 };
 
-// Runs `answer` on the next modal widget once it is showing; used to answer
-// the toolkit's modal boxes from a test.
-void answerNextModal(const std::function<void(QWidget *)> &answer);
+// Writes `bytes` to `path`, making the folders above it; a file that cannot
+// be written fails the running test.
+void writeFile(const QString &path, const QByteArray &bytes);
+// The whole content of `path`, or nothing when it cannot be read.
+QByteArray readFile(const QString &path);
+// Creates and seeds the library at `path` as the program does on its first
+// start; a failed seeding fails the running test.
+void seedLibrary(const QString &path);
+
+// Every row of the library's two tables as "table|rowid|value|...", each
+// value as SQLite quotes it (so a changed type shows too): to show that
+// nothing was written.
+QStringList storeContents(DBConnection &db);
 
 // Another connection holds an exclusive lock on the library at `path` for
 // the given time, as a second program writing it would; returns once it

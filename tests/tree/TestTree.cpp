@@ -4,6 +4,7 @@
 #include "store/DBConnection.h"
 #include "store/Seeding.h"
 #include "store/TableCodes.h"
+#include "support/ModalAnswerer.h"
 #include "support/TestSupport.h"
 #include "tree/DBModel.h"
 #include "tree/DbTreeView.h"
@@ -872,21 +873,14 @@ void TestTree::diagnosticChildsId()
     DbTreeView view(&db, nullptr, TableCodes::TreeTable, &model, false, false);
     view.setCurrentIndex(indexOfId(model, "1"));
     model.childsId = QStringList{"stale"};
-    QString title, text;
-    QMessageBox::StandardButtons buttons;
-    answerNextModal([&](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        QVERIFY(box);
-        title = box->windowTitle();
-        text = box->text();
-        buttons = box->standardButtons();
-        QVERIFY(!box->parent());
-        box->button(QMessageBox::No)->click();
-    });
+    ModalAnswerer box;
+    box.press(QMessageBox::No, QStringLiteral("توجه"), QStringLiteral("11\n14\n141\n13"));
     view.getChildsId();
-    QCOMPARE(title, QStringLiteral("توجه"));
-    QCOMPARE(text, QStringLiteral("11\n14\n141\n13"));
-    QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(box.seen().size(), 1);
+    QCOMPARE(box.last().title, QStringLiteral("توجه"));
+    QCOMPARE(box.last().text, QStringLiteral("11\n14\n141\n13"));
+    QCOMPARE(box.last().buttons, QMessageBox::Yes | QMessageBox::No);
+    QVERIFY(box.last().parentless);
 }
 
 void TestTree::treeEvent_data()

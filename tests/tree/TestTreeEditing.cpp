@@ -5,6 +5,7 @@
 #include "store/DBConnection.h"
 #include "store/TableCodes.h"
 #include "store/Utility.h"
+#include "support/ModalAnswerer.h"
 #include "support/TestSupport.h"
 #include "tree/AddDirSubDialog.h"
 #include "tree/DBModel.h"
@@ -89,59 +90,6 @@ struct Library
     QWidget window;
     std::unique_ptr<DBModel> model;
     std::unique_ptr<DbTreeView> view;
-};
-
-// What a question box showed, and the answer given.
-struct Box
-{
-    bool shown = false;
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-    QMessageBox::StandardButton preselected = QMessageBox::NoButton;
-    bool parentless = false;
-};
-
-void answerBox(Box &seen, QMessageBox::StandardButton answer)
-{
-    answerNextModal([&seen, answer](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        if (!box) {
-            modal->close();
-            return;
-        }
-        seen.shown = true;
-        seen.title = box->windowTitle();
-        seen.text = box->text();
-        seen.icon = box->icon();
-        seen.buttons = box->standardButtons();
-        seen.preselected = box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton;
-        seen.parentless = !box->parent();
-        box->button(answer)->click();
-    });
-}
-
-// Closes, and counts, any modal window that shows while it lives: for the
-// paths that must not ask anything.
-class NoModal
-{
-public:
-    NoModal()
-    {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                ++shown;
-                modal->close();
-            }
-        });
-        timer.start();
-    }
-    int shown = 0;
-
-private:
-    QTimer timer;
 };
 
 QString rowsUnder(const QStandardItemModel &model, const QModelIndex &parent)
@@ -238,9 +186,8 @@ void TestTreeEditing::dialogTexts()
     library.makeCurrent("2");
     QStringList texts;
     bool rightToLeft = false, folderChecked = true, noParentChecked = true;
-    answerNextModal([&](QWidget *modal) {
-        auto *dialog = qobject_cast<AddDirSubDialog *>(modal);
-        QVERIFY(dialog);
+    ModalAnswerer dialogs;
+    dialogs.handle<AddDirSubDialog>([&](AddDirSubDialog *dialog) {
         texts = QStringList{dialog->windowTitle(),        dialog->nameLabel->text(),   dialog->okButton->text(),
                             dialog->cancelButton->text(), dialog->noParentBox->text(), dialog->asDirBox->text()};
         rightToLeft = dialog->layoutDirection() == Qt::RightToLeft;
@@ -280,10 +227,10 @@ void TestTreeEditing::actionsOutsideTheirTree()
                            library.view->moveHereAct, library.view->mergeAct,     library.view->orderAct,
                            library.view->toTrashAct,  library.view->showTrashAct}
         : QList<QAction *>{library.view->restoreAct, library.view->deleteAct, library.view->emptyTrashAct};
-    NoModal none;
+    ModalAnswerer none;
     for (QAction *action : foreign)
         action->trigger();
-    QCOMPARE(none.shown, 0);
+    QCOMPARE(none.seen().size(), 0);
     QCOMPARE(storeContents(library.db), before);
     QCOMPARE(dump(*library.model), shown);
 }
@@ -327,9 +274,8 @@ void TestTreeEditing::addPlacement()
     QAbstractItemModelTester tester(library.model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     library.makeCurrent(current);
     bool preset = !folderPreset;
-    answerNextModal([&](QWidget *modal) {
-        auto *dialog = qobject_cast<AddDirSubDialog *>(modal);
-        QVERIFY(dialog);
+    ModalAnswerer dialogs;
+    dialogs.handle<AddDirSubDialog>([&](AddDirSubDialog *dialog) {
         preset = dialog->asDirBox->isChecked();
         dialog->noParentBox->setChecked(noParent);
         dialog->nameEdit->setText("New");
@@ -393,9 +339,8 @@ void TestTreeEditing::addTitles()
     Library library;
     library.makeCurrent("4");
     const QStringList before = storeContents(library.db);
-    answerNextModal([&](QWidget *modal) {
-        auto *dialog = qobject_cast<AddDirSubDialog *>(modal);
-        QVERIFY(dialog);
+    ModalAnswerer dialogs;
+    dialogs.handle<AddDirSubDialog>([&](AddDirSubDialog *dialog) {
         dialog->nameEdit->setText(typed);
         (accept ? dialog->okButton : dialog->cancelButton)->click();
     });
@@ -477,14 +422,14 @@ void TestTreeEditing::moveIntoEmptyFolder()
     QAbstractItemModelTester tester(library.model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     library.choose({"31", "2"});
     library.makeCurrent("4");
-    Box box;
-    answerBox(box, QMessageBox::Yes);
+    ModalAnswerer box;
+    box.press(QMessageBox::Yes, attention);
     library.view->moveHereAct->trigger();
-    QCOMPARE(box.title, attention);
-    QCOMPARE(box.text, QStringLiteral("موارد زیر:\nKappa\nEpsilon\nمنتقل خواهند شد به :\nEmpty"));
-    QCOMPARE(box.icon, QMessageBox::Warning);
-    QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
-    QVERIFY(box.parentless);
+    QCOMPARE(box.last().title, attention);
+    QCOMPARE(box.last().text, QStringLiteral("موارد زیر:\nKappa\nEpsilon\nمنتقل خواهند شد به :\nEmpty"));
+    QCOMPARE(box.last().icon, QMessageBox::Warning);
+    QCOMPARE(box.last().buttons, QMessageBox::Yes | QMessageBox::No);
+    QVERIFY(box.last().parentless);
     QCOMPARE(library.placeOf("31"), QStringLiteral("4/1"));
     QCOMPARE(library.placeOf("2"), QStringLiteral("4/2"));
     QCOMPARE(rowsUnder(*library.model, library.at("4")), QStringLiteral("31,2"));
@@ -507,20 +452,20 @@ void TestTreeEditing::moveKeepsChoiceUntilDone()
     library.choose({"11"});
     library.makeCurrent("2");
     {
-        NoModal none;
+        ModalAnswerer none;
         library.view->moveHereAct->trigger();
-        QCOMPARE(none.shown, 0);
+        QCOMPARE(none.seen().size(), 0);
     }
     library.makeCurrent("1");
-    Box box;
-    answerBox(box, QMessageBox::No);
+    ModalAnswerer box;
+    box.press(QMessageBox::No, attention);
     library.view->moveHereAct->trigger();
-    QVERIFY(box.shown);
+    QCOMPARE(box.seen().size(), 1);
     QCOMPARE(storeContents(library.db), before);
     QCOMPARE(library.view->chosen.size(), 1);
     QVERIFY(library.view->moveHereAct->isEnabled());
 
-    answerBox(box, QMessageBox::Yes);
+    box.press(QMessageBox::Yes, attention);
     library.view->moveHereAct->trigger();
     QCOMPARE(library.placeOf("11"), QStringLiteral("1/4"));
     QCOMPARE(rowsUnder(*library.model, library.at("1")), QStringLiteral("14,13,11"));
@@ -533,8 +478,8 @@ void TestTreeEditing::moveFolderWithSubtree()
     const QStringList others = storeWithout(library.db, {"1"});
     library.choose({"1"});
     library.makeCurrent("3");
-    Box box;
-    answerBox(box, QMessageBox::Yes);
+    ModalAnswerer box;
+    box.press(QMessageBox::Yes, attention);
     library.view->moveHereAct->trigger();
     QCOMPARE(library.placeOf("1"), QStringLiteral("3/2"));
     QCOMPARE(storeWithout(library.db, {"1"}), others);
@@ -549,8 +494,8 @@ void TestTreeEditing::moveFolderWithDescendant()
     Library library;
     library.choose({"1", "141"});
     library.makeCurrent("4");
-    Box box;
-    answerBox(box, QMessageBox::Yes);
+    ModalAnswerer box;
+    box.press(QMessageBox::Yes, attention);
     library.view->moveHereAct->trigger();
     QCOMPARE(library.placeOf("1"), QStringLiteral("4/1"));
     QCOMPARE(library.placeOf("141"), QStringLiteral("4/2"));
@@ -580,12 +525,12 @@ void TestTreeEditing::moveRefused()
     const QStringList shown = dump(*library.model);
     library.choose(chosen);
     library.makeCurrent(target);
-    Box box;
-    answerBox(box, QMessageBox::Ok);
+    ModalAnswerer box;
+    box.press(QMessageBox::Ok, attention);
     library.view->moveHereAct->trigger();
-    QCOMPARE(box.title, attention);
-    QVERIFY(!box.text.isEmpty());
-    QVERIFY(!box.text.contains(QStringLiteral("منتقل خواهند شد به")));
+    QCOMPARE(box.last().title, attention);
+    QVERIFY(!box.last().text.isEmpty());
+    QVERIFY(!box.last().text.contains(QStringLiteral("منتقل خواهند شد به")));
     QCOMPARE(storeContents(library.db), before);
     QCOMPARE(dump(*library.model), shown);
     QCOMPARE(library.view->chosen.size(), chosen.size());
@@ -599,13 +544,13 @@ void TestTreeEditing::chosenThatLeftTheTree()
     Library library;
     library.choose({"13", "31"});
     library.select({"11", "31"});
-    Box box;
-    answerBox(box, QMessageBox::Yes);
+    ModalAnswerer box;
+    box.press(QMessageBox::Yes, attention);
     library.view->toTrashAct->trigger();
     library.makeCurrent("4");
-    answerBox(box, QMessageBox::Yes);
+    box.press(QMessageBox::Yes, attention);
     library.view->moveHereAct->trigger();
-    QCOMPARE(box.text, QStringLiteral("موارد زیر:\nab\nمنتقل خواهند شد به :\nEmpty"));
+    QCOMPARE(box.last().text, QStringLiteral("موارد زیر:\nab\nمنتقل خواهند شد به :\nEmpty"));
     QCOMPARE(library.placeOf("13"), QStringLiteral("4/1"));
     QCOMPARE(library.placeOf("31"), QStringLiteral("101010101/1"));
     QCOMPARE(library.placeOf("14"), QStringLiteral("1/2"));
@@ -616,14 +561,14 @@ void TestTreeEditing::chosenThatLeftTheTree()
     library.model->reload();
     library.makeCurrent("4");
     const QStringList before = storeContents(library.db);
-    NoModal none;
+    ModalAnswerer none;
     library.view->moveHereAct->trigger();
-    QCOMPARE(none.shown, 0);
+    QCOMPARE(none.seen().size(), 0);
     library.choose({"11"});
     library.model->reload();
     library.makeCurrent("2");
     library.view->mergeAct->trigger();
-    QCOMPARE(none.shown, 0);
+    QCOMPARE(none.seen().size(), 0);
     QVERIFY(library.view->chosen.isEmpty());
     QCOMPARE(storeContents(library.db), before);
 }
@@ -635,13 +580,13 @@ void TestTreeEditing::merge()
     Library library;
     library.choose({"11", "14", "31"});
     library.makeCurrent("2");
-    Box box;
-    answerBox(box, QMessageBox::Yes);
+    ModalAnswerer box;
+    box.press(QMessageBox::Yes, attention);
     library.view->mergeAct->trigger();
-    QCOMPARE(box.title, attention);
-    QCOMPARE(box.text, QStringLiteral("موارد زیر\nbeta\nKappa\nادغام خواهند شد با:\nEpsilon"));
-    QCOMPARE(box.icon, QMessageBox::Warning);
-    QCOMPARE(box.preselected, QMessageBox::No);
+    QCOMPARE(box.last().title, attention);
+    QCOMPARE(box.last().text, QStringLiteral("موارد زیر\nbeta\nKappa\nادغام خواهند شد با:\nEpsilon"));
+    QCOMPARE(box.last().icon, QMessageBox::Warning);
+    QCOMPARE(box.last().preselected, QMessageBox::No);
     QCOMPARE(library.placeOf("11"), QStringLiteral("none"));
     QCOMPARE(library.placeOf("31"), QStringLiteral("none"));
     QCOMPARE(library.placeOf("14"), QStringLiteral("1/2"));
@@ -664,20 +609,20 @@ void TestTreeEditing::mergeRefusedSelf()
     const QStringList before = storeContents(library.db);
     library.choose({"11", "2"});
     library.makeCurrent("2");
-    Box box;
-    answerBox(box, QMessageBox::Ok);
+    ModalAnswerer box;
+    box.press(QMessageBox::Ok, attention);
     library.view->mergeAct->trigger();
-    QVERIFY(box.shown);
-    QVERIFY(!box.text.contains(QStringLiteral("ادغام خواهند شد با:")));
+    QCOMPARE(box.seen().size(), 1);
+    QVERIFY(!box.last().text.contains(QStringLiteral("ادغام خواهند شد با:")));
     QCOMPARE(storeContents(library.db), before);
     QVERIFY(library.at("11").isValid());
     QVERIFY(library.view->mergeAct->isEnabled());
 
     // A folder target is no merge at all.
     library.makeCurrent("1");
-    NoModal none;
+    ModalAnswerer none;
     library.view->mergeAct->trigger();
-    QCOMPARE(none.shown, 0);
+    QCOMPARE(none.seen().size(), 0);
     QCOMPARE(storeContents(library.db), before);
 }
 
@@ -689,9 +634,9 @@ void TestTreeEditing::lift()
     QAbstractItemModelTester tester(library.model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     library.select({"141", "31", "2", "14"});
     {
-        NoModal none;
+        ModalAnswerer none;
         library.view->toTopAct->trigger();
-        QCOMPARE(none.shown, 0);
+        QCOMPARE(none.seen().size(), 0);
     }
     QCOMPARE(library.placeOf("141"), QStringLiteral("0/5"));
     QCOMPARE(library.placeOf("31"), QStringLiteral("0/6"));
@@ -791,17 +736,17 @@ void TestTreeEditing::trash()
     Library library;
     const QStringList others = storeWithout(library.db, {"1", "31"});
     library.select({"31", "1"});
-    Box box;
-    answerBox(box, QMessageBox::No);
+    ModalAnswerer box;
+    box.press(QMessageBox::No, attention);
     library.view->toTrashAct->trigger();
-    QCOMPARE(box.title, attention);
-    QCOMPARE(box.text, QStringLiteral("آیا از حذف موارد زیر مطمئن هستید:\nKappa\nAlpha"));
-    QCOMPARE(box.icon, QMessageBox::Critical);
-    QCOMPARE(box.preselected, QMessageBox::No);
+    QCOMPARE(box.last().title, attention);
+    QCOMPARE(box.last().text, QStringLiteral("آیا از حذف موارد زیر مطمئن هستید:\nKappa\nAlpha"));
+    QCOMPARE(box.last().icon, QMessageBox::Critical);
+    QCOMPARE(box.last().preselected, QMessageBox::No);
     QVERIFY(library.at("1").isValid());
     QCOMPARE(library.placeOf("1"), QStringLiteral("0/1"));
 
-    answerBox(box, QMessageBox::Yes);
+    box.press(QMessageBox::Yes, attention);
     library.view->toTrashAct->trigger();
     QCOMPARE(library.placeOf("1"), QStringLiteral("101010101/1"));
     QCOMPARE(library.placeOf("31"), QStringLiteral("101010101/1"));
@@ -818,13 +763,13 @@ void TestTreeEditing::trashLeavesUserBooksNode()
     const QStringList before = storeContents(library.db);
     QStandardItem *books = library.model->userBooksRow.first();
     library.select({"12"});
-    NoModal none;
+    ModalAnswerer none;
     library.view->toTrashAct->trigger();
     library.view->toTopAct->trigger();
     library.choose({"12"});
     library.makeCurrent("4");
     library.view->moveHereAct->trigger();
-    QCOMPARE(none.shown, 0);
+    QCOMPARE(none.seen().size(), 0);
     QCOMPARE(storeContents(library.db), before);
     QCOMPARE(library.model->itemFromIndex(library.at("12")), books);
 }
@@ -847,9 +792,8 @@ void TestTreeEditing::trashWindow()
     bool ok = false;
     QStringList menu, trashed, afterRestore, buttons;
     QSize minimum;
-    answerNextModal([&](QWidget *modal) {
-        auto *window = qobject_cast<QDialog *>(modal);
-        QVERIFY(window);
+    ModalAnswerer dialogs;
+    dialogs.handle<QDialog>([&](QDialog *window) {
         minimum = window->minimumSize();
         auto *tree = window->findChild<DbTreeView *>();
         QVERIFY(tree);
@@ -894,16 +838,16 @@ void TestTreeEditing::deleteForEver()
     const QStringList gone{"9", "91", "93", "931", "92"};
     const QStringList others = storeWithout(library.db, gone);
     library.select({"92", "9"});
-    Box box;
-    answerBox(box, QMessageBox::No);
+    ModalAnswerer box;
+    box.press(QMessageBox::No, attention);
     library.view->deleteAct->trigger();
-    QCOMPARE(box.text, QStringLiteral("آیا از حذف موارد زیر مطمئن هستید:\nlost A\nBin"));
-    QCOMPARE(box.title, attention);
-    QCOMPARE(box.icon, QMessageBox::Critical);
-    QCOMPARE(box.preselected, QMessageBox::No);
+    QCOMPARE(box.last().text, QStringLiteral("آیا از حذف موارد زیر مطمئن هستید:\nlost A\nBin"));
+    QCOMPARE(box.last().title, attention);
+    QCOMPARE(box.last().icon, QMessageBox::Critical);
+    QCOMPARE(box.last().preselected, QMessageBox::No);
     QCOMPARE(library.count("SELECT count(*) FROM table1;"), 17);
 
-    answerBox(box, QMessageBox::Yes);
+    box.press(QMessageBox::Yes, attention);
     library.view->deleteAct->trigger();
     QCOMPARE(storeContents(library.db), others);
     QCOMPARE(library.count("SELECT count(*) FROM table1Value WHERE idText IN (91,931,92);"), 0);
@@ -919,9 +863,9 @@ void TestTreeEditing::deleteLeavesUserBooks()
     Library library(true, true);
     const QStringList before = storeContents(library.db);
     library.select({"5", "51", "12"});
-    NoModal none;
+    ModalAnswerer none;
     library.view->deleteAct->trigger();
-    QCOMPARE(none.shown, 0);
+    QCOMPARE(none.seen().size(), 0);
     QCOMPARE(storeContents(library.db), before);
     QCOMPARE(dump(*library.model), expectedByQueries(library.db, true));
 }
@@ -936,9 +880,9 @@ void TestTreeEditing::emptyTrash()
                                       "9411|three|941|T|1"});
     const QStringList others = storeWithout(library.db, {"9", "91", "92", "93", "931", "94", "941", "9411"});
     {
-        NoModal none;
+        ModalAnswerer none;
         library.view->emptyTrashAct->trigger();
-        QCOMPARE(none.shown, 0);
+        QCOMPARE(none.seen().size(), 0);
     }
     QCOMPARE(storeContents(library.db), others);
     QCOMPARE(dump(*library.model), (QStringList{"12", "  5", "    51"}));
@@ -958,10 +902,10 @@ void TestTreeEditing::purgeEndsOnACycle()
                         + QStringList{"7|Loop|trash|F|3", "71|inside|7|F|1", "7|again|71|F|1", "711|text|71|T|2"});
     const QStringList others = storeWithout(library.db, {"7", "71", "711"});
     library.select({"7"});
-    Box box;
-    answerBox(box, QMessageBox::Yes);
+    ModalAnswerer box;
+    box.press(QMessageBox::Yes, attention);
     library.view->deleteAct->trigger();
-    QVERIFY(box.shown);
+    QCOMPARE(box.seen().size(), 1);
     QCOMPARE(storeContents(library.db), others);
     QVERIFY(!library.at("7").isValid());
     QVERIFY(library.db.errors.isEmpty());
@@ -989,10 +933,10 @@ void TestTreeEditing::failingBatchRolledBack()
         library.view->emptyTrashAct->trigger();
     } else {
         library.select({"92", "9"});
-        Box box;
-        answerBox(box, QMessageBox::Yes);
+        ModalAnswerer box;
+        box.press(QMessageBox::Yes, attention);
         library.view->deleteAct->trigger();
-        QVERIFY(box.shown);
+        QCOMPARE(box.seen().size(), 1);
     }
     QCOMPARE(storeContents(library.db), before);
     QVERIFY(library.db.errors.contains("kept"));
@@ -1069,9 +1013,8 @@ void TestTreeEditing::ordering()
     QStringList shown, headers;
     QString title, button, stored, storedName, quoted;
     bool idHidden = false, titleEditable = true, rightToLeft = false;
-    answerNextModal([&](QWidget *modal) {
-        auto *dialog = qobject_cast<EditOrdering *>(modal);
-        QVERIFY(dialog);
+    ModalAnswerer dialogs;
+    dialogs.handle<EditOrdering>([&](EditOrdering *dialog) {
         QTableWidget *table = dialog->tableWidget;
         title = dialog->windowTitle();
         button = dialog->okButton->text();
@@ -1122,9 +1065,8 @@ void TestTreeEditing::orderingWithoutCurrent()
         library.makeCurrent(current);
         int columns = -1;
         QStringList ids;
-        answerNextModal([&](QWidget *modal) {
-            auto *dialog = qobject_cast<EditOrdering *>(modal);
-            QVERIFY(dialog);
+        ModalAnswerer dialogs;
+        dialogs.handle<EditOrdering>([&](EditOrdering *dialog) {
             columns = dialog->tableWidget->columnCount();
             for (int row = 0; row < dialog->tableWidget->rowCount(); ++row)
                 ids.append(dialog->tableWidget->item(row, 0)->text());

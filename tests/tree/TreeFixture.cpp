@@ -89,21 +89,6 @@ QStringList expectedByQueries(DBConnection &db, bool trashMode)
     return lines;
 }
 
-QStringList storeContents(DBConnection &db)
-{
-    QStringList rows;
-    for (const QString &table : {QStringLiteral("table1"), QStringLiteral("table1Value")}) {
-        const QList<QStringList> all = db.select("SELECT rowid, * FROM " + table + " ORDER BY rowid;");
-        for (int row = 0; row < all.value(0).size(); ++row) {
-            QStringList values{table};
-            for (const QStringList &column : all)
-                values.append(column.value(row));
-            rows.append(values.join(QLatin1Char('|')));
-        }
-    }
-    return rows;
-}
-
 QModelIndex indexOfId(const QStandardItemModel &model, const QString &id)
 {
     const QModelIndexList hits = model.match(model.index(0, 1), Qt::DisplayRole, id, 1,

@@ -24,8 +24,6 @@ QStringList dump(const QStandardItemModel &model);
 // The same listing from one query per folder over the store: the rows and
 // order the loader must reproduce, the user-books node last.
 QStringList expectedByQueries(DBConnection &db, bool trashMode);
-// Every stored row of both tables, to show that nothing was written.
-QStringList storeContents(DBConnection &db);
 // The model index of the name cell of the row whose id is `id`.
 QModelIndex indexOfId(const QStandardItemModel &model, const QString &id);
 

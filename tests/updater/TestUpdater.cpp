@@ -32,19 +32,6 @@ QString number(qint64 value)
     return QString::number(value);
 }
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
 QStringList filesLike(const QString &folder, const QString &pattern)
 {
     return QDir(folder).entryList({pattern}, QDir::Files);
@@ -189,7 +176,10 @@ public:
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
     }
 
-    QStringList starts() const { return QString::fromLocal8Bit(bytesOf(startsFile())).split('\n', Qt::SkipEmptyParts); }
+    QStringList starts() const
+    {
+        return QString::fromLocal8Bit(readFile(startsFile())).split('\n', Qt::SkipEmptyParts);
+    }
 
 private:
     QTemporaryDir folder;
@@ -197,7 +187,7 @@ private:
 
 QStringList logLines(const WorkingDir &dir)
 {
-    return QString::fromUtf8(bytesOf(dir.filePath(WorkingFiles::LogFile))).split('\n', Qt::SkipEmptyParts);
+    return QString::fromUtf8(readFile(dir.filePath(WorkingFiles::LogFile))).split('\n', Qt::SkipEmptyParts);
 }
 
 QString canonical(const QString &path)
@@ -289,7 +279,7 @@ void TestUpdater::mergesContributions()
             QCOMPARE(received.selectValue("PRAGMA journal_mode = WAL;"), QStringLiteral("wal"));
         QVERIFY(received.errors.isEmpty());
     }
-    const QByteArray previousBytes = bytesOf(dir.filePath(WorkingFiles::Previous));
+    const QByteArray previousBytes = readFile(dir.filePath(WorkingFiles::Previous));
 
     QCOMPARE(installed.run(dir.path()), 0);
 
@@ -326,7 +316,7 @@ void TestUpdater::mergesContributions()
     const QStringList backups = filesLike(dir.path(), WorkingFiles::BackupPrefix + '*');
     QCOMPARE(backups.size(), 1);
     QVERIFY(QRegularExpression("^db\\.backup-\\d{8}-\\d{6}$").match(backups.first()).hasMatch());
-    QVERIFY(bytesOf(dir.filePath(backups.first())) == previousBytes);
+    QVERIFY(readFile(dir.filePath(backups.first())) == previousBytes);
 
     QTRY_COMPARE(installed.starts().size(), 1);
     QCOMPARE(canonical(installed.starts().first()), canonical(dir.path()));
@@ -389,12 +379,12 @@ void TestUpdater::rejectedLibrary()
         file.seek(8 * 4096);
         file.write(QByteArray(3 * 4096, '\x55'));
     }
-    const QByteArray previousBytes = bytesOf(dir.filePath(WorkingFiles::Previous));
-    const QByteArray receivedBytes = bytesOf(received);
+    const QByteArray previousBytes = readFile(dir.filePath(WorkingFiles::Previous));
+    const QByteArray receivedBytes = readFile(received);
 
     QCOMPARE(installed.run(dir.path()), 0);
 
-    QVERIFY(bytesOf(dir.filePath("db")) == previousBytes);
+    QVERIFY(readFile(dir.filePath("db")) == previousBytes);
     QVERIFY(!QFile::exists(dir.filePath(WorkingFiles::Previous)));
     QVERIFY(!QFile::exists(dir.filePath(WorkingFiles::Merging)));
     QVERIFY(filesLike(dir.path(), WorkingFiles::BackupPrefix + '*').isEmpty());
@@ -403,7 +393,7 @@ void TestUpdater::rejectedLibrary()
         QVERIFY(rejected.isEmpty());
     } else {
         QCOMPARE(rejected.size(), 1);
-        QVERIFY(bytesOf(dir.filePath(rejected.first())) == receivedBytes);
+        QVERIFY(readFile(dir.filePath(rejected.first())) == receivedBytes);
     }
     QVERIFY(!QFile::exists(dir.filePath(WorkingFiles::Received)));
     const QString logged = kind == "missing" ? "the received library is missing" : "the received library is not used";
@@ -476,8 +466,8 @@ void TestUpdater::killDuringTransaction()
         DBConnection received(dir.filePath(WorkingFiles::Library));
         addReceivedContent(received);
     }
-    const QByteArray previousBytes = bytesOf(dir.filePath(WorkingFiles::Previous));
-    const QByteArray receivedBytes = bytesOf(dir.filePath(WorkingFiles::Library));
+    const QByteArray previousBytes = readFile(dir.filePath(WorkingFiles::Previous));
+    const QByteArray receivedBytes = readFile(dir.filePath(WorkingFiles::Library));
 
     QProcess updater;
     installed.start(updater, dir.path());
@@ -492,8 +482,8 @@ void TestUpdater::killDuringTransaction()
     QVERIFY(updater.waitForFinished());
 
     // The user's own library is "db" while the received one is worked on.
-    QVERIFY(bytesOf(dir.filePath("db")) == previousBytes);
-    QVERIFY(bytesOf(dir.filePath(WorkingFiles::Received)) == receivedBytes);
+    QVERIFY(readFile(dir.filePath("db")) == previousBytes);
+    QVERIFY(readFile(dir.filePath(WorkingFiles::Received)) == receivedBytes);
     QVERIFY(!QFile::exists(dir.filePath(WorkingFiles::Previous)));
     QVERIFY(!QFile::exists(dir.filePath(WorkingFiles::Merged)));
     QVERIFY(filesLike(dir.path(), WorkingFiles::BackupPrefix + '*').isEmpty());
@@ -513,7 +503,7 @@ void TestUpdater::killDuringTransaction()
     QVERIFY(!QFile::exists(dir.filePath(WorkingFiles::Received)));
     const QStringList backups = filesLike(dir.path(), WorkingFiles::BackupPrefix + '*');
     QCOMPARE(backups.size(), 1);
-    QVERIFY(bytesOf(dir.filePath(backups.first())) == previousBytes);
+    QVERIFY(readFile(dir.filePath(backups.first())) == previousBytes);
     QTRY_COMPARE(installed.starts().size(), 1);
 }
 
@@ -537,13 +527,13 @@ void TestUpdater::killAtAnyMoment()
         DBConnection received(dir.filePath(WorkingFiles::Library));
         addReceivedContent(received);
     }
-    const QByteArray previousBytes = bytesOf(dir.filePath(WorkingFiles::Previous));
-    const QByteArray receivedBytes = bytesOf(dir.filePath(WorkingFiles::Library));
+    const QByteArray previousBytes = readFile(dir.filePath(WorkingFiles::Previous));
+    const QByteArray receivedBytes = readFile(dir.filePath(WorkingFiles::Library));
     const auto previousIsKept = [&] {
         QStringList names = filesLike(dir.path(), WorkingFiles::BackupPrefix + '*');
         names << WorkingFiles::Previous << WorkingFiles::Library;
         for (const QString &name : names) {
-            if (bytesOf(dir.filePath(name)) == previousBytes)
+            if (readFile(dir.filePath(name)) == previousBytes)
                 return true;
         }
         return false;
@@ -557,7 +547,7 @@ void TestUpdater::killAtAnyMoment()
     QVERIFY(updater.waitForFinished());
 
     QVERIFY(LibraryCheck::refusal(dir.filePath("db")).isEmpty());
-    const QByteArray library = bytesOf(dir.filePath("db"));
+    const QByteArray library = readFile(dir.filePath("db"));
     QVERIFY(library == previousBytes || library == receivedBytes || userBookCount(dir.filePath("db")) == books);
     QVERIFY(previousIsKept());
 
@@ -609,8 +599,8 @@ void TestUpdater::interruptedUpdate()
         QVERIFY(merged.open(QIODevice::ReadWrite));
         QVERIFY(merged.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
     }
-    const QByteArray ownBytes = bytesOf(dir.filePath(WorkingFiles::Library));
-    const QByteArray mergedBytes = bytesOf(dir.filePath(WorkingFiles::Merged));
+    const QByteArray ownBytes = readFile(dir.filePath(WorkingFiles::Library));
+    const QByteArray mergedBytes = readFile(dir.filePath(WorkingFiles::Merged));
 
     QCOMPARE(installed.run(dir.path()), 0);
 
@@ -619,19 +609,19 @@ void TestUpdater::interruptedUpdate()
     const QStringList backups = filesLike(dir.path(), WorkingFiles::BackupPrefix + '*');
     QCOMPARE(backups.size(), backupMade ? 2 : 1);
     for (const QString &backup : backups)
-        QVERIFY(bytesOf(dir.filePath(backup)) == ownBytes);
+        QVERIFY(readFile(dir.filePath(backup)) == ownBytes);
     const QStringList rejected = filesLike(dir.path(), WorkingFiles::RejectedPrefix + '*');
     if (stale) {
         // Not used, not lost: the merge is made again from the received library.
         QCOMPARE(rejected.size(), 1);
-        QVERIFY(bytesOf(dir.filePath(rejected.first())) == mergedBytes);
+        QVERIFY(readFile(dir.filePath(rejected.first())) == mergedBytes);
         QCOMPARE(userBookCount(dir.filePath("db")), 1);
         DBConnection db(dir.filePath("db"));
         QCOMPARE(db.selectValue("SELECT Text FROM table1Value WHERE idText = '500000003';"),
                  QStringLiteral("متن تازه"));
     } else {
         QVERIFY(rejected.isEmpty());
-        QVERIFY(bytesOf(dir.filePath("db")) == mergedBytes);
+        QVERIFY(readFile(dir.filePath("db")) == mergedBytes);
     }
     QTRY_COMPARE(installed.starts().size(), 1);
 }
@@ -645,7 +635,7 @@ void TestUpdater::nothingReceived()
         addLibraryContent(db);
         addUserContributions(db);
     }
-    const QByteArray libraryBytes = bytesOf(dir.filePath("db"));
+    const QByteArray libraryBytes = readFile(dir.filePath("db"));
 
     QCOMPARE(installed.run(dir.path()), 0);
     // The second time as the hand-over starts it: through the link in the
@@ -657,7 +647,7 @@ void TestUpdater::nothingReceived()
     QVERIFY(linked.waitForFinished(60000));
     QCOMPARE(linked.exitCode(), 0);
 
-    QVERIFY(bytesOf(dir.filePath("db")) == libraryBytes);
+    QVERIFY(readFile(dir.filePath("db")) == libraryBytes);
     QCOMPARE(QDir(dir.path()).entryList({"db*"}, QDir::Files), QStringList{"db"});
     QCOMPARE(logLines(dir).filter("no library update received").size(), 2);
     QTRY_COMPARE(installed.starts().size(), 2);
@@ -674,15 +664,15 @@ void TestUpdater::secondUpdaterLeaves()
         DBConnection received(dir.filePath(WorkingFiles::Library));
         addReceivedContent(received);
     }
-    const QByteArray previousBytes = bytesOf(dir.filePath(WorkingFiles::Previous));
-    const QByteArray receivedBytes = bytesOf(dir.filePath(WorkingFiles::Library));
+    const QByteArray previousBytes = readFile(dir.filePath(WorkingFiles::Previous));
+    const QByteArray receivedBytes = readFile(dir.filePath(WorkingFiles::Library));
     FileLock first(dir.filePath(WorkingFiles::UpdaterLock));
     QVERIFY(first.lockExclusive(0));
 
     QCOMPARE(installed.run(dir.path(), 10000), 0);
 
-    QVERIFY(bytesOf(dir.filePath(WorkingFiles::Previous)) == previousBytes);
-    QVERIFY(bytesOf(dir.filePath("db")) == receivedBytes);
+    QVERIFY(readFile(dir.filePath(WorkingFiles::Previous)) == previousBytes);
+    QVERIFY(readFile(dir.filePath("db")) == receivedBytes);
     QCOMPARE(logLines(dir).filter("another updater").size(), 1);
     QTest::qWait(300);
     QVERIFY(installed.starts().isEmpty());
@@ -773,8 +763,8 @@ void TestUpdater::givesUpAfterBoundedWait()
         DBConnection received(WorkingFiles::Library);
         addReceivedContent(received);
     }
-    const QByteArray previousBytes = bytesOf(WorkingFiles::Previous);
-    const QByteArray receivedBytes = bytesOf(WorkingFiles::Library);
+    const QByteArray previousBytes = readFile(WorkingFiles::Previous);
+    const QByteArray receivedBytes = readFile(WorkingFiles::Library);
     FileLock program(WorkingFiles::ProgramLock);
     QVERIFY(program.lockShared(0));
 
@@ -784,8 +774,8 @@ void TestUpdater::givesUpAfterBoundedWait()
     QVERIFY(elapsed.elapsed() >= 400);
     QVERIFY(elapsed.elapsed() < 10000);
 
-    QVERIFY(bytesOf(WorkingFiles::Previous) == previousBytes);
-    QVERIFY(bytesOf(WorkingFiles::Library) == receivedBytes);
+    QVERIFY(readFile(WorkingFiles::Previous) == previousBytes);
+    QVERIFY(readFile(WorkingFiles::Library) == receivedBytes);
     const QStringList lines = logLines(dir);
     QVERIFY(lines.filter("still runs").size() == 1);
     QVERIFY(lines.filter("started the program").isEmpty());
@@ -824,7 +814,7 @@ void TestUpdater::programFilesAreLeftAlone()
 
     QTRY_COMPARE(installed.starts().size(), 1);
     QVERIFY(!QFile::exists(dir.filePath("ran.txt")));
-    QVERIFY(bytesOf(dir.filePath("Sorvand3.bin")) == program);
+    QVERIFY(readFile(dir.filePath("Sorvand3.bin")) == program);
     const QStringList lines = logLines(dir);
     const QStringList reported = lines.filter("received program file");
     QCOMPARE(reported.size(), 1);

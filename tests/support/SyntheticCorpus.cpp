@@ -1,4 +1,4 @@
-#include "bench/search/SyntheticCorpus.h"
+#include "SyntheticCorpus.h"
 
 #include "store/DBConnection.h"
 #include "store/TableCodes.h"
