@@ -10,6 +10,7 @@
 #include "store/TableCodes.h"
 #include "tree/DBModel.h"
 #include "tree/DbTreeView.h"
+#include "tree/TreeRow.h"
 #include "ui_MainWindow.h"
 
 #include <QTabBar>
@@ -123,9 +124,9 @@ void MainWindow::showStoredText(const QString &id)
 void MainWindow::treeEvent()
 {
     const QModelIndex current = treeView->currentIndex();
-    if (!current.isValid() || treeView->cellText(4, current) != TableCodes::TextType)
+    if (!current.isValid() || treeView->cellText(TreeRow::TypeColumn, current) != TableCodes::TextType)
         return;
-    showStoredText(treeView->cellText(1, current));
+    showStoredText(treeView->cellText(TreeRow::IdColumn, current));
     ui->tabWidget->setCurrentIndex(1);
 }
 
