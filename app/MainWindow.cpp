@@ -77,7 +77,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->textBrowser_2->setFont(large);
 
     search = new DBSearch(db, this);
-    search->setFilterKeyColumn(1);
+    search->setFilterKeyColumn(DBSearch::TextColumn);
     search->loadTexts();
     setUpSearchTab();
 

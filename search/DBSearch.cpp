@@ -132,7 +132,7 @@ void DBSearch::loadTexts()
     if (!indexEnabled || rows == 0)
         return;
     // Titles and texts, the columns a search may filter; shared, not copied.
-    const QList<QStringList> columns = loaded.mid(0, 2);
+    const QList<QStringList> columns = loaded.mid(0, TextColumn + 1);
     auto cancel = std::make_shared<std::atomic_bool>(false);
     cancelIndex = cancel;
     indexWatcher = new QFutureWatcher<std::shared_ptr<const WordIndex>>(this);

@@ -40,6 +40,9 @@ class DBSearch : public QSortFilterProxyModel
     Q_OBJECT
 
 public:
+    // The columns of the texts and of every result model.
+    enum Column { TitleColumn, TextColumn, IdColumn };
+
     explicit DBSearch(DBConnection *db, QObject *parent = nullptr);
     ~DBSearch() override;
 
