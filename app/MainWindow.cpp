@@ -12,6 +12,7 @@
 #include "store/WorkingFiles.h"
 #include "tree/DBModel.h"
 #include "tree/DbTreeView.h"
+#include "tree/TreeRow.h"
 #include "ui_MainWindow.h"
 
 #include <QTabBar>
@@ -78,7 +79,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->textBrowser_2->setFont(large);
 
     search = new DBSearch(db, this);
-    search->setFilterKeyColumn(1);
+    search->setFilterKeyColumn(DBSearch::TextColumn);
     search->loadTexts();
     setUpSearchTab();
 
@@ -125,9 +126,9 @@ void MainWindow::showStoredText(const QString &id)
 void MainWindow::treeEvent()
 {
     const QModelIndex current = treeView->currentIndex();
-    if (!current.isValid() || treeView->cellText(4, current) != TableCodes::TextType)
+    if (!current.isValid() || treeView->cellText(TreeRow::TypeColumn, current) != TableCodes::TextType)
         return;
-    showStoredText(treeView->cellText(1, current));
+    showStoredText(treeView->cellText(TreeRow::IdColumn, current));
     ui->tabWidget->setCurrentIndex(1);
 }
 

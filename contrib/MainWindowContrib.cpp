@@ -10,6 +10,7 @@
 #include "store/TableCodes.h"
 #include "tree/DBModel.h"
 #include "tree/DbTreeView.h"
+#include "tree/TreeRow.h"
 #include "ui_MainWindow.h"
 
 #include <QMessageBox>
@@ -49,9 +50,13 @@ void MainWindow::on_pushButtonAdd_clicked()
 
         if (model && !model->userBooksRow.isEmpty()) {
             QStandardItem *userBooks = model->userBooksRow.first();
-            userBooks->appendRow({new QStandardItem(book.name), new QStandardItem(result.bookId),
-                                  new QStandardItem(TableCodes::UserBooks), new QStandardItem(QStringLiteral("1")),
-                                  new QStandardItem(TableCodes::FolderType), new QStandardItem(QStringLiteral("0"))});
+            TreeRow bookRow;
+            bookRow.name = book.name;
+            bookRow.id = result.bookId;
+            bookRow.parentId = TableCodes::UserBooks;
+            bookRow.type = TableCodes::FolderType;
+            bookRow.bookId = QStringLiteral("0");
+            userBooks->appendRow(bookRow.build());
             // An open node is not expanded again, so its new book would never
             // get its sections: load them the way expanding does.
             const QModelIndex node = userBooks->index();

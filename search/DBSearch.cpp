@@ -1,5 +1,6 @@
 #include "search/DBSearch.h"
 
+#include "search/PersianLetters.h"
 #include "search/SearchExpression.h"
 #include "store/DBConnection.h"
 #include "store/TableCodes.h"
@@ -16,28 +17,17 @@ namespace {
 // Vowel marks allowed after a base letter.
 const QString markGroup = SearchExpression::markGroup();
 
-// Letters that may carry vowel marks in a text.
-bool isBaseLetter(QChar c)
+// A plain letter's group as the alternation its folded form stands for.
+QString variantGroup(const PersianLetters::Variant &variant)
 {
-    static const QString letters = QStringLiteral(u"\u0636\u0635\u062B\u0642\u0641\u063A\u0639\u0647\u0629\u062E"
-                                                  u"\u062D\u062C\u0686\u0634\u0633\u06CC\u064A\u0628\u0644\u0627"
-                                                  u"\u0622\u0623\u0625\u0626\u062A\u0646\u0645\u06A9\u0643\u06AF"
-                                                  u"\u0638\u0637\u0632\u0631\u0630\u062F\u067E\u0648\u0624\u0698");
-    return letters.contains(c);
+    QString group = QStringLiteral("(");
+    for (const char16_t form : variant.forms) {
+        if (group.size() > 1)
+            group += QLatin1Char('|');
+        group += QChar(form);
+    }
+    return group + QLatin1Char(')');
 }
-
-// The query letters that also stand for their written variants, in the
-// order they are expanded; no group holds a letter expanded after it.
-struct Variant
-{
-    QChar letter;
-    const char16_t *group;
-};
-const Variant variants[] = {
-    {QChar(0x0648), u"(\u0648|\u0624)"}, {QChar(0x0627), u"(\u0622|\u0623|\u0625|\u0627)"},
-    {QChar(0x0643), u"(\u0643|\u06A9)"}, {QChar(0x064A), u"(\u0649|\u064A|\u06CC)"},
-    {QChar(0x0647), u"(\u0647|\u0629)"},
-};
 
 const QLatin1String wordBoundary("\\b");
 const QLatin1String anyWordCharacters("\\w*");
@@ -142,7 +132,7 @@ void DBSearch::loadTexts()
     if (!indexEnabled || rows == 0)
         return;
     // Titles and texts, the columns a search may filter; shared, not copied.
-    const QList<QStringList> columns = loaded.mid(0, 2);
+    const QList<QStringList> columns = loaded.mid(0, TextColumn + 1);
     auto cancel = std::make_shared<std::atomic_bool>(false);
     cancelIndex = cancel;
     indexWatcher = new QFutureWatcher<std::shared_ptr<const WordIndex>>(this);
@@ -210,11 +200,11 @@ QString DBSearch::foldTerm(const QString &term) const
     QString normal = stripMarks(term);
     // The text may or may not have a non-joiner where the query has one;
     // the mark group after every letter accepts it in the text.
-    normal.remove(QChar(0x200C));
+    normal.remove(QChar(PersianLetters::nonJoiner));
     normal.replace(QChar(0x00AB), QLatin1Char('^'));
     normal.replace(QChar(0x00BB), QLatin1Char('$'));
-    normal.replace(QChar(0x06CC), QChar(0x064A));
-    normal.replace(QChar(0x06A9), QChar(0x0643));
+    for (const PersianLetters::SameLetter &same : PersianLetters::sameLetters)
+        normal.replace(QChar(same.persian), QChar(same.arabic));
 
     QString out;
     if (normal.contains(QLatin1Char('#'))) {
@@ -223,26 +213,20 @@ QString DBSearch::foldTerm(const QString &term) const
         out.reserve(normal.size() * 21);
         for (const QChar c : std::as_const(normal)) {
             out += c;
-            if (isBaseLetter(c))
+            if (PersianLetters::isBaseLetter(c.unicode()))
                 out += markGroup + QLatin1Char('*');
         }
     }
-    for (const Variant &variant : variants)
-        out.replace(variant.letter, QString::fromUtf16(variant.group));
+    for (const PersianLetters::Variant &variant : PersianLetters::variants)
+        out.replace(QChar(variant.letter), variantGroup(variant));
     return out;
 }
 
 QString DBSearch::stripMarks(const QString &term) const
 {
-    // Order matters: a lone fatha goes before the pair that starts with a
-    // zero-width non-joiner, so that pair is never found.
-    static const char16_t *const marks[] = {
-        u"\u0652", u"\u064C", u"\u064D",       u"\u064B",       u"\u064F",       u"\u0650",
-        u"\u064E", u"\u0651", u"\u200C\u064E", u"\u200C\u0670", u"\u200C\u0653",
-    };
     QString stripped = term;
-    for (const char16_t *mark : marks)
-        stripped.remove(QString::fromUtf16(mark));
+    for (const std::u16string_view marks : PersianLetters::strippedFromQuery)
+        stripped.remove(QString::fromUtf16(marks.data(), qsizetype(marks.size())));
     return stripped;
 }
 

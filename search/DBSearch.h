@@ -20,11 +20,29 @@ template <typename T> class QFutureWatcher;
 // Search over every text: an in-memory copy of all texts (title, text, id),
 // filtered by a pattern that folds Persian and Arabic letter forms and skips
 // vowel marks. The copy is made once at start-up and never reloaded.
+//
+// How a search runs:
+// - query → pattern: makePattern() splits the query into terms, and
+//   foldTerm() turns each into a whole-word expression by the letter tables
+//   of PersianLetters.h; several terms become one lookahead per term.
+// - pattern → TermFilter: the filter matches a pattern of standalone terms
+//   term by term, and any other pattern whole.
+// - TermFilter → SearchExpression: each expression is compiled so that
+//   marks count as word characters, with a cap on the engine's work.
+// - The word-index shortcut: a query of plain words is answered from the
+//   WordIndex, and only the texts it cannot describe, or words it cannot
+//   decide alone, go through the filter.
+// - The worker thread: loadTexts() builds the WordIndex with
+//   QtConcurrent on copies of the texts; until it is taken on this thread,
+//   every search scans. Everything else runs on the GUI thread.
 class DBSearch : public QSortFilterProxyModel
 {
     Q_OBJECT
 
 public:
+    // The columns of the texts and of every result model.
+    enum Column { TitleColumn, TextColumn, IdColumn };
+
     explicit DBSearch(DBConnection *db, QObject *parent = nullptr);
     ~DBSearch() override;
 

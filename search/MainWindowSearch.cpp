@@ -41,7 +41,7 @@ void releaseHighlighters(QTextDocument *document)
 
 void MainWindow::setUpSearchTab()
 {
-    ui->tableView->setItemDelegateForColumn(0, new ResultDelegate(db, search, ui->tableView));
+    ui->tableView->setItemDelegateForColumn(DBSearch::TitleColumn, new ResultDelegate(db, search, ui->tableView));
     ui->tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->tableView->setSelectionMode(QAbstractItemView::SingleSelection);
 
@@ -69,7 +69,7 @@ void MainWindow::stepHit(int step)
     const QModelIndex current = ui->tableView->currentIndex();
     int row = current.isValid() ? current.row() + step : (step > 0 ? 0 : rows - 1);
     row = (row + rows) % rows;
-    const QModelIndex hit = results->index(row, 0);
+    const QModelIndex hit = results->index(row, DBSearch::TitleColumn);
     ui->tableView->setCurrentIndex(hit);
     ui->tableView->scrollTo(hit);
     ui->tabWidget->setCurrentIndex(2);
@@ -87,9 +87,9 @@ void MainWindow::on_pushButton_clicked()
     search->applyFilter(pattern, results);
     ui->label_2->setText(search->countText());
     showResults(ui->tableView, results);
-    ui->tableView->hideColumn(1);
-    ui->tableView->hideColumn(2);
-    ui->tableView->setColumnWidth(0, ui->tableView->width() - 80);
+    ui->tableView->hideColumn(DBSearch::TextColumn);
+    ui->tableView->hideColumn(DBSearch::IdColumn);
+    ui->tableView->setColumnWidth(DBSearch::TitleColumn, ui->tableView->width() - 80);
     // The hit shown before belongs to the previous results.
     releaseHighlighters(ui->textBrowser_2->document());
     ui->textBrowser_2->clear();
@@ -98,7 +98,7 @@ void MainWindow::on_pushButton_clicked()
 void MainWindow::on_tableView_clicked(const QModelIndex &index)
 {
     const QAbstractItemModel *results = ui->tableView->model();
-    const QString id = results->index(index.row(), 2).data().toString();
+    const QString id = results->index(index.row(), DBSearch::IdColumn).data().toString();
     const QString tree = TableCodes::TreeTable;
     const QString texts = tree + TableCodes::TextTableSuffix;
     const QString sql = QStringLiteral("SELECT text FROM %2 LEFT JOIN %1 ON ( %1.id = %2.idText )  Where %1.id =%3  ;")

@@ -43,9 +43,9 @@ QString ResultDelegate::folderName(const QString &id) const
 QString ResultDelegate::toolTip(const QModelIndex &index) const
 {
     const QAbstractItemModel *model = index.model();
-    const QString title = model->index(index.row(), 0).data().toString();
-    const QString text = model->index(index.row(), 1).data().toString();
-    const QString id = model->index(index.row(), 2).data().toString();
+    const QString title = model->index(index.row(), DBSearch::TitleColumn).data().toString();
+    const QString text = model->index(index.row(), DBSearch::TextColumn).data().toString();
+    const QString id = model->index(index.row(), DBSearch::IdColumn).data().toString();
     const QStringList terms = search ? search->terms : QStringList();
     QString tip = QLatin1String("<p dir=\"rtl\">") + title.toHtmlEscaped();
     const QString folder = folderName(id);

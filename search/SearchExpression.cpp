@@ -1,5 +1,7 @@
 #include "search/SearchExpression.h"
 
+#include "search/PersianLetters.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -267,23 +269,22 @@ QString SearchExpression::markGroup()
 {
     // The non-joiner is written or left out freely inside a word, so it
     // folds like a mark: optional after a letter.
-    return QStringLiteral(u"(\u0651|\u064E|\u0650|\u064F|\u064B|\u064D|\u064C|\u0652|\u0670|\u200C)");
+    QString group = QStringLiteral("(");
+    for (const char16_t mark : PersianLetters::vowelMarks)
+        group += QChar(mark) + QLatin1Char('|');
+    return group + QChar(PersianLetters::nonJoiner) + QLatin1Char(')');
 }
 
 namespace {
 
-// The letters a mark group follows in a folded term, and alef maksura, which
-// the yeh group holds: bit k stands for markLetterList[k].
-constexpr char16_t markLetterList[] = {
-    0x0636, 0x0635, 0x062B, 0x0642, 0x0641, 0x063A, 0x0639, 0x0647, 0x0629, 0x062E, 0x062D, 0x062C, 0x0686, 0x0634,
-    0x0633, 0x06CC, 0x064A, 0x0628, 0x0644, 0x0627, 0x0622, 0x0623, 0x0625, 0x0626, 0x062A, 0x0646, 0x0645, 0x06A9,
-    0x0643, 0x06AF, 0x0638, 0x0637, 0x0632, 0x0631, 0x0630, 0x062F, 0x067E, 0x0648, 0x0624, 0x0698, 0x0649};
+// Bit k of markLetters() stands for PersianLetters::markCarriers[k].
+static_assert(PersianLetters::markCarriers.size() <= 64);
 
 quint64 markLetterBit(QChar c)
 {
-    const char16_t *end = std::end(markLetterList);
-    const char16_t *at = std::find(std::begin(markLetterList), end, c.unicode());
-    return at == end ? 0 : quint64(1) << (at - std::begin(markLetterList));
+    const auto &letters = PersianLetters::markCarriers;
+    const auto at = std::find(letters.begin(), letters.end(), c.unicode());
+    return at == letters.end() ? 0 : quint64(1) << (at - letters.begin());
 }
 
 } // namespace
@@ -299,7 +300,8 @@ quint64 SearchExpression::markLetters(QStringView text)
 quint64 SearchExpression::lettersBeforeNonJoiners(QStringView text)
 {
     quint64 letters = 0;
-    for (qsizetype i = text.indexOf(QChar(0x200C)); i >= 0; i = text.indexOf(QChar(0x200C), i + 1)) {
+    for (qsizetype i = text.indexOf(QChar(PersianLetters::nonJoiner)); i >= 0;
+         i = text.indexOf(QChar(PersianLetters::nonJoiner), i + 1)) {
         if (i > 0)
             letters |= markLetterBit(text.at(i - 1));
     }
@@ -311,9 +313,9 @@ SearchExpression::TextMarks SearchExpression::marksIn(QStringView text)
     TextMarks found = TextMarks::None;
     for (const QChar c : text) {
         const char16_t code = c.unicode();
-        if ((code >= 0x064B && code <= 0x0652) || code == 0x0670)
+        if (PersianLetters::isVowelMark(code))
             return TextMarks::Any;
-        if (code == 0x200C)
+        if (code == PersianLetters::nonJoiner)
             found = TextMarks::NonJoinersOnly;
     }
     return found;

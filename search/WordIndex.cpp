@@ -1,5 +1,7 @@
 #include "search/WordIndex.h"
 
+#include "search/PersianLetters.h"
+
 #include <QChar>
 #include <QHashFunctions>
 
@@ -14,7 +16,7 @@ enum Flag : quint8 {
     Absorbing = 4, // a letter whose folded form skips the marks after it
 };
 
-constexpr char16_t NonJoiner = 0x200C;
+constexpr char16_t NonJoiner = PersianLetters::nonJoiner;
 
 // Per code unit of the basic plane: its flags and its folded form.
 struct Tables
@@ -24,30 +26,23 @@ struct Tables
 
     Tables()
     {
-        // The letters the expression lets carry marks, and alef maksura,
-        // which the plain yeh's group covers with its marks.
-        const char16_t absorbing[] = {0x0636, 0x0635, 0x062B, 0x0642, 0x0641, 0x063A, 0x0639, 0x0647, 0x0629,
-                                      0x062E, 0x062D, 0x062C, 0x0686, 0x0634, 0x0633, 0x06CC, 0x064A, 0x0628,
-                                      0x0644, 0x0627, 0x0622, 0x0623, 0x0625, 0x0626, 0x062A, 0x0646, 0x0645,
-                                      0x06A9, 0x0643, 0x06AF, 0x0638, 0x0637, 0x0632, 0x0631, 0x0630, 0x062F,
-                                      0x067E, 0x0648, 0x0624, 0x0698, 0x0649};
-        // Variant → the plain letter whose query form also matches it.
-        const char16_t variants[][2] = {{0x0622, 0x0627}, {0x0623, 0x0627}, {0x0625, 0x0627}, {0x0624, 0x0648},
-                                        {0x0629, 0x0647}, {0x0649, 0x064A}, {0x06CC, 0x064A}, {0x06A9, 0x0643}};
         for (uint c = 0; c < 0x10000; ++c) {
             const QChar ch{char16_t(c)};
             quint8 f = 0;
             if (!ch.isSurrogate() && (ch.isLetterOrNumber() || ch.isMark() || c == '_'))
                 f |= WordCharacter;
-            if ((c >= 0x064B && c <= 0x0652) || c == 0x0670)
+            if (PersianLetters::isVowelMark(char16_t(c)))
                 f |= GroupMark;
             flags[c] = f;
             fold[c] = ch.isSurrogate() ? char16_t(c) : QChar::toCaseFolded(char16_t(c));
         }
-        for (const char16_t c : absorbing)
+        // A folded term lets every form of a plain letter's group carry marks.
+        for (const char16_t c : PersianLetters::markCarriers)
             flags[c] |= Absorbing;
-        for (const auto &variant : variants)
-            fold[variant[0]] = variant[1];
+        for (const PersianLetters::Variant &variant : PersianLetters::variants) {
+            for (const char16_t form : variant.forms)
+                fold[form] = variant.letter;
+        }
     }
 };
 
@@ -282,7 +277,7 @@ QString WordIndex::plainWord(const QString &part, bool *exact)
         if (!ascii && !arabic)
             return {};
         // A variant typed in the query matches only itself.
-        if (c == 0x0622 || c == 0x0623 || c == 0x0625 || c == 0x0624 || c == 0x0629 || c == 0x0649)
+        if (PersianLetters::isTypedVariant(c))
             plain = false;
         word += QChar(t.fold[c]);
     }

@@ -2,6 +2,7 @@
 
 #include "store/DBConnection.h"
 #include "store/TableCodes.h"
+#include "tree/TreeRow.h"
 #include "tree/TreeSnapshot.h"
 
 #include <QApplication>
@@ -16,13 +17,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int NameColumn = 0;
-constexpr int IdColumn = 1;
-constexpr int TypeColumn = 4;
-
-constexpr Qt::ItemFlags nameFlags = Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled
-    | Qt::ItemIsDropEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
 
 // Deletes rows already taken out of the model, leaves first. The toolkit's
 // own teardown walks the whole subtree below every item it deletes, which
@@ -133,27 +127,26 @@ QString DBModel::displayName(const QString &name) const
 
 QList<QStandardItem *> DBModel::buildRow(const QList<QStringList> &columns, int row) const
 {
-    const QString &type = columns.at(3).at(row);
-    auto *name = new QStandardItem(type == TableCodes::FolderType ? folderIcon : itemIcon,
-                                   displayName(columns.at(0).at(row)));
-    name->setFlags(nameFlags);
-    return {name,
-            new QStandardItem(columns.at(1).at(row)),
-            new QStandardItem(columns.at(2).at(row)),
-            new QStandardItem(QStringLiteral("1")),
-            new QStandardItem(type),
-            new QStandardItem(columns.at(4).at(row))};
+    TreeRow node;
+    node.name = displayName(columns.at(0).at(row));
+    node.id = columns.at(1).at(row);
+    node.parentId = columns.at(2).at(row);
+    node.type = columns.at(3).at(row);
+    node.bookId = columns.at(4).at(row);
+    return node.build(node.type == TableCodes::FolderType ? folderIcon : itemIcon, TreeRow::NameFlags::Node);
 }
 
 QList<QStandardItem *> DBModel::buildUserBooksRow() const
 {
     const QString zero = QStringLiteral("0");
-    return {new QStandardItem(QIcon(QStringLiteral(":add.png")), QStringLiteral("کتابهای ساخته شده توسط کابر")),
-            new QStandardItem(TableCodes::UserBooks),
-            new QStandardItem(TableCodes::TopLevel),
-            new QStandardItem(zero),
-            new QStandardItem(TableCodes::UserBooksType),
-            new QStandardItem(zero)};
+    TreeRow books;
+    books.name = QStringLiteral("کتابهای ساخته شده توسط کابر");
+    books.id = TableCodes::UserBooks;
+    books.parentId = TableCodes::TopLevel;
+    books.mark = zero;
+    books.type = TableCodes::UserBooksType;
+    books.bookId = zero;
+    return books.build(QIcon(QStringLiteral(":add.png")));
 }
 
 void DBModel::appendLevel(QStandardItem *parent, const QList<QStringList> &columns, const QList<int> &rows)
@@ -191,8 +184,8 @@ void DBModel::walk()
         QCoreApplication::processEvents();
         if (generation != current->generation)
             return;
-        if (items.at(TypeColumn)->text() == TableCodes::FolderType)
-            emit itemadded(items.at(NameColumn), items.at(IdColumn));
+        if (items.at(TreeRow::TypeColumn)->text() == TableCodes::FolderType)
+            emit itemadded(items.at(TreeRow::NameColumn), items.at(TreeRow::IdColumn));
         if (generation != current->generation)
             return;
     }
@@ -216,7 +209,7 @@ void DBModel::reload()
 
     const QList<QStandardItem *> books = buildUserBooksRow();
     userBooksRow = books;
-    getChild(books.at(NameColumn), books.at(IdColumn));
+    getChild(books.at(TreeRow::NameColumn), books.at(TreeRow::IdColumn));
     if (generation != own.generation) {
         qDeleteAll(books); // never reached the model; a newer load replaced it
         return;

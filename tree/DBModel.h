@@ -12,9 +12,10 @@ class QStandardItem;
 class QStyle;
 class QWidget;
 
-// The tree table as an item model: every node one row of six text columns
-// (name, id, Parent_ID, "1", Type, BookId), loaded whole at construction,
-// followed by the fixed user-books row with the user's books below it.
+// The tree table as an item model: every node one TreeRow of six text
+// columns (name, id, Parent_ID, "1", Type, BookId), loaded whole at
+// construction, followed by the fixed user-books row with the user's books
+// below it.
 class DBModel : public QStandardItemModel
 {
     Q_OBJECT

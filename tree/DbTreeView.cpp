@@ -3,6 +3,7 @@
 #include "store/DBConnection.h"
 #include "store/TableCodes.h"
 #include "tree/DBModel.h"
+#include "tree/TreeRow.h"
 
 #include <QAction>
 #include <QCompleter>
@@ -13,14 +14,6 @@
 #include <QStandardItem>
 #include <QStandardItemModel>
 #include <QToolBar>
-
-namespace {
-
-constexpr int NameColumn = 0;
-constexpr int IdColumn = 1;
-constexpr int HiddenColumns[] = {1, 2, 3, 4, 5};
-
-} // namespace
 
 DbTreeView::DbTreeView(DBConnection *db, QWidget *parent, const QString &table, DBModel *model, bool editable,
                        bool trashView)
@@ -144,27 +137,28 @@ void DbTreeView::addChildOnExpanded(QModelIndex index)
 {
     // Loading a child processes events, which may change the model; the
     // persistent index notices when the expanded item goes away.
-    const QPersistentModelIndex expanded(index.siblingAtColumn(NameColumn));
+    const QPersistentModelIndex expanded(index.siblingAtColumn(TreeRow::NameColumn));
     for (int row = 0; expanded.isValid(); ++row) {
         QStandardItem *item = model->itemFromIndex(expanded);
         if (!item || row >= item->rowCount())
             break;
-        QStandardItem *name = item->child(row, NameColumn);
+        QStandardItem *name = item->child(row, TreeRow::NameColumn);
         if (name && !name->hasChildren())
-            model->getChild(name, item->child(row, IdColumn));
+            model->getChild(name, item->child(row, TreeRow::IdColumn));
     }
 }
 
 void DbTreeView::hiddenColumn()
 {
-    for (const int column : HiddenColumns)
+    // Only the name shows; the other cells are for reading.
+    for (int column = TreeRow::IdColumn; column < TreeRow::ColumnCount; ++column)
         setColumnHidden(column, true);
 }
 
 void DbTreeView::choiseToMoveDBItem()
 {
     chosen.clear();
-    const QModelIndexList rows = selectionModel()->selectedRows(NameColumn);
+    const QModelIndexList rows = selectionModel()->selectedRows(TreeRow::NameColumn);
     chosenRows.clear();
     for (const QModelIndex &row : rows) {
         chosen.append(model->itemFromIndex(row));
@@ -179,7 +173,7 @@ void DbTreeView::choiseToMoveDBItem()
 void DbTreeView::getChildsId()
 {
     model->childsId.clear();
-    model->getChildsId(cellText(IdColumn, currentIndex()));
+    model->getChildsId(cellText(TreeRow::IdColumn, currentIndex()));
     QMessageBox::warning(nullptr, QStringLiteral("توجه"), model->childsId.join(QLatin1Char('\n')),
                          QMessageBox::Yes | QMessageBox::No);
 }
@@ -190,7 +184,7 @@ void DbTreeView::findTree()
     if (text.isEmpty())
         return;
     // Depth first, each item before its children; contains, ignoring case.
-    const QModelIndexList hits = model->match(model->index(0, NameColumn), Qt::DisplayRole, text, -1,
+    const QModelIndexList hits = model->match(model->index(0, TreeRow::NameColumn), Qt::DisplayRole, text, -1,
                                               Qt::MatchContains | Qt::MatchRecursive);
     findHits = QList<QPersistentModelIndex>(hits.cbegin(), hits.cend());
     findPos = 0;

@@ -11,6 +11,7 @@
 #include "tree/DescendantIds.h"
 #include "tree/EditOrdering.h"
 #include "tree/ExecTransaction.h"
+#include "tree/TreeRow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,14 +28,12 @@
 
 namespace {
 
-constexpr int NameColumn = 0;
-constexpr int IdColumn = 1;
-constexpr int ParentColumn = 2;
-constexpr int TypeColumn = 4;
-constexpr int BookColumn = 5;
-
-constexpr Qt::ItemFlags nameFlags = Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled
-    | Qt::ItemIsDropEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
+using Column = TreeRow::Column;
+constexpr Column NameColumn = TreeRow::NameColumn;
+constexpr Column IdColumn = TreeRow::IdColumn;
+constexpr Column ParentColumn = TreeRow::ParentColumn;
+constexpr Column TypeColumn = TreeRow::TypeColumn;
+constexpr Column BookColumn = TreeRow::BookColumn;
 
 const QString attention = QStringLiteral("توجه");
 const QString moveRefused = QStringLiteral(
@@ -169,16 +168,16 @@ void DbTreeView::insertItemRow(const QString &id, const QString &parentId, const
         return;
     }
 
-    auto *nameItem = new QStandardItem(type == TableCodes::FolderType ? folderIcon : fileIcon, name);
-    nameItem->setFlags(nameFlags);
-    auto *idItem = new QStandardItem(id);
-    const QList<QStandardItem *> row{nameItem,
-                                     idItem,
-                                     new QStandardItem(parentId),
-                                     new QStandardItem(QStringLiteral("1")),
-                                     new QStandardItem(type),
-                                     new QStandardItem(bookId)};
-    model->getChild(nameItem, idItem);
+    TreeRow node;
+    node.name = name;
+    node.id = id;
+    node.parentId = parentId;
+    node.type = type;
+    node.bookId = bookId;
+    const QList<QStandardItem *> row = node.build(type == TableCodes::FolderType ? folderIcon : fileIcon,
+                                                  TreeRow::NameFlags::Node);
+    QStandardItem *const nameItem = row.at(NameColumn);
+    model->getChild(nameItem, row.at(IdColumn));
 
     // Loading processes events: the anchor may have left the model since.
     QStandardItem *parentItem = atRoot ? model->invisibleRootItem()

@@ -112,6 +112,7 @@ QList<Entry> foldingLibrary()
         {"131", "sabr-omid", u(u"صبر و امید")},
         {"132", "joiner-after-maksura", u(u"هد\u0649\u200Cها")},
         {"133", "joiner-first", u(u"\u200Cاو م\u06CC\u200Cکند")},
+        {"134", "hoda-tanween", u(u"هد\u0649\u064B")},
         {"999", "", u(u"یتیم"), "900", false},
     };
 }
@@ -297,7 +298,12 @@ void TestSearch::folding_data()
     QTest::newRow("non-joiner after a letter without marks") << u(u"هد\u0649ها") << QStringList{};
     QTest::newRow("plain yeh covers alef maksura before a non-joiner")
         << u(u"هد\u06CCها") << QStringList{"joiner-after-maksura"};
-    QTest::newRow("alef maksura before a non-joiner") << u(u"هد\u0649") << QStringList{"joiner-after-maksura"};
+    // Alef maksura is no base letter: typed, it takes no mark; the plain
+    // yeh's group still lets it carry one.
+    QTest::newRow("alef maksura before a non-joiner, not before a mark")
+        << u(u"هد\u0649") << QStringList{"joiner-after-maksura"};
+    QTest::newRow("plain yeh covers alef maksura with a mark")
+        << u(u"هد\u06CC") << QStringList{"hoda-tanween", "joiner-after-maksura"};
 }
 
 void TestSearch::folding()
@@ -902,6 +908,7 @@ void TestSearch::indexEqualsScan_data()
         u(u"هد\u0649ها"),
         u(u"هد\u06CCها"),
         u(u"هد\u0649"),
+        u(u"هد\u06CC"),
         u(u"صبر\u060Cامید"),
         u(u"یک/دو/سه/چهار/پنج/شش/هفت/هشت/نه"),
         "kelvin",
