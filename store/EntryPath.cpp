@@ -28,6 +28,12 @@ QString refusal(const QString &name)
         if (last.compare(own, Qt::CaseInsensitive) == 0)
             return QStringLiteral("names the program's own file");
     }
+    // The kept signatures and the received library's digest vouch for what
+    // was checked; a download must not replace them.
+    for (const QString &own : WorkingFiles::CheckFiles) {
+        if (last.compare(own, Qt::CaseInsensitive) == 0)
+            return QStringLiteral("names a file the program checks content with");
+    }
     if (last.isEmpty() || last == QLatin1String("."))
         return QStringLiteral("names a folder");
     return QString();

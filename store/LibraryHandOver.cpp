@@ -1,10 +1,12 @@
 #include "store/LibraryHandOver.h"
 
+#include "store/FileDigest.h"
 #include "store/FileReplace.h"
 #include "store/WorkingFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <sys/stat.h>
 
@@ -31,6 +33,35 @@ QString keepForUpdater(const QString &library)
         return QStringLiteral("the library kept as %1 could not be set aside").arg(previous);
     if (!QFile::copy(library, previous))
         return QStringLiteral("the current library could not be kept as %1").arg(previous);
+    return QString();
+}
+
+QString passDigest(const QString &received, const QString &expected)
+{
+    const QString digest = FileDigest::sha256(received);
+    if (digest.isEmpty())
+        return QStringLiteral("the received file cannot be read");
+    if (!expected.isEmpty() && digest.compare(expected, Qt::CaseInsensitive) != 0)
+        return QStringLiteral("the received file's SHA-256 digest is not the list's");
+    QSaveFile file(WorkingFiles::ReceivedDigest);
+    if (!file.open(QIODevice::WriteOnly) || file.write(digest.toLatin1() + '\n') < 0 || !file.commit())
+        return QStringLiteral("the digest could not be passed along in %1").arg(WorkingFiles::ReceivedDigest);
+    return QString();
+}
+
+QString digestRefusal(const QString &file, bool required)
+{
+    QFile digestFile(WorkingFiles::ReceivedDigest);
+    if (!digestFile.exists())
+        return required ? QStringLiteral("no digest was passed along in %1").arg(WorkingFiles::ReceivedDigest)
+                        : QString();
+    if (!QFileInfo(digestFile).isFile() || !digestFile.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1 cannot be read").arg(WorkingFiles::ReceivedDigest);
+    const QString expected = QString::fromLatin1(digestFile.read(128)).trimmed();
+    if (!FileDigest::isDigest(expected))
+        return QStringLiteral("%1 holds no SHA-256 digest").arg(WorkingFiles::ReceivedDigest);
+    if (!FileDigest::matches(file, expected))
+        return QStringLiteral("it is not the file that was verified (its SHA-256 digest differs)");
     return QString();
 }
 

@@ -17,6 +17,19 @@ namespace LibraryHandOver {
 // empty when it may.
 QString keepForUpdater(const QString &library);
 
+// The program's half, too, for the received file `received` before it is
+// placed: it must have the digest `expected` when the list gave one (empty
+// otherwise), and its digest is passed along to the updater in
+// WorkingFiles::ReceivedDigest. Why it may not be placed, or empty when it
+// may; on a refusal the digest file is left as it was.
+QString passDigest(const QString &received, const QString &expected);
+
+// The updater's check before it installs `file`, its copy of the received
+// library: why it is not the file whose digest the program passed along,
+// or empty when it is. When no digest was passed along, `file` is refused
+// only if `required`.
+QString digestRefusal(const QString &file, bool required);
+
 // What the updater's half did, in the working directory's names.
 struct TakenBack
 {

@@ -35,10 +35,10 @@ QList<ListGroup> parse(const QByteArray &xml)
             qDebug() << "list holds more than" << MaxEntries << "entries; the rest is not read";
             return groups;
         }
-        groups.last().entries.append(ListEntry{name, attributes.value(QLatin1String("url")).toString(),
-                                               attributes.value(QLatin1String("typep")).toString(),
-                                               attributes.value(QLatin1String("text")).toString(),
-                                               attributes.value(QLatin1String("size")).toString()});
+        groups.last().entries.append(ListEntry{
+            name, attributes.value(QLatin1String("url")).toString(),
+            attributes.value(QLatin1String("typep")).toString(), attributes.value(QLatin1String("text")).toString(),
+            attributes.value(QLatin1String("size")).toString(), attributes.value(QLatin1String("sha256")).toString()});
     }
     if (skippedOrphan)
         qDebug() << "list items before any group were skipped";

@@ -12,6 +12,7 @@ struct ListEntry
     QString kind; // "typep"
     QString text;
     QString size;
+    QString sha256 = {}; // the entry file's SHA-256 digest, where the list gives one
 };
 
 // One "root" of a list file with the items that follow it.

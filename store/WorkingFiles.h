@@ -25,6 +25,9 @@ inline const QString Merging = QStringLiteral("db.merging");
 inline const QString Merged = QStringLiteral("db.merged");
 inline const QString BackupPrefix = QStringLiteral("db.backup-");
 inline const QString RejectedPrefix = QStringLiteral("db.rejected-");
+// The SHA-256 digest of the received library, written by the program when
+// it places a verified one and checked by the updater before it installs.
+inline const QString ReceivedDigest = QStringLiteral("db.received.sha256");
 
 inline const QString LogFile = QStringLiteral("update.log");
 
@@ -43,5 +46,17 @@ inline const QString UpdaterLock = QStringLiteral("updater") + LockSuffix;
 inline const QString UpdateList = QStringLiteral("update.xml");
 inline const QString WeblogList = QStringLiteral("weblogs.xml");
 inline const QString ReceivedListSuffix = QStringLiteral("-update");
+// Each list's signature file on the server, and the accepted list's kept
+// one, whose signing time a newer list must not be older than.
+inline QString signatureOf(const QString &list)
+{
+    return list + QLatin1String(".minisig");
+}
+inline const QString UpdateListSignature = signatureOf(UpdateList);
+inline const QString WeblogListSignature = signatureOf(WeblogList);
+
+// Files of the working directory that a download must never write: the
+// program would take them for its own checks.
+inline const QStringList CheckFiles{UpdateListSignature, WeblogListSignature, ReceivedDigest};
 
 } // namespace WorkingFiles
