@@ -22,6 +22,7 @@ using WorkingFiles::Merged;
 using WorkingFiles::Merging;
 using WorkingFiles::Previous;
 using WorkingFiles::Received;
+using WorkingFiles::ReceivedDigest;
 using WorkingFiles::RejectedPrefix;
 
 namespace {
@@ -119,6 +120,12 @@ LibraryUpdate::Outcome LibraryUpdate::merge()
             QStringLiteral("the received library could not be copied; the next start of the updater tries again"));
         return Outcome::Failed;
     }
+    // The copy is what gets merged and installed, so it is the one checked.
+    const QString unverified = digestProblem();
+    if (!unverified.isEmpty()) {
+        removeScratch();
+        return reject(QStringLiteral("the received library is not the one the program verified: ") + unverified);
+    }
     const QString problem = LibraryCheck::refusal(Merging);
     if (!problem.isEmpty()) {
         removeScratch();
@@ -173,6 +180,16 @@ LibraryUpdate::Outcome LibraryUpdate::merge()
     return install();
 }
 
+QString LibraryUpdate::digestProblem()
+{
+    const QString problem = LibraryHandOver::digestRefusal(Merging, false);
+    if (problem.isEmpty())
+        log.write(QFileInfo::exists(ReceivedDigest)
+                      ? QStringLiteral("the received library is the file the program verified (%1)").arg(ReceivedDigest)
+                      : QStringLiteral("no digest of the received library was passed along in %1").arg(ReceivedDigest));
+    return problem;
+}
+
 LibraryUpdate::Outcome LibraryUpdate::install()
 {
     if (QFileInfo(Library).isFile()) {
@@ -191,6 +208,7 @@ LibraryUpdate::Outcome LibraryUpdate::install()
     syncFolder();
     // The merged library holds all of the received one.
     QFile::remove(Received);
+    QFile::remove(ReceivedDigest);
     log.write(QStringLiteral("the merged library is now %1").arg(Library));
     return Outcome::Installed;
 }

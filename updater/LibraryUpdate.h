@@ -33,6 +33,9 @@ private:
     // LibraryHandOver::takeBack(): "db.received" and "db" again.
     Outcome receive();
     Outcome merge();
+    // Why the copy being merged is not the file whose digest the program
+    // passed along (WorkingFiles::ReceivedDigest), or empty when it is.
+    QString digestProblem();
     // Keeps "db" as a dated backup, then puts the merged library in its place.
     Outcome install();
     Outcome reject(const QString &why);
