@@ -19,12 +19,22 @@ public:
     static constexpr int MinimumPixelSize = 8;
     static constexpr int MaximumPixelSize = 40;
     static constexpr int ZoomStep = 2;
+    // The most nested elements and the most elements of a rich text the pane
+    // lays out; the layout of deeper or larger markup takes minutes.
+    static constexpr int MaxNesting = 100;
+    static constexpr int MaxElements = 50000;
 
     explicit ReadingPane(QWidget *parent = nullptr);
 
     QVariant loadResource(int type, const QUrl &name) override;
 
     int pixelSize() const;
+
+    // Shows `text` with automatic format detection, as the text browser's
+    // own setText does (it hides that one, so every caller of a pane gets
+    // this), except that rich text beyond the bounds above is shown as its
+    // plain text, with a debug note.
+    void setText(const QString &text);
 
 public slots:
     // Changes the text size by `steps` zoom steps, within the bounds.

@@ -55,15 +55,20 @@ BookStore::Result BookStore::store(DBConnection *db, const Utility &utility, con
                          Ordering::next(db, treeTable, TableCodes::UserBooks), QString())))
         return failed(db->errors.constLast());
 
+    // The book is new, so its sections follow one another from the first
+    // ordering on; read once, since each read scans the siblings. All rows go
+    // to the engine as one statement list.
+    qint64 ordering = Ordering::next(db, treeTable, bookId);
+    QString statements;
     for (qsizetype k = 1; k <= book.sections.size(); ++k) {
         const BookSection &section = book.sections.at(k - 1);
         const QString id = QString::number(first + k);
-        // Read after the previous section was written: the sections number 1, 2, 3 in text order.
-        if (!db->run(
-                treeRow(id, section.title, bookId, TableCodes::TextType, Ordering::next(db, treeTable, bookId), bookId))
-            || !db->run(textRow(id, section.text, bookId)))
-            return failed(db->errors.constLast());
+        statements += treeRow(id, section.title, bookId, TableCodes::TextType, ordering, bookId);
+        statements += textRow(id, section.text, bookId);
+        ordering = Ordering::after(QString::number(ordering));
     }
+    if (!statements.isEmpty() && !db->run(statements))
+        return failed(db->errors.constLast());
 
     if (!transaction.commit())
         return failed(db->errors.constLast());

@@ -41,7 +41,7 @@ void MainWindow::on_pushButtonAdd_clicked()
     // A failed store leaves the library untouched and the pasted text in the
     // form, which opens again until the book is stored or the user gives up.
     while (form.exec() == QDialog::Accepted) {
-        const BookText book = BookText::parse(form.plainTextEdit->toPlainText());
+        const BookText book = BookText::parse(form.plainTextEdit->bookText());
         const BookStore::Result result = BookStore::store(db, utility, book);
         if (!result.stored) {
             QMessageBox::warning(nullptr, errorTitle, notStoredText);

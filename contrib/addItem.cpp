@@ -1,5 +1,9 @@
 #include "contrib/addItem.h"
 
+#include "contrib/FormText.h"
+
+#include <QMessageBox>
+
 addItem::addItem(QWidget *parent)
     : QDialog(parent)
 {
@@ -8,6 +12,13 @@ addItem::addItem(QWidget *parent)
 
 void addItem::on_pushButton_clicked()
 {
+    const QString text = plainTextEdit->bookText();
+    const QString storable = FormText::storable(text);
+    if (storable != text) {
+        plainTextEdit->setBookText(storable);
+        QMessageBox::warning(this, FormText::RemovedTitle, FormText::RemovedNote);
+        return;
+    }
     accept();
 }
 

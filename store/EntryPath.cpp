@@ -2,7 +2,41 @@
 
 #include "store/WorkingFiles.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
+
+namespace {
+
+const QString Pictures = QStringLiteral("images");
+
+// Where the folder `path` is once links are followed: the deepest part of it
+// that exists, resolved, with the parts still to be made added as written.
+QString resolvedFolder(const QString &path)
+{
+    QString existing = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    QStringList toMake;
+    while (!QFileInfo(existing).exists() && !QFileInfo(existing).isSymLink()) {
+        const int slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return QString();
+        toMake.prepend(existing.mid(slash + 1));
+        existing.truncate(slash);
+    }
+    // A dangling link leads nowhere that can be checked.
+    const QString resolved = QFileInfo(existing).canonicalFilePath();
+    if (resolved.isEmpty() || !QFileInfo(resolved).isDir())
+        return QString();
+    toMake.prepend(resolved);
+    return toMake.join(QLatin1Char('/'));
+}
+
+bool within(const QString &path, const QString &folder)
+{
+    return path == folder || path.startsWith(folder == QLatin1String("/") ? folder : folder + QLatin1Char('/'));
+}
+
+} // namespace
 
 namespace EntryPath {
 
@@ -20,6 +54,10 @@ QString refusal(const QString &name)
     for (const QString &part : parts) {
         if (part == QLatin1String(".."))
             return QStringLiteral("parent folder in name");
+        // Hidden files and folders (.bashrc, .config/...) would matter in a
+        // working directory that is someone's home folder.
+        if (part.startsWith(QLatin1Char('.')) && part != QLatin1String("."))
+            return QStringLiteral("hidden name in path");
     }
     // The program and its updater live in the working directory; a download
     // under their names would be run by the hand-over.
@@ -36,6 +74,22 @@ QString refusal(const QString &name)
     }
     if (last.isEmpty() || last == QLatin1String("."))
         return QStringLiteral("names a folder");
+    return QString();
+}
+
+QString placeRefusal(const QString &target)
+{
+    // The lexical steps of "." and ".." would be taken before the links.
+    if (target.split(QLatin1Char('/')).contains(QLatin1String("..")))
+        return QStringLiteral("parent folder in name");
+    const QString inside = target.startsWith(Pictures + QLatin1Char('/')) ? Pictures : QStringLiteral(".");
+    const QString root = resolvedFolder(inside);
+    const QString folder = resolvedFolder(QFileInfo(target).path());
+    if (root.isEmpty() || folder.isEmpty())
+        return QStringLiteral("folder cannot be resolved");
+    if (!within(folder, root))
+        return QStringLiteral("leads outside ")
+            + (inside == Pictures ? Pictures : QStringLiteral("the working directory"));
     return QString();
 }
 

@@ -14,4 +14,12 @@ inline bool isSafe(const QString &name)
     return refusal(name).isEmpty();
 }
 
+// Why writing the file `target`, a path relative to the working directory,
+// would land outside it once the links among its existing folders are
+// followed (a planted images/evil -> elsewhere), or an empty string when it
+// stays inside. A target below images/ must stay inside the folder images/
+// leads to, which may itself be a link. Run it right before the folders are
+// made and again before the file is moved into place.
+QString placeRefusal(const QString &target);
+
 } // namespace EntryPath

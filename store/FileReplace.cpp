@@ -32,6 +32,58 @@ bool replace(const QString &from, const QString &to, QString *error)
     return false;
 }
 
+bool replaceTogether(const QList<std::pair<QString, QString>> &moves, QString *error)
+{
+    struct Done
+    {
+        QString target;
+        // Where the replaced file is kept; empty when there was none.
+        QString kept;
+    };
+    QList<Done> done;
+    QString problem;
+    for (const auto &[from, to] : moves) {
+        Done step{to, QString()};
+        // Only a plain file is kept: a folder in the target's place makes
+        // the move fail below, and nothing of it needs putting back.
+        if (QFileInfo(to).isFile() && !QFileInfo(to).isSymLink()) {
+            step.kept = unusedDatedName(to + QLatin1String("-kept-"));
+            if (!keepUnder(to, step.kept, &problem)) {
+                problem = to + QLatin1String(": ") + problem;
+                break;
+            }
+        }
+        if (!replace(from, to, &problem)) {
+            problem = to + QLatin1String(": ") + problem;
+            if (!step.kept.isEmpty())
+                QFile::remove(step.kept);
+            break;
+        }
+        done.append(step);
+    }
+    if (problem.isEmpty()) {
+        for (const Done &step : std::as_const(done)) {
+            if (!step.kept.isEmpty())
+                QFile::remove(step.kept);
+        }
+        syncFolder();
+        return true;
+    }
+    // Undone in reverse, so a target named twice ends as it began.
+    for (auto step = done.crbegin(); step != done.crend(); ++step) {
+        QString undoProblem;
+        const bool undone = step->kept.isEmpty() ? QFile::remove(step->target)
+                                                 : replace(step->kept, step->target, &undoProblem);
+        if (!undone)
+            problem += QLatin1String("; ") + step->target + QLatin1String(" not put back")
+                + (step->kept.isEmpty() ? QString() : QLatin1String(", the old file is ") + step->kept);
+    }
+    syncFolder();
+    if (error)
+        *error = problem;
+    return false;
+}
+
 bool keepUnder(const QString &from, const QString &to, QString *error)
 {
     if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)

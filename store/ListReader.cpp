@@ -4,17 +4,58 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+namespace {
+
+// Every character a token hands over, so that references expanded past the
+// input's own size still count.
+qint64 charactersOf(const QXmlStreamReader &reader)
+{
+    qint64 count = reader.text().size();
+    if (reader.tokenType() == QXmlStreamReader::StartElement) {
+        for (const QXmlStreamAttribute &attribute : reader.attributes())
+            count += attribute.qualifiedName().size() + attribute.value().size();
+    }
+    return count;
+}
+
+} // namespace
+
 namespace ListReader {
 
-QList<ListGroup> parse(const QByteArray &xml)
+Reading examine(const QByteArray &xml)
 {
-    QList<ListGroup> groups;
+    Reading reading;
+    QList<ListGroup> &groups = reading.groups;
     QXmlStreamReader reader(xml);
     int entries = 0;
+    int elements = 0;
+    int depth = 0;
+    qint64 characters = 0;
     bool skippedOrphan = false;
     while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement)
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::DTD) {
+            reading.problem = QStringLiteral("the list carries a DTD");
+            break;
+        }
+        characters += charactersOf(reader);
+        if (characters > MaxCharacters) {
+            reading.problem = QStringLiteral("more than %1 characters").arg(MaxCharacters);
+            break;
+        }
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+        if (token != QXmlStreamReader::StartElement)
             continue;
+        if (++elements > MaxElements) {
+            reading.problem = QStringLiteral("more than %1 elements").arg(MaxElements);
+            break;
+        }
+        // The reader keeps every open tag: a file of unclosed tags is a deep one.
+        if (++depth > MaxDepth) {
+            reading.problem = QStringLiteral("elements nested deeper than %1").arg(MaxDepth);
+            break;
+        }
         const QStringView element = reader.name();
         if (element != QLatin1String("root") && element != QLatin1String("Item"))
             continue;
@@ -32,8 +73,8 @@ QList<ListGroup> parse(const QByteArray &xml)
             continue;
         }
         if (++entries > MaxEntries) {
-            qDebug() << "list holds more than" << MaxEntries << "entries; the rest is not read";
-            return groups;
+            reading.problem = QStringLiteral("more than %1 entries").arg(MaxEntries);
+            break;
         }
         groups.last().entries.append(ListEntry{
             name, attributes.value(QLatin1String("url")).toString(),
@@ -42,20 +83,57 @@ QList<ListGroup> parse(const QByteArray &xml)
     }
     if (skippedOrphan)
         qDebug() << "list items before any group were skipped";
-    if (reader.hasError() && reader.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-        qDebug() << "list reading stopped at line" << reader.lineNumber() << ":" << reader.errorString();
-    return groups;
+    if (reading.problem.isEmpty() && reader.hasError())
+        reading.problem = QStringLiteral("not a well-formed list at line %1: %2")
+                              .arg(reader.lineNumber())
+                              .arg(reader.errorString());
+    return reading;
 }
 
-QList<ListGroup> read(const QString &fileName)
+QList<ListGroup> parse(const QByteArray &xml)
+{
+    Reading reading = examine(xml);
+    if (!reading.whole())
+        qDebug() << "list reading stopped:" << reading.problem;
+    return std::move(reading.groups);
+}
+
+namespace {
+
+// The file's bytes up to the size bound; `larger` tells whether it holds more.
+bool readStart(const QString &fileName, QByteArray *xml, bool *larger)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *xml = file.read(MaxFileBytes);
+    // A device without a size (a pipe) says more by giving another byte.
+    *larger = !file.atEnd() && !file.read(1).isEmpty();
+    return true;
+}
+
+} // namespace
+
+QList<ListGroup> read(const QString &fileName)
+{
+    QByteArray xml;
+    bool larger = false;
+    if (!readStart(fileName, &xml, &larger))
         return {};
-    const QByteArray xml = file.read(MaxFileBytes);
-    if (!file.atEnd())
+    if (larger)
         qDebug() << fileName << "is larger than" << MaxFileBytes << "bytes; only its start is read";
     return parse(xml);
+}
+
+QString refusal(const QString &fileName)
+{
+    QByteArray xml;
+    bool larger = false;
+    if (!readStart(fileName, &xml, &larger))
+        return QStringLiteral("cannot be read");
+    if (larger)
+        return QStringLiteral("larger than %1 bytes").arg(MaxFileBytes);
+    return examine(xml).problem;
 }
 
 } // namespace ListReader

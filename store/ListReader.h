@@ -25,15 +25,38 @@ struct ListGroup
 
 // Reads the weblog and update list files. Only "root" and "Item" elements
 // with a "Name" count, at any depth; everything else is skipped. The files
-// come from a server, so reading stops at the first XML error (keeping what
-// was read) and at fixed bounds of size and count, with a debug message.
+// come from a server: a list carries no DTD, so reading stops at one (its
+// entities could expand without end), at the first XML error, and at fixed
+// bounds of size, characters, elements, depth and entries, keeping what was
+// read before.
 namespace ListReader {
 
 inline constexpr qint64 MaxFileBytes = 32 * 1024 * 1024;
 inline constexpr int MaxEntries = 50000;
+// Text and attribute values together, after references are expanded.
+inline constexpr qint64 MaxCharacters = MaxFileBytes;
+inline constexpr int MaxElements = 4 * MaxEntries;
+inline constexpr int MaxDepth = 64;
 
+struct Reading
+{
+    QList<ListGroup> groups;
+    // Why the document was not read to its end as one well-formed list
+    // within every bound; empty when it was.
+    QString problem;
+
+    bool whole() const { return problem.isEmpty(); }
+};
+
+// Reads as far as the document and the bounds allow.
+Reading examine(const QByteArray &xml);
+// The groups read, with a debug note when the reading stopped early.
 QList<ListGroup> parse(const QByteArray &xml);
-// A missing or unreadable file gives no groups.
+// The same for a file. A missing or unreadable file gives no groups.
 QList<ListGroup> read(const QString &fileName);
+// Why a received list file may not replace the current one (unreadable,
+// too large, not a well-formed list up to its end, or beyond a bound), or
+// an empty string when it may.
+QString refusal(const QString &fileName);
 
 } // namespace ListReader

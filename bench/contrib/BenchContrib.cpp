@@ -1,7 +1,9 @@
 // Time to turn a pasted book of about 2 MB with 1,000 sections into stored
 // rows in a seeded library on disk: parsing, then storing in one transaction
 // (median of several runs, each on a fresh library), and for comparison the
-// same statements run one by one in autocommit mode (one run).
+// same statements run one by one in autocommit mode (one run). Then a book
+// of 50,000 short sections, where any work per section that grows with the
+// sections already stored shows (target: at most 2 s to store).
 //
 //   bench_contrib [folder]     the libraries are made below `folder`
 //                              (default: the current directory)
@@ -25,8 +27,10 @@ namespace {
 const int runs = 5;
 const int sectionCount = 1000;
 const int targetChars = 2 * 1024 * 1024;
+const int manySections = 50000;
+const int manyRuns = 3;
 
-QString pastedBook()
+QString pastedBook(int sectionCount, int targetChars)
 {
     const QString line = QString::fromUtf8("در این بخش از کتاب سخن از 'راه' و \"روش\" است، ");
     const int sectionChars = targetChars / sectionCount;
@@ -87,7 +91,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const QString pasted = pastedBook();
+    const QString pasted = pastedBook(sectionCount, targetChars);
     BookText book;
     const double parseMs = medianMs(runs, [&] { book = BookText::parse(pasted); });
     std::printf("pasted text: %lld characters, %lld bytes as UTF-8, %lld sections\n",
@@ -110,5 +114,17 @@ int main(int argc, char **argv)
 
     const double looseMs = medianMs(1, [&] { storeWithoutTransaction(libraries.at(runs).get(), book); });
     std::printf("store, statement by statement: %8.1f ms (one run, each statement committed alone)\n", looseMs);
+
+    const BookText many = BookText::parse(pastedBook(manySections, manySections * 200));
+    std::vector<std::unique_ptr<DBConnection>> manyLibraries;
+    for (int i = 0; i < manyRuns; ++i)
+        manyLibraries.push_back(freshLibrary(dir.path(), runs + 1 + i));
+    run = 0;
+    const double manyMs = medianMs(manyRuns, [&] {
+        const BookStore::Result result = BookStore::store(manyLibraries.at(run++).get(), Utility(), many);
+        allStored = allStored && result.stored;
+    });
+    std::printf("store, %lld sections:        %8.1f ms (median of %d, fresh seeded library each; target 2000 ms)%s\n",
+                static_cast<long long>(many.sections.size()), manyMs, manyRuns, allStored ? "" : "  FAILED");
     return allStored ? 0 : 1;
 }

@@ -134,6 +134,9 @@ private slots:
     void longNameOpensCut();
     void hostileTexts_data();
     void hostileTexts();
+    void boundedRichText_data();
+    void boundedRichText();
+    void deepAboutText();
     void ownResourcesLoad_data();
     void ownResourcesLoad();
     void linkClicks_data();
@@ -584,6 +587,72 @@ void TestMainWindow::hostileTexts_data()
 
 // Stored texts that name files, devices or addresses: the pane reads and
 // fetches none of them, answers at once and still shows the text.
+// Markup the panes would take minutes to lay out is shown as its plain text;
+// markup within the bounds keeps its formatting.
+void TestMainWindow::boundedRichText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("rich");
+    QTest::addColumn<QString>("shown");
+    const auto nested = [](const QString &tag, int depth, const QString &inner) {
+        return QString("<%1>").arg(tag).repeated(depth) + inner + QString("</%1>").arg(tag).repeated(depth);
+    };
+    QTest::newRow("shallow markup") << "<p><b>bold</b> word</p>" << true << "bold word";
+    QTest::newRow("nested to the bound") << nested("span", ReadingPane::MaxNesting - 1, "<b>inner</b>") << true
+                                         << "inner";
+    QTest::newRow("nested past the bound")
+        << nested("span", ReadingPane::MaxNesting, "<b>inner</b>") << false << "inner";
+    QTest::newRow("deeply nested") << nested("div", 20000, "inner") << false << "inner";
+    QTest::newRow("deeply nested, never closed") << QString("<font>").repeated(200000) + "inner" << false << "inner";
+    QTest::newRow("many elements") << "<p>" + QString("<b>x</b>").repeated(ReadingPane::MaxElements) + "</p>" << false
+                                   << QString("x").repeated(ReadingPane::MaxElements);
+    QTest::newRow("elements to the bound") << "<p>" + QString("<b>x</b>").repeated(ReadingPane::MaxElements - 1)
+            + "</p>" << true << QString("x").repeated(ReadingPane::MaxElements - 1);
+    QTest::newRow("paragraphs and breaks do not nest")
+        << "<p>one<br>two" + QString("<p>p").repeated(500) << true << "one\ntwo" + QString("\np").repeated(500);
+    QTest::newRow("flattened text keeps its letters")
+        << nested("i", 1000, "&lt;a&gt; &amp; &#1587;&#x644; a < b<br/>line <!-- note --> end") << false
+        << QString::fromUtf8("<a> & سل a < b\nline end");
+    QTest::newRow("flattened text drops style and script")
+        << nested("i", 1000, "<style>p{}</style>seen<script>x()</script>") << false << "seen";
+}
+
+void TestMainWindow::boundedRichText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, rich);
+    QFETCH(QString, shown);
+    ReadingPane pane;
+    pane.resize(400, 300);
+    pane.setText(text);
+    // Laid out as the pane on screen would be.
+    pane.document()->setTextWidth(380);
+    QCOMPARE(pane.toPlainText(), shown);
+    // Plain text carries no character formats: nothing bold in it.
+    bool bold = false;
+    for (QTextBlock block = pane.document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            bold = bold || it.fragment().charFormat().fontWeight() >= QFont::Bold;
+    }
+    QCOMPARE(bold, rich && text.contains("<b>"));
+}
+
+// The about text is shown while the window is built: deep markup in a
+// received library must not hang every start.
+void TestMainWindow::deepAboutText()
+{
+    WorkingDir dir;
+    {
+        seedLibrary("db");
+        DBConnection db("db");
+        const QString deep = QString("<div>").repeated(20000) + "about" + QString("</div>").repeated(20000);
+        QVERIFY(db.run("UPDATE table1Value SET Text = " + DBConnection::quote(deep) + " WHERE idText = '522442373';"));
+    }
+    MainWindow window;
+    QCOMPARE(window.ui->textBrowser->toPlainText(), QStringLiteral("about"));
+    QVERIFY(window.db->errors.isEmpty());
+}
+
 void TestMainWindow::hostileTexts()
 {
     QFETCH(QString, paneName);

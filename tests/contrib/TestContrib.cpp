@@ -2,6 +2,8 @@
 #include "contrib/AddPic.h"
 #include "contrib/BookStore.h"
 #include "contrib/BookText.h"
+#include "contrib/BookTextEdit.h"
+#include "contrib/FormText.h"
 #include "contrib/UserEntryRecord.h"
 #include "contrib/addItem.h"
 #include "resources/AppFonts.h"
@@ -17,11 +19,13 @@
 #include "ui_MainWindow.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -177,6 +181,12 @@ private slots:
     void failedEntryKeepsTexts_data();
     void failedEntryKeepsTexts();
     void weblogListedAndOpened();
+    void unstorableCharacters_data();
+    void unstorableCharacters();
+    void cutFieldIsTold();
+    void longLineIsHeld_data();
+    void longLineIsHeld();
+    void longLineBookStored();
     void pictureListedAndDownloaded();
 };
 
@@ -923,6 +933,165 @@ void TestContrib::failedEntryKeepsTexts()
 
 // The stored weblog is listed in the user group of the weblog list, and a
 // click on it hands its address to the desktop's opener.
+// NULs and lone surrogate halves are taken out of a book or an entry before
+// it is stored, and the user is told; the form stays open with the cleaned text.
+void TestContrib::unstorableCharacters_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    const QChar nul(0);
+    const QString pair = QString::fromUtf8("\xF0\x9F\x93\x96"); // a character outside the basic plane
+    QTest::newRow("clean") << QString::fromUtf8("کتاب\n<s>بخش\nمتن") << QString::fromUtf8("کتاب\n<s>بخش\nمتن");
+    QTest::newRow("a NUL") << QString("book") + nul + "\n<s>one\ntext"
+                           << "book\n<s>one\ntext";
+    QTest::newRow("NULs only") << QString(3, nul) << "";
+    QTest::newRow("a lone high half") << "a" + QString(QChar(0xd83d)) + "b"
+                                      << "ab";
+    QTest::newRow("a lone low half at the end") << "ab" + QString(QChar(0xdcd6)) << "ab";
+    QTest::newRow("halves the wrong way round") << "a" + pair.right(1) + pair.left(1) << "a";
+    QTest::newRow("a whole pair") << "a" + pair + "b"
+                                  << "a" + pair + "b";
+}
+
+void TestContrib::unstorableCharacters()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QCOMPARE(FormText::storable(typed), stored);
+    const bool told = stored != typed;
+
+    addItem book;
+    book.show();
+    book.plainTextEdit->setBookText(typed);
+    {
+        ModalAnswerer answer;
+        if (told)
+            answer.press(QMessageBox::Ok, FormText::RemovedTitle, FormText::RemovedNote);
+        book.pushButton->click();
+    }
+    QCOMPARE(book.result(), told ? int(QDialog::Rejected) : int(QDialog::Accepted));
+    QCOMPARE(book.plainTextEdit->bookText(), stored);
+    if (told) {
+        book.pushButton->click();
+        QCOMPARE(book.result(), int(QDialog::Accepted));
+    }
+
+    // The single-line fields of a weblog or picture hold no line breaks.
+    const QString oneLine = QString(typed).replace('\n', ' ');
+    AddPic entry;
+    entry.show();
+    entry.lineEdit->setText(oneLine);
+    entry.lineEdit_3->setText("http://127.0.0.1/" + oneLine);
+    {
+        ModalAnswerer answer;
+        if (told)
+            answer.press(QMessageBox::Ok, FormText::RemovedTitle, FormText::RemovedNote);
+        entry.pushButton->click();
+    }
+    QCOMPARE(entry.result(), told ? int(QDialog::Rejected) : int(QDialog::Accepted));
+    QCOMPARE(entry.lineEdit->text(), QString(stored).replace('\n', ' '));
+    QCOMPARE(entry.lineEdit_3->text(), "http://127.0.0.1/" + QString(stored).replace('\n', ' '));
+}
+
+// A field cut at its longest text says so.
+void TestContrib::cutFieldIsTold()
+{
+    AddPic form;
+    form.show();
+    const int most = form.lineEdit_3->maxLength();
+    QApplication::clipboard()->setText("http://127.0.0.1/" + QString(most, 'a'));
+    {
+        ModalAnswerer answer;
+        answer.press(
+            QMessageBox::Ok, FormText::RemovedTitle,
+            QStringLiteral(
+                "این خانه بیش از %1 نویسه نمی‌گیرد و بقیه متن بریده شد.")
+                .arg(most));
+        form.lineEdit_3->setFocus();
+        form.lineEdit_3->paste();
+    }
+    QCOMPARE(form.lineEdit_3->text().size(), most);
+    // A paste that fits says nothing (an unexpected box fails the test).
+    ModalAnswerer none;
+    QApplication::clipboard()->setText("short");
+    form.lineEdit->paste();
+    QCOMPARE(form.lineEdit->text(), QStringLiteral("short"));
+}
+
+// A paste with a line too long to lay out is held whole and shown cut; a
+// paste of markup is taken as plain text.
+void TestContrib::longLineIsHeld_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<bool>("held");
+    const QString line = QString::fromUtf8("سطر ").repeated(BookTextEdit::MaxLaidOutLine / 4);
+    QTest::newRow("a long line") << ""
+                                 << "book\n<s>one\n" + line + "x" << true;
+    QTest::newRow("a megabyte on one line") << "" << QString::fromUtf8("متن ").repeated(262144) << true;
+    QTest::newRow("into typed text") << "book\n<s>one\n" << line + line << true;
+    QTest::newRow("a line at the bound") << ""
+                                         << "book\n<s>one\n" + line << false;
+    QTest::newRow("many short lines") << "" << QString("short line\n").repeated(20000) << false;
+}
+
+void TestContrib::longLineIsHeld()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, pasted);
+    QFETCH(bool, held);
+    addItem form;
+    form.show();
+    form.plainTextEdit->setBookText(before);
+    form.plainTextEdit->moveCursor(QTextCursor::End);
+    auto *mime = new QMimeData;
+    mime->setText(pasted);
+    mime->setHtml("<b>" + pasted.left(100) + "</b>");
+    QApplication::clipboard()->setMimeData(mime);
+    form.plainTextEdit->paste();
+
+    QCOMPARE(form.plainTextEdit->holdsText(), held);
+    QCOMPARE(form.plainTextEdit->isReadOnly(), held);
+    QCOMPARE(form.plainTextEdit->bookText(), before + pasted);
+    qsizetype longestShown = 0;
+    bool bold = false;
+    for (QTextBlock block = form.plainTextEdit->document()->begin(); block.isValid(); block = block.next()) {
+        longestShown = std::max<qsizetype>(longestShown, block.length());
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            bold = bold || it.fragment().charFormat().fontWeight() >= QFont::Bold;
+    }
+    QVERIFY(longestShown <= BookTextEdit::MaxLaidOutLine + 1);
+    QVERIFY(!bold);
+    if (held) {
+        QVERIFY(longestShown < 1000);
+        // Held, the box takes no further paste or typing.
+        form.plainTextEdit->paste();
+        QTest::keyClicks(form.plainTextEdit, "typed");
+        QCOMPARE(form.plainTextEdit->bookText(), before + pasted);
+    }
+}
+
+// The held text is what is stored, whole.
+void TestContrib::longLineBookStored()
+{
+    WorkingDir dir;
+    MainWindow window;
+    const QString line = QString::fromUtf8("متن ").repeated(262144);
+    ModalAnswerer script;
+    script
+        .handle<addItem>([&](addItem *form) {
+            form->plainTextEdit->setBookText("long book\n<s>one\n" + line);
+            form->pushButton->click();
+        })
+        .press(QMessageBox::Ok, successTitle, successText);
+    window.ui->pushButtonAdd->click();
+    QVERIFY(script.done());
+    QCOMPARE(column(window.db,
+                    "SELECT Text FROM table1Value v JOIN table1 t ON t.id = v.idText"
+                    " WHERE t.Parent_ID = (SELECT id FROM table1 WHERE Parent_ID = 12);"),
+             QStringList{line.trimmed()});
+}
+
 void TestContrib::weblogListedAndOpened()
 {
     WorkingDir dir;

@@ -235,7 +235,8 @@ void TestOnline::hostileLists_data()
     for (int i = 0; i < 100000; ++i)
         deep += "<a>";
     deep += "<root Name=\"deep\"/>";
-    QTest::newRow("deep nesting") << deep << 1 << 0;
+    // Read only as deep as the bound: the group lies beyond it.
+    QTest::newRow("deep nesting") << deep << 0 << 0;
 
     QTest::newRow("huge attribute") << (QByteArray("<x><root Name=\"G\"><Item Name=\"") + QByteArray(8 << 20, 'n')
                                         + "\"/></root></x>")
@@ -248,11 +249,12 @@ void TestOnline::hostileLists_data()
                       .arg(QStringLiteral("&%1;").arg(QChar('a' + level - 1)).repeated(10))
                       .toLatin1();
     laughs += "]><x><root Name=\"G\"><Item Name=\"&j;\"/></root></x>";
-    QTest::newRow("entity expansion") << laughs << 1 << 1;
+    // A list carries no DTD: reading stops at it.
+    QTest::newRow("entity expansion") << laughs << 0 << 0;
 
     QByteArray external = "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
                           "<x><root Name=\"G\"><Item Name=\"&e;\"/></root></x>";
-    QTest::newRow("external entity") << external << 1 << 1;
+    QTest::newRow("external entity") << external << 0 << 0;
 
     QByteArray million = "<x><root Name=\"G\">";
     million.reserve(20 << 20);
@@ -269,13 +271,13 @@ void TestOnline::hostileLists()
     QFETCH(int, maxEntries);
     const QList<ListGroup> read = ListReader::parse(xml);
     QCOMPARE(read.size(), groups);
-    QVERIFY(read.first().entries.size() <= maxEntries);
-    for (const ListEntry &entry : read.first().entries) {
+    for (const ListEntry &entry : read.value(0).entries) {
         // No local file is read into a caption ("root:" opens /etc/passwd),
         // and no entity grows one beyond what the file itself holds.
         QVERIFY(!entry.name.contains(QLatin1String("root:")));
         QVERIFY(entry.name.size() <= xml.size());
     }
+    QVERIFY(read.value(0).entries.size() <= maxEntries);
 }
 
 // --- the offered rule -------------------------------------------------------
