@@ -8,7 +8,6 @@
 #include "store/Transaction.h"
 #include "store/Utility.h"
 
-#include <QCryptographicHash>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -78,24 +77,25 @@ void bindRow(Statement &insert, const Row &row)
 
 // A digest of one row's values as the engine holds them, NULLs apart from
 // empty texts, so that a text written can be compared with the one read back
-// without keeping it.
+// without keeping it. The values are the user's own, not chosen against it:
+// a fast hash with this run's seed tells a changed row apart.
 class RowDigest
 {
 public:
     void add(const QByteArray &value, bool isNull)
     {
         const qint64 size = isNull ? -1 : value.size();
-        hash.addData(QByteArrayView(reinterpret_cast<const char *>(&size), sizeof size));
-        hash.addData(value);
+        digest = qHashMulti(QHashSeed::globalSeed(), digest, size,
+                            qHash(QByteArrayView(value), QHashSeed::globalSeed()));
     }
     void add(const QString &value, bool isNull) { add(value.toUtf8(), isNull); }
-    QByteArray result() const { return hash.result(); }
+    size_t result() const { return digest; }
 
 private:
-    QCryptographicHash hash{QCryptographicHash::Sha1};
+    size_t digest = 0;
 };
 
-QByteArray digestOf(const Statement &read, int columnCount)
+size_t digestOf(const Statement &read, int columnCount)
 {
     RowDigest digest;
     for (int c = 0; c < columnCount; ++c)
@@ -219,6 +219,10 @@ bool ContributionMerge::run()
 {
     LibraryCheck::defend(previous->handle);
     LibraryCheck::defend(library->handle);
+    // The texts are read from one file and written to the other, then read
+    // back: pages kept in memory save the engine most of its reads.
+    for (DBConnection *db : {previous, library})
+        db->run(QStringLiteral("PRAGMA cache_size = -65536;"));
     Transaction transaction(library);
     if (!transaction.began())
         return fail(library, QStringLiteral("cannot start a transaction"));
@@ -500,7 +504,7 @@ bool ContributionMerge::verify(const Read &read, const Plan &plan)
     for (const auto &[rowId, digest] : std::as_const(writtenTexts)) {
         texts.bind(1, QString::number(rowId));
         const bool found = texts.next();
-        const QByteArray back = digestOf(texts, textColumns.size());
+        const size_t back = digestOf(texts, textColumns.size());
         texts.reset();
         if (!found || back != digest) {
             problem = kept;

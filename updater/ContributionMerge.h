@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -72,5 +71,5 @@ private:
     // What was written where, for the reading back: the tree rows by their
     // place in the plan, the texts and records by a digest of their values.
     QList<QPair<qint64, int>> writtenTree;
-    QList<QPair<qint64, QByteArray>> writtenTexts;
+    QList<QPair<qint64, size_t>> writtenTexts;
 };
