@@ -13,7 +13,6 @@
 #include "store/DisplayText.h"
 #include "store/FileReplace.h"
 #include "store/LibraryCheck.h"
-#include "store/LibraryHandOver.h"
 #include "store/ListReader.h"
 #include "store/TableCodes.h"
 #include "store/WorkingFiles.h"
@@ -290,21 +289,16 @@ void MainWindow::on_pushButtonDownPic_clicked()
         if (!refusal.isEmpty()) {
             qDebug() << "not downloaded:" << address << "file name" << name << refusal;
         } else {
-            const QString fileName = OfferedRule::targetPath(kind, name);
+            QString fileName = OfferedRule::targetPath(kind, name);
+            // The library stays the user's own: a received one waits beside
+            // it until the updater has merged the user's books into it.
+            if (kind == QLatin1String("data") && QDir::cleanPath(fileName) == QDir::cleanPath(dbFileName))
+                fileName = WorkingFiles::receivedLibrary(dbFileName);
             qDebug() << "downloading" << address << "into" << fileName;
             QDir().mkpath(QFileInfo(fileName).path());
             downloader->acceptReceived = nullptr;
-            if (kind == QLatin1String("data")) {
-                const bool replacesLibrary = QDir::cleanPath(fileName) == QDir::cleanPath(dbFileName);
-                downloader->acceptReceived = [this, replacesLibrary](const QString &path) {
-                    const QString unusable = LibraryCheck::refusal(path);
-                    if (!unusable.isEmpty() || !replacesLibrary)
-                        return unusable;
-                    // What the user stored stays on disk until the updater
-                    // has merged it into the new library.
-                    return LibraryHandOver::keepForUpdater(dbFileName);
-                };
-            }
+            if (kind == QLatin1String("data"))
+                downloader->acceptReceived = [](const QString &path) { return LibraryCheck::refusal(path); };
             downloader->fetchFile(address, fileName);
             if (downloader->downloadOk) {
                 if (kind == QLatin1String("pic"))

@@ -26,11 +26,9 @@ QString firstValue(sqlite3 *handle, const QString &sql, QString *error)
     return value;
 }
 
-} // namespace
+enum class Triggers { Refused, Allowed };
 
-namespace LibraryCheck {
-
-QString refusal(const QString &path)
+QString check(const QString &path, Triggers triggers)
 {
     const QString notLibrary = QStringLiteral("the received file is not a readable library");
     sqlite3 *handle = nullptr;
@@ -38,13 +36,25 @@ QString refusal(const QString &path)
         sqlite3_close(handle);
         return notLibrary;
     }
+    LibraryCheck::defend(handle);
     QString error;
     QString reason;
+    const QString tree = TableCodes::TreeTable;
+    const QString text = tree + TableCodes::TextTableSuffix;
     if (firstValue(handle, QStringLiteral("PRAGMA integrity_check;"), &error) != QLatin1String("ok")) {
         reason = notLibrary;
+    } else if (firstValue(handle,
+                          QLatin1String("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('") + tree
+                              + QLatin1String("', '") + text + QLatin1String("');"),
+                          &error)
+               != QLatin1String("2")) {
+        reason = notLibrary + QLatin1String(" (its two tables are not both tables)");
+    } else if (triggers == Triggers::Refused
+               && firstValue(handle, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'trigger';"),
+                             &error)
+                   != QLatin1String("0")) {
+        reason = notLibrary + QLatin1String(" (it holds triggers)");
     } else {
-        const QString tree = TableCodes::TreeTable;
-        const QString text = tree + TableCodes::TextTableSuffix;
         // The columns the program reads, so that a library of another shape
         // is refused here rather than shown empty.
         const QString queries[] = {QLatin1String("SELECT id, Name, Parent_ID, Type, ordering, BookId FROM ") + tree
@@ -53,14 +63,39 @@ QString refusal(const QString &path)
                                        + QLatin1String(" LIMIT 1;")};
         for (const QString &query : queries) {
             firstValue(handle, query, &error);
-            if (!error.isEmpty()) {
-                reason = notLibrary + QLatin1String(" (") + error + QLatin1Char(')');
+            if (!error.isEmpty())
                 break;
-            }
         }
     }
+    if (reason.isEmpty() && !error.isEmpty())
+        reason = notLibrary + QLatin1String(" (") + error + QLatin1Char(')');
     sqlite3_close(handle);
     return reason;
+}
+
+} // namespace
+
+namespace LibraryCheck {
+
+QString refusal(const QString &path)
+{
+    return check(path, Triggers::Refused);
+}
+
+QString unreadable(const QString &path)
+{
+    return check(path, Triggers::Allowed);
+}
+
+void defend(sqlite3 *handle)
+{
+    if (!handle)
+        return;
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_exec(handle, "PRAGMA trusted_schema = OFF;", nullptr, nullptr, nullptr);
 }
 
 } // namespace LibraryCheck

@@ -23,19 +23,6 @@ bool sameFile(const QString &one, const QString &other)
 
 namespace LibraryHandOver {
 
-QString keepForUpdater(const QString &library)
-{
-    if (!QFileInfo::exists(library))
-        return QString();
-    const QString previous = WorkingFiles::previousLibrary(library);
-    if (QFileInfo::exists(previous)
-        && !FileReplace::replace(previous, FileReplace::unusedDatedName(previous + QLatin1Char('-'))))
-        return QStringLiteral("the library kept as %1 could not be set aside").arg(previous);
-    if (!QFile::copy(library, previous))
-        return QStringLiteral("the current library could not be kept as %1").arg(previous);
-    return QString();
-}
-
 QString passDigest(const QString &received, const QString &expected)
 {
     const QString digest = FileDigest::sha256(received);
@@ -71,8 +58,18 @@ TakenBack takeBack()
     using WorkingFiles::Received;
     TakenBack result;
     if (QFileInfo::exists(Received) && !sameFile(Library, Received)) {
-        result.earlierReceivedKeptAs = FileReplace::unusedDatedName(WorkingFiles::RejectedPrefix);
-        FileReplace::replace(Received, result.earlierReceivedKeptAs);
+        // Two received libraries: the one in "db" came by the earlier version
+        // and the program may have run on it, the other one by this version or
+        // by an updater run that never merged it. The newer one is used.
+        const bool libraryIsNewer = QFileInfo(Library).isFile()
+            && QFileInfo(Library).lastModified() > QFileInfo(Received).lastModified();
+        if (libraryIsNewer) {
+            result.earlierReceivedKeptAs = FileReplace::unusedDatedName(WorkingFiles::RejectedPrefix);
+            FileReplace::replace(Received, result.earlierReceivedKeptAs);
+        } else if (QFileInfo(Library).isFile()) {
+            result.ranOnKeptAs = FileReplace::unusedDatedName(WorkingFiles::BackupPrefix);
+            FileReplace::replace(Library, result.ranOnKeptAs);
+        }
     }
     // Only the received file itself can already have this name here.
     result.kept = QFileInfo::exists(Received);

@@ -2,20 +2,16 @@
 
 #include <QString>
 
-// A received library reaches the user in two halves. The program, before
-// the received file replaces the library, keeps the user's library as
-// WorkingFiles::previousLibrary(); the updater, once the program has ended,
-// gives the received file its own name and puts the user's library back,
-// so that the user's library is there whatever happens to the merge.
+// A received library reaches the user in two halves. The program stores the
+// received file as WorkingFiles::receivedLibrary() and leaves the user's
+// library where it is; the updater, once the program has ended, merges the
+// user's contributions into a copy of the received file and only then puts
+// that copy in place of the library.
+//
+// An earlier version of the program let the received file replace the
+// library and kept the user's library as WorkingFiles::previousLibrary().
+// The updater's half below turns such a folder into the current form first.
 namespace LibraryHandOver {
-
-// The program's half, for a received file that is a library and is about
-// to replace `library`: keeps `library` as its previous library. A kept one
-// of an update the updater never finished is set aside under a dated name,
-// not deleted: it may hold contributions of its own. Nothing is kept when
-// `library` does not exist. Why the received file may not replace it, or
-// empty when it may.
-QString keepForUpdater(const QString &library);
 
 // The program's half, too, for the received file `received` before it is
 // placed: it must have the digest `expected` when the list gave one (empty
@@ -35,6 +31,10 @@ struct TakenBack
 {
     // An earlier received library that was never merged, kept under this name.
     QString earlierReceivedKeptAs;
+    // The received library that the program ran on as if it were the user's,
+    // kept whole under this name because a newer one arrived after it: the
+    // user may have stored books in it meanwhile.
+    QString ranOnKeptAs;
     // The received file is WorkingFiles::Received now.
     bool kept = false;
     // No received library in WorkingFiles::Library to keep.
@@ -48,7 +48,9 @@ struct TakenBack
 
 // The updater's half, when WorkingFiles::Previous exists: the received file
 // becomes WorkingFiles::Received and the previous library goes back to
-// WorkingFiles::Library. Every step is a link or a rename.
+// WorkingFiles::Library. Of two received libraries, the newer is kept as
+// WorkingFiles::Received and the other is set aside under a dated name.
+// Every step is a link or a rename.
 TakenBack takeBack();
 
 } // namespace LibraryHandOver

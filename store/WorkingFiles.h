@@ -8,19 +8,26 @@
 // one of them are refused by these names.
 namespace WorkingFiles {
 
-// The library the program reads and writes.
+// The library the program reads and writes. It stays the user's own
+// library until the updater has merged a received one into a copy of it.
 inline const QString Library = QStringLiteral("db");
-// The name the library is kept under from the download of a received one
-// until the updater has merged the user's contributions into it.
+// A received library is stored under this name beside `library`, and only
+// the updater puts it (merged) in place of `library`.
+inline QString receivedLibrary(const QString &library)
+{
+    return library + QLatin1String(".received");
+}
+inline const QString Received = receivedLibrary(Library);
+// Where an earlier version of the program kept the user's library once a
+// received one had replaced it; the updater still finishes such an update.
 inline QString previousLibrary(const QString &library)
 {
     return library + QLatin1String(".previous");
 }
 inline const QString Previous = previousLibrary(Library);
-// The updater's own forms of the library: the received file once the user's
-// library is back, the copy being merged, the merged and checked copy, and
-// the dated names of the libraries it replaced or did not use.
-inline const QString Received = QStringLiteral("db.received");
+// The updater's own forms of the library: the copy being merged, the merged
+// and checked copy, and the dated names of the libraries it replaced or did
+// not use.
 inline const QString Merging = QStringLiteral("db.merging");
 inline const QString Merged = QStringLiteral("db.merged");
 inline const QString BackupPrefix = QStringLiteral("db.backup-");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 class DBConnection;
@@ -17,6 +19,12 @@ class Utility;
 // something else gets a fresh id, and so does everything below it; a
 // child keeps its distance to its parent where that id is free, so a
 // book's sections stay the consecutive ids after the book's.
+//
+// Only what the user made belongs below the user-books node: rows the
+// received library places there, and which the user's library does not hold
+// there, are moved to the top level. A received library with triggers is
+// refused, both connections are opened as for a file from outside, and every
+// carried row is read back and compared with what was written.
 class ContributionMerge
 {
 public:
@@ -27,6 +35,10 @@ public:
     bool run();
 
     QString problem;
+    // The failure came from the machine (a full disk, an I/O error, a lock),
+    // not from the received library: the merge may succeed another time.
+    bool retryLater = false;
+    int movedRows = 0;
     int carriedRows = 0;
     int renumberedRows = 0;
     int heldRows = 0;
@@ -42,14 +54,22 @@ private:
     bool carry();
     bool readPrevious(Read &read);
     bool readReceived(Read &read);
+    bool moveServerRows(const Read &read);
     // Decides every carried tree row's id before anything is written.
     Plan planIds(Read &read);
     bool writeTree(const Plan &plan);
     bool writeTexts(const Read &read, const Plan &plan);
     bool writeRecords(const Read &read);
-    bool verify(const Read &read);
+    bool verify(const Read &read, const Plan &plan);
+    // Records a failure on `db` as the merge's problem: `code` is the
+    // engine's result, or -1 for that of the connection's last call.
+    bool fail(DBConnection *db, const QString &what, int code = -1);
 
     DBConnection *previous;
     DBConnection *library;
     const Utility &utility;
+    // What was written where, for the reading back: the tree rows by their
+    // place in the plan, the texts and records by a digest of their values.
+    QList<QPair<qint64, int>> writtenTree;
+    QList<QPair<qint64, size_t>> writtenTexts;
 };

@@ -59,7 +59,7 @@ LibraryUpdate::Outcome LibraryUpdate::start()
     if (QFileInfo::exists(Previous))
         return receive();
     if (QFileInfo::exists(Received)) {
-        log.write(QStringLiteral("carrying on with the update received earlier (%1)").arg(Received));
+        log.write(QStringLiteral("a received library waits to be merged (%1)").arg(Received));
         return merge();
     }
     removeScratch();
@@ -93,6 +93,9 @@ LibraryUpdate::Outcome LibraryUpdate::receive()
 {
     log.write(QStringLiteral("a library update was received"));
     const LibraryHandOver::TakenBack taken = LibraryHandOver::takeBack();
+    if (!taken.ranOnKeptAs.isEmpty())
+        log.write(QStringLiteral("a newer library was received since; the one the program ran on is kept as %1")
+                      .arg(taken.ranOnKeptAs));
     if (!taken.earlierReceivedKeptAs.isEmpty())
         log.write(QStringLiteral("an earlier received library that was never merged is kept as %1")
                       .arg(taken.earlierReceivedKeptAs));
@@ -133,7 +136,7 @@ LibraryUpdate::Outcome LibraryUpdate::merge()
     }
     log.write(QStringLiteral("the received library passed its check"));
 
-    const QString ownProblem = LibraryCheck::refusal(Library);
+    const QString ownProblem = LibraryCheck::unreadable(Library);
     if (!ownProblem.isEmpty()) {
         log.write(QStringLiteral("your library cannot be read (%1); nothing is carried over").arg(ownProblem));
         if (!FileReplace::replace(Merging, Merged))
@@ -142,6 +145,7 @@ LibraryUpdate::Outcome LibraryUpdate::merge()
     }
 
     bool merged;
+    bool retryLater;
     QString mergeProblem;
     {
         DBConnection own(Library);
@@ -149,9 +153,16 @@ LibraryUpdate::Outcome LibraryUpdate::merge()
         // A received file in WAL mode would keep the merge in a side file
         // that the renames below leave behind.
         library.run(QStringLiteral("PRAGMA journal_mode = DELETE;"));
+        if (beforeMerge)
+            beforeMerge(library);
         ContributionMerge contributions(&own, &library, utility);
         merged = contributions.run();
+        retryLater = contributions.retryLater;
         mergeProblem = contributions.problem;
+        if (merged && contributions.movedRows > 0)
+            log.write(QStringLiteral("moved %1 rows that the received library placed under your books to the top "
+                                     "level: only your own books belong there")
+                          .arg(contributions.movedRows));
         if (merged)
             log.write(QStringLiteral("carried over %1 tree rows (%2 under a fresh id), %3 texts and %4 user records; "
                                      "%5 rows and %6 records were already in the new library")
@@ -161,6 +172,13 @@ LibraryUpdate::Outcome LibraryUpdate::merge()
                           .arg(contributions.carriedRecords)
                           .arg(contributions.heldRows)
                           .arg(contributions.heldRecords));
+    }
+    if (!merged && retryLater) {
+        removeScratch();
+        log.write(QStringLiteral("your contributions could not be carried over (%1); the update stays unfinished "
+                                 "and the next start of the updater tries again")
+                      .arg(mergeProblem));
+        return Outcome::Failed;
     }
     if (!merged) {
         removeScratch();

@@ -2,22 +2,31 @@
 
 #include <QString>
 
+#include <functional>
+
+class DBConnection;
+
 class UpdateLog;
 class Utility;
 
 // Finishes a received library update in the working directory.
 //
-// The program leaves the received library as "db" and the one it replaced
-// as "db.previous". First the received file gets the name "db.received"
-// and the user's library goes back to "db", so that whatever happens next
-// the program finds the user's own library there. The received file is
+// The program stores a received library as "db.received" and leaves the
+// user's library as "db". (An earlier version let the received file replace
+// "db" and kept the user's library as "db.previous"; then the received file
+// first gets the name "db.received" and the user's library goes back to
+// "db", so that whatever happens next the program finds the user's own
+// library there.) The received file is
 // checked on a copy ("db.merging"), the user's contributions are merged
 // into that copy in one transaction, and the committed and checked copy
 // becomes "db.merged". Then "db" gets a second name, a dated backup, and
 // "db.merged" replaces it. Every step is a link or a rename: a kill at any
 // moment leaves "db" whole, and the next run carries on from the files it
-// finds ("db.previous", "db.received", "db.merged"). The names are those
-// of WorkingFiles; the first step is LibraryHandOver's updater half.
+// finds ("db.previous", "db.received", "db.merged"). A merge that fails for
+// want of disk space or through an I/O error leaves "db.received" for the
+// next run; only a received file that is no usable library is set aside.
+// The names are those of WorkingFiles; the first step is LibraryHandOver's
+// updater half.
 class LibraryUpdate
 {
 public:
@@ -26,6 +35,10 @@ public:
     LibraryUpdate(UpdateLog &log, const Utility &utility);
 
     Outcome run();
+
+    // Called with the connection to the copy about to be merged into, so
+    // that a test can make the disk fill up during the merge.
+    std::function<void(DBConnection &merging)> beforeMerge;
 
 private:
     Outcome start();

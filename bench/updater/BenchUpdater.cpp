@@ -99,8 +99,8 @@ int main(int argc, char *argv[])
             // The file set-up is part of each run but small next to the work.
             for (const QString &name : QDir().entryList({"db*"}, QDir::Files))
                 QFile::remove(name);
-            QFile::copy("received.template", WorkingFiles::Library);
-            QFile::copy("previous.template", WorkingFiles::Previous);
+            QFile::copy("previous.template", WorkingFiles::Library);
+            QFile::copy("received.template", WorkingFiles::Received);
             UpdateLog log("bench.log");
             Utility utility;
             LibraryUpdate(log, utility).run();

@@ -1052,15 +1052,12 @@ void TestOnline::dataEntryNotALibrary()
         MainWindow window;
         window.ui->treeWidgetUpdate->topLevelItem(0)->child(0)->setCheckState(0, Qt::Checked);
         ModalAnswerer boxes;
-        boxes
-            .press(QMessageBox::Yes, "HTTP",
-                   "There already exists a file called db in the current directory. Overwrite?")
-            .pressStarting(QMessageBox::Ok, "HTTP", "Download failed: the received file is not a readable library");
+        boxes.pressStarting(QMessageBox::Ok, "HTTP", "Download failed: the received file is not a readable library");
         window.ui->pushButtonDownPic->click();
-        QCOMPARE(boxes.seen().size(), 2);
-        QVERIFY(boxes.lines().at(0).contains("Overwrite?"));
-        QVERIFY2(boxes.lines().at(1).startsWith("HTTP|Download failed: the received file is not a readable library"),
-                 qPrintable(boxes.lines().at(1)));
+        // The library itself is never overwritten, so nothing asks about it.
+        QCOMPARE(boxes.seen().size(), 1);
+        QVERIFY2(boxes.lines().at(0).startsWith("HTTP|Download failed: the received file is not a readable library"),
+                 qPrintable(boxes.lines().at(0)));
         QVERIFY(!window.updaterPending);
         QCOMPARE(readFile("db"), library);
         QVERIFY(!QFile::exists("db.previous"));
@@ -1073,16 +1070,22 @@ void TestOnline::handOver_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("served");
     QTest::addColumn<int>("exitCode");
-    // A library kept by an update whose updater never ran.
+    // A library kept by an earlier version's update whose updater never ran.
     QTest::addColumn<bool>("leftover");
+    // A received library that no updater has merged yet.
+    QTest::addColumn<bool>("waiting");
     QTest::newRow("data") << "data"
-                          << "/library" << 2 << false;
+                          << "/library" << 2 << false << false;
     QTest::newRow("app") << "app"
-                         << "/package" << 2 << false;
+                         << "/package" << 2 << false << false;
     QTest::newRow("data fetch fails") << "data"
-                                      << "/missing" << 0 << false;
+                                      << "/missing" << 0 << false << false;
     QTest::newRow("data after an unfinished update") << "data"
-                                                     << "/library" << 2 << true;
+                                                     << "/library" << 2 << true << false;
+    QTest::newRow("data while a received library waits") << "data"
+                                                         << "/library" << 2 << false << true;
+    QTest::newRow("data fetch fails while a received library waits") << "data"
+                                                                     << "/missing" << 0 << false << true;
 }
 
 void TestOnline::handOver()
@@ -1091,6 +1094,7 @@ void TestOnline::handOver()
     QFETCH(QString, served);
     QFETCH(int, exitCode);
     QFETCH(bool, leftover);
+    QFETCH(bool, waiting);
     ServedFolder server;
     const QByteArray library = largerLibrary(server.folder());
     server.put("library", library);
@@ -1103,6 +1107,9 @@ void TestOnline::handOver()
     const QByteArray older("an older library with contributions of its own");
     if (leftover)
         writeFile(dir.filePath("db.previous"), older);
+    const QByteArray waitingLibrary = largerLibrary(server.folder()) + QByteArray(4096, '\0');
+    if (waiting)
+        writeFile(dir.filePath("db.received"), waitingLibrary);
     const QString entry = kind == QLatin1String("data")
         ? item("Library", "data", "db", server.url(served), QString::number(library.size()))
         : item("Program", "app", "sorvand-3.pkg", server.url(served), "3");
@@ -1112,8 +1119,8 @@ void TestOnline::handOver()
 
     // The boxes the flow must show, answered by the driver.
     QStringList boxes;
-    if (kind == QLatin1String("data"))
-        boxes.append("Yes|HTTP|There already exists a file called db in the current directory. Overwrite?");
+    if (kind == QLatin1String("data") && waiting)
+        boxes.append("Yes|HTTP|There already exists a file called db.received in the current directory. Overwrite?");
     if (exitCode == 0)
         boxes.append("Ok|HTTP|Download failed: ");
 
@@ -1132,17 +1139,20 @@ void TestOnline::handOver()
         QTest::qWait(300);
         QVERIFY(!QFile::exists(dir.filePath("updator-ran.txt")));
     }
-    if (kind == QLatin1String("data") && exitCode == 2) {
-        QCOMPARE(readFile("db"), library);
-        QCOMPARE(readFile("db.previous"), previous);
-        const QStringList setAside = QDir(dir.path()).entryList({QStringLiteral("db.previous-*")}, QDir::Files);
-        QCOMPARE(setAside.size(), leftover ? 1 : 0);
-        if (leftover)
-            QCOMPARE(readFile(setAside.first()), older);
-    } else {
-        QCOMPARE(readFile("db"), previous);
+    // The user's library stays "db" until the updater has merged it; the
+    // received one waits beside it, and a kept one is left to the updater.
+    QCOMPARE(readFile("db"), previous);
+    if (kind == QLatin1String("data") && exitCode == 2)
+        QCOMPARE(readFile("db.received"), library);
+    else if (waiting)
+        QCOMPARE(readFile("db.received"), waitingLibrary);
+    else
+        QVERIFY(!QFile::exists("db.received"));
+    if (leftover)
+        QCOMPARE(readFile("db.previous"), older);
+    else
         QVERIFY(!QFile::exists("db.previous"));
-    }
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("db.previous-*")}, QDir::Files), QStringList());
     if (kind == QLatin1String("app"))
         QCOMPARE(readFile("sorvand-3.pkg"), QByteArray("version 3\n"));
 }

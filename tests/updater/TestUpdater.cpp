@@ -1,6 +1,7 @@
 #include "store/DBConnection.h"
 #include "store/FileLock.h"
 #include "store/LibraryCheck.h"
+#include "store/Statement.h"
 #include "store/TableCodes.h"
 #include "store/Utility.h"
 #include "store/WorkingFiles.h"
@@ -247,6 +248,12 @@ private slots:
     void heldBookGainsNewSection();
     void codesAndCyclesAreNotFollowed();
     void rowsDroppedByTheLibraryAreRefused();
+    void receivedBesideTheLibrary_data();
+    void receivedBesideTheLibrary();
+    void hostileReceivedLibrary_data();
+    void hostileReceivedLibrary();
+    void fullDiskLeavesTheUpdateUnfinished();
+    void serverRowsLeaveTheUserBooks();
 };
 
 void TestUpdater::mergesContributions_data()
@@ -977,6 +984,226 @@ void TestUpdater::rowsDroppedByTheLibraryAreRefused()
     // No transaction was left open.
     QCOMPARE(library.exec("BEGIN;", "ok"), QStringLiteral("ok"));
     library.exec("ROLLBACK;", "ok");
+}
+
+void TestUpdater::receivedBesideTheLibrary_data()
+{
+    // How the folder looks when the updater starts: the user's library is
+    // "db" and the received one waits beside it; or an earlier version's
+    // hand-over ("db" the received library, the user's kept aside) after
+    // which a newer library arrived beside it.
+    QTest::addColumn<bool>("earlierHandOver");
+    QTest::addColumn<bool>("mergedOnce");
+    QTest::newRow("received beside the library") << false << false;
+    QTest::newRow("received again after an updater gave up") << false << true;
+    QTest::newRow("earlier hand-over, newer library received") << true << false;
+}
+
+void TestUpdater::receivedBesideTheLibrary()
+{
+    QFETCH(bool, earlierHandOver);
+    QFETCH(bool, mergedOnce);
+    WorkingDir dir;
+    Installed installed;
+    const QString ownName = earlierHandOver ? WorkingFiles::Previous : WorkingFiles::Library;
+    {
+        DBConnection own(dir.filePath(ownName));
+        addLibraryContent(own);
+        addUserContributions(own);
+        QVERIFY(own.errors.isEmpty());
+    }
+    QByteArray ranOnBytes;
+    if (earlierHandOver) {
+        // The program ran on the received library and the user stored a book in it.
+        DBConnection ranOn(dir.filePath(WorkingFiles::Library));
+        addLibraryContent(ranOn);
+        addUserBook(ranOn, 1299999950, "کتاب بعدی", {{"فصل", "متن بعدی"}});
+        ranOn.exec("SELECT 1;", "ok");
+        QFile file(dir.filePath(WorkingFiles::Library));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+    if (earlierHandOver)
+        ranOnBytes = bytesOf(dir.filePath(WorkingFiles::Library));
+    if (mergedOnce) {
+        // A first received library, replaced by the second download before
+        // any updater could merge it.
+        DBConnection first(dir.filePath(WorkingFiles::Received));
+        addLibraryContent(first);
+    }
+    QFile::remove(dir.filePath(WorkingFiles::Received));
+    {
+        DBConnection received(dir.filePath(WorkingFiles::Received));
+        addReceivedContent(received);
+    }
+    const QByteArray ownBytes = bytesOf(dir.filePath(ownName));
+
+    QCOMPARE(installed.run(dir.path()), 0);
+
+    QVERIFY(LibraryCheck::refusal(dir.filePath("db")).isEmpty());
+    DBConnection db(dir.filePath("db"));
+    QCOMPARE(db.selectValue("SELECT Text FROM table1Value WHERE idText = '500000003';"), QStringLiteral("متن تازه"));
+    QCOMPARE(db.selectValue("SELECT Name FROM table1 WHERE id = " + q(number(userBook)) + " AND Parent_ID = '12';"),
+             bookName);
+    QCOMPARE(db.select("SELECT Text FROM table1Value WHERE BookId = 124;").value(0), QStringList{weblog});
+    QCOMPARE(userBookCount(dir.filePath("db")), 1);
+    QVERIFY(!QFile::exists(dir.filePath(WorkingFiles::Received)));
+    QVERIFY(!QFile::exists(dir.filePath(WorkingFiles::Previous)));
+    const QStringList backups = filesLike(dir.path(), WorkingFiles::BackupPrefix + '*');
+    QList<QByteArray> kept;
+    for (const QString &backup : backups)
+        kept << bytesOf(dir.filePath(backup));
+    QVERIFY(kept.contains(ownBytes));
+    // Never dropped: what the user stored in the library the program ran on
+    // is kept whole beside the others.
+    if (earlierHandOver) {
+        QCOMPARE(backups.size(), 2);
+        QVERIFY(kept.contains(ranOnBytes));
+        QCOMPARE(logLines(dir).filter("the one the program ran on is kept as").size(), 1);
+    } else {
+        QCOMPARE(backups.size(), 1);
+    }
+    QVERIFY(filesLike(dir.path(), WorkingFiles::RejectedPrefix + '*').isEmpty());
+    QTRY_COMPARE(installed.starts().size(), 1);
+}
+
+void TestUpdater::hostileReceivedLibrary_data()
+{
+    QTest::addColumn<QString>("sql");
+    // Refused by the check that the program and the updater share, or only
+    // when the written rows are read back.
+    QTest::addColumn<bool>("checkRefuses");
+    QTest::newRow("trigger that deletes and adds again")
+        << "CREATE TRIGGER swap AFTER INSERT ON table1 WHEN NEW.Parent_ID = 12 BEGIN DELETE FROM table1 WHERE "
+           "rowid = NEW.rowid; INSERT INTO table1 (id, Name, Parent_ID) VALUES (NEW.id + 1, 'x', 0); END;"
+        << true;
+    QTest::newRow("trigger that renames")
+        << "CREATE TRIGGER rename AFTER INSERT ON table1Value BEGIN UPDATE table1Value SET Text = 'other' WHERE "
+           "rowid = NEW.rowid; END;"
+        << true;
+    QTest::newRow("trigger on an update only")
+        << "CREATE TRIGGER later AFTER UPDATE ON table1 BEGIN SELECT 1; END;" << true;
+    QTest::newRow("view posing as the text table")
+        << "ALTER TABLE table1Value RENAME TO realValues; CREATE VIEW table1Value AS SELECT * FROM realValues;" << true;
+    QTest::newRow("text column that turns texts into numbers")
+        << "ALTER TABLE table1Value RENAME TO oldValues; CREATE TABLE table1Value (id NUMERIC, idText NUMERIC, Text "
+           "NUMERIC, Page TEXT, BookId NUMERIC); INSERT INTO table1Value SELECT * FROM oldValues; DROP TABLE "
+           "oldValues;"
+        << false;
+}
+
+void TestUpdater::hostileReceivedLibrary()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, checkRefuses);
+    WorkingDir dir;
+    Installed installed;
+    {
+        DBConnection own(dir.filePath(WorkingFiles::Library));
+        addLibraryContent(own);
+        addUserContributions(own);
+        // A number-like text stays text only in a column that keeps texts.
+        addUserBook(own, 1299999930, "اعداد", {{"شماره", "0012"}}, 2);
+        DBConnection received(dir.filePath(WorkingFiles::Received));
+        addReceivedContent(received);
+        QVERIFY(received.run(sql));
+    }
+    QCOMPARE(LibraryCheck::refusal(dir.filePath(WorkingFiles::Received)).isEmpty(), !checkRefuses);
+    QCOMPARE(LibraryCheck::unreadable(dir.filePath(WorkingFiles::Library)), QString());
+    const QByteArray ownBytes = bytesOf(dir.filePath(WorkingFiles::Library));
+    const QByteArray receivedBytes = bytesOf(dir.filePath(WorkingFiles::Received));
+
+    QCOMPARE(installed.run(dir.path()), 0);
+
+    // The user's library stays as it was, and the received file is set aside.
+    QVERIFY(bytesOf(dir.filePath("db")) == ownBytes);
+    const QStringList rejected = filesLike(dir.path(), WorkingFiles::RejectedPrefix + '*');
+    QCOMPARE(rejected.size(), 1);
+    QVERIFY(bytesOf(dir.filePath(rejected.first())) == receivedBytes);
+    QVERIFY(!QFile::exists(dir.filePath(WorkingFiles::Received)));
+    QCOMPARE(filesLike(dir.path(), "db.merg*"), QStringList());
+    const QStringList lines = logLines(dir);
+    QCOMPARE(lines.filter(QRegularExpression("carried over \\d")).size(), 0);
+    QCOMPARE(lines.filter(checkRefuses ? "failed its check" : "did not keep the rows written").size(), 1);
+    QTRY_COMPARE(installed.starts().size(), 1);
+}
+
+// A disk that fills up during the merge: SQLite's own page limit on the
+// copy makes the engine fail as it would on a full disk.
+void TestUpdater::fullDiskLeavesTheUpdateUnfinished()
+{
+    WorkingDir dir;
+    {
+        DBConnection own(WorkingFiles::Library);
+        addLibraryContent(own);
+        addManyUserBooks(own, 200);
+        DBConnection received(WorkingFiles::Received);
+        addReceivedContent(received);
+    }
+    const QByteArray ownBytes = bytesOf(WorkingFiles::Library);
+    const QByteArray receivedBytes = bytesOf(WorkingFiles::Received);
+    Utility utility;
+    {
+        UpdateLog log;
+        LibraryUpdate update(log, utility);
+        update.beforeMerge = [](DBConnection &merging) {
+            const QString pages = merging.selectValue("PRAGMA page_count;");
+            QCOMPARE(merging.selectValue("PRAGMA max_page_count = " + pages + ';'), pages);
+        };
+        QCOMPARE(update.run(), LibraryUpdate::Outcome::Failed);
+    }
+    QVERIFY(bytesOf(WorkingFiles::Library) == ownBytes);
+    QVERIFY(bytesOf(WorkingFiles::Received) == receivedBytes);
+    QVERIFY(filesLike(dir.path(), WorkingFiles::RejectedPrefix + '*').isEmpty());
+    QVERIFY(filesLike(dir.path(), WorkingFiles::BackupPrefix + '*').isEmpty());
+    QCOMPARE(filesLike(dir.path(), "db.merg*"), QStringList());
+    QCOMPARE(logLines(dir).filter("the update stays unfinished").size(), 1);
+
+    // With room again, the next run finishes it.
+    UpdateLog log;
+    QCOMPARE(LibraryUpdate(log, utility).run(), LibraryUpdate::Outcome::Installed);
+    QCOMPARE(userBookCount(WorkingFiles::Library), 200);
+    QVERIFY(!QFile::exists(WorkingFiles::Received));
+}
+
+void TestUpdater::serverRowsLeaveTheUserBooks()
+{
+    WorkingDir dir;
+    Utility utility;
+    DBConnection previous("old");
+    addLibraryContent(previous);
+    addUserContributions(previous);
+    DBConnection library("new");
+    addReceivedContent(library);
+    // The maintainers took the user's book, and put a book of their own there too.
+    addUserBook(library, userBook, bookName, bookSections);
+    addUserBook(library, 1299999970, "کتاب سرور", {{"بخش", "متن سرور"}}, 2);
+    // Another row with the user's id but not the user's name is not the user's.
+    addRow(library, "1299999980", "نام دیگر", TableCodes::UserBooks, TableCodes::FolderType, 3, QString());
+    addRow(previous, "1299999980", "نام کاربر", TableCodes::UserBooks, TableCodes::FolderType, 3, QString());
+    const int topLevel = count(library, "SELECT count(*) FROM table1 WHERE Parent_ID = '0';");
+
+    ContributionMerge merge(&previous, &library, utility);
+    QVERIFY2(merge.run(), qPrintable(merge.problem));
+    QCOMPARE(merge.movedRows, 2);
+    QStringList underUserBooks = library.select("SELECT Name FROM table1 WHERE Parent_ID = '12';").value(0);
+    underUserBooks.sort();
+    QStringList userMade{bookName, "نام کاربر"};
+    userMade.sort();
+    QCOMPARE(underUserBooks, userMade);
+    QCOMPARE(library.select("SELECT Parent_ID FROM table1 WHERE id IN (1299999970, 1299999980);").value(0),
+             QStringList({"0", "0"}));
+    QCOMPARE(count(library, "SELECT count(*) FROM table1 WHERE Parent_ID = '0';"), topLevel + 2);
+    // They join the end of the top level, and the server book keeps its section.
+    const int largest = count(library,
+                              "SELECT max(ordering) FROM table1 WHERE Parent_ID = '0' AND id NOT IN "
+                              "(1299999970, 1299999980);");
+    QCOMPARE(
+        library.select("SELECT ordering FROM table1 WHERE id IN (1299999970, 1299999980) ORDER BY rowid;").value(0),
+        QStringList({number(largest + 1), number(largest + 2)}));
+    QCOMPARE(library.selectValue("SELECT Parent_ID FROM table1 WHERE id = 1299999971;"), QStringLiteral("1299999970"));
+    // The user's row of the taken id came over under a fresh one.
+    QCOMPARE(merge.renumberedRows, 1);
 }
 
 QTEST_GUILESS_MAIN(TestUpdater)
