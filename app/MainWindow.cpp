@@ -64,6 +64,11 @@ MainWindow::MainWindow(QWidget *parent)
     // rest of the start-up must not wait again query by query.
     if (!readable)
         db->setBusyTimeout(0);
+    // The texts and their index are read on threads of their own while the
+    // tree loads here.
+    search = new DBSearch(db, this);
+    search->setFilterKeyColumn(DBSearch::TextColumn);
+    search->loadTexts();
     model = new DBModel(db, this, TableCodes::TreeTable, TableCodes::OrderColumn, false);
     treeView = new DbTreeView(db, this, TableCodes::TreeTable, model, false, false);
     ui->verticalLayout_3->addWidget(treeView);
@@ -78,9 +83,6 @@ MainWindow::MainWindow(QWidget *parent)
     ui->textBrowser->setFont(large);
     ui->textBrowser_2->setFont(large);
 
-    search = new DBSearch(db, this);
-    search->setFilterKeyColumn(DBSearch::TextColumn);
-    search->loadTexts();
     setUpSearchTab();
 
     contentServer = ContentServer::defaultBase();

@@ -2,15 +2,17 @@
 
 #include "search/PersianLetters.h"
 #include "search/SearchExpression.h"
+#include "search/SearchResults.h"
+#include "search/SearchTextModel.h"
 #include "store/DBConnection.h"
-#include "store/TableCodes.h"
 
 #include <QElapsedTimer>
-#include <QFutureWatcher>
-#include <QStandardItemModel>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThread>
 
-#include <algorithm>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <future>
 
 namespace {
 
@@ -51,116 +53,160 @@ QString looseForm(QString term)
     return out + anyWordCharacters + wordBoundary;
 }
 
-QString textsQuery()
-{
-    const QString tree = TableCodes::TreeTable;
-    const QString texts = tree + TableCodes::TextTableSuffix;
-    return QStringLiteral("SELECT %1.Name,text,%1.ID FROM %2 LEFT JOIN %1 ON ( %1.id = %2.idText ) ;").arg(tree, texts);
-}
-
 } // namespace
+
+// Written by the workers, read on the GUI thread only after the worker
+// that wrote it has ended (QThread::wait).
+struct DBSearch::Work
+{
+    std::atomic_bool cancel{false};
+    SearchTexts texts;
+    QString error;
+    // Set once `texts` is complete; the index build waits for it.
+    std::promise<void> read;
+    std::shared_ptr<const WordIndex> index;
+};
 
 DBSearch::DBSearch(DBConnection *db, QObject *parent)
     : QSortFilterProxyModel(parent)
     , db(db)
-    , texts(new QStandardItemModel(this))
+    , texts(new SearchTextModel(this))
 {
-    // Nothing edits the texts after loading; should anything, read them
-    // through the model again.
+    // Nothing in the program edits the texts after loading; should
+    // anything, the index no longer describes them.
     const auto changed = [this] {
-        loadedIntact = false;
+        editedSinceLoad = true;
         rowsDecided = false;
     };
     connect(texts, &QAbstractItemModel::dataChanged, this, changed);
     connect(texts, &QAbstractItemModel::rowsInserted, this, changed);
     connect(texts, &QAbstractItemModel::rowsRemoved, this, changed);
     connect(texts, &QAbstractItemModel::rowsMoved, this, changed);
-    connect(texts, &QAbstractItemModel::columnsInserted, this, changed);
-    connect(texts, &QAbstractItemModel::columnsRemoved, this, changed);
     connect(texts, &QAbstractItemModel::layoutChanged, this, changed);
-    connect(texts, &QAbstractItemModel::modelReset, this, changed);
+    setSourceModel(texts);
 }
 
 DBSearch::~DBSearch()
 {
-    // The build works on its own copies; it only needs to stop early.
-    if (cancelIndex)
-        *cancelIndex = true;
+    stopWorkers();
+}
+
+void DBSearch::stopWorkers()
+{
+    if (work)
+        work->cancel = true;
+    // Both check the flag often: the wait is short.
+    for (QThread *thread : {loader, indexer}) {
+        if (thread) {
+            thread->wait();
+            delete thread;
+        }
+    }
+    loader = nullptr;
+    indexer = nullptr;
+    work.reset();
 }
 
 void DBSearch::loadTexts()
 {
-    // Detached while it fills, so the proxy sees one reset, not a signal per cell.
-    setSourceModel(nullptr);
+    stopWorkers();
     rowsDecided = false;
-    texts->clear();
-    loaded = db->select(textsQuery());
-    const int rows = loaded.isEmpty() ? 0 : int(loaded.first().size());
-    texts->setColumnCount(int(loaded.size()));
-    texts->setRowCount(rows);
-    for (int column = 0; column < loaded.size(); ++column) {
-        const QStringList &values = loaded.at(column);
-        for (int row = 0; row < rows; ++row)
-            texts->setItem(row, column, new QStandardItem(values.at(row)));
-    }
-    loadedIntact = true;
-    // Decoded from UTF-8, so always true; checked once so that matching
-    // need not check every text again for every term.
-    loadedWellFormed = std::all_of(loaded.cbegin(), loaded.cend(), [](const QStringList &values) {
-        return std::all_of(values.cbegin(), values.cend(), [](const QString &value) { return value.isValidUtf16(); });
-    });
-    loadedMarks.clear();
-    loadedBeforeNonJoiners.clear();
-    for (const QStringList &values : std::as_const(loaded)) {
-        QByteArray marks(values.size(), char(SearchExpression::TextMarks::Any));
-        QList<quint64> beforeNonJoiners(values.size(), 0);
-        for (int row = 0; row < values.size(); ++row) {
-            marks[row] = char(SearchExpression::marksIn(values.at(row)));
-            if (marks.at(row) == char(SearchExpression::TextMarks::NonJoinersOnly))
-                beforeNonJoiners[row] = SearchExpression::lettersBeforeNonJoiners(values.at(row));
-        }
-        loadedMarks.append(marks);
-        loadedBeforeNonJoiners.append(beforeNonJoiners);
-    }
-    setSourceModel(texts);
-
-    if (cancelIndex)
-        *cancelIndex = true;
     builtIndex.reset();
-    delete indexWatcher;
-    indexWatcher = nullptr;
-    if (!indexEnabled || rows == 0)
+    texts->setTexts({});
+    editedSinceLoad = false;
+
+    work = std::make_shared<Work>();
+    const std::shared_ptr<Work> shared = work;
+    const char *path = db && db->handle ? sqlite3_db_filename(db->handle, "main") : nullptr;
+    const QString fileName = path ? QString::fromUtf8(path) : QString();
+    if (fileName.isEmpty()) {
+        // A library without a file of its own (in memory, temporary) can
+        // only be read through the window's connection, here.
+        shared->texts = SearchTexts::read(db ? db->handle : nullptr, shared->cancel, &shared->error);
+        shared->read.set_value();
+    } else {
+        loader = QThread::create([shared, fileName] {
+            shared->texts = SearchTexts::readFile(fileName, DBConnection::BusyTimeoutMs, shared->cancel,
+                                                  &shared->error);
+            shared->read.set_value();
+        });
+        loader->setObjectName(QStringLiteral("search texts"));
+        connect(loader, &QThread::finished, this, &DBSearch::takeTexts);
+        loader->start();
+    }
+    if (indexEnabled) {
+        indexer = QThread::create([shared, read = shared->read.get_future().share()] {
+            read.wait();
+            if (shared->cancel || shared->texts.rowCount() == 0)
+                return;
+            // Titles and texts, the columns a search may filter; shared, not copied.
+            const QList<QStringList> columns = shared->texts.columns().mid(0, TextColumn + 1);
+            auto index = std::make_shared<const WordIndex>(WordIndex::build(columns, shared->cancel));
+            if (!shared->cancel)
+                shared->index = std::move(index);
+        });
+        indexer->setObjectName(QStringLiteral("word index"));
+        connect(indexer, &QThread::finished, this, &DBSearch::takeIndex);
+        indexer->start();
+    }
+    if (!loader)
+        adoptTexts();
+}
+
+bool DBSearch::textsReady() const
+{
+    return !loader;
+}
+
+void DBSearch::waitForTexts()
+{
+    takeTexts();
+}
+
+void DBSearch::takeTexts()
+{
+    if (!loader)
         return;
-    // Titles and texts, the columns a search may filter; shared, not copied.
-    const QList<QStringList> columns = loaded.mid(0, TextColumn + 1);
-    auto cancel = std::make_shared<std::atomic_bool>(false);
-    cancelIndex = cancel;
-    indexWatcher = new QFutureWatcher<std::shared_ptr<const WordIndex>>(this);
-    connect(indexWatcher, &QFutureWatcherBase::finished, this, &DBSearch::takeIndex);
-    indexWatcher->setFuture(QtConcurrent::run(
-        [columns, cancel] { return std::make_shared<const WordIndex>(WordIndex::build(columns, *cancel)); }));
+    loader->wait();
+    delete loader;
+    loader = nullptr;
+    adoptTexts();
+}
+
+void DBSearch::adoptTexts()
+{
+    if (!work->error.isEmpty() && db)
+        db->errors.append(work->error);
+    // A copy of implicitly shared lists: the index thread may still read them.
+    texts->setTexts(work->texts);
+    editedSinceLoad = false;
+    rowsDecided = false;
 }
 
 void DBSearch::waitForIndex()
 {
-    if (indexWatcher) {
-        indexWatcher->waitForFinished();
+    waitForTexts();
+    if (indexer) {
+        indexer->wait();
         takeIndex();
     }
 }
 
 void DBSearch::takeIndex()
 {
-    if (!indexWatcher || builtIndex || !indexWatcher->isFinished())
+    if (!indexer)
         return;
-    builtIndex = indexWatcher->result();
+    indexer->wait();
+    delete indexer;
+    indexer = nullptr;
+    builtIndex = work->index;
 }
 
 const QStringList *DBSearch::loadedColumn(int column) const
 {
-    if (!loadedIntact || sourceModel() != texts || column < 0 || column >= loaded.size())
+    if (column < 0 || column >= SearchTexts::ColumnCount)
         return nullptr;
-    return &loaded.at(column);
+    return &texts->texts().column(column);
 }
 
 QString DBSearch::makePattern(const QString &query)
@@ -230,8 +276,9 @@ QString DBSearch::stripMarks(const QString &term) const
     return stripped;
 }
 
-void DBSearch::applyFilter(const QString &pattern, QStandardItemModel *result)
+void DBSearch::applyFilter(const QString &pattern, SearchResults *result)
 {
+    waitForTexts();
     filterPattern = pattern;
     // `terms` are the folded terms of the last makePattern(); the filter
     // only uses them when they add up to exactly this pattern.
@@ -242,17 +289,15 @@ void DBSearch::applyFilter(const QString &pattern, QStandardItemModel *result)
         outcome = Outcome::TooComplex;
     invalidateFilter();
     hitCount = rowCount();
-    const int columns = columnCount();
-    result->setColumnCount(columns);
-    result->setRowCount(hitCount);
-    for (int row = 0; row < hitCount; ++row) {
-        const int sourceRow = mapToSource(index(row, 0)).row();
-        for (int column = 0; column < columns; ++column) {
-            const QStringList *cells = loadedColumn(column);
-            const QString text = cells ? cells->at(sourceRow) : index(row, column).data().toString();
-            result->setItem(row, column, new QStandardItem(text));
-        }
-    }
+    std::vector<int> hits;
+    hits.reserve(size_t(hitCount));
+    // Unsorted, the proxy lists the accepted rows in source order.
+    for (int row = 0; rowsDecided && row < acceptedRows.size(); ++row)
+        if (acceptedRows.testBit(row))
+            hits.push_back(row);
+    for (int row = 0; !rowsDecided && row < hitCount; ++row)
+        hits.push_back(mapToSource(index(row, 0)).row());
+    result->setHits(texts->texts().columns(), std::move(hits));
 }
 
 QString DBSearch::countText() const
@@ -282,12 +327,12 @@ bool DBSearch::isPlainWordQuery() const
 DBSearch::Decided DBSearch::decideByIndex()
 {
     const int key = filterKeyColumn();
-    if (!builtIndex || !isPlainWordQuery() || filterRole() != Qt::DisplayRole || key < 0
+    if (!builtIndex || editedSinceLoad || !isPlainWordQuery() || filterRole() != Qt::DisplayRole || key < 0
         || key >= builtIndex->columnCount() || !loadedColumn(key))
         return Decided::NotByIndex;
     const WordIndex::Candidates found = builtIndex->candidates(key, plainWords);
+    const SearchTexts &loaded = texts->texts();
     const QStringList &cells = *loadedColumn(key);
-    const QByteArray &marks = loadedMarks.at(key);
     std::optional<TermFilter> inexact;
     if (!inexactTerms.isEmpty())
         inexact.emplace(TermFilter::combine(inexactTerms), inexactTerms);
@@ -304,9 +349,9 @@ DBSearch::Decided DBSearch::decideByIndex()
             acceptedRows.setBit(row);
             continue;
         }
-        const TermFilter::Verdict verdict = check->check(cells.at(row), loadedWellFormed,
-                                                         SearchExpression::TextMarks(marks.at(row)),
-                                                         loadedBeforeNonJoiners.at(key).at(row));
+        const TermFilter::Verdict verdict = check->check(cells.at(row), loaded.wellFormed(),
+                                                         SearchExpression::TextMarks(loaded.marks(row, key)),
+                                                         loaded.beforeNonJoiners(row, key));
         if (verdict == TermFilter::Verdict::GaveUp)
             return Decided::GaveUp;
         acceptedRows.setBit(row, verdict == TermFilter::Verdict::Accepted);
@@ -362,10 +407,12 @@ TermFilter::Verdict DBSearch::checkRow(int sourceRow, const QModelIndex &sourceP
     const QAbstractItemModel *source = sourceModel();
     const auto check = [&](int column) {
         if (filterRole() == Qt::DisplayRole && !sourceParent.isValid()) {
-            if (const QStringList *cells = loadedColumn(column))
-                return currentFilter().check(cells->at(sourceRow), loadedWellFormed,
-                                             SearchExpression::TextMarks(loadedMarks.at(column).at(sourceRow)),
-                                             loadedBeforeNonJoiners.at(column).at(sourceRow));
+            if (const QStringList *cells = loadedColumn(column)) {
+                const SearchTexts &loaded = texts->texts();
+                return currentFilter().check(cells->at(sourceRow), loaded.wellFormed(),
+                                             SearchExpression::TextMarks(loaded.marks(sourceRow, column)),
+                                             loaded.beforeNonJoiners(sourceRow, column));
+            }
         }
         return currentFilter().check(source->index(sourceRow, column, sourceParent).data(filterRole()).toString());
     };

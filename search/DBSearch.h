@@ -1,5 +1,6 @@
 #pragma once
 
+#include "search/SearchTexts.h"
 #include "search/TermFilter.h"
 #include "search/WordIndex.h"
 
@@ -9,13 +10,13 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <memory>
 #include <optional>
 
 class DBConnection;
-class QStandardItemModel;
-template <typename T> class QFutureWatcher;
+class QThread;
+class SearchResults;
+class SearchTextModel;
 
 // Search over every text: an in-memory copy of all texts (title, text, id),
 // filtered by a pattern that folds Persian and Arabic letter forms and skips
@@ -32,25 +33,37 @@ template <typename T> class QFutureWatcher;
 // - The word-index shortcut: a query of plain words is answered from the
 //   WordIndex, and only the texts it cannot describe, or words it cannot
 //   decide alone, go through the filter.
-// - The worker thread: loadTexts() builds the WordIndex with
-//   QtConcurrent on copies of the texts; until it is taken on this thread,
-//   every search scans. Everything else runs on the GUI thread.
+// - The worker threads: loadTexts() reads the texts on a thread of its own,
+//   over a read-only connection of its own, and a second thread builds the
+//   WordIndex from them; neither uses the toolkit's pool, which the gallery
+//   keeps busy. A search made before the texts arrive waits for them; until
+//   the index arrives, every search scans. Everything else runs on the GUI
+//   thread.
 class DBSearch : public QSortFilterProxyModel
 {
     Q_OBJECT
 
 public:
     // The columns of the texts and of every result model.
-    enum Column { TitleColumn, TextColumn, IdColumn };
+    enum Column {
+        TitleColumn = SearchTexts::TitleColumn,
+        TextColumn = SearchTexts::TextColumn,
+        IdColumn = SearchTexts::IdColumn
+    };
 
     explicit DBSearch(DBConnection *db, QObject *parent = nullptr);
     ~DBSearch() override;
 
-    // Copies every text with its node's title and id into the source model
-    // and makes that the source. A failing query leaves it empty. Then
-    // starts building the word index on a worker thread; until it is ready,
+    // Starts reading every text with its node's title and id into the
+    // source model, and building the word index after it, each on a thread
+    // of its own; returns at once. A failing query leaves the source empty,
+    // its message in the connection's errors. Until the index is ready,
     // searches scan every text.
     void loadTexts();
+    // Whether the texts started by loadTexts() are in the source model.
+    bool textsReady() const;
+    // Blocks until they are, and takes them.
+    void waitForTexts();
 
     // Whether plain-word queries are answered from the word index once it
     // is built. Set before loadTexts(); off, no index is built.
@@ -67,8 +80,9 @@ public:
     // One whole-word term as a regular expression that folds letter forms.
     QString foldTerm(const QString &term) const;
     QString stripMarks(const QString &term) const;
-    // Filters by `pattern`, then copies the passing rows into `result`.
-    void applyFilter(const QString &pattern, QStandardItemModel *result);
+    // Filters by `pattern` and shows the passing rows in `result`. Waits
+    // for the texts first, so a count is never that of a part.
+    void applyFilter(const QString &pattern, SearchResults *result);
 
     // How the last search ended: with a count, or with a query that could
     // not be run, in which case nothing is listed and no count is shown.
@@ -98,7 +112,11 @@ private:
     bool isPlainWordQuery() const;
     // Decides every row from the word index when the query allows it.
     Decided decideByIndex();
+    void takeTexts();
+    void adoptTexts();
     void takeIndex();
+    // Stops the workers of an earlier load and waits for them.
+    void stopWorkers();
     // Decides every row for the current filter before the proxy asks, so
     // that the search can stop at the first text the engine gives up on, or
     // when its time is spent. False when it stopped.
@@ -106,25 +124,20 @@ private:
 
 private:
     DBConnection *db;
-    QStandardItemModel *texts;
-    // The texts' own cell strings when `texts` still holds exactly what was
-    // loaded (the same shared strings, so no second copy): reading them here
-    // is much cheaper than through item data.
+    SearchTextModel *texts;
+    // The loaded cells of `column`, or none for a column the texts lack.
     const QStringList *loadedColumn(int column) const;
 
     // The filter of the last search, compiled when first needed: a query
     // the index answers alone needs none.
     const TermFilter &currentFilter() const;
     mutable std::optional<TermFilter> filter;
-    // The query result `texts` was filled from, column by column.
-    QList<QStringList> loaded;
-    bool loadedIntact = false;
-    // Every loaded string is valid UTF-16.
-    bool loadedWellFormed = false;
     // The answer for each source row under the current filter, while
     // `rowsDecided` holds; any change to the texts voids it.
     QBitArray acceptedRows;
     bool rowsDecided = false;
+    // The texts were edited after loading: the index no longer describes them.
+    bool editedSinceLoad = false;
     // The plain words of the last makePattern(), and the pattern they made;
     // empty when some part was not a plain word.
     QStringList plainWords;
@@ -135,11 +148,10 @@ private:
     bool indexEnabled = true;
     bool usedIndex = false;
     std::shared_ptr<const WordIndex> builtIndex;
-    QFutureWatcher<std::shared_ptr<const WordIndex>> *indexWatcher = nullptr;
-    std::shared_ptr<std::atomic_bool> cancelIndex;
 
-    // Per column and row, the SearchExpression::TextMarks of the loaded string.
-    QList<QByteArray> loadedMarks;
-    // Per column and row, SearchExpression::lettersBeforeNonJoiners().
-    QList<QList<quint64>> loadedBeforeNonJoiners;
+    // What the two workers hand over; see DBSearch.cpp.
+    struct Work;
+    std::shared_ptr<Work> work;
+    QThread *loader = nullptr;
+    QThread *indexer = nullptr;
 };

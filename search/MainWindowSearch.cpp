@@ -5,29 +5,16 @@
 #include "search/DBSearch.h"
 #include "search/Highlighter.h"
 #include "search/ResultDelegate.h"
+#include "search/SearchResults.h"
 #include "store/DBConnection.h"
 #include "store/TableCodes.h"
 #include "ui_MainWindow.h"
 
-#include <QItemSelectionModel>
+#include <QApplication>
 #include <QShortcut>
-#include <QStandardItemModel>
 #include <QTextCursor>
 
 namespace {
-
-// Shows `results` in `view` and frees the result model and selection model it
-// showed before. The result model belongs to the view, so the last one goes
-// with the window.
-void showResults(QTableView *view, QStandardItemModel *results)
-{
-    QAbstractItemModel *previous = view->model();
-    QItemSelectionModel *previousSelection = view->selectionModel();
-    view->setModel(results);
-    delete previousSelection;
-    if (previous && previous->parent() == view)
-        delete previous;
-}
 
 // Highlighters stay attached across setText(), so an old one would go on
 // marking its own terms in the next text.
@@ -41,6 +28,9 @@ void releaseHighlighters(QTextDocument *document)
 
 void MainWindow::setUpSearchTab()
 {
+    // One result model for the window's life: a new search replaces its
+    // hits, so nothing of the previous list is rebuilt or torn down per cell.
+    ui->tableView->setModel(new SearchResults(ui->tableView));
     ui->tableView->setItemDelegateForColumn(DBSearch::TitleColumn, new ResultDelegate(db, search, ui->tableView));
     ui->tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->tableView->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -82,11 +72,17 @@ void MainWindow::on_pushButton_clicked()
     if (query.isEmpty())
         return;
     search->terms.clear();
-    auto *results = new QStandardItemModel(ui->tableView);
+    auto *results = qobject_cast<SearchResults *>(ui->tableView->model());
     const QString pattern = search->makePattern(query);
+    // Early after start-up the texts may still be on their way; the count
+    // waits for all of them.
+    const bool wait = !search->textsReady();
+    if (wait)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
     search->applyFilter(pattern, results);
+    if (wait)
+        QApplication::restoreOverrideCursor();
     ui->label_2->setText(search->countText());
-    showResults(ui->tableView, results);
     ui->tableView->hideColumn(DBSearch::TextColumn);
     ui->tableView->hideColumn(DBSearch::IdColumn);
     ui->tableView->setColumnWidth(DBSearch::TitleColumn, ui->tableView->width() - 80);

@@ -1,11 +1,15 @@
-// Search speed on a corpus 100 times the size of the seed library, by
-// scanning every text and from the word index.
+// Search speed on a generated corpus, on the seed library copied 100 times
+// with variations, and on the seed library copied 1000 times, by scanning
+// every text and from the word index.
 
 #include "bench/BenchTiming.h"
+#include "bench/SeedLibrary.h"
 #include "support/SyntheticCorpus.h"
 
 #include "search/DBSearch.h"
 #include "search/SearchExpression.h"
+#include "search/SearchResults.h"
+#include "search/SearchTextModel.h"
 #include "search/WordIndex.h"
 #include "store/DBConnection.h"
 #include "store/Seeding.h"
@@ -13,7 +17,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QStandardItemModel>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -30,7 +36,7 @@ namespace {
 QStringList searchHits(DBSearch &search, const QString &query)
 {
     search.terms.clear();
-    QStandardItemModel result;
+    SearchResults result;
     search.applyFilter(search.makePattern(query), &result);
     QStringList ids;
     for (int row = 0; row < result.rowCount(); ++row)
@@ -38,24 +44,23 @@ QStringList searchHits(DBSearch &search, const QString &query)
     return ids;
 }
 
-// One search as the search button runs it; the result model is freed.
-void runSearch(DBSearch &search, const QString &query)
+// One search as the search button runs it: pattern, filter, the hits shown
+// in the window's one result list in place of the last ones, the label.
+QString runSearch(DBSearch &search, SearchResults &result, const QString &query)
 {
     search.terms.clear();
-    QStandardItemModel result;
     search.applyFilter(search.makePattern(query), &result);
+    return search.countText();
 }
 
-// Fills `result` with the proxy's current rows the way applyFilter() does.
-void fillLike(const DBSearch &search, QStandardItemModel *result)
+// Shows the proxy's current rows in `result` the way applyFilter() does.
+void fillLike(const DBSearch &search, SearchResults &result)
 {
-    const int rows = search.rowCount();
-    const int columns = search.columnCount();
-    result->setColumnCount(columns);
-    result->setRowCount(rows);
-    for (int row = 0; row < rows; ++row)
-        for (int column = 0; column < columns; ++column)
-            result->setItem(row, column, new QStandardItem(search.index(row, column).data().toString()));
+    std::vector<int> rows;
+    rows.reserve(size_t(search.rowCount()));
+    for (int row = 0; row < search.rowCount(); ++row)
+        rows.push_back(search.mapToSource(search.index(row, 0)).row());
+    result.setHits(static_cast<const SearchTextModel *>(search.sourceModel())->texts().columns(), std::move(rows));
 }
 
 // The reference: the whole pattern as one expression over every text.
@@ -108,42 +113,75 @@ QList<SyntheticCorpus::Text> seedCorpus(const QString &folder)
     return corpus;
 }
 
+// The word found in the most texts of `texts`, with the number of texts.
+QString commonestWord(const QStringList &texts)
+{
+    QHash<QString, int> inTexts;
+    static const QRegularExpression nonWord(QStringLiteral("[^\\p{L}]+"));
+    for (const QString &text : texts) {
+        const QStringList words = text.split(nonWord, Qt::SkipEmptyParts);
+        for (const QString &word : QSet<QString>(words.cbegin(), words.cend()))
+            ++inTexts[word];
+    }
+    QString best;
+    for (auto it = inTexts.cbegin(); it != inTexts.cend(); ++it)
+        if (best.isEmpty() || it.value() > inTexts.value(best))
+            best = it.key();
+    return best;
+}
+
+bool measureLibrary(const char *label, const QString &file, int fillRuns, const QString &common = QString());
+
 bool measureCorpus(const char *label, const QList<SyntheticCorpus::Text> &corpus, const QString &folder)
 {
-    DBConnection db(folder + QStringLiteral("/db"));
-    SyntheticCorpus::store(&db, corpus);
+    const QString file = folder + QStringLiteral("/db");
+    {
+        DBConnection db(file);
+        SyntheticCorpus::store(&db, corpus);
+    }
+    return measureLibrary(label, file, 5);
+}
+
+bool measureLibrary(const char *label, const QString &file, int fillRuns, const QString &common)
+{
+    DBConnection db(file);
+    QStringList titles;
+    QStringList bodies;
+    {
+        DBSearch loaded(&db);
+        loaded.setIndexEnabled(false);
+        loaded.loadTexts();
+        loaded.waitForTexts();
+        const auto *source = static_cast<const SearchTextModel *>(loaded.sourceModel());
+        titles = source->texts().column(0);
+        bodies = source->texts().column(1);
+    }
     qint64 characters = 0;
     qint64 bytes = 0;
-    for (const SyntheticCorpus::Text &text : corpus) {
-        characters += text.body.size();
-        bytes += text.body.toUtf8().size();
+    for (const QString &body : std::as_const(bodies)) {
+        characters += body.size();
+        bytes += body.toUtf8().size();
     }
     const double megabytes = bytes / 1e6;
     std::printf("%s: %lld texts, %lld characters, %.1f MB as UTF-8 (%.1f MB as UTF-16), one core\n", label,
-                static_cast<long long>(corpus.size()), static_cast<long long>(characters), megabytes,
+                static_cast<long long>(bodies.size()), static_cast<long long>(characters), megabytes,
                 characters * 2 / 1e6);
-    const double fillMs = medianMs(5, [&db] {
+    // Read on the reader's thread; the caller's thread only waits here.
+    const double fillMs = medianMs(fillRuns, [&db] {
         DBSearch search(&db);
         search.setIndexEnabled(false);
         search.setFilterKeyColumn(1);
         search.loadTexts();
+        search.waitForTexts();
     });
-    // With the index the fill also starts the worker; the window waits for
-    // nothing more.
-    const double fillWithIndexMs = medianMs(5, [&db] {
+    const double fillWithIndexMs = medianMs(fillRuns, [&db] {
         DBSearch search(&db);
         search.setFilterKeyColumn(1);
         search.loadTexts();
+        search.waitForIndex();
     });
-    std::printf("start-up fill of the source model: %.1f ms, %.1f ms with the index build started (median of 5)\n",
-                fillMs, fillWithIndexMs);
-
-    QStringList titles;
-    QStringList bodies;
-    for (const SyntheticCorpus::Text &text : corpus) {
-        titles.append(text.title);
-        bodies.append(text.body);
-    }
+    std::printf("texts read into the source model: %.1f ms; read and indexed: %.1f ms (median of %d)\n", fillMs,
+                fillWithIndexMs, fillRuns);
     qint64 textBytes = 0;
     for (const QStringList *column : {&titles, &bodies})
         for (const QString &value : *column)
@@ -162,10 +200,12 @@ bool measureCorpus(const char *label, const QList<SyntheticCorpus::Text> &corpus
     search.setIndexEnabled(false);
     search.setFilterKeyColumn(1);
     search.loadTexts();
+    search.waitForTexts();
     DBSearch indexed(&db);
     indexed.setFilterKeyColumn(1);
     indexed.loadTexts();
     indexed.waitForIndex();
+    SearchResults shown;
     const QAbstractItemModel *source = search.sourceModel();
 
     // The rarest word of the vocabulary that still has a hit.
@@ -181,6 +221,7 @@ bool measureCorpus(const char *label, const QList<SyntheticCorpus::Text> &corpus
         }
     }
 
+    const QByteArray commonUtf8 = (common.isEmpty() ? commonestWord(bodies) : common).toUtf8();
     struct Query
     {
         const char *kind;
@@ -199,12 +240,14 @@ bool measureCorpus(const char *label, const QList<SyntheticCorpus::Text> &corpus
         {"five terms", "و/در/به/از/که"},
         {"five terms", "امام/اسلام/ایمان/آخرت/اخلاق"},
         {"rare word", rare.constData()},
+        {"commonest", commonUtf8.constData()},
     };
     bool identical = true;
-    std::printf("scan ms, index ms: median of 7 searches as the search button runs them (pattern, filter, result\n"
-                "model built and freed), without and with the word index; model ms: of that, filling the result\n"
-                "model alone; plain ms: median of 3 passes of the whole pattern as one expression over every\n"
-                "text, the reference both searches' hits are compared with.\n\n");
+    std::printf(
+        "scan ms, index ms: median of 7 searches as the search button runs them (pattern, filter, the\n"
+        "hits shown in the one result list in place of the last ones, the count label), without and with\n"
+        "the word index; model ms: of that, showing the hits in the result list alone; plain ms: median of 3 passes of the whole pattern as one expression over every\n"
+        "text, the reference both searches' hits are compared with.\n\n");
     std::printf("%-10s  %-28s %6s  %9s  %9s  %9s  %9s  %5s\n", "kind", "query", "hits", "scan ms", "index ms",
                 "model ms", "plain ms", "same");
     QList<double> plainWordMs;
@@ -213,12 +256,9 @@ bool measureCorpus(const char *label, const QList<SyntheticCorpus::Text> &corpus
         const QStringList hits = searchHits(search, text);
         const QStringList indexHits = searchHits(indexed, text);
         const bool byIndex = indexed.lastSearchUsedIndex();
-        const double ms = medianMs(7, [&] { runSearch(search, text); });
-        const double indexMs = medianMs(7, [&] { runSearch(indexed, text); });
-        const double modelMs = medianMs(7, [&] {
-            QStandardItemModel result;
-            fillLike(indexed, &result);
-        });
+        const double ms = medianMs(7, [&] { runSearch(search, shown, text); });
+        const double indexMs = medianMs(7, [&] { runSearch(indexed, shown, text); });
+        const double modelMs = medianMs(7, [&] { fillLike(indexed, shown); });
         QStringList reference;
         const double plainMs = medianMs(3, [&] { reference = plainHits(source, search.filterPattern); });
         const bool same = hits == reference && indexHits == reference && byIndex;
@@ -277,8 +317,13 @@ int main(int argc, char *argv[])
     pinToOneCore();
     QTemporaryDir synthetic;
     QTemporaryDir seeded;
+    QTemporaryDir seeded1000;
     const bool generated = measureCorpus("generated corpus", SyntheticCorpus::make(129 * 100, 4242), synthetic.path());
     std::printf("\n");
     const bool seed = measureCorpus("seed library x100", seedCorpus(seeded.path()), seeded.path());
-    return generated && seed ? 0 : 1;
+    std::printf("\n");
+    const QString thousand = seeded1000.filePath(QStringLiteral("db"));
+    const bool written = writeSeedLibrary(thousand, 1000);
+    const bool seedThousand = written && measureLibrary("seed library x1000", thousand, 3);
+    return generated && seed && seedThousand ? 0 : 1;
 }

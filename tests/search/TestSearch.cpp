@@ -4,6 +4,7 @@
 #include "search/HitSnippet.h"
 #include "search/ResultDelegate.h"
 #include "search/SearchExpression.h"
+#include "search/SearchResults.h"
 #include "search/TermFilter.h"
 #include "store/DBConnection.h"
 #include "store/DisplayText.h"
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSemaphore>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,8 +31,10 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QThreadPool>
+#include <QThread>
 #include <QToolTip>
+
+#include <thread>
 
 namespace {
 
@@ -135,10 +137,12 @@ QStringList column(const QAbstractItemModel *model, int column)
 }
 
 // Runs a search as the search button does and returns the result model.
-std::unique_ptr<QStandardItemModel> runSearch(DBSearch &search, const QString &query)
+std::unique_ptr<SearchResults> runSearch(DBSearch &search, const QString &query)
 {
     search.terms.clear();
-    auto result = std::make_unique<QStandardItemModel>();
+    auto result = std::make_unique<SearchResults>();
+    // Every search's result list must keep the model rules.
+    QAbstractItemModelTester tester(result.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     search.applyFilter(search.makePattern(query), result.get());
     return result;
 }
@@ -215,7 +219,8 @@ private slots:
     void indexEqualsScan_data();
     void indexEqualsScan();
     void indexOnGeneratedCorpus();
-    void searchBeforeIndexIsReady();
+    void searchBeforeTextsAreReady();
+    void searchTabWaitsForTexts();
     void pathologicalQueryGivesUp_data();
     void pathologicalQueryGivesUp();
 
@@ -529,6 +534,8 @@ void TestSearch::sourceModel()
     DBSearch search(&db);
     search.setFilterKeyColumn(1);
     search.loadTexts();
+    search.waitForTexts();
+    QVERIFY(search.textsReady());
     const QAbstractItemModel *source = search.sourceModel();
     QCOMPARE(source->parent(), &search);
     QCOMPARE(source->columnCount(), 3);
@@ -566,6 +573,7 @@ void TestSearch::failedLoadFindsNothing()
     DBSearch search(&db);
     search.setFilterKeyColumn(1);
     search.loadTexts();
+    search.waitForTexts();
     QCOMPARE(db.errors.size(), 1);
     QVERIFY(db.errors.first().contains("no such table"));
     QCOMPARE(search.sourceModel()->rowCount(), 0);
@@ -599,6 +607,7 @@ void TestSearch::filterEqualsPlainExpression()
     DBSearch search(&db);
     search.setFilterKeyColumn(1);
     search.loadTexts();
+    search.waitForTexts();
     QCOMPARE(search.sourceModel()->rowCount(), 300);
 
     struct Query
@@ -723,12 +732,18 @@ void TestSearch::searchTabEndToEnd()
     QCOMPARE(ui->textBrowser_2->toPlainText(), foldingLibrary().at(16).text);
     QTRY_COMPARE(markedRuns(*ui->textBrowser_2->document()), QStringList{"0:0+3"});
 
-    // Enter runs a search too; the previous result model goes.
+    // Enter runs a search too; its hits replace the previous ones in the
+    // same result list, and the row chosen among the old ones is gone.
+    QVERIFY(ui->tableView->currentIndex().isValid());
     ui->lineEdit->setText(u(u"عل\u06CC"));
     QTest::keyClick(ui->lineEdit, Qt::Key_Return);
     QCOMPARE(ui->label_2->text(), u(u"تعداد نتایج: 5"));
-    QVERIFY(first.isNull());
-    QVERIFY(firstSelection.isNull());
+    QCOMPARE(ui->tableView->model(), first.data());
+    QCOMPARE(ui->tableView->selectionModel(), firstSelection.data());
+    QCOMPARE(column(first, 2), plainHits(window.search->sourceModel(), window.search->filterPattern));
+    QCOMPARE(first->rowCount(), 5);
+    QVERIFY(!ui->tableView->currentIndex().isValid());
+    QVERIFY(!firstSelection->hasSelection());
     QCOMPARE(ui->tableView->model()->parent(), ui->tableView);
 
     // An empty box changes nothing.
@@ -1029,42 +1044,99 @@ void TestSearch::indexOnGeneratedCorpus()
     QVERIFY(indexed.wordIndex()->memoryBytes() > 0);
 }
 
-// Until the worker has built the index, searches scan, with the same answers.
-void TestSearch::searchBeforeIndexIsReady()
+// A search typed while the texts are still being read waits for all of them,
+// and one typed before the index is built scans: both give the full answer.
+void TestSearch::searchBeforeTextsAreReady()
 {
-    DBConnection db(libraryFile);
-    QThreadPool *pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    pool->setMaxThreadCount(1);
-    QSemaphore hold;
-    pool->start([&hold] { hold.acquire(); });
+    QTemporaryDir dir;
+    const QString file = dir.filePath("corpus");
+    {
+        DBConnection writer(file);
+        SyntheticCorpus::store(&writer, SyntheticCorpus::make(300, 5));
+    }
+    DBConnection db(file);
+    const QStringList queries = {SyntheticCorpus::vocabulary().at(20), u(u"حسن/حسین"), "   "};
+    QList<QStringList> expected;
+    {
+        DBSearch scan(&db);
+        scan.setIndexEnabled(false);
+        scan.setFilterKeyColumn(1);
+        scan.loadTexts();
+        for (const QString &query : queries)
+            expected.append(column(runSearch(scan, query).get(), 2));
+    }
+    QVERIFY(expected.first().size() > 10);
+    QCOMPARE(expected.last().size(), 300);
 
+    // Another program holds the library locked: the reader cannot start
+    // until it lets go, which it does only once the search is under way.
+    DBConnection other(file);
+    QVERIFY(other.run("BEGIN EXCLUSIVE;"));
+    QSemaphore searching;
+    std::thread releaser([&] {
+        searching.acquire();
+        QThread::msleep(100);
+        other.run("COMMIT;");
+    });
     DBSearch search(&db);
     search.setFilterKeyColumn(1);
     search.loadTexts();
-    const QString query = u(u"حسن/حسین");
-    const QStringList before = column(runSearch(search, query).get(), 2);
+    QVERIFY(!search.textsReady());
     QVERIFY(!search.indexReady());
-    QVERIFY(!search.lastSearchUsedIndex());
-    QCOMPARE(before, QStringList{"117"});
+    searching.release();
+    for (int k = 0; k < queries.size(); ++k) {
+        const auto result = runSearch(search, queries.at(k));
+        QCOMPARE(column(result.get(), 2), expected.at(k));
+        QCOMPARE(search.hitCount, int(expected.at(k).size()));
+        QCOMPARE(search.countText(), u(u"تعداد نتایج: ") + QString::number(expected.at(k).size()));
+    }
+    QVERIFY(search.textsReady());
+    releaser.join();
+    QVERIFY(db.errors.isEmpty());
 
-    hold.release();
-    QTRY_VERIFY(search.indexReady());
-    QCOMPARE(column(runSearch(search, query).get(), 2), before);
+    search.waitForIndex();
+    QVERIFY(search.indexReady());
+    QCOMPARE(column(runSearch(search, queries.first()).get(), 2), expected.first());
     QVERIFY(search.lastSearchUsedIndex());
-    pool->waitForDone();
-    pool->setMaxThreadCount(threads);
 
-    // A search object that goes before its index is built leaves nothing behind.
-    pool->setMaxThreadCount(1);
-    pool->start([&hold] { hold.acquire(); });
+    // A search that goes while its reader still waits for the lock stops
+    // the reader and leaves nothing behind.
+    QVERIFY(other.run("BEGIN EXCLUSIVE;"));
     {
         DBSearch shortLived(&db);
         shortLived.loadTexts();
+        QVERIFY(!shortLived.textsReady());
     }
-    hold.release();
-    pool->waitForDone();
-    pool->setMaxThreadCount(threads);
+    QVERIFY(other.run("COMMIT;"));
+    QVERIFY(db.errors.isEmpty());
+}
+
+// The search tab of the window: a query entered before the texts arrived
+// lists every hit once they are in, under a busy cursor, with the full count.
+void TestSearch::searchTabWaitsForTexts()
+{
+    WorkingDir dir;
+    writeLibrary("db", foldingLibrary());
+    MainWindow window;
+    Ui_MainWindow *ui = window.ui;
+    // The window's texts are read in the background; block them right here.
+    DBConnection other("db");
+    QVERIFY(other.run("BEGIN EXCLUSIVE;"));
+    window.search->loadTexts();
+    QVERIFY(!window.search->textsReady());
+    QSemaphore searching;
+    std::thread releaser([&] {
+        searching.acquire();
+        QThread::msleep(100);
+        other.run("COMMIT;");
+    });
+    ui->lineEdit->setText(u(u"حسن"));
+    searching.release();
+    QTest::keyClick(ui->lineEdit, Qt::Key_Return);
+    releaser.join();
+    QCOMPARE(ui->label_2->text(), u(u"تعداد نتایج: 2"));
+    QCOMPARE(column(ui->tableView->model(), 2), QStringList({"117", "118"}));
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
 void TestSearch::pathologicalQueryGivesUp_data()

@@ -1,0 +1,211 @@
+// Start-up of the real window on the seed library copied 1000 times: when
+// the window shows, the longest pause of the event loop after the splash
+// shows, when the texts and the word index are ready, a common-word search
+// through the search tab, and the peak memory. Each run is a fresh process
+// started the way the program starts; pin the benchmark with taskset and
+// the runs inherit it.
+
+#include "bench/BenchTiming.h"
+#include "bench/SeedLibrary.h"
+
+#include "app/MainWindow.h"
+#include "app/ToolkitTranslation.h"
+#include "resources/AppFonts.h"
+#include "search/DBSearch.h"
+#include "search/SearchTextModel.h"
+#include "ui_MainWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSplashScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+namespace {
+
+const char *const childFlag = "--run-in";
+
+// Milliseconds since the kernel started this process.
+double sinceProcessStart()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // Field 22, counted after the command name's closing parenthesis.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    const double startTicks = fields.value(19).toDouble();
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return (now.tv_sec + now.tv_nsec / 1e9) * 1000.0 - startTicks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+long peakKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// The word found in the most of the given texts.
+QString commonestWord(const QStringList &texts)
+{
+    QHash<QString, int> inTexts;
+    static const QRegularExpression nonWord(QStringLiteral("[^\\p{L}]+"));
+    for (const QString &text : texts) {
+        const QStringList words = text.split(nonWord, Qt::SkipEmptyParts);
+        for (const QString &word : QSet<QString>(words.cbegin(), words.cend()))
+            ++inTexts[word];
+    }
+    QString best;
+    for (auto it = inTexts.cbegin(); it != inTexts.cend(); ++it)
+        if (best.isEmpty() || it.value() > inTexts.value(best))
+            best = it.key();
+    return best;
+}
+
+// One start-up, as main() does it, in the current folder.
+int runOnce(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    app.setLayoutDirection(Qt::RightToLeft);
+    ToolkitTranslation::install();
+    const QPixmap splashPicture(QStringLiteral("images/logo.jpg"));
+    AppFonts::registerFonts();
+    QSplashScreen splash(splashPicture);
+    splash.show();
+    const double splashShown = sinceProcessStart();
+
+    // Fires as often as the loop lets it; the longest interval between two
+    // timeouts is the longest the loop did not run.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longestGap = 0;
+    qint64 longestGapAt = 0;
+    QTimer gaps;
+    gaps.setTimerType(Qt::PreciseTimer);
+    gaps.setInterval(2);
+    QObject::connect(&gaps, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (now - last > longestGap) {
+            longestGap = now - last;
+            longestGapAt = now;
+        }
+        last = now;
+    });
+    gaps.start();
+    QTimer showTimer;
+
+    MainWindow window;
+    const double constructed = sinceProcessStart();
+
+    double windowShown = -1;
+    double textsReady = -1;
+    double indexReady = -1;
+    QObject::connect(&showTimer, &QTimer::timeout, &window, &QWidget::show);
+    QObject::connect(&showTimer, &QTimer::timeout, &splash, &QWidget::hide);
+    QObject::connect(&showTimer, &QTimer::timeout, [&] {
+        if (windowShown < 0 && window.isVisible())
+            windowShown = sinceProcessStart();
+    });
+    showTimer.start(1000);
+
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (textsReady < 0 && window.search->textsReady())
+            textsReady = sinceProcessStart();
+        if (indexReady < 0 && window.search->indexReady())
+            indexReady = sinceProcessStart();
+        // Watch the loop a while longer than everything start-up begins.
+        if (windowShown >= 0 && indexReady >= 0 && sinceProcessStart() > std::max(windowShown, indexReady) + 500)
+            app.quit();
+    });
+    watch.start();
+    app.exec();
+    gaps.stop();
+
+    const long startupPeak = peakKilobytes();
+    const auto *texts = static_cast<const SearchTextModel *>(window.search->sourceModel());
+    const QString common = commonestWord(texts->texts().column(DBSearch::TextColumn).mid(0, 200));
+    Ui_MainWindow *ui = window.ui;
+    ui->tabWidget->setCurrentIndex(2);
+    QString label;
+    const auto search = [&](const QString &query) {
+        return medianMs(7, [&] {
+            ui->lineEdit->setText(query);
+            window.on_pushButton_clicked();
+            label = ui->label_2->text();
+        });
+    };
+    const double commonMs = search(common);
+    const QString commonLabel = label;
+    const double rareMs = search(QStringLiteral("زمرد"));
+    std::printf("window shown %.0f ms after the process started (splash %.0f ms, constructor done %.0f ms)\n",
+                windowShown, splashShown, constructed);
+    std::printf("longest event-loop pause after the splash showed: %lld ms (at %lld ms)\n", longestGap, longestGapAt);
+    std::printf("texts ready %.0f ms, word index ready %.0f ms after the process started: %.0f ms after the "
+                "window\n",
+                textsReady, indexReady, indexReady - windowShown);
+    std::printf("peak memory (VmHWM) after start-up: %.0f MB; after the searches: %.0f MB\n", startupPeak / 1024.0,
+                peakKilobytes() / 1024.0);
+    std::printf("search tab, commonest word %s: %.2f ms (%s); a rare word: %.2f ms (%s) (median of 7)\n",
+                qPrintable(common), commonMs, qPrintable(commonLabel), rareMs, qPrintable(label));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc >= 3 && qstrcmp(argv[1], childFlag) == 0) {
+        if (chdir(argv[2]) != 0)
+            return 1;
+        return runOnce(argc, argv);
+    }
+    QCoreApplication app(argc, argv);
+    QTemporaryDir folder;
+    if (!writeSeedLibrary(folder.filePath(QStringLiteral("db")), 1000)) {
+        std::printf("could not write the library\n");
+        return 1;
+    }
+    std::printf("seed library x1000 written (%.0f MB)\n\n",
+                QFileInfo(folder.filePath(QStringLiteral("db"))).size() / 1e6);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!environment.contains(QStringLiteral("DISPLAY")) && !environment.contains(QStringLiteral("WAYLAND_DISPLAY"))
+        && !environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    std::printf("platform: %s\n\n",
+                qPrintable(environment.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("display"))));
+    const int runs = 3;
+    for (int run = 1; run <= runs; ++run) {
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(childFlag), folder.path()});
+        std::printf("run %d of %d\n", run, runs);
+        std::fflush(stdout);
+        child.waitForFinished(-1);
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    return 0;
+}
