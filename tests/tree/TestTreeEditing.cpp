@@ -717,10 +717,12 @@ void TestTreeEditing::nextOrdering()
 
     library.choose({"31"});
     library.makeCurrent("4");
-    Box box;
-    answerBox(box, QMessageBox::Yes);
-    library.view->moveHereAct->trigger();
-    QVERIFY(box.shown);
+    {
+        ModalAnswerer box;
+        box.press(QMessageBox::Yes);
+        library.view->moveHereAct->trigger();
+        QCOMPARE(box.seen().size(), 1);
+    }
     QCOMPARE(library.placeOf("31"), "4/" + given);
 
     const BookStore::Result stored = BookStore::store(&library.db, Utility(),
