@@ -44,6 +44,8 @@ void MainWindow::setUpSearchTab()
     ui->tableView->setItemDelegateForColumn(DBSearch::TitleColumn, new ResultDelegate(db, search, ui->tableView));
     ui->tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->tableView->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The count may carry a hint below it.
+    ui->label_2->setWordWrap(true);
 
     auto *find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
     connect(find, &QShortcut::activated, this, [this] {
@@ -85,6 +87,7 @@ void MainWindow::on_pushButton_clicked()
     auto *results = new QStandardItemModel(ui->tableView);
     const QString pattern = search->makePattern(query);
     search->applyFilter(pattern, results);
+    search->suggestSeparating(query);
     ui->label_2->setText(search->countText());
     showResults(ui->tableView, results);
     ui->tableView->hideColumn(DBSearch::TextColumn);
