@@ -91,6 +91,7 @@ private:
     void setUpReader(bool restore);
     void restoreReaderState();
     void scrollReadingPaneTo(int position);
+    void applyPendingScroll();
     // The text in front: the reading pane's, or the open hit's when the
     // search tab is in front. No pane when there is none.
     struct FrontText

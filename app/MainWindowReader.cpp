@@ -27,6 +27,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolBox>
 
 namespace {
@@ -109,14 +110,11 @@ void MainWindow::setUpReader(bool restore)
             [this] { setInterfaceSize(InterfaceSize::stepped(interfaceSize, -1)); });
     connect(normal, &QAction::triggered, this, [this] { setInterfaceSize(InterfaceSize::Smallest); });
 
-    // A scroll position to reach once the text is laid out far enough.
+    // A scroll position to reach once the pane is shown and its text laid
+    // out far enough: a hidden pane lays out at another width.
     QScrollBar *bar = ui->textBrowser->verticalScrollBar();
-    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
-        if (pendingScroll >= 0 && maximum >= pendingScroll) {
-            bar->setValue(pendingScroll);
-            pendingScroll = -1;
-        }
-    });
+    connect(bar, &QScrollBar::rangeChanged, this, &MainWindow::applyPendingScroll);
+    connect(ui->tabWidget, &QTabWidget::currentChanged, this, &MainWindow::applyPendingScroll);
     connect(bar, &QScrollBar::actionTriggered, this, [this] { pendingScroll = -1; });
 
     setInterfaceSize(InterfaceSize::Smallest);
@@ -178,13 +176,23 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::scrollReadingPaneTo(int position)
 {
-    QScrollBar *bar = ui->textBrowser->verticalScrollBar();
-    if (bar->maximum() >= position) {
-        bar->setValue(position);
+    pendingScroll = position;
+    applyPendingScroll();
+}
+
+void MainWindow::applyPendingScroll()
+{
+    if (pendingScroll < 0 || !ui->textBrowser->isVisible())
+        return;
+    // The pane shown for the first time puts its cursor in view: scroll
+    // once that is done.
+    QTimer::singleShot(0, this, [this] {
+        QScrollBar *bar = ui->textBrowser->verticalScrollBar();
+        if (pendingScroll < 0 || !ui->textBrowser->isVisible() || bar->maximum() < pendingScroll)
+            return;
+        bar->setValue(pendingScroll);
         pendingScroll = -1;
-    } else {
-        pendingScroll = position;
-    }
+    });
 }
 
 void MainWindow::setInterfaceSize(int pixelSize)

@@ -2,6 +2,7 @@
 
 #include "app/ReadingPane.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -91,6 +92,14 @@ ReaderState ReaderState::load(const QString &path)
 
 bool ReaderState::save(const QString &path) const
 {
+    // QSettings reads what is there first: a FIFO would block it, and a
+    // folder or a device is not ours to replace.
+    const QFileInfo file(path);
+    if (file.exists() && !file.isFile())
+        return false;
+    // No state of ours is that large; it is replaced, not read.
+    if (file.size() > MaxFileBytes)
+        QFile::remove(path);
     QSettings settings(path, QSettings::IniFormat);
     settings.clear();
     settings.setValue(TextKey, textId);
