@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/NavigationLine.h"
 #include "app/ReadingPane.h"
 #include "online/ContentServer.h"
 #include "online/ListColumns.h"
@@ -53,7 +54,7 @@ MainWindow::MainWindow(QWidget *parent)
     // The plain label painter pushes a right-to-left line that ends in a
     // blank past the right edge and cuts its first letter; a selectable
     // label is laid out by the text document, which places it right.
-    ui->label_8->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ui->label_8->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     updaterPending = false;
     dbFileName = WorkingFiles::Library;
     ui->widget->hide();
@@ -95,6 +96,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     showStoredText(TableCodes::AboutTextId);
     chargePics();
+    setUpReader(readable);
 
     if (!readable) {
         ui->textBrowser->setPlainText(unreadableLibrary);
@@ -120,6 +122,10 @@ void MainWindow::showStoredText(const QString &id)
                                          + TableCodes::TextTableSuffix + QLatin1String(" Where idText =") + quoted
                                          + QLatin1Char(';'));
     ui->textBrowser->setText(text);
+    shownTextId = id;
+    pendingScroll = -1;
+    if (navigation)
+        navigation->setText(id);
     ui->tabWidget->setTabText(1, DisplayText::shortLabel(name));
     ui->tabWidget->setTabToolTip(1, name);
 }

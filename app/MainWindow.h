@@ -5,11 +5,14 @@
 #include <QFileInfoList>
 #include <QMainWindow>
 
+class BookmarkList;
 class DBConnection;
 class DBModel;
 class DBSearch;
 class DbTreeView;
 class Downloader;
+class NavigationLine;
+class QTextBrowser;
 class QListWidgetItem;
 class QTreeWidget;
 class Ui_MainWindow;
@@ -36,6 +39,20 @@ public:
     // The content server's base address; the two lists lie below it.
     QString contentServer;
 
+    // The reader's side (app/MainWindowReader.cpp): the stored text shown
+    // in the reading pane, the bookmarks page, the line above the pane, the
+    // interface text size and the state file they are kept in.
+    QString shownTextId;
+    BookmarkList *bookmarks = nullptr;
+    NavigationLine *navigation = nullptr;
+    int interfaceSize = 10;
+    QString readerStateFile;
+    void setInterfaceSize(int pixelSize);
+    void saveReaderState();
+    void addBookmark();
+    void printText();
+    void savePdf();
+
 public slots:
     void on_listWidget_itemClicked(QListWidgetItem *item);
     void treeEvent();
@@ -54,6 +71,9 @@ public slots:
     void on_pushButtonAddWeblog_clicked();
     void on_pushButtonAddPic_clicked();
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     Downloader *makeDownloader();
     // Buttons that start a transfer or rebuild a list wait while a flow
@@ -65,4 +85,22 @@ private:
     // The result list's look and the search keys (search/MainWindowSearch.cpp).
     void setUpSearchTab();
     void stepHit(int step);
+
+    // Without a readable library the state is neither restored nor
+    // written, so that it is there for the next start.
+    void setUpReader(bool restore);
+    void restoreReaderState();
+    void scrollReadingPaneTo(int position);
+    void applyPendingScroll();
+    // The text in front: the reading pane's, or the open hit's when the
+    // search tab is in front. No pane when there is none.
+    struct FrontText
+    {
+        QString id;
+        QString title;
+        QTextBrowser *pane = nullptr;
+    };
+    FrontText frontText() const;
+    // A scroll position waiting for the text to be laid out, or -1.
+    int pendingScroll = -1;
 };

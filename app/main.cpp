@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "app/PlainMnemonicStyle.h"
 #include "app/ToolkitTranslation.h"
 #include "resources/AppFonts.h"
 #include "store/FileLock.h"
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
     running.lockShared(60000);
     QApplication app(argc, argv);
     app.setLayoutDirection(Qt::RightToLeft);
+    PlainMnemonicStyle::install();
     ToolkitTranslation::install();
     const QPixmap splashPicture(QStringLiteral("images/logo.jpg"));
     AppFonts::registerFonts();

@@ -45,6 +45,10 @@ QString OfferedRule::refusal(const QString &kind, const QString &text, const QSt
         return QStringLiteral("names a file that belongs to the library");
     if (!path.contains(QLatin1Char('/')) && (path == WorkingFiles::LogFile || path.endsWith(WorkingFiles::LockSuffix)))
         return QStringLiteral("names a file of the updater");
+    // The reader's state, and the temporary name it is written through.
+    if (!path.contains(QLatin1Char('/'))
+        && (path == WorkingFiles::ReaderState || path.startsWith(WorkingFiles::ReaderState + QLatin1Char('.'))))
+        return QStringLiteral("names the reader's state file");
     if (path == QDir::cleanPath(dbFileName) && kind != Data)
         return QStringLiteral("only a data entry may replace the library");
     return QString();

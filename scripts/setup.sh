@@ -9,7 +9,7 @@ SORVAND_WORKDIR="${SORVAND_WORKDIR:-$SORVAND_ROOT/workdir}"
 
 packages=(qt6-base-dev qt6-base-dev-tools libsqlite3-dev cmake g++ make fonts-noto-core
           qt6-translations-l10n python3 desktop-file-utils appstream dpkg-dev file clang-format
-          libsodium-dev minisign)
+          libsodium-dev minisign poppler-utils)
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

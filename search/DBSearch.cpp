@@ -257,7 +257,21 @@ QString DBSearch::foldTerm(const QString &term) const
         out = looseForm(normal);
     } else {
         out.reserve(normal.size() * 21);
-        for (const QChar c : std::as_const(normal)) {
+        for (int i = 0; i < normal.size(); ++i) {
+            const QChar c = normal.at(i);
+            // Persian writes one word with a space, a non-joiner or nothing:
+            // between two letters a run of spaces may be any run or none,
+            // and the letter's mark group before it takes the non-joiner.
+            if (c == QLatin1Char(' ') && i > 0 && PersianLetters::isScriptLetter(normal.at(i - 1).unicode())) {
+                int end = i;
+                while (end < normal.size() && normal.at(end) == QLatin1Char(' '))
+                    ++end;
+                if (end < normal.size() && PersianLetters::isScriptLetter(normal.at(end).unicode())) {
+                    out += QLatin1String(" *");
+                    i = end - 1;
+                    continue;
+                }
+            }
             out += c;
             if (PersianLetters::isBaseLetter(c.unicode()))
                 out += markGroup + QLatin1Char('*');
@@ -279,6 +293,7 @@ QString DBSearch::stripMarks(const QString &term) const
 void DBSearch::applyFilter(const QString &pattern, SearchResults *result)
 {
     waitForTexts();
+    separatingHint = false;
     filterPattern = pattern;
     // `terms` are the folded terms of the last makePattern(); the filter
     // only uses them when they add up to exactly this pattern.
@@ -307,7 +322,40 @@ QString DBSearch::countText() const
     case Outcome::TooComplex: return QStringLiteral(u"عبارت جستجو بیش از حد پیچیده است");
     case Outcome::Counted: break;
     }
-    return QStringLiteral(u"تعداد نتایج: ") + QString::number(hitCount);
+    const QString count = QStringLiteral(u"تعداد نتایج: ") + QString::number(hitCount);
+    if (separatingHint)
+        return count + QLatin1Char('\n')
+            + QStringLiteral(u"برای جستجوی چند واژه جدا از هم، میان آنها «/» یا «،» بگذارید");
+    return count;
+}
+
+bool DBSearch::suggestSeparating(const QString &query)
+{
+    if (outcome != Outcome::Counted || hitCount != 0)
+        return false;
+    const QString typed = query.trimmed();
+    for (const QChar separator : QStringView(u",+/;\u060C\u061B")) {
+        if (typed.contains(separator))
+            return false;
+    }
+    const QStringList words = typed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() < 2 || words.size() > MaxSeparatedWords)
+        return false;
+    bool eachFinds = true;
+    SearchResults scratch;
+    for (const QString &word : words) {
+        terms.clear();
+        applyFilter(makePattern(word), &scratch);
+        if (outcome != Outcome::Counted || hitCount == 0) {
+            eachFinds = false;
+            break;
+        }
+    }
+    // The last search is the query's again, for the hits it opens.
+    terms.clear();
+    applyFilter(makePattern(query), &scratch);
+    separatingHint = eachFinds && outcome == Outcome::Counted && hitCount == 0;
+    return separatingHint;
 }
 
 const TermFilter &DBSearch::currentFilter() const

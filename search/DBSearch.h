@@ -93,6 +93,11 @@ public:
     };
     // What the count label says about the last search.
     QString countText() const;
+    // After a query of words joined by spaces found nothing: whether each
+    // word alone finds texts, in which case countText() adds a hint to
+    // separate them. The last search is the query's again afterwards.
+    bool suggestSeparating(const QString &query);
+    static constexpr int MaxSeparatedWords = 8;
 
     // The longest one search may take before it gives up as too complex.
     static constexpr int WorkBudgetMs = 800;
@@ -145,6 +150,7 @@ private:
     QStringList inexactTerms;
     QString plainWordsPattern;
 
+    bool separatingHint = false;
     bool indexEnabled = true;
     bool usedIndex = false;
     std::shared_ptr<const WordIndex> builtIndex;

@@ -34,6 +34,8 @@ void MainWindow::setUpSearchTab()
     ui->tableView->setItemDelegateForColumn(DBSearch::TitleColumn, new ResultDelegate(db, search, ui->tableView));
     ui->tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->tableView->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The count may carry a hint below it.
+    ui->label_2->setWordWrap(true);
 
     auto *find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
     connect(find, &QShortcut::activated, this, [this] {
@@ -82,6 +84,7 @@ void MainWindow::on_pushButton_clicked()
     search->applyFilter(pattern, results);
     if (wait)
         QApplication::restoreOverrideCursor();
+    search->suggestSeparating(query);
     ui->label_2->setText(search->countText());
     ui->tableView->hideColumn(DBSearch::TextColumn);
     ui->tableView->hideColumn(DBSearch::IdColumn);

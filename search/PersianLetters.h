@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QChar>
+
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -57,6 +59,14 @@ inline constexpr std::u16string_view strippedFromQuery[] = {
 constexpr bool isBaseLetter(char16_t c)
 {
     return baseLetters.find(c) != std::u16string_view::npos;
+}
+
+// A letter of the Arabic script, the run of spaces between two of which a
+// query may also find written with a non-joiner or with nothing.
+inline bool isScriptLetter(char16_t c)
+{
+    const QChar letter(c);
+    return letter.isLetter() && letter.script() == QChar::Script_Arabic;
 }
 
 constexpr bool isVowelMark(char16_t c)

@@ -266,10 +266,28 @@ QString WordIndex::plainWord(const QString &part, bool *exact)
     const Tables &t = tables();
     QString word;
     bool plain = true;
-    for (const QChar ch : part) {
-        const char16_t c = ch.unicode();
+    for (qsizetype i = 0; i < part.size(); ++i) {
+        const char16_t c = part.at(i).unicode();
         if (c == NonJoiner)
             continue;
+        // A run of spaces between two letters of the script: the phrase
+        // rule of the search lets it stand for a non-joiner or nothing, so
+        // the parts are looked up joined and apart, and verified.
+        if (c == ' ') {
+            qsizetype end = i;
+            while (end < part.size() && (part.at(end) == QLatin1Char(' ') || part.at(end) == QChar(NonJoiner)))
+                ++end;
+            if (word.isEmpty() || end == part.size() || !PersianLetters::isScriptLetter(word.back().unicode())
+                || !PersianLetters::isScriptLetter(part.at(end).unicode()))
+                return {};
+            // Every way to join the parts is looked up; past a few, scan.
+            if (word.count(QLatin1Char(' ')) + 1 >= MaxPhraseParts)
+                return {};
+            word += QLatin1Char(' ');
+            plain = false;
+            i = end - 1;
+            continue;
+        }
         const bool ascii = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
         const bool arabic = (c >= 0x0621 && c <= 0x063A) || (c >= 0x0640 && c <= 0x064A) || (c >= 0x0660 && c <= 0x0669)
             || c == 0x066E || c == 0x066F || (c >= 0x0671 && c <= 0x06D3) || c == 0x06D5 || (c >= 0x06EE && c <= 0x06FC)
@@ -296,11 +314,52 @@ WordIndex::Candidates WordIndex::candidates(int c, const QStringList &words) con
     const Column &column = columns[size_t(c)];
     std::vector<const std::vector<int> *> lists;
     static const std::vector<int> none;
-    for (const QString &word : words) {
+    const auto postingsOf = [&column](const QString &word) -> const std::vector<int> * {
         const auto *w = reinterpret_cast<const char16_t *>(word.utf16());
         const int length = int(word.size());
         const int k = length > MaxWord ? -1 : column.find(w, length, hashWord(w, length));
-        lists.push_back(k < 0 ? &none : &column.postings[size_t(k)]);
+        return k < 0 ? &none : &column.postings[size_t(k)];
+    };
+    // A phrase is held joined, or as its parts (in any order; the search
+    // expression decides the rest).
+    std::vector<std::vector<int>> phrases;
+    phrases.reserve(size_t(words.size()));
+    for (const QString &word : words) {
+        if (!word.contains(QLatin1Char(' '))) {
+            lists.push_back(postingsOf(word));
+            continue;
+        }
+        // Each space may be there or not: the rows holding the words of one
+        // of the ways to join the parts.
+        const QStringList parts = word.split(QLatin1Char(' '));
+        std::vector<int> either;
+        for (quint32 joins = 0; joins < (quint32(1) << (parts.size() - 1)); ++joins) {
+            QString group = parts.first();
+            std::vector<int> rows;
+            bool first = true;
+            const auto take = [&](const QString &whole) {
+                const std::vector<int> &held = *postingsOf(whole);
+                if (first)
+                    rows = held;
+                else
+                    intersect(rows, held);
+                first = false;
+            };
+            for (qsizetype k = 1; k < parts.size(); ++k) {
+                if (joins & (quint32(1) << (k - 1))) {
+                    group += parts.at(k);
+                } else {
+                    take(group);
+                    group = parts.at(k);
+                }
+            }
+            take(group);
+            std::vector<int> merged;
+            std::set_union(either.begin(), either.end(), rows.begin(), rows.end(), std::back_inserter(merged));
+            either.swap(merged);
+        }
+        phrases.push_back(std::move(either));
+        lists.push_back(&phrases.back());
     }
     std::sort(lists.begin(), lists.end(), [](const auto *a, const auto *b) { return a->size() < b->size(); });
     if (!lists.empty()) {

@@ -22,7 +22,9 @@ public:
 
     // A query part in its plain folded form, as it would stand in the index,
     // or an empty string when the part is not a plain word (expression
-    // syntax, blanks, a loose "#", a letter the index does not fold).
+    // syntax, blanks, a loose "#", a letter the index does not fold). A run
+    // of spaces between two letters of the script becomes one space: the
+    // parts are found joined or apart and are never exact.
     // `exact` tells whether the index alone decides it: false when it holds
     // a letter variant such as "آ", which matches less than its plain form.
     static QString plainWord(const QString &part, bool *exact = nullptr);
@@ -50,6 +52,9 @@ public:
     // The most parts that non-joiners may join into one word; a text with
     // more is always verified.
     static constexpr int MaxJoined = 6;
+    // The most parts a phrase typed with spaces may have to be looked up;
+    // a longer one is scanned.
+    static constexpr int MaxPhraseParts = 6;
 
     struct Column
     {

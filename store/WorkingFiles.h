@@ -38,6 +38,10 @@ inline const QString ReceivedDigest = QStringLiteral("db.received.sha256");
 
 inline const QString LogFile = QStringLiteral("update.log");
 
+// The reader's own memory of its place (last text, bookmarks, sizes, the
+// window's layout), an INI file. The updater and the launcher leave it alone.
+inline const QString ReaderState = QStringLiteral("sorvand.ini");
+
 // The program and its updater, which the hand-over starts by this name.
 inline const QString Program = QStringLiteral("sorvand");
 inline const QString UpdaterProgram = QStringLiteral("Updator.exe");

@@ -331,7 +331,8 @@ void TestMainWindow::layoutProperties()
     QCOMPARE(ui->dockWidget->minimumSize(), QSize(300, 247));
     QCOMPARE(ui->pushButtonAddWeblog->maximumSize(), QSize(40, 40));
     QCOMPARE(ui->pushButtonAdd->maximumWidth(), 40);
-    QCOMPARE(ui->pushButtonAdd->shortcut(), QKeySequence("Ctrl+A"));
+    // Ctrl+A is everyone's select-all; the button must not take it.
+    QVERIFY(ui->pushButtonAdd->shortcut().isEmpty());
     QCOMPARE(ui->verticalLayout_2->spacing(), 6);
     QCOMPARE(ui->verticalLayout_2->contentsMargins(), QMargins(11, 11, 11, 11));
     QCOMPARE(ui->horizontalLayout->contentsMargins(), QMargins(0, 0, 0, 0));
@@ -339,11 +340,12 @@ void TestMainWindow::layoutProperties()
     ui->gridLayout->getItemPosition(ui->gridLayout->indexOf(ui->pushButtonAddPic), &row, &column, &rowSpan,
                                     &columnSpan);
     QCOMPARE(QList<int>({row, column}), QList<int>({2, 0}));
-    QCOMPARE(ui->toolBox->count(), 4);
+    QCOMPARE(ui->toolBox->count(), 5);
     QCOMPARE(ui->toolBox->itemText(0), QString::fromUtf8("مطالب"));
     QCOMPARE(ui->toolBox->itemText(1), QString::fromUtf8("وبلاگهای Sorvand"));
     QCOMPARE(ui->toolBox->itemText(2), QString::fromUtf8("دریافت آخرین فایلهای برنامه ،عکس ها و مطالب"));
     QCOMPARE(ui->toolBox->itemText(3), QString::fromUtf8("همکاری در توسعه نرم افزار (افزودن وبلاگ،عکس،مطلب)"));
+    QCOMPARE(ui->toolBox->itemText(4), QString::fromUtf8("نشانک‌ها"));
     QCOMPARE(ui->tabWidget->tabText(0), QString::fromUtf8("تصاویر"));
     QCOMPARE(ui->tabWidget->tabText(2), QString::fromUtf8("جستجو"));
 }

@@ -361,6 +361,18 @@ void TestOnline::offeredRule_data()
     QTest::newRow("other onto a lock") << "other"
                                        << "sorvand.lock"
                                        << "" << int(O::Refused);
+    QTest::newRow("other onto the reader's state") << "other"
+                                                   << "sorvand.ini"
+                                                   << "" << int(O::Refused);
+    QTest::newRow("data onto the reader's state") << "data"
+                                                  << "./sorvand.ini"
+                                                  << "+1" << int(O::Refused);
+    QTest::newRow("app onto the state's temporary name") << "app"
+                                                         << "sorvand.ini.Ab12Cd"
+                                                         << "3" << int(O::Refused);
+    QTest::newRow("pic named like the reader's state") << "pic"
+                                                       << "sorvand.ini"
+                                                       << "" << int(O::Offered);
     QTest::newRow("pic named like the log") << "pic"
                                             << "update.log"
                                             << "" << int(O::Offered);

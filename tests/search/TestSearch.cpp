@@ -218,6 +218,10 @@ private slots:
     void uncompilableQuerySaysSo();
     void indexEqualsScan_data();
     void indexEqualsScan();
+    void phraseWithSpaces_data();
+    void phraseWithSpaces();
+    void separatingHint_data();
+    void separatingHint();
     void indexOnGeneratedCorpus();
     void searchBeforeTextsAreReady();
     void searchTabWaitsForTexts();
@@ -970,12 +974,15 @@ void TestSearch::indexEqualsScan_data()
     QTest::newRow("title word not in texts") << "word" << 1 << true;
     const QStringList syntax = {
         u(u"\u06A9#ب"),   u(u"«عل\u06CC"), u(u"رفت»"), u(u"عل\u06CC("),    u(u"عل\u06CC|حسن"),
-        u(u"\\w+\u06CC"), "   ",           ",/",       u(u"حسن, ,حسین"),   u(u"حسن آمد"),
+        u(u"\\w+\u06CC"), "   ",           ",/",       u(u"حسن, ,حسین"),   "new york",
         u(u"ب\u0670"),    "\U0001D400",    u(u"a.b"),  u(u"عل\u06CC/ح.ن"),
     };
     for (const QString &query : syntax)
         QTest::newRow(qPrintable("scan: " + query)) << query << 1 << false;
     QTest::newRow("every column scans") << u(u"حسن") << -1 << false;
+    // A Persian phrase is looked up joined and apart, then verified.
+    QTest::newRow("index: phrase") << u(u"حسن آمد") << 1 << true;
+    QTest::newRow("index: phrase and a word") << u(u"حسن آمد/حسین") << 1 << true;
 }
 
 // The index answers exactly as the scan does, hits and order alike.
@@ -1012,6 +1019,121 @@ void TestSearch::indexEqualsScan()
     QCOMPARE(indexed.terms, scan.terms);
     QCOMPARE(indexed.filterPattern, scan.filterPattern);
     QCOMPARE(indexed.rowCount(), scan.rowCount());
+}
+
+// Persian writes one word with a space, a non-joiner or nothing: a run of
+// spaces between two letters of a term finds all three, the same by scan
+// and by the word index, and the highlighter marks what the filter found.
+QList<Entry> phraseLibrary()
+{
+    return {
+        {"1", "space", u(u"او کار می کند و")},        {"2", "non-joiner", u(u"او کار می\u200Cکند و")},
+        {"3", "joined", u(u"او کار میکند و")},        {"4", "two spaces", u(u"او کار می  کند و")},
+        {"5", "marked", u(u"او کار مِی کُند و")},       {"6", "apart", u(u"کند است و می آید")},
+        {"7", "longer word", u(u"او کار میکندها و")}, {"8", "joiner and space", u(u"او کار می\u200C کند و")},
+        {"9", "latin", "say new york here"},          {"10", "latin joined", "say newyork here"},
+        {"11", "three parts", u(u"این کتاب ها را")},  {"12", "three joined", u(u"این کتاب\u200Cها را")},
+    };
+}
+
+void TestSearch::phraseWithSpaces_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("titles");
+    const QStringList allThree{"joined", "joiner and space", "marked", "non-joiner", "space", "two spaces"};
+    QTest::newRow("with a space") << u(u"می کند") << allThree;
+    // Without a space the query asks for one word, as it always did.
+    QTest::newRow("with a non-joiner") << u(u"می\u200Cکند") << QStringList{"joined", "non-joiner"};
+    QTest::newRow("joined") << u(u"میکند") << QStringList{"joined", "non-joiner"};
+    QTest::newRow("with three spaces") << u(u"می   کند") << allThree;
+    QTest::newRow("yeh typed arabic") << u(u"مي كند") << allThree;
+    QTest::newRow("in a longer phrase") << u(u"کار می کند") << allThree;
+    QTest::newRow("each space on its own") << u(u"کارمی کند") << QStringList{};
+    QTest::newRow("joined part in a phrase") << u(u"او کار میکند") << QStringList{"joined", "non-joiner"};
+    QTest::newRow("latin keeps its space") << "new york" << QStringList{"latin"};
+    QTest::newRow("three words") << u(u"کتاب ها") << QStringList{"three joined", "three parts"};
+    QTest::newRow("phrase and a word") << u(u"می کند/آید") << QStringList{};
+    QTest::newRow("phrase and a common word") << u(u"می کند/کار") << allThree;
+    QTest::newRow("nothing") << u(u"می رود") << QStringList{};
+}
+
+void TestSearch::phraseWithSpaces()
+{
+    QFETCH(QString, query);
+    QFETCH(QStringList, titles);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("phrases");
+    writeLibrary(file, phraseLibrary());
+    DBConnection db(file);
+    DBSearch scan(&db);
+    scan.setIndexEnabled(false);
+    scan.setFilterKeyColumn(DBSearch::TextColumn);
+    scan.loadTexts();
+    DBSearch indexed(&db);
+    indexed.setFilterKeyColumn(DBSearch::TextColumn);
+    indexed.loadTexts();
+    indexed.waitForIndex();
+
+    QCOMPARE(sortedTitles(scan, query), titles);
+    const auto expected = runSearch(scan, query);
+    const auto found = runSearch(indexed, query);
+    for (int c = 0; c < 3; ++c)
+        QCOMPARE(column(found.get(), c), column(expected.get(), c));
+    // Persian phrases are answered from the index (and verified there).
+    if (query.at(0).script() == QChar::Script_Arabic)
+        QVERIFY(indexed.lastSearchUsedIndex());
+    QCOMPARE(indexed.terms, scan.terms);
+
+    // Every hit gets a mark, and the mark covers the whole phrase.
+    for (int row = 0; row < expected->rowCount(); ++row) {
+        QTextDocument document;
+        document.setPlainText(expected->index(row, DBSearch::TextColumn).data().toString());
+        new Highlighter(scan.terms.mid(0, 1), &document);
+        QTRY_VERIFY(!markedRuns(document).isEmpty());
+        const QString first = markedRuns(document).first();
+        const int length = first.section('+', 1).toInt();
+        QVERIFY2(length >= 5, qPrintable(first));
+    }
+}
+
+// A query of words joined by spaces that finds nothing, while each word
+// alone does, says how to search for them apart.
+void TestSearch::separatingHint_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("hint");
+    QTest::newRow("each word found apart") << u(u"آید کتاب") << true;
+    QTest::newRow("one word found nowhere") << u(u"آید ناپیدا") << false;
+    QTest::newRow("the phrase is found") << u(u"می کند") << false;
+    QTest::newRow("one word") << u(u"ناپیدا") << false;
+    QTest::newRow("separated already") << u(u"آید،ناپیدا") << false;
+}
+
+void TestSearch::separatingHint()
+{
+    QFETCH(QString, query);
+    QFETCH(bool, hint);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("phrases");
+    writeLibrary(file, phraseLibrary());
+    DBConnection db(file);
+    DBSearch search(&db);
+    search.setFilterKeyColumn(DBSearch::TextColumn);
+    search.loadTexts();
+    search.waitForIndex();
+    const auto found = runSearch(search, query);
+    const int hits = search.hitCount;
+    const QStringList terms = search.terms;
+    QCOMPARE(search.suggestSeparating(query), hint);
+    const QString hintText = u(u"برای جستجوی چند واژه جدا از هم، میان آنها «/» یا «،» بگذارید");
+    QCOMPARE(search.countText().contains(hintText), hint);
+    QVERIFY(search.countText().startsWith(u(u"تعداد نتایج: ") + QString::number(hits)));
+    // The last search is the query's again: the same count and terms.
+    QCOMPARE(search.hitCount, hits);
+    QCOMPARE(search.terms, terms);
+    // The next search starts without the hint.
+    runSearch(search, u(u"کتاب"));
+    QVERIFY(!search.countText().contains(hintText));
 }
 
 // The generated corpus carries every letter form, marks and non-joiners in

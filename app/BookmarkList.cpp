@@ -1,0 +1,121 @@
+#include "app/BookmarkList.h"
+
+#include "store/DBConnection.h"
+#include "store/DisplayText.h"
+#include "store/TableCodes.h"
+
+#include <QAction>
+#include <QSet>
+
+namespace {
+
+// Bounds the walk up a tree whose parent links come from outside.
+constexpr int MaxDepth = 256;
+
+QString quotedQuery(const QString &column, const QString &id)
+{
+    return QLatin1String("Select ") + column + QLatin1String(" From ") + TableCodes::TreeTable
+        + QLatin1String(" Where id =") + DBConnection::quote(id) + QLatin1Char(';');
+}
+
+} // namespace
+
+BookmarkList::BookmarkList(DBConnection *db, QWidget *parent)
+    : QListWidget(parent)
+    , removeAct(new QAction(QStringLiteral(u"حذف نشانک"), this))
+    , db(db)
+{
+    setObjectName(QStringLiteral("bookmarkList"));
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    setTextElideMode(Qt::ElideMiddle);
+    setWordWrap(true);
+    addAction(removeAct);
+    connect(removeAct, &QAction::triggered, this, [this] { removeAt(currentRow()); });
+    connect(this, &QListWidget::itemClicked, this, &BookmarkList::openRow);
+    connect(this, &QListWidget::itemActivated, this, &BookmarkList::openRow);
+}
+
+QString BookmarkList::missingText()
+{
+    return QStringLiteral(u"(این مطلب دیگر در کتابخانه نیست)");
+}
+
+void BookmarkList::setBookmarks(const QList<Bookmark> &bookmarks)
+{
+    marks = bookmarks.mid(0, ReaderState::MaxBookmarks);
+    refill();
+}
+
+void BookmarkList::add(const Bookmark &mark)
+{
+    marks.removeIf([&mark](const Bookmark &old) { return old.id == mark.id; });
+    marks.prepend(mark);
+    if (marks.size() > ReaderState::MaxBookmarks)
+        marks.resize(ReaderState::MaxBookmarks);
+    refill();
+    setCurrentRow(0);
+    emit changed();
+}
+
+void BookmarkList::removeAt(int row)
+{
+    if (row < 0 || row >= marks.size())
+        return;
+    marks.removeAt(row);
+    refill();
+    emit changed();
+}
+
+bool BookmarkList::isMissing(int row) const
+{
+    const QListWidgetItem *shown = item(row);
+    return shown && shown->data(Qt::UserRole).toBool();
+}
+
+void BookmarkList::refill()
+{
+    clear();
+    for (const Bookmark &mark : std::as_const(marks)) {
+        // The title now stored, when the text is still there; the one
+        // remembered otherwise.
+        const QString type = db->selectValue(quotedQuery(QStringLiteral("Type"), mark.id));
+        const bool missing = type != TableCodes::TextType;
+        QString title = missing ? mark.title : db->selectValue(quotedQuery(QStringLiteral("Name"), mark.id));
+        QString line = DisplayText::shortLabel(title);
+        const QString book = missing ? QString() : bookOf(mark.id);
+        if (!book.isEmpty() && book != title)
+            line += QLatin1String("\n") + DisplayText::shortLabel(book);
+        if (missing)
+            line += QLatin1String("\n") + missingText();
+        auto *row = new QListWidgetItem(line, this);
+        row->setToolTip(book.isEmpty() ? title : book + QLatin1String(" › ") + title);
+        row->setData(Qt::UserRole, missing);
+        if (missing)
+            row->setForeground(palette().brush(QPalette::Disabled, QPalette::Text));
+    }
+}
+
+void BookmarkList::openRow(QListWidgetItem *item)
+{
+    const int at = row(item);
+    if (at < 0 || at >= marks.size() || isMissing(at))
+        return;
+    emit openRequested(marks.at(at));
+}
+
+QString BookmarkList::bookOf(const QString &id) const
+{
+    // The book is the topmost stored folder above the text.
+    QString current = id;
+    QSet<QString> seen;
+    for (int depth = 0; depth < MaxDepth && !seen.contains(current); ++depth) {
+        seen.insert(current);
+        const QString parent = db->selectValue(quotedQuery(QStringLiteral("Parent_ID"), current));
+        const bool stored = !parent.isEmpty() && parent != TableCodes::TopLevel
+            && !db->selectValue(quotedQuery(QStringLiteral("Name"), parent)).isEmpty();
+        if (!stored)
+            return current == id ? QString() : db->selectValue(quotedQuery(QStringLiteral("Name"), current));
+        current = parent;
+    }
+    return QString();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/ReaderState.h"
+
+#include <QListWidget>
+
+class DBConnection;
+
+// The bookmarks page of the dock: one row per bookmark with its title and
+// its book. A click opens it; its context menu removes it. A bookmark whose
+// text the library no longer holds (after an update) is shown as missing
+// and opens nothing.
+class BookmarkList : public QListWidget
+{
+    Q_OBJECT
+
+public:
+    BookmarkList(DBConnection *db, QWidget *parent = nullptr);
+
+    const QList<Bookmark> &bookmarks() const { return marks; }
+    void setBookmarks(const QList<Bookmark> &bookmarks);
+    // Adds `mark`, or moves the bookmark of the same text to its place.
+    void add(const Bookmark &mark);
+    void removeAt(int row);
+    // Whether the library still holds the text of row `row`.
+    bool isMissing(int row) const;
+
+    QAction *removeAct;
+
+    static QString missingText();
+
+signals:
+    void openRequested(const Bookmark &mark);
+    // The list changed and wants to be kept.
+    void changed();
+
+private:
+    void refill();
+    void openRow(QListWidgetItem *item);
+    // The name of the top folder above text `id`, or an empty string.
+    QString bookOf(const QString &id) const;
+
+    DBConnection *db;
+    QList<Bookmark> marks;
+};

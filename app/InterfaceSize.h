@@ -1,0 +1,20 @@
+#pragma once
+
+class QWidget;
+
+// The size of the interface's own text (tree, lists, forms, query box,
+// labels, captions), in steps between the two bounds. The reading panes
+// keep their own zoom and are left alone.
+namespace InterfaceSize {
+
+inline constexpr int Smallest = 10;
+inline constexpr int Largest = 20;
+inline constexpr int Step = 2;
+
+// `size` moved by `steps` steps, within the bounds.
+int stepped(int size, int steps);
+// Gives every widget below `root` but the reading panes (and what lies
+// inside them) the program's face at `pixelSize`.
+void apply(QWidget *root, int pixelSize);
+
+} // namespace InterfaceSize

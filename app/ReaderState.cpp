@@ -1,0 +1,123 @@
+#include "app/ReaderState.h"
+
+#include "app/ReadingPane.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <algorithm>
+
+namespace {
+
+const QString TextKey = QStringLiteral("reading/text");
+const QString ScrollKey = QStringLiteral("reading/scroll");
+const QString TabKey = QStringLiteral("window/tab");
+const QString ReadingZoomKey = QStringLiteral("reading/zoom");
+const QString HitZoomKey = QStringLiteral("search/zoom");
+const QString InterfaceKey = QStringLiteral("window/interfaceSize");
+const QString GeometryKey = QStringLiteral("window/geometry");
+const QString StateKey = QStringLiteral("window/state");
+const QString BookmarksArray = QStringLiteral("bookmarks");
+const QString IdKey = QStringLiteral("id");
+const QString TitleKey = QStringLiteral("title");
+
+// An integer within [low, high], or `fallback` when the value is none.
+int boundedInt(const QSettings &settings, const QString &key, int low, int high, int fallback)
+{
+    bool ok = false;
+    const qlonglong value = settings.value(key).toString().toLongLong(&ok);
+    if (!ok)
+        return fallback;
+    return int(std::clamp<qlonglong>(value, low, high));
+}
+
+QByteArray boundedBytes(const QSettings &settings, const QString &key)
+{
+    const QVariant value = settings.value(key);
+    if (value.typeId() != QMetaType::QByteArray)
+        return {};
+    const QByteArray bytes = value.toByteArray();
+    return bytes.size() > ReaderState::MaxLayoutBytes ? QByteArray() : bytes;
+}
+
+} // namespace
+
+bool ReaderState::plausibleId(const QString &id)
+{
+    if (id.isEmpty() || id.size() > MaxIdLength)
+        return false;
+    return std::none_of(id.cbegin(), id.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+ReaderState ReaderState::load(const QString &path)
+{
+    ReaderState state;
+    // A FIFO or a device would block or never end; a huge file is no state
+    // of ours.
+    const QFileInfo file(path);
+    if (!file.isFile() || file.size() > MaxFileBytes)
+        return state;
+    QSettings settings(path, QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError)
+        return state;
+
+    const QString id = settings.value(TextKey).toString();
+    if (plausibleId(id))
+        state.textId = id;
+    state.scroll = boundedInt(settings, ScrollKey, 0, 1 << 30, 0);
+    state.tab = boundedInt(settings, TabKey, 0, 2, 0);
+    state.readingZoom = boundedInt(settings, ReadingZoomKey, ReadingPane::MinimumPixelSize,
+                                   ReadingPane::MaximumPixelSize, ReadingPane::DefaultPixelSize);
+    state.hitZoom = boundedInt(settings, HitZoomKey, ReadingPane::MinimumPixelSize, ReadingPane::MaximumPixelSize,
+                               ReadingPane::DefaultPixelSize);
+    state.interfaceSize = boundedInt(settings, InterfaceKey, MinInterfaceSize, MaxInterfaceSize, MinInterfaceSize);
+    state.geometry = boundedBytes(settings, GeometryKey);
+    state.windowState = boundedBytes(settings, StateKey);
+
+    const int count = std::min(settings.beginReadArray(BookmarksArray), MaxBookmarks);
+    for (int k = 0; k < count; ++k) {
+        settings.setArrayIndex(k);
+        Bookmark mark;
+        mark.id = settings.value(IdKey).toString();
+        if (!plausibleId(mark.id))
+            continue;
+        mark.title = settings.value(TitleKey).toString().left(MaxTitleLength);
+        mark.scroll = boundedInt(settings, ScrollKey.section(QLatin1Char('/'), 1), 0, 1 << 30, 0);
+        state.bookmarks.append(mark);
+    }
+    settings.endArray();
+    return state;
+}
+
+bool ReaderState::save(const QString &path) const
+{
+    // QSettings reads what is there first: a FIFO would block it, and a
+    // folder or a device is not ours to replace.
+    const QFileInfo file(path);
+    if (file.exists() && !file.isFile())
+        return false;
+    // No state of ours is that large; it is replaced, not read.
+    if (file.size() > MaxFileBytes)
+        QFile::remove(path);
+    QSettings settings(path, QSettings::IniFormat);
+    settings.clear();
+    settings.setValue(TextKey, textId);
+    settings.setValue(ScrollKey, scroll);
+    settings.setValue(TabKey, tab);
+    settings.setValue(ReadingZoomKey, readingZoom);
+    settings.setValue(HitZoomKey, hitZoom);
+    settings.setValue(InterfaceKey, interfaceSize);
+    settings.setValue(GeometryKey, geometry);
+    settings.setValue(StateKey, windowState);
+    settings.beginWriteArray(BookmarksArray, int(bookmarks.size()));
+    for (int k = 0; k < bookmarks.size(); ++k) {
+        settings.setArrayIndex(k);
+        settings.setValue(IdKey, bookmarks.at(k).id);
+        settings.setValue(TitleKey, bookmarks.at(k).title);
+        settings.setValue(ScrollKey.section(QLatin1Char('/'), 1), bookmarks.at(k).scroll);
+    }
+    settings.endArray();
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// A text the reader marked, and where in it.
+struct Bookmark
+{
+    QString id;
+    QString title;
+    int scroll = 0;
+
+    bool operator==(const Bookmark &other) const
+    {
+        return id == other.id && title == other.title && scroll == other.scroll;
+    }
+};
+
+// The reader's place, kept in an INI file in the working directory beside
+// the library. It is outside input like any file there: whatever the file
+// holds, loading gives values in their bounds, and a file that cannot be
+// read, is too large or is no plain file gives the defaults.
+struct ReaderState
+{
+    static constexpr int MinInterfaceSize = 10;
+    static constexpr int MaxInterfaceSize = 20;
+    static constexpr int MaxBookmarks = 500;
+    // Larger than any state the program writes.
+    static constexpr qint64 MaxFileBytes = 1 << 20;
+    static constexpr int MaxIdLength = 64;
+    static constexpr int MaxTitleLength = 1000;
+    static constexpr int MaxLayoutBytes = 16 * 1024;
+
+    QString textId;
+    int scroll = 0;
+    // Only the three permanent tabs are remembered.
+    int tab = 0;
+    int readingZoom = 14;
+    int hitZoom = 14;
+    int interfaceSize = MinInterfaceSize;
+    QByteArray geometry;
+    QByteArray windowState;
+    QList<Bookmark> bookmarks;
+
+    static ReaderState load(const QString &path);
+    // Written whole through a temporary file; false when that failed.
+    bool save(const QString &path) const;
+
+    // Whether `id` can be a stored row's id: short, no control characters.
+    static bool plausibleId(const QString &id);
+};

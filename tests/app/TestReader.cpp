@@ -1,0 +1,470 @@
+#include "app/BookmarkList.h"
+#include "app/InterfaceSize.h"
+#include "app/MainWindow.h"
+#include "app/NavigationLine.h"
+#include "app/PlainMnemonicStyle.h"
+#include "app/ReaderState.h"
+#include "app/ReadingPane.h"
+#include "app/TextPrinter.h"
+#include "resources/AppFonts.h"
+#include "store/DBConnection.h"
+#include "store/WorkingFiles.h"
+#include "support/ModalAnswerer.h"
+#include "support/TestSupport.h"
+#include "tree/DBModel.h"
+#include "tree/DbTreeView.h"
+
+#include "ui_MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QStyleFactory>
+#include <QTest>
+#include <QTextDocument>
+#include <QToolBox>
+#include <QToolButton>
+
+#include <sys/stat.h>
+
+namespace {
+
+// A small library: two books, one with a folder inside, texts in the
+// depth-first order 901, 903, 904, 911.
+void writeSmallLibrary(const QString &file, const QString &longText)
+{
+    DBConnection db(file);
+    db.exec("CREATE TABLE table1 (id NUMERIC, Name TEXT, Parent_ID NUMERIC, Type NUMERIC, rating NUMERIC, ordering "
+            "NUMERIC, Date DATE, BookId NUMERIC);",
+            "ok");
+    db.exec("CREATE TABLE table1Value (id NUMERIC, idText NUMERIC, Text TEXT, Page TEXT,BookId NUMERIC);", "ok");
+    const QList<QStringList> rows{
+        {"900", "کتاب یک", "0", "0", "1"}, {"901", "اول", "900", "1", "1"}, {"902", "فصل", "900", "0", "2"},
+        {"903", "دوم", "902", "1", "1"},   {"904", "سوم", "900", "1", "3"}, {"910", "کتاب دو", "0", "0", "2"},
+        {"911", "آخر", "910", "1", "1"},
+    };
+    for (const QStringList &row : rows) {
+        db.exec(QString("INSERT INTO table1 VALUES (%1, %2, %3, %4, 0, %5, '', 0);")
+                    .arg(row[0], DBConnection::quote(row[1]), row[2], row[3], row[4]),
+                "ok");
+        if (row[3] == "1")
+            db.exec(QString("INSERT INTO table1Value VALUES (%1, %1, %2, '', 0);")
+                        .arg(row[0], DBConnection::quote(row[0] == "901" ? longText : "متن " + row[1])),
+                    "ok");
+    }
+    QVERIFY2(db.errors.isEmpty(), qPrintable(db.errors.join('\n')));
+}
+
+QString longText()
+{
+    QStringList lines;
+    for (int k = 0; k < 300; ++k)
+        lines.append(QString("سطر %1 از متنی بلند").arg(k));
+    return lines.join("<br>");
+}
+
+void showAndWait(MainWindow &window)
+{
+    window.showNormal();
+    window.resize(1200, 760);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+}
+
+void openText(MainWindow &window, const QString &id)
+{
+    QModelIndex found;
+    QList<QModelIndex> todo{QModelIndex()};
+    while (!todo.isEmpty() && !found.isValid()) {
+        const QModelIndex parent = todo.takeFirst();
+        for (int r = 0; r < window.model->rowCount(parent); ++r) {
+            const QModelIndex name = window.model->index(r, 0, parent);
+            if (window.model->index(r, 1, parent).data().toString() == id)
+                found = name;
+            todo.append(name);
+        }
+    }
+    QVERIFY2(found.isValid(), qPrintable(id));
+    window.treeView->setCurrentIndex(found);
+    window.treeEvent();
+}
+
+} // namespace
+
+class TestReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void stateRoundTrip();
+    void badStateIgnored_data();
+    void badStateIgnored();
+    void stateKeptUnreadable();
+    void bookmarks();
+    void bookmarkMissing();
+    void nextAndPrevious();
+    void interfaceSizeSteps();
+    void printedPdf();
+    void noMnemonicUnderline();
+    void selectAllOnContributionPage();
+};
+
+// What a window remembers, a new window in the same folder restores.
+void TestReader::stateRoundTrip()
+{
+    WorkingDir dir;
+    writeSmallLibrary(dir.filePath("db"), longText());
+    {
+        MainWindow window;
+        showAndWait(window);
+        openText(window, "901");
+        auto *reading = static_cast<ReadingPane *>(window.ui->textBrowser);
+        reading->zoomBy(3);
+        static_cast<ReadingPane *>(window.ui->textBrowser_2)->zoomBy(-2);
+        QTRY_VERIFY(reading->verticalScrollBar()->maximum() > 500);
+        reading->verticalScrollBar()->setValue(400);
+        window.setInterfaceSize(16);
+        window.ui->dockWidget->setMinimumWidth(330);
+        window.addBookmark();
+        window.ui->tabWidget->setCurrentIndex(2);
+        window.close();
+    }
+    QVERIFY(QFile::exists(dir.filePath(WorkingFiles::ReaderState)));
+    MainWindow again;
+    showAndWait(again);
+    QCOMPARE(again.shownTextId, QString("901"));
+    QCOMPARE(again.ui->tabWidget->currentIndex(), 2);
+    QCOMPARE(static_cast<ReadingPane *>(again.ui->textBrowser)->pixelSize(), 20);
+    QCOMPARE(static_cast<ReadingPane *>(again.ui->textBrowser_2)->pixelSize(), 10);
+    QCOMPARE(again.interfaceSize, 16);
+    QCOMPARE(QFontInfo(again.ui->label_2->font()).pixelSize(), 16);
+    QCOMPARE(again.bookmarks->bookmarks().size(), 1);
+    QCOMPARE(again.bookmarks->bookmarks().first().id, QString("901"));
+    QCOMPARE(again.bookmarks->bookmarks().first().scroll, 400);
+    again.ui->tabWidget->setCurrentIndex(1);
+    QTRY_COMPARE(again.ui->textBrowser->verticalScrollBar()->value(), 400);
+}
+
+void TestReader::badStateIgnored_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("binary noise") << QByteArray("\x00\xff\xfe[[[\x01=\n\x00", 12) << "file";
+    QTest::newRow("bad values") << QByteArray("[reading]\ntext=\"'; DROP TABLE table1; --\"\nscroll=abc\nzoom=-99\n"
+                                              "[window]\ntab=99\ninterfaceSize=1000000\ngeometry=@ByteArray(xyz)\n"
+                                              "state=@ByteArray(\\0\\0\\0\\xff)\n")
+                                << "file";
+    QTest::newRow("too many bookmarks") << ("[bookmarks]\nsize=2000000000\n1\\id=901\n1\\title=" + QByteArray(5000, 'x')
+                                            + "\n2\\id=\n")
+                                        << "file";
+    QTest::newRow("huge file") << QByteArray(2 << 20, '[') << "file";
+    QTest::newRow("a folder") << QByteArray() << "folder";
+    QTest::newRow("a fifo") << QByteArray() << "fifo";
+    QTest::newRow("unreadable") << QByteArray("[window]\ninterfaceSize=20\n") << "unreadable";
+}
+
+// A broken or hostile state file starts the program as with none, never
+// hangs, and a window closed then writes a good one where it can.
+void TestReader::badStateIgnored()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, kind);
+    WorkingDir dir;
+    writeSmallLibrary(dir.filePath("db"), longText());
+    const QString state = dir.filePath(WorkingFiles::ReaderState);
+    if (kind == "folder")
+        QVERIFY(QDir(dir.path()).mkdir(WorkingFiles::ReaderState));
+    else if (kind == "fifo")
+        QCOMPARE(mkfifo(QFile::encodeName(state).constData(), 0600), 0);
+    else
+        writeFile(state, content);
+    if (kind == "unreadable")
+        QFile::setPermissions(state, QFileDevice::WriteOwner);
+
+    const ReaderState loaded = ReaderState::load(state);
+    QVERIFY(loaded.bookmarks.size() <= 1);
+    for (const Bookmark &mark : loaded.bookmarks)
+        QVERIFY(mark.title.size() <= ReaderState::MaxTitleLength);
+    QVERIFY(loaded.tab >= 0 && loaded.tab <= 2);
+    QVERIFY(loaded.interfaceSize >= 10 && loaded.interfaceSize <= 20);
+    QVERIFY(loaded.readingZoom >= 8 && loaded.readingZoom <= 40);
+
+    MainWindow window;
+    showAndWait(window);
+    QVERIFY(window.interfaceSize >= 10 && window.interfaceSize <= 20);
+    QVERIFY(window.ui->tabWidget->currentIndex() >= 0 && window.ui->tabWidget->currentIndex() <= 2);
+    // The library was not touched by the stored "id".
+    DBConnection db(dir.filePath("db"));
+    QCOMPARE(db.selectValue("Select count(*) From table1;"), QString("7"));
+    if (kind == "unreadable") {
+        // Unless the tests run with the power to read it anyway.
+        QFile probe(state);
+        QCOMPARE(window.interfaceSize, probe.open(QIODevice::ReadOnly) ? 20 : 10);
+        QFile::setPermissions(state, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    window.close();
+    if (kind == "file" || kind == "unreadable") {
+        const ReaderState written = ReaderState::load(state);
+        QCOMPARE(written.interfaceSize, window.interfaceSize);
+    }
+}
+
+// An unreadable library shows its message and leaves the state for later.
+void TestReader::stateKeptUnreadable()
+{
+    WorkingDir dir;
+    writeFile(dir.filePath("db"), QByteArray(4096, 'x'));
+    const QByteArray kept = "[reading]\ntext=901\n";
+    writeFile(dir.filePath(WorkingFiles::ReaderState), kept);
+    {
+        MainWindow window;
+        window.close();
+    }
+    QCOMPARE(readFile(dir.filePath(WorkingFiles::ReaderState)), kept);
+}
+
+void TestReader::bookmarks()
+{
+    WorkingDir dir;
+    writeSmallLibrary(dir.filePath("db"), longText());
+    MainWindow window;
+    showAndWait(window);
+    BookmarkList *list = window.bookmarks;
+    QCOMPARE(window.ui->toolBox->itemText(window.ui->toolBox->indexOf(list->parentWidget())),
+             QString::fromUtf8("نشانک‌ها"));
+
+    openText(window, "903");
+    QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(list->count(), 1);
+    // Its title and its book.
+    QVERIFY(list->item(0)->text().contains("دوم"));
+    QVERIFY(list->item(0)->text().contains("کتاب یک"));
+    QCOMPARE(window.ui->toolBox->currentWidget(), list->parentWidget());
+    // The button does the same; the same text is not kept twice.
+    auto *button = window.ui->mainToolBar->widgetForAction(window.findChild<QAction *>("addBookmarkAct"));
+    QVERIFY(button);
+    openText(window, "911");
+    QTest::mouseClick(button, Qt::LeftButton);
+    openText(window, "903");
+    QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->bookmarks().at(0).id, QString("903"));
+    QCOMPARE(list->bookmarks().at(1).id, QString("911"));
+    // Kept at once.
+    QCOMPARE(ReaderState::load(dir.filePath(WorkingFiles::ReaderState)).bookmarks.size(), 2);
+
+    // A click opens one.
+    openText(window, "901");
+    window.ui->tabWidget->setCurrentIndex(0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QCOMPARE(window.shownTextId, QString("911"));
+    QCOMPARE(window.ui->tabWidget->currentIndex(), 1);
+    QCOMPARE(window.treeView->currentIndex().siblingAtColumn(1).data().toString(), QString("911"));
+
+    // The context menu removes one.
+    QCOMPARE(list->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QVERIFY(list->actions().contains(list->removeAct));
+    list->setCurrentRow(0);
+    list->removeAct->trigger();
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->bookmarks().first().id, QString("911"));
+    QCOMPARE(ReaderState::load(dir.filePath(WorkingFiles::ReaderState)).bookmarks.size(), 1);
+}
+
+// A bookmark whose text an update took away shows as missing and opens
+// nothing.
+void TestReader::bookmarkMissing()
+{
+    WorkingDir dir;
+    writeSmallLibrary(dir.filePath("db"), longText());
+    ReaderState state;
+    state.bookmarks = {{"904", "سوم", 0}, {"999", "رفته", 0}};
+    QVERIFY(state.save(dir.filePath(WorkingFiles::ReaderState)));
+    MainWindow window;
+    showAndWait(window);
+    BookmarkList *list = window.bookmarks;
+    QCOMPARE(list->count(), 2);
+    QVERIFY(!list->isMissing(0));
+    QVERIFY(list->isMissing(1));
+    QVERIFY(list->item(1)->text().contains("رفته"));
+    QVERIFY(list->item(1)->text().contains(BookmarkList::missingText()));
+    const QString before = window.shownTextId;
+    emit list->itemClicked(list->item(1));
+    QCOMPARE(window.shownTextId, before);
+    emit list->itemClicked(list->item(0));
+    QCOMPARE(window.shownTextId, QString("904"));
+}
+
+void TestReader::nextAndPrevious()
+{
+    WorkingDir dir;
+    writeSmallLibrary(dir.filePath("db"), longText());
+    MainWindow window;
+    showAndWait(window);
+    NavigationLine *line = window.navigation;
+    QCOMPARE(line->parentWidget(), window.ui->tab_2);
+
+    openText(window, "901");
+    QCOMPARE(line->crumbs(), QStringList({"کتاب یک", "اول"}));
+    QVERIFY(!line->previousAct->isEnabled());
+    QVERIFY(line->nextAct->isEnabled());
+    // Previous at the first text does nothing.
+    QTest::keyClick(&window, Qt::Key_PageUp, Qt::ControlModifier);
+    QCOMPARE(window.shownTextId, QString("901"));
+
+    const QStringList order{"903", "904", "911"};
+    for (const QString &id : order) {
+        QTest::keyClick(&window, Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(window.shownTextId, id);
+        QCOMPARE(window.treeView->currentIndex().siblingAtColumn(1).data().toString(), id);
+    }
+    QVERIFY(!line->nextAct->isEnabled());
+    QVERIFY(line->previousAct->isEnabled());
+    QTest::keyClick(&window, Qt::Key_PageDown, Qt::ControlModifier);
+    QCOMPARE(window.shownTextId, QString("911"));
+    QCOMPARE(line->crumbs(), QStringList({"کتاب دو", "آخر"}));
+
+    // The buttons step back, through the folder.
+    const QList<QToolButton *> buttons = line->findChildren<QToolButton *>();
+    QToolButton *previous = nullptr;
+    for (QToolButton *button : buttons)
+        if (button->defaultAction() == line->previousAct)
+            previous = button;
+    QVERIFY(previous);
+    QTest::mouseClick(previous, Qt::LeftButton);
+    QTest::mouseClick(previous, Qt::LeftButton);
+    QCOMPARE(window.shownTextId, QString("903"));
+    QCOMPARE(line->crumbs(), QStringList({"کتاب یک", "فصل", "دوم"}));
+
+    // A part of the line shows its node in the tree.
+    window.ui->toolBox->setCurrentIndex(3);
+    // The line's parts were made again for this text.
+    for (QToolButton *button : line->findChildren<QToolButton *>())
+        if (button->text() == "فصل")
+            QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(window.ui->toolBox->currentIndex(), 0);
+    QCOMPARE(window.treeView->currentIndex().siblingAtColumn(1).data().toString(), QString("902"));
+}
+
+// Every step from 10 to 20 px, by the keys, and nothing clipped at any.
+void TestReader::interfaceSizeSteps()
+{
+    QCOMPARE(InterfaceSize::stepped(10, -1), 10);
+    QCOMPARE(InterfaceSize::stepped(18, 3), 20);
+    WorkingDir dir;
+    MainWindow window;
+    showAndWait(window);
+    window.resize(1366, 800);
+    const int reading = static_cast<ReadingPane *>(window.ui->textBrowser)->pixelSize();
+    QList<int> seen;
+    for (int k = 0; k < 7; ++k) {
+        if (k > 0)
+            QTest::keyClick(&window, Qt::Key_Equal, Qt::ControlModifier | Qt::ShiftModifier);
+        seen.append(window.interfaceSize);
+        QCOMPARE(QFontInfo(window.ui->lineEdit->font()).pixelSize(), window.interfaceSize);
+        QCOMPARE(QFontInfo(window.treeView->font()).pixelSize(), window.interfaceSize);
+        QCOMPARE(static_cast<ReadingPane *>(window.ui->textBrowser)->pixelSize(), reading);
+        for (int tab = 0; tab < 3; ++tab) {
+            for (int page = 0; page < window.ui->toolBox->count(); ++page) {
+                window.ui->tabWidget->setCurrentIndex(tab);
+                window.ui->toolBox->setCurrentIndex(page);
+                QTest::qWait(10);
+                for (QLabel *label : window.findChildren<QLabel *>()) {
+                    if (!label->isVisible() || label->text().isEmpty())
+                        continue;
+                    const QString where = QString("%1 at %2 px").arg(label->objectName()).arg(window.interfaceSize);
+                    const int needed = label->hasHeightForWidth() ? label->heightForWidth(label->width())
+                                                                  : label->sizeHint().height();
+                    QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(where));
+                    QVERIFY2(label->height() >= needed, qPrintable(where));
+                    QVERIFY2(label->visibleRegion().boundingRect() == label->rect(), qPrintable(where));
+                }
+            }
+        }
+        for (const QAbstractButton *caption :
+             window.ui->toolBox->findChildren<QAbstractButton *>("qt_toolbox_toolboxbutton"))
+            QVERIFY2(caption->width() >= caption->sizeHint().width(), qPrintable(caption->text()));
+    }
+    QCOMPARE(seen, QList<int>({10, 12, 14, 16, 18, 20, 20}));
+    QTest::keyClick(&window, Qt::Key_Minus, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(window.interfaceSize, 18);
+    QTest::keyClick(&window, Qt::Key_0, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(window.interfaceSize, 10);
+    QCOMPARE(QFontInfo(window.ui->label_2->font()).pixelSize(), 10);
+}
+
+// The PDF exists, has a page, and holds the title and the text.
+void TestReader::printedPdf()
+{
+    QTemporaryDir dir;
+    QTextDocument shown;
+    shown.setHtml("<p>متن نمونه برای چاپ Sample</p>");
+    const QString file = dir.filePath("out.pdf");
+    QVERIFY(TextPrinter::writePdf("عنوان آزمون Title", &shown, file));
+    const QByteArray pdf = readFile(file);
+    QVERIFY(pdf.startsWith("%PDF-"));
+    QVERIFY(pdf.contains("/Type /Page") || pdf.contains("/Type/Page"));
+    QProcess text;
+    text.start("pdftotext", {"-enc", "UTF-8", file, "-"});
+    if (!text.waitForFinished(20000) || text.exitCode() != 0)
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    const QString words = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(words.contains("Title"), qPrintable(words));
+    QVERIFY2(words.contains("Sample"), qPrintable(words));
+    // The title stands before the text.
+    QVERIFY(words.indexOf("Title") < words.indexOf("Sample"));
+    // The extracted Persian comes in its shaped presentation forms.
+    QVERIFY2(words.normalized(QString::NormalizationForm_KC).contains("عنوان آزمون"), qPrintable(words));
+    QProcess info;
+    info.start("pdfinfo", {file});
+    QVERIFY(info.waitForFinished(20000));
+    QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+1")));
+}
+
+// A menu item with a mnemonic draws exactly as the same text without one.
+void TestReader::noMnemonicUnderline()
+{
+    const auto draw = [](QStyle *style, const QString &text) {
+        QMenu menu;
+        menu.setStyle(style);
+        menu.setLayoutDirection(Qt::RightToLeft);
+        menu.setFont(AppFonts::font(16));
+        menu.addAction(text);
+        menu.setActiveAction(nullptr);
+        return menu.grab().toImage();
+    };
+    std::unique_ptr<QStyle> plain(QStyleFactory::create("Fusion"));
+    PlainMnemonicStyle ours(QStyleFactory::create("Fusion"));
+    // The test sees an underline where one is drawn.
+    QVERIFY(draw(plain.get(), "ب&رش") != draw(plain.get(), "برش"));
+    QCOMPARE(draw(&ours, "ب&رش"), draw(&ours, "برش"));
+    QCOMPARE(draw(&ours, "&چسباندن"), draw(&ours, "چسباندن"));
+
+    PlainMnemonicStyle::install();
+    QVERIFY(qobject_cast<PlainMnemonicStyle *>(QApplication::style()));
+    QCOMPARE(QApplication::style()->styleHint(QStyle::SH_UnderlineShortcut), 0);
+}
+
+// Ctrl+A selects on the contribution page; it does not open the book form.
+void TestReader::selectAllOnContributionPage()
+{
+    WorkingDir dir;
+    MainWindow window;
+    showAndWait(window);
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.ui->toolBox->setCurrentIndex(3);
+    ModalAnswerer none;
+    window.ui->label_8->setFocus();
+    QTest::keyClick(window.ui->label_8, Qt::Key_A, Qt::ControlModifier);
+    QTest::qWait(50);
+    QVERIFY(none.seen().isEmpty());
+    QCOMPARE(window.ui->label_8->selectedText().replace(QChar::ParagraphSeparator, '\n'), window.ui->label_8->text());
+}
+
+QTEST_MAIN(TestReader)
+#include "TestReader.moc"
