@@ -42,6 +42,12 @@ const QString UserPictures = QString::fromUtf8("عکسهای افزودن شده
 const QString UserWeblogs = QString::fromUtf8("وبلاگ های افزودن شده توسط کابر");
 const QString Separator = QStringLiteral("<?") + QStringLiteral("?>");
 
+// A text inserted into a message, as its own directional island.
+QString isolated(const QString &text)
+{
+    return QChar(0x2068) + text + QChar(0x2069);
+}
+
 void writeFile(const QString &path, const QByteArray &content)
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -381,7 +387,7 @@ void TestOnline::offeredRule_data()
                                       << "2" << int(O::NotOffered);
     QTest::newRow("app newer") << "app"
                                << "sorvand-3.pkg"
-                               << "3" << int(O::Offered);
+                               << "3" << int(O::Announced);
     QTest::newRow("app not a number") << "app"
                                       << "sorvand-x.pkg"
                                       << "three" << int(O::NotOffered);
@@ -545,7 +551,9 @@ void TestOnline::updateListRows()
 
     QTreeWidgetItem *program = tree->topLevelItem(1);
     QVERIFY(!hasCheckBox(program->child(0)));
-    QVERIFY(isOffered(program->child(1)));
+    // A newer program is announced, not offered.
+    QVERIFY(!hasCheckBox(program->child(1)));
+    QVERIFY(program->child(1)->toolTip(0).contains(QString::fromUtf8("مدیر بسته‌های سیستم")));
     QVERIFY(isOffered(program->child(2)));
     QVERIFY(!hasCheckBox(program->child(3)));
     QCOMPARE(program->child(3)->text(4), QStringLiteral("item"));
@@ -713,12 +721,15 @@ void TestOnline::fetchOutcomes_data()
                                   << "got.txt" << false << "HTTP|Download failed: ";
     QTest::newRow("unsavable") << "/files/a.txt"
                                << "no/such/folder/got.txt" << false
-                               << "HTTP|Unable to save the file no/such/folder/got.txt: ";
-    QTest::newRow("redirect to a local file")
-        << "/redirect-to?file:///etc/hostname"
-        << "got.txt" << false << "HTTP|Download failed: redirect to file:///etc/hostname refused";
+                               << "HTTP|Unable to save the file " + isolated("no/such/folder/got.txt") + ": ";
+    QTest::newRow("redirect to a local file") << "/redirect-to?file:///etc/hostname"
+                                              << "got.txt" << false
+                                              << QStringLiteral("HTTP|Download failed: ") + QChar(0x2068)
+            + QString::fromUtf8("سرور به ") + isolated("file:///etc/hostname");
     QTest::newRow("local file address") << "file:///etc/hostname"
-                                        << "got.txt" << false << "HTTP|Download failed: Only http and https";
+                                        << "got.txt" << false
+                                        << QStringLiteral("HTTP|Download failed: ") + QChar(0x2068)
+            + QString::fromUtf8("فقط نشانی‌های http و https");
 }
 
 void TestOnline::fetchOutcomes()
@@ -787,7 +798,8 @@ void TestOnline::overwriteQuestion()
     Boxes boxes({yes ? QMessageBox::Yes : QMessageBox::No});
     downloader.fetchFile(server.url("/a.txt"), "a.txt");
     QCOMPARE(boxes.seen,
-             QStringList{"HTTP|There already exists a file called a.txt in the current directory. Overwrite?"});
+             QStringList{"HTTP|There already exists a file called " + isolated("a.txt")
+                         + " in the current directory. Overwrite?"});
     QCOMPARE(downloader.downloadOk, yes);
     QCOMPARE(readFile("a.txt"), yes ? QByteArray("new\n") : QByteArray("old\n"));
     QCOMPARE(server.requests(), yes ? QStringList{"/a.txt"} : QStringList{});
@@ -824,7 +836,7 @@ void TestOnline::redirectChain()
     const QStringList hops{server.url("/redirect/2/files/final.txt"), server.url("/redirect/1/files/final.txt"),
                            server.url("/files/final.txt")};
     for (int i = 0; i < questions; ++i)
-        QCOMPARE(boxes.seen.at(i), QStringLiteral("HTTP|Redirect to %1 ?").arg(hops.at(i)));
+        QCOMPARE(boxes.seen.at(i), QStringLiteral("HTTP|Redirect to %1 ?").arg(isolated(hops.at(i))));
     // A declined redirect keeps what came with it.
     QVERIFY(downloader.downloadOk);
     QCOMPARE(readFile("got.txt"), content);
@@ -1013,7 +1025,10 @@ void TestOnline::refreshFailureKeepsLists()
     QVERIFY(boxes.seen.size() >= 2);
     QVERIFY(boxes.seen.first().startsWith("HTTP|Download failed: "));
     QCOMPARE(boxes.seen.last(), Attention + QLatin1Char('|') + RefreshFailed);
-    QCOMPARE(boxes.seen.size(), 1 + int(!updateThere) + int(!weblogsThere));
+    // One failure box from the downloader, then the flow's: a failed first
+    // list is the failed refresh, and the second is not fetched.
+    QCOMPARE(boxes.seen.size(), 2);
+    QCOMPARE(server.requests().size(), updateThere ? 2 : 1);
     QCOMPARE(readFile("update.xml"), oldUpdates);
     QCOMPARE(readFile("weblogs.xml"), oldWeblogs);
     QCOMPARE(QFile::exists("update.xml-update"), updateThere);
@@ -1158,9 +1173,12 @@ void TestOnline::dataEntryNotALibrary()
         Boxes boxes;
         window.ui->pushButtonDownPic->click();
         QCOMPARE(boxes.seen.size(), 2);
-        QVERIFY(boxes.seen.at(0).contains("Overwrite?"));
-        QVERIFY2(boxes.seen.at(1).startsWith("HTTP|Download failed: the received file is not a readable library"),
-                 qPrintable(boxes.seen.at(1)));
+        QVERIFY(boxes.seen.at(0).startsWith(QString::fromUtf8("توجه|کتابخانه‌ی دریافتی")));
+        QCOMPARE(
+            boxes.seen.at(1),
+            "HTTP|Download failed: "
+                + isolated(QString::fromUtf8("فایل دریافتی کتابخانه‌ای خوانا نیست"))
+                + ".");
         QVERIFY(!window.updaterPending);
         QCOMPARE(readFile("db"), library);
         QVERIFY(!QFile::exists("db.previous"));
@@ -1177,8 +1195,9 @@ void TestOnline::handOver_data()
     QTest::addColumn<bool>("leftover");
     QTest::newRow("data") << "data"
                           << "/library" << 2 << false;
+    // A program entry is never fetched: the program stays as it is.
     QTest::newRow("app") << "app"
-                         << "/package" << 2 << false;
+                         << "/package" << 0 << false;
     QTest::newRow("data fetch fails") << "data"
                                       << "/missing" << 0 << false;
     QTest::newRow("data after an unfinished update") << "data"
@@ -1237,8 +1256,10 @@ void TestOnline::handOver()
         QCOMPARE(readFile("db"), previous);
         QVERIFY(!QFile::exists("db.previous"));
     }
-    if (kind == QLatin1String("app"))
-        QCOMPARE(readFile("sorvand-3.pkg"), QByteArray("version 3\n"));
+    if (kind == QLatin1String("app")) {
+        QVERIFY(!QFile::exists("sorvand-3.pkg"));
+        QVERIFY(!server.requests().contains("/package"));
+    }
 }
 
 // A program killed in the middle of receiving the library leaves the old
@@ -1328,8 +1349,8 @@ void TestOnline::demoContentServed()
     int offered = 0;
     for (QTreeWidgetItemIterator it(tree); *it; ++it)
         offered += isOffered(*it);
-    // Three pictures, the library, the program and the guide.
-    QCOMPARE(offered, 6);
+    // Three pictures, the library and the guide; the program is announced.
+    QCOMPARE(offered, 5);
     QCOMPARE(window.ui->treeWidgetWeblog->topLevelItem(0)->childCount(), 2);
 }
 
