@@ -941,17 +941,17 @@ void TestContrib::formRefusesEntry()
     WorkingDir dir;
     MainWindow window;
     const QStringList before = storeContents(*window.db);
-    BoxSeen warning;
     QString reopenedWith;
-    QList<Answer> answers{submitEntry("T", second, third)};
+    ModalAnswerer script;
+    script.handle<AddPic>(submitEntry("T", second, third));
     if (refused)
-        answers += {pressFirstButton(&warning), cancelForm(&reopenedWith)};
-    ModalScript script(answers);
+        script.press(QMessageBox::Ok, QStringLiteral("خطا")).handle<AddPic>(cancelEntry(&reopenedWith));
     (weblog ? window.ui->pushButtonAddWeblog : window.ui->pushButtonAddPic)->click();
     QVERIFY(script.done());
-    QCOMPARE(script.unexpected, 0);
+    QCOMPARE(script.seen().size(), refused ? 3 : 1);
     QCOMPARE(storeContents(*window.db) == before, refused);
     if (refused) {
+        const SeenModal warning = script.seen().at(1);
         QCOMPARE(warning.title, QStringLiteral("خطا"));
         QVERIFY(warning.text.contains(weblog ? QString::fromUtf8("آدرس وبلاگ") : QString::fromUtf8("نام تصویر")));
         QCOMPARE(reopenedWith, QStringList({"T", second, third}).join('|'));

@@ -15,12 +15,8 @@
 
 #include "ui_MainWindow.h"
 
-<<<<<<< HEAD
-=======
 #include <QAction>
 #include <QClipboard>
-#include <QDesktopServices>
->>>>>>> p20
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -55,30 +51,21 @@ const QString RefreshFailed = QString::fromUtf8("به روز رسانی موفق
 const QString UserPictures = QString::fromUtf8("عکسهای افزودن شده توسط کابر");
 const QString UserWeblogs = QString::fromUtf8("وبلاگ های افزودن شده توسط کابر");
 const QString Separator = QStringLiteral("<?") + QStringLiteral("?>");
+const QString LibraryTitle = QString::fromUtf8("توجه");
+// The start of the question a library entry asks before it is fetched.
+const QString LibraryQuestion = QString::fromUtf8("کتابخانه‌ی دریافتی");
+const QString NothingTicked = QString::fromUtf8(
+    "هیچ موردی انتخاب نشده است. کنار موردهایی که می‌خواهید دریافت شوند تیک بزنید و دوباره دکمه‌ی دانلود را بزنید.");
+// The start of the note a cancelled download ends with.
+const QString Cancelled = QString::fromUtf8("دریافت لغو شد.");
+const QString NotLibrary = QString::fromUtf8("فایل دریافتی کتابخانه‌ای خوانا نیست");
 
-<<<<<<< HEAD
-=======
 // A text inserted into a message, as its own directional island.
 QString isolated(const QString &text)
 {
     return QChar(0x2068) + text + QChar(0x2069);
 }
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(content);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
->>>>>>> p20
 // Every name in `folder`, hidden ones too: a failed transfer must leave
 // nothing behind.
 QStringList allFiles(const QString &folder)
@@ -840,35 +827,17 @@ void TestOnline::overwriteQuestion_data()
 void TestOnline::overwriteQuestion()
 {
     QFETCH(bool, yes);
-<<<<<<< HEAD
     DownloaderFixture fixture;
     fixture.served.put("a.txt", "new\n");
     QVERIFY(fixture.served.start());
     writeFile(fixture.dir.filePath("a.txt"), "old\n");
+    const QString question = "There already exists a file called " + isolated("a.txt")
+        + " in the current directory. Overwrite?";
     ModalAnswerer boxes;
-    boxes.press(yes ? QMessageBox::Yes : QMessageBox::No, "HTTP",
-                "There already exists a file called a.txt in the current directory. Overwrite?");
+    boxes.press(yes ? QMessageBox::Yes : QMessageBox::No, "HTTP", question);
     fixture.downloader.fetchFile(fixture.served.url("/a.txt"), "a.txt");
-    QCOMPARE(boxes.lines(),
-             QStringList{"HTTP|There already exists a file called a.txt in the current directory. Overwrite?"});
+    QCOMPARE(boxes.lines(), QStringList{"HTTP|" + question});
     QCOMPARE(fixture.downloader.downloadOk, yes);
-=======
-    QTemporaryDir root;
-    writeFile(root.filePath("a.txt"), "new\n");
-    TestHttpServer server(root.path());
-    QVERIFY(server.start());
-    WorkingDir dir;
-    writeFile(dir.filePath("a.txt"), "old\n");
-    QProgressBar bar;
-    QLabel label;
-    Downloader downloader(nullptr, &bar, &label);
-    Boxes boxes({yes ? QMessageBox::Yes : QMessageBox::No});
-    downloader.fetchFile(server.url("/a.txt"), "a.txt");
-    QCOMPARE(boxes.seen,
-             QStringList{"HTTP|There already exists a file called " + isolated("a.txt")
-                         + " in the current directory. Overwrite?"});
-    QCOMPARE(downloader.downloadOk, yes);
->>>>>>> p20
     QCOMPARE(readFile("a.txt"), yes ? QByteArray("new\n") : QByteArray("old\n"));
     QCOMPARE(fixture.served.requests(), yes ? QStringList{"/a.txt"} : QStringList{});
     QCOMPARE(allFiles(fixture.dir.path()), QStringList{"a.txt"});
@@ -898,15 +867,11 @@ void TestOnline::redirectChain()
                            fixture.served.url("/redirect/1/files/final.txt"), fixture.served.url("/files/final.txt")};
     ModalAnswerer boxes;
     for (int i = 0; i < answers.size(); ++i)
-        boxes.press(answers.at(i), "HTTP", QStringLiteral("Redirect to %1 ?").arg(hops.at(i)));
+        boxes.press(answers.at(i), "HTTP", QStringLiteral("Redirect to %1 ?").arg(isolated(hops.at(i))));
     downloader.fetchFile(fixture.served.url("/redirect/3/files/final.txt"), "got.txt");
     QCOMPARE(boxes.seen().size(), questions);
     for (int i = 0; i < questions; ++i)
-<<<<<<< HEAD
-        QCOMPARE(boxes.lines().at(i), QStringLiteral("HTTP|Redirect to %1 ?").arg(hops.at(i)));
-=======
-        QCOMPARE(boxes.seen.at(i), QStringLiteral("HTTP|Redirect to %1 ?").arg(isolated(hops.at(i))));
->>>>>>> p20
+        QCOMPARE(boxes.lines().at(i), QStringLiteral("HTTP|Redirect to %1 ?").arg(isolated(hops.at(i))));
     // A declined redirect keeps what came with it.
     QVERIFY(downloader.downloadOk);
     QCOMPARE(readFile("got.txt"), content);
@@ -921,7 +886,7 @@ void TestOnline::failureKeepsOldFile()
     QVERIFY(fixture.served.start());
     writeFile(fixture.dir.filePath("keep.txt"), "precious\n");
     ModalAnswerer boxes;
-    boxes.pressStarting(QMessageBox::Yes, "HTTP", "There already exists a file called keep.txt")
+    boxes.pressStarting(QMessageBox::Yes, "HTTP", "There already exists a file called " + isolated("keep.txt"))
         .pressStarting(QMessageBox::Ok, "HTTP", "Download failed: ");
     fixture.downloader.fetchFile(fixture.served.url("/missing.txt"), "keep.txt");
     QVERIFY(!fixture.downloader.downloadOk);
@@ -1072,25 +1037,16 @@ void TestOnline::refreshFailureKeepsLists()
     MainWindow window;
     window.contentServer = server.baseUrl();
     ModalAnswerer boxes;
-    for (int failed = int(!updateThere) + int(!weblogsThere); failed > 0; --failed)
-        boxes.pressStarting(QMessageBox::Ok, "HTTP", "Download failed: ");
-    boxes.press(QMessageBox::Ok, Attention, RefreshFailed);
+    boxes.pressStarting(QMessageBox::Ok, "HTTP", "Download failed: ").press(QMessageBox::Ok, Attention, RefreshFailed);
     window.ui->pushButtonUpdate->click();
 
-<<<<<<< HEAD
     QVERIFY(boxes.seen().size() >= 2);
     QVERIFY(boxes.lines().first().startsWith("HTTP|Download failed: "));
     QCOMPARE(boxes.lines().last(), Attention + QLatin1Char('|') + RefreshFailed);
-    QCOMPARE(boxes.seen().size(), 1 + int(!updateThere) + int(!weblogsThere));
-=======
-    QVERIFY(boxes.seen.size() >= 2);
-    QVERIFY(boxes.seen.first().startsWith("HTTP|Download failed: "));
-    QCOMPARE(boxes.seen.last(), Attention + QLatin1Char('|') + RefreshFailed);
     // One failure box from the downloader, then the flow's: a failed first
     // list is the failed refresh, and the second is not fetched.
-    QCOMPARE(boxes.seen.size(), 2);
+    QCOMPARE(boxes.seen().size(), 2);
     QCOMPARE(server.requests().size(), updateThere ? 2 : 1);
->>>>>>> p20
     QCOMPARE(readFile("update.xml"), oldUpdates);
     QCOMPARE(readFile("weblogs.xml"), oldWeblogs);
     QCOMPARE(QFile::exists("update.xml-update"), updateThere);
@@ -1199,9 +1155,11 @@ void TestOnline::downloadNothingTicked()
                   .toUtf8());
     MainWindow window;
     QSignalSpy cleared(window.ui->treeWidgetUpdate->model(), &QAbstractItemModel::modelReset);
+    // The page says how to pick an entry instead of doing nothing silently.
     ModalAnswerer boxes;
+    boxes.press(QMessageBox::Ok, Attention, NothingTicked);
     window.ui->pushButtonDownPic->click();
-    QCOMPARE(boxes.lines(), QStringList());
+    QCOMPARE(boxes.lines(), QStringList{Attention + QLatin1Char('|') + NothingTicked});
     QCOMPARE(server.requests(), QStringList());
     QVERIFY(window.ui->progressBarTotal->isHidden());
     QVERIFY(!window.updaterPending);
@@ -1230,22 +1188,14 @@ void TestOnline::dataEntryNotALibrary()
         MainWindow window;
         window.ui->treeWidgetUpdate->topLevelItem(0)->child(0)->setCheckState(0, Qt::Checked);
         ModalAnswerer boxes;
-        boxes.pressStarting(QMessageBox::Ok, "HTTP", "Download failed: the received file is not a readable library");
+        boxes.pressStarting(QMessageBox::Yes, LibraryTitle, LibraryQuestion)
+            .press(QMessageBox::Ok, "HTTP", "Download failed: " + isolated(NotLibrary) + ".");
         window.ui->pushButtonDownPic->click();
-<<<<<<< HEAD
-        // The library itself is never overwritten, so nothing asks about it.
-        QCOMPARE(boxes.seen().size(), 1);
-        QVERIFY2(boxes.lines().at(0).startsWith("HTTP|Download failed: the received file is not a readable library"),
-                 qPrintable(boxes.lines().at(0)));
-=======
-        QCOMPARE(boxes.seen.size(), 2);
-        QVERIFY(boxes.seen.at(0).startsWith(QString::fromUtf8("توجه|کتابخانه‌ی دریافتی")));
-        QCOMPARE(
-            boxes.seen.at(1),
-            "HTTP|Download failed: "
-                + isolated(QString::fromUtf8("فایل دریافتی کتابخانه‌ای خوانا نیست"))
-                + ".");
->>>>>>> p20
+        // The received library goes beside the user's, so only the library's
+        // own question is asked, not the overwrite question.
+        QCOMPARE(boxes.seen().size(), 2);
+        QVERIFY(boxes.lines().at(0).startsWith(LibraryTitle + QLatin1Char('|') + LibraryQuestion));
+        QCOMPARE(boxes.lines().at(1), "HTTP|Download failed: " + isolated(NotLibrary) + ".");
         QVERIFY(!window.updaterPending);
         QCOMPARE(readFile("db"), library);
         QVERIFY(!QFile::exists("db.previous"));
@@ -1263,16 +1213,10 @@ void TestOnline::handOver_data()
     // A received library that no updater has merged yet.
     QTest::addColumn<bool>("waiting");
     QTest::newRow("data") << "data"
-<<<<<<< HEAD
                           << "/library" << 2 << false << false;
-    QTest::newRow("app") << "app"
-                         << "/package" << 2 << false << false;
-=======
-                          << "/library" << 2 << false;
     // A program entry is never fetched: the program stays as it is.
     QTest::newRow("app") << "app"
-                         << "/package" << 0 << false;
->>>>>>> p20
+                         << "/package" << 0 << false << false;
     QTest::newRow("data fetch fails") << "data"
                                       << "/missing" << 0 << false << false;
     QTest::newRow("data after an unfinished update") << "data"
@@ -1314,10 +1258,16 @@ void TestOnline::handOver()
 
     // The boxes the flow must show, answered by the driver.
     QStringList boxes;
-    if (kind == QLatin1String("data") && waiting)
-        boxes.append("Yes|HTTP|There already exists a file called db.received in the current directory. Overwrite?");
-    if (exitCode == 0)
-        boxes.append("Ok|HTTP|Download failed: ");
+    // A library entry asks its own question (the user's library is there)
+    // and then writes beside it, over a waiting one without asking again.
+    // The announced program carries no box, so nothing is ticked.
+    if (kind == QLatin1String("data")) {
+        boxes.append("Yes|" + LibraryTitle + "|" + LibraryQuestion);
+        if (exitCode == 0)
+            boxes.append("Ok|HTTP|Download failed: ");
+    } else {
+        boxes.append("Ok|" + Attention + "|" + NothingTicked);
+    }
 
     QProcess program;
     program.setWorkingDirectory(dir.path());
@@ -1347,17 +1297,11 @@ void TestOnline::handOver()
         QCOMPARE(readFile("db.previous"), older);
     else
         QVERIFY(!QFile::exists("db.previous"));
-<<<<<<< HEAD
     QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("db.previous-*")}, QDir::Files), QStringList());
-    if (kind == QLatin1String("app"))
-        QCOMPARE(readFile("sorvand-3.pkg"), QByteArray("version 3\n"));
-=======
-    }
     if (kind == QLatin1String("app")) {
         QVERIFY(!QFile::exists("sorvand-3.pkg"));
         QVERIFY(!server.requests().contains("/package"));
     }
->>>>>>> p20
 }
 
 // A program killed in the middle of receiving the library leaves the old
@@ -1377,8 +1321,7 @@ void TestOnline::killDuringTransfer()
     QProcess program;
     program.setWorkingDirectory(dir.path());
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(SORVAND_HANDOVER_DRIVER),
-                  {"Yes|HTTP|There already exists a file called db in the current directory. Overwrite?"});
+    program.start(QStringLiteral(SORVAND_HANDOVER_DRIVER), {"Yes|" + LibraryTitle + "|" + LibraryQuestion});
     QVERIFY(program.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(server.requests().contains("/stall/library"), 20000);
     // Half the library is sent at once and the rest never comes.
@@ -1547,8 +1490,7 @@ void TestOnline::entryKinds()
     QFETCH(QString, size);
     QFETCH(bool, checkBox);
     QFETCH(QString, tip);
-    QTemporaryDir root;
-    TestHttpServer server(root.path());
+    ServedFolder server;
     QVERIFY(server.start());
     WorkingDir dir;
     seedLibrary("db");
@@ -1567,8 +1509,9 @@ void TestOnline::entryKinds()
     if (kind == QLatin1String("app")) {
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
         row->setCheckState(0, Qt::Checked);
-        Boxes boxes;
+        ModalAnswerer boxes;
         window.ui->pushButtonDownPic->click();
+        QCOMPARE(boxes.lines(), QStringList());
         QCOMPARE(server.requests(), QStringList());
         QVERIFY(!window.updaterPending);
         QVERIFY(!QFile::exists(text));
@@ -1578,9 +1521,8 @@ void TestOnline::entryKinds()
 // The library entry asks its own question, No first; No leaves everything.
 void TestOnline::libraryQuestionDeclined()
 {
-    QTemporaryDir root;
-    writeFile(root.filePath("library"), largerLibrary(root.path()));
-    TestHttpServer server(root.path());
+    ServedFolder server;
+    server.put("library", largerLibrary(server.folder()));
     QVERIFY(server.start());
     WorkingDir dir;
     seedLibrary("db");
@@ -1591,18 +1533,15 @@ void TestOnline::libraryQuestionDeclined()
                   .toUtf8());
     MainWindow window;
     entryRow(window.ui->treeWidgetUpdate, "Lib")->setCheckState(0, Qt::Checked);
-    QMessageBox::StandardButton preselected = QMessageBox::NoButton;
-    Boxes boxes({QMessageBox::No});
-    boxes.whileShowing = [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            box && preselected == QMessageBox::NoButton)
-            preselected = box->standardButton(box->defaultButton());
-    };
+    ModalAnswerer boxes;
+    boxes.pressStarting(QMessageBox::No, LibraryTitle, LibraryQuestion);
     window.ui->pushButtonDownPic->click();
-    QCOMPARE(boxes.seen.size(), 1);
-    QVERIFY(boxes.seen.first().startsWith(QString::fromUtf8("توجه|")));
-    QVERIFY(boxes.seen.first().contains(QString::fromUtf8("کتاب‌ها، وبلاگ‌ها و عکس‌هایی")));
-    QCOMPARE(preselected, QMessageBox::No);
+    QCOMPARE(boxes.seen().size(), 1);
+    QVERIFY(boxes.lines().first().startsWith(LibraryTitle + QLatin1Char('|')));
+    QVERIFY(
+        boxes.lines().first().contains(QString::fromUtf8("کتاب‌ها، وبلاگ‌ها و عکس‌هایی")));
+    QCOMPARE(boxes.seen().first().buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(boxes.seen().first().preselected, QMessageBox::No);
     QCOMPARE(server.requests(), QStringList());
     QCOMPARE(readFile("db"), library);
     QVERIFY(!window.updaterPending);
@@ -1612,29 +1551,40 @@ void TestOnline::libraryQuestionDeclined()
 // each hop asked in turn, and leaves no file.
 void TestOnline::longRedirectChain()
 {
-    QTemporaryDir root;
-    writeFile(root.filePath("files/final.txt"), "final\n");
-    TestHttpServer server(root.path());
-    QVERIFY(server.start());
-    WorkingDir dir;
-    QProgressBar bar;
-    QLabel label;
-    Downloader downloader(nullptr, &bar, &label);
-    Boxes boxes;
-    downloader.fetchFile(server.url("/redirect/30/files/final.txt"), "got.txt");
-    QVERIFY(!downloader.downloadOk);
-    QCOMPARE(boxes.seen.size(), Downloader::MaxRedirects + 1);
-    QCOMPARE(boxes.seen.filter("HTTP|Redirect to ").size(), Downloader::MaxRedirects);
-    QVERIFY2(boxes.seen.last().startsWith("HTTP|Download failed: ")
-                 && boxes.seen.last().contains(QString::fromUtf8("بیش از")),
-             qPrintable(boxes.seen.last()));
-    QCOMPARE(server.requests().size(), Downloader::MaxRedirects + 1);
-    QCOMPARE(allFiles(dir.path()), QStringList());
+    DownloaderFixture fixture;
+    fixture.served.put("files/final.txt", "final\n");
+    QVERIFY(fixture.served.start());
+    Downloader &downloader = fixture.downloader;
+    // Every hop of a chain of `length` redirects is asked about, in order.
+    const auto askEveryHop = [&](ModalAnswerer &boxes, int length, int asked) {
+        for (int left = length - 1; left >= length - asked; --left) {
+            const QString hop = left > 0 ? QStringLiteral("/redirect/%1/files/final.txt").arg(left)
+                                         : QStringLiteral("/files/final.txt");
+            boxes.press(QMessageBox::Yes, "HTTP",
+                        QStringLiteral("Redirect to %1 ?").arg(isolated(fixture.served.url(hop))));
+        }
+    };
+    {
+        ModalAnswerer boxes;
+        askEveryHop(boxes, 30, Downloader::MaxRedirects);
+        boxes.pressStarting(QMessageBox::Ok, "HTTP", QStringLiteral("Download failed: ") + QChar(0x2068));
+        downloader.fetchFile(fixture.served.url("/redirect/30/files/final.txt"), "got.txt");
+        QVERIFY(!downloader.downloadOk);
+        QCOMPARE(boxes.seen().size(), Downloader::MaxRedirects + 1);
+        QCOMPARE(boxes.lines().filter("HTTP|Redirect to ").size(), Downloader::MaxRedirects);
+        QVERIFY2(boxes.lines().last().startsWith("HTTP|Download failed: ")
+                     && boxes.lines().last().contains(QString::fromUtf8("بیش از")),
+                 qPrintable(boxes.lines().last()));
+        QCOMPARE(fixture.served.requests().size(), Downloader::MaxRedirects + 1);
+        QCOMPARE(allFiles(fixture.dir.path()), QStringList());
+    }
 
     // Within the limit the chain ends at the file.
-    boxes.seen.clear();
-    downloader.fetchFile(server.url("/redirect/20/files/final.txt"), "got.txt");
+    ModalAnswerer boxes;
+    askEveryHop(boxes, 20, 20);
+    downloader.fetchFile(fixture.served.url("/redirect/20/files/final.txt"), "got.txt");
     QVERIFY(downloader.downloadOk);
+    QCOMPARE(boxes.seen().size(), 20);
     QCOMPARE(readFile("got.txt"), QByteArray("final\n"));
 }
 
@@ -1642,15 +1592,11 @@ void TestOnline::longRedirectChain()
 // the file that was there.
 void TestOnline::cancelSlowBody()
 {
-    QTemporaryDir root;
-    writeFile(root.filePath("slow.bin"), QByteArray(400000, 's'));
-    TestHttpServer server(root.path());
-    QVERIFY(server.start());
-    WorkingDir dir;
-    writeFile(dir.filePath("keep.bin"), "old\n");
-    QProgressBar bar;
-    QLabel label;
-    Downloader downloader(nullptr, &bar, &label);
+    DownloaderFixture fixture;
+    fixture.served.put("slow.bin", QByteArray(400000, 's'));
+    QVERIFY(fixture.served.start());
+    writeFile(fixture.dir.filePath("keep.bin"), "old\n");
+    Downloader &downloader = fixture.downloader;
     downloader.askOverwrite = false;
     bool partReceived = false;
     QElapsedTimer waited;
@@ -1669,26 +1615,25 @@ void TestOnline::cancelSlowBody()
                 });
         },
         Qt::QueuedConnection);
-    Boxes boxes;
+    ModalAnswerer boxes;
     // Half the body at once, then silence for half a minute.
-    downloader.fetchFile(server.url("/stall/slow.bin"), "keep.bin");
+    downloader.fetchFile(fixture.served.url("/stall/slow.bin"), "keep.bin");
     QVERIFY(partReceived);
     QVERIFY(waited.elapsed() < 10000);
     QVERIFY(!downloader.downloadOk);
     QVERIFY(downloader.cancelled);
-    QCOMPARE(boxes.seen, QStringList());
+    QCOMPARE(boxes.lines(), QStringList());
     QCOMPARE(readFile("keep.bin"), QByteArray("old\n"));
-    QCOMPARE(allFiles(dir.path()), QStringList{"keep.bin"});
+    QCOMPARE(allFiles(fixture.dir.path()), QStringList{"keep.bin"});
 }
 
 // The cancel button of the download panel ends the whole flow: the next
 // ticked entry is not fetched, and the page says so.
 void TestOnline::cancelDownloadFlow()
 {
-    QTemporaryDir root;
-    writeFile(root.filePath("a.jpg"), QByteArray(400000, 'a'));
-    writeFile(root.filePath("b.jpg"), "b");
-    TestHttpServer server(root.path());
+    ServedFolder server;
+    server.put("a.jpg", QByteArray(400000, 'a'));
+    server.put("b.jpg", "b");
     QVERIFY(server.start());
     WorkingDir dir;
     seedLibrary("db");
@@ -1708,11 +1653,12 @@ void TestOnline::cancelDownloadFlow()
         }
     });
     press.start(20);
-    Boxes boxes;
+    ModalAnswerer boxes;
+    boxes.pressStarting(QMessageBox::Ok, Attention, Cancelled);
     window.ui->pushButtonDownPic->click();
     QCOMPARE(server.requests(), QStringList{"/stall/a.jpg"});
-    QCOMPARE(boxes.seen.size(), 1);
-    QVERIFY(boxes.seen.first().contains(QString::fromUtf8("لغو شد")));
+    QCOMPARE(boxes.seen().size(), 1);
+    QVERIFY(boxes.lines().first().contains(QString::fromUtf8("لغو شد")));
     QVERIFY(!QDir("images").exists() || allFiles("images").isEmpty());
     QVERIFY(window.ui->pushButtonDownPic->isEnabled());
 }
@@ -1738,15 +1684,11 @@ void TestOnline::downloadLimits()
     QFETCH(qint64, sizeLimit);
     QFETCH(int, slowStretchMs);
     QFETCH(QString, reason);
-    QTemporaryDir root;
-    writeFile(root.filePath("big.bin"), QByteArray(400000, 'b'));
-    TestHttpServer server(root.path());
-    QVERIFY(server.start());
-    WorkingDir dir;
-    writeFile(dir.filePath("keep.bin"), "old\n");
-    QProgressBar bar;
-    QLabel label;
-    Downloader downloader(nullptr, &bar, &label);
+    DownloaderFixture fixture;
+    fixture.served.put("big.bin", QByteArray(400000, 'b'));
+    QVERIFY(fixture.served.start());
+    writeFile(fixture.dir.filePath("keep.bin"), "old\n");
+    Downloader &downloader = fixture.downloader;
     downloader.askOverwrite = false;
     if (slowStretchMs == 0) {
         // Pieces of 100 kB 700 ms apart, against 400 kB/s over half a second.
@@ -1755,14 +1697,15 @@ void TestOnline::downloadLimits()
     } else {
         downloader.sizeLimit = sizeLimit;
     }
-    Boxes boxes;
-    downloader.fetchFile(server.url(path), "keep.bin");
+    ModalAnswerer boxes;
+    boxes.pressStarting(QMessageBox::Ok, "HTTP", QStringLiteral("Download failed: ") + QChar(0x2068));
+    downloader.fetchFile(fixture.served.url(path), "keep.bin");
     QVERIFY(!downloader.downloadOk);
-    QCOMPARE(boxes.seen.size(), 1);
-    QVERIFY2(boxes.seen.first().startsWith("HTTP|Download failed: ") && boxes.seen.first().contains(reason),
-             qPrintable(boxes.seen.first()));
+    QCOMPARE(boxes.seen().size(), 1);
+    QVERIFY2(boxes.lines().first().startsWith("HTTP|Download failed: ") && boxes.lines().first().contains(reason),
+             qPrintable(boxes.lines().first()));
     QCOMPARE(readFile("keep.bin"), QByteArray("old\n"));
-    QCOMPARE(allFiles(dir.path()), QStringList{"keep.bin"});
+    QCOMPARE(allFiles(fixture.dir.path()), QStringList{"keep.bin"});
 }
 
 void TestOnline::lyingListBodies_data()
@@ -1795,11 +1738,12 @@ void TestOnline::lyingListBodies()
     MainWindow window;
     // Both lists come from the same lying server.
     window.contentServer = server.url().section('/', 0, 2);
-    Boxes boxes;
+    ModalAnswerer boxes;
+    boxes.pressStarting(QMessageBox::Ok, "HTTP", "Download failed: ").press(QMessageBox::Ok, Attention, RefreshFailed);
     window.ui->pushButtonUpdate->click();
-    QCOMPARE(boxes.seen.size(), 2);
-    QVERIFY2(boxes.seen.first().startsWith("HTTP|Download failed: "), qPrintable(boxes.seen.first()));
-    QCOMPARE(boxes.seen.last(), Attention + QLatin1Char('|') + RefreshFailed);
+    QCOMPARE(boxes.seen().size(), 2);
+    QVERIFY2(boxes.lines().first().startsWith("HTTP|Download failed: "), qPrintable(boxes.lines().first()));
+    QCOMPARE(boxes.lines().last(), Attention + QLatin1Char('|') + RefreshFailed);
     QCOMPARE(readFile("update.xml"), oldUpdates);
     QCOMPARE(allFiles(dir.path()), (QStringList{"db", "update.xml", "weblogs.xml"}));
 }
@@ -1807,39 +1751,35 @@ void TestOnline::lyingListBodies()
 // A write that the disk cuts short fails the download; the old file stays.
 void TestOnline::shortWriteKeepsOldFile()
 {
-    QTemporaryDir root;
-    writeFile(root.filePath("big.bin"), QByteArray(300000, 'b'));
-    TestHttpServer server(root.path());
-    QVERIFY(server.start());
-    WorkingDir dir;
-    writeFile(dir.filePath("keep.bin"), "old\n");
-    QProgressBar bar;
-    QLabel label;
-    Downloader downloader(nullptr, &bar, &label);
+    DownloaderFixture fixture;
+    fixture.served.put("big.bin", QByteArray(300000, 'b'));
+    QVERIFY(fixture.served.start());
+    writeFile(fixture.dir.filePath("keep.bin"), "old\n");
+    Downloader &downloader = fixture.downloader;
     downloader.askOverwrite = false;
-    Boxes boxes;
+    ModalAnswerer boxes;
+    boxes.pressStarting(QMessageBox::Ok, "HTTP", QStringLiteral("Download failed: ") + QChar(0x2068));
     {
         const FileSizeLimit limit(64 * 1024);
-        downloader.fetchFile(server.url("/big.bin"), "keep.bin");
+        downloader.fetchFile(fixture.served.url("/big.bin"), "keep.bin");
     }
     QVERIFY(!downloader.downloadOk);
-    QCOMPARE(boxes.seen.size(), 1);
-    QVERIFY2(boxes.seen.first().contains(QString::fromUtf8("دیسک")), qPrintable(boxes.seen.first()));
+    QCOMPARE(boxes.seen().size(), 1);
+    QVERIFY2(boxes.lines().first().contains(QString::fromUtf8("دیسک")), qPrintable(boxes.lines().first()));
     QCOMPARE(readFile("keep.bin"), QByteArray("old\n"));
-    QCOMPARE(allFiles(dir.path()), QStringList{"keep.bin"});
+    QCOMPARE(allFiles(fixture.dir.path()), QStringList{"keep.bin"});
 }
 
 // A list the disk cannot hold whole is not taken, and neither list changes.
 void TestOnline::shortWriteKeepsOldLists()
 {
-    QTemporaryDir root;
+    ServedFolder server;
     QByteArray big = "<l><root Name=\"NewUpdates\">";
     while (big.size() < 200000)
         big += "<Item Name=\"x\" typep=\"pic\" text=\"x.jpg\" url=\"http://h/x\"/>";
     big += "</root></l>";
-    writeFile(root.filePath("Sorvand/update.xml"), big);
-    writeFile(root.filePath("Sorvand/weblogs.xml"), "<l><root Name=\"NewBlogs\"/></l>");
-    TestHttpServer server(root.path());
+    server.put("Sorvand/update.xml", big);
+    server.put("Sorvand/weblogs.xml", "<l><root Name=\"NewBlogs\"/></l>");
     QVERIFY(server.start());
     WorkingDir dir;
     seedLibrary("db");
@@ -1848,13 +1788,14 @@ void TestOnline::shortWriteKeepsOldLists()
     writeFile(dir.filePath("weblogs.xml"), "<l/>");
     MainWindow window;
     window.contentServer = server.baseUrl();
-    Boxes boxes;
+    ModalAnswerer boxes;
+    boxes.pressStarting(QMessageBox::Ok, "HTTP", "Download failed: ").press(QMessageBox::Ok, Attention, RefreshFailed);
     {
         const FileSizeLimit limit(64 * 1024);
         window.ui->pushButtonUpdate->click();
     }
-    QCOMPARE(boxes.seen.size(), 2);
-    QCOMPARE(boxes.seen.last(), Attention + QLatin1Char('|') + RefreshFailed);
+    QCOMPARE(boxes.seen().size(), 2);
+    QCOMPARE(boxes.lines().last(), Attention + QLatin1Char('|') + RefreshFailed);
     QCOMPARE(readFile("update.xml"), oldUpdates);
     QCOMPARE(readFile("weblogs.xml"), QByteArray("<l/>"));
     QCOMPARE(allFiles(dir.path()), (QStringList{"db", "update.xml", "weblogs.xml"}));
@@ -1931,7 +1872,7 @@ void TestOnline::weblogRowsHelp()
     tree->actions().first()->trigger();
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("https://blog.example/b"));
 
-    Opener opener;
+    UrlCatcher opener;
     tree->setCurrentItem(tree->topLevelItem(0)->child(1));
     window.on_treeWidgetWeblog_clicked(tree->currentIndex());
     QCOMPARE(opener.opened, QList<QUrl>{QUrl("http://www.example.org")});
