@@ -89,6 +89,7 @@ MainWindow::MainWindow(QWidget *parent)
     contentServer = ContentServer::defaultBase();
     treeCharge(ui->treeWidgetUpdate);
     treeChargeWeblogs(ui->treeWidgetWeblog);
+    setUpOnlinePage();
 
     ui->treeWidgetUpdate->setColumnCount(ListColumns::Count);
     for (int column = ListColumns::Caption + 1; column < ListColumns::Count; ++column)

@@ -79,6 +79,8 @@ private:
     // Buttons that start a transfer or rebuild a list wait while a flow
     // holds the list's rows.
     void setOnlineActionsEnabled(bool enabled);
+    // The weblog list's menu and the transfer's cancel key.
+    void setUpOnlinePage();
 
     // Shows the stored text of `id` in the reading pane, labelled with its name.
     void showStoredText(const QString &id);

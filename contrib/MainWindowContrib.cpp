@@ -5,6 +5,8 @@
 #include "contrib/BookText.h"
 #include "contrib/UserEntryRecord.h"
 #include "contrib/addItem.h"
+#include "online/OfferedRule.h"
+#include "online/WebAddress.h"
 #include "resources/AppFonts.h"
 #include "store/EntryPath.h"
 #include "store/TableCodes.h"
@@ -15,6 +17,7 @@
 
 #include <QMessageBox>
 #include <QStandardItem>
+#include <QUrl>
 
 namespace {
 
@@ -80,6 +83,14 @@ void MainWindow::on_pushButtonAddWeblog_clicked()
     setFormFonts(&form);
 
     while (form.exec() == QDialog::Accepted) {
+        // Only a web address can ever be opened from the list.
+        if (!WebAddress::isWeb(QUrl(form.lineEdit_3->text(), QUrl::TolerantMode))) {
+            QMessageBox::warning(this, errorTitle,
+                                 QStringLiteral("آدرس وبلاگ باید نشانی کامل http یا https با نام سایت باشد، مانند "
+                                                "\u2068https://example.org\u2069. چیزی ثبت نشد و متن شما در فرم "
+                                                "مانده است."));
+            continue;
+        }
         const QString record = UserEntryRecord::weblog(form.lineEdit->text(), form.lineEdit_2->text(),
                                                        form.lineEdit_3->text());
         if (UserEntryRecord::store(db, record, TableCodes::UserWeblogEntry)) {
@@ -103,6 +114,15 @@ void MainWindow::on_pushButtonAddPic_clicked()
                                  QStringLiteral("این نام تصویر پذیرفته نیست. نام باید نام ساده یک فایل باشد: "
                                                 "خالی نباشد و «..»، «\\»، «:» یا «/» در آغاز نداشته باشد. "
                                                 "چیزی ثبت نشد."));
+            continue;
+        }
+        // The gallery shows only these endings; another name would be
+        // downloaded and never seen.
+        if (!OfferedRule::galleryShows(form.lineEdit_2->text())) {
+            QMessageBox::warning(this, errorTitle,
+                                 QStringLiteral("نام تصویر باید به \u2068.png\u2069، \u2068.jpg\u2069 یا "
+                                                "\u2068.jpeg\u2069 ختم شود تا در گالری دیده شود. چیزی ثبت نشد و متن "
+                                                "شما در فرم مانده است."));
             continue;
         }
         const QString record = UserEntryRecord::picture(form.lineEdit->text(), form.lineEdit_2->text(),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Qt>
+
 // The columns of the rows of the weblog and update lists. Column 0 shows the
 // caption; the others, hidden in the update list, carry an entry's texts for
 // the flows that read a row back.
@@ -21,5 +23,8 @@ enum Column : int {
     // Columns of the update list.
     Count = 5,
 };
+
+// On an update entry's Kind column: the "size" the list gives it.
+inline constexpr int ListedSizeRole = Qt::UserRole;
 
 } // namespace ListColumns

@@ -6,7 +6,9 @@
 #include "contrib/UserEntryRecord.h"
 #include "online/ContentServer.h"
 #include "online/Downloader.h"
+#include "online/ListBody.h"
 #include "online/ListColumns.h"
+#include "online/MessageText.h"
 #include "online/OfferedRule.h"
 #include "online/WebAddress.h"
 #include "store/DBConnection.h"
@@ -18,13 +20,19 @@
 #include "store/WorkingFiles.h"
 #include "ui_MainWindow.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -39,6 +47,27 @@ const QString UserGroupMarker = QStringLiteral("root");
 const QString UserPicturesCaption = QString::fromUtf8("عکسهای افزودن شده توسط کابر");
 const QString UserWeblogsCaption = QString::fromUtf8("وبلاگ های افزودن شده توسط کابر");
 const QString UpdateTitle = QString::fromUtf8("به روز رسانی");
+const QString AttentionTitle = QString::fromUtf8("توجه");
+const QString CancelledText = QString::fromUtf8(
+    "دریافت لغو شد. فایل نیمه‌تمام پاک شد و فایل‌های موجود همان‌طور که بودند ماندند.");
+const QString NothingTickedText = QString::fromUtf8(
+    "هیچ موردی انتخاب نشده است. کنار موردهایی که می‌خواهید دریافت شوند تیک بزنید و دوباره دکمه‌ی دانلود را بزنید.");
+const QString ReplaceLibraryText = QString::fromUtf8(
+    "کتابخانه‌ی دریافتی جای کتابخانه‌ی کنونی را می‌گیرد. کتاب‌ها، وبلاگ‌ها و عکس‌هایی که خودتان افزوده‌اید "
+    "به کتابخانه‌ی تازه برده می‌شوند و کتابخانه‌ی کنونی نگه داشته می‌شود.\n\nکتابخانه جایگزین شود؟");
+const QString NotLibraryText = QString::fromUtf8("فایل دریافتی کتابخانه‌ای خوانا نیست");
+const QString ProgramNewsTip = QString::fromUtf8(
+    "نسخه‌ی تازه‌ای از برنامه (%1) هست. برنامه از این‌جا به روز نمی‌شود: آن را با مدیر بسته‌های سیستم "
+    "یا با ساختن نسخه‌ی تازه به روز کنید.");
+const QString HiddenPictureTip = QString::fromUtf8(
+    "نام این عکس به ‎.png‎، ‎.jpg‎ یا ‎.jpeg‎ ختم نمی‌شود؛ گالری آن را پس از دریافت نشان نخواهد داد.");
+const QString WeblogTitle = QString::fromUtf8("وبلاگ");
+const QString NotOpenedText = QString::fromUtf8(
+    "مرورگر نشانی %1 را باز نکرد. می‌توانید نشانی را از همین‌جا انتخاب و رونوشت کنید و در مرورگر بگذارید.");
+
+// A received picture or other file may be this large, and a library its
+// listed size and this much more.
+constexpr qint64 LibraryMargin = 16 * 1024 * 1024;
 
 constexpr Qt::ItemFlags ShownFlags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 constexpr Qt::ItemFlags OfferedFlags = ShownFlags | Qt::ItemIsUserCheckable;
@@ -78,8 +107,69 @@ void applyDecision(QTreeWidgetItem *row, const OfferedRule::Decision &decision, 
         row->setFlags(ShownFlags);
         break;
     case OfferedRule::Offer::NotOffered: row->setFlags(ShownFlags); break;
+    case OfferedRule::Offer::Announced:
+        row->setFlags(ShownFlags);
+        row->setToolTip(ListColumns::Caption,
+                        ProgramNewsTip.arg(MessageText::isolated(row->text(ListColumns::Caption))));
+        break;
     }
 }
+
+// Adds `note` below what the row's tool tip already says.
+void addToolTip(QTreeWidgetItem *row, const QString &note)
+{
+    const QString tip = row->toolTip(ListColumns::Caption);
+    row->setToolTip(ListColumns::Caption, tip.isEmpty() ? note : tip + QLatin1Char('\n') + note);
+}
+
+// What identifies a row across a rebuild of its list.
+QString rowKey(const QTreeWidgetItem *row)
+{
+    QString key = row->text(ListColumns::Caption) + QChar(0x1f) + row->text(ListColumns::Address);
+    if (row->parent())
+        key = rowKey(row->parent()) + QChar(0x1e) + key;
+    return key;
+}
+
+// The open groups and the first row shown, kept across a rebuild: a
+// refresh or a download must not fold the list the user had opened.
+class ListShape
+{
+public:
+    explicit ListShape(QTreeWidget *tree)
+        : tree(tree)
+    {
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            expanded.insert(rowKey(tree->topLevelItem(i)), tree->topLevelItem(i)->isExpanded());
+        if (tree->verticalScrollBar()->value() > 0) {
+            if (const QTreeWidgetItem *top = tree->itemAt(1, 1))
+                topKey = rowKey(top);
+        }
+    }
+
+    void restore() const
+    {
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *group = tree->topLevelItem(i);
+            const auto known = expanded.constFind(rowKey(group));
+            if (known != expanded.constEnd())
+                group->setExpanded(*known);
+        }
+        if (topKey.isEmpty())
+            return;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            if (rowKey(*it) == topKey) {
+                tree->scrollToItem(*it, QAbstractItemView::PositionAtTop);
+                return;
+            }
+        }
+    }
+
+private:
+    QTreeWidget *tree;
+    QHash<QString, bool> expanded;
+    QString topKey;
+};
 
 // Re-enables the online actions however a flow ends.
 class FlowGuard
@@ -100,6 +190,7 @@ private:
 
 void MainWindow::treeCharge(QTreeWidget *tree)
 {
+    const ListShape shape(tree);
     tree->clear();
     const QList<ListGroup> groups = ListReader::read(WorkingFiles::UpdateList);
     const OfferedRule rule(appVersion, dbFileName);
@@ -116,9 +207,12 @@ void MainWindow::treeCharge(QTreeWidget *tree)
             setCaption(row, entry.name);
             row->setText(ListColumns::Address, entry.url);
             row->setText(ListColumns::Kind, entry.kind);
+            row->setData(ListColumns::Kind, ListColumns::ListedSizeRole, entry.size);
             row->setText(ListColumns::FileName, entry.text);
             row->setText(ListColumns::Marker, EntryMarker);
             applyDecision(row, rule.decide(entry), pictureIcon);
+            if (entry.kind == QLatin1String("pic") && !OfferedRule::galleryShows(entry.text))
+                addToolTip(row, HiddenPictureTip);
             children.append(row);
         }
         // Adding whole batches keeps a long list from announcing every row.
@@ -137,16 +231,20 @@ void MainWindow::treeCharge(QTreeWidget *tree)
         row->setText(ListColumns::FileName, picture.text);
         row->setText(ListColumns::Marker, EntryMarker);
         applyDecision(row, rule.decideUserPicture(picture.text), pictureIcon);
+        if (!OfferedRule::galleryShows(picture.text))
+            addToolTip(row, HiddenPictureTip);
         userRows.append(row);
     }
     userGroup->addChildren(userRows);
     rows.append(userGroup);
     tree->addTopLevelItems(rows);
     userGroup->setExpanded(true);
+    shape.restore();
 }
 
 void MainWindow::treeChargeWeblogs(QTreeWidget *tree)
 {
+    const ListShape shape(tree);
     tree->clear();
     const QList<ListGroup> groups = ListReader::read(WorkingFiles::WeblogList);
     const QIcon sitesIcon(QStringLiteral(":sites.png"));
@@ -155,6 +253,7 @@ void MainWindow::treeChargeWeblogs(QTreeWidget *tree)
         row->setFlags(ShownFlags);
         row->setIcon(ListColumns::Caption, sitesIcon);
         setCaption(row, caption);
+        addToolTip(row, MessageText::isolated(address));
         row->setText(ListColumns::Address, address);
         row->setText(ListColumns::Description, description);
         return row;
@@ -185,6 +284,7 @@ void MainWindow::treeChargeWeblogs(QTreeWidget *tree)
     tree->addTopLevelItems(rows);
     for (QTreeWidgetItem *row : std::as_const(rows))
         row->setExpanded(true);
+    shape.restore();
 }
 
 void MainWindow::on_treeWidgetWeblog_clicked(const QModelIndex &)
@@ -194,12 +294,35 @@ void MainWindow::on_treeWidgetWeblog_clicked(const QModelIndex &)
         return;
     // Group rows carry their type here, and a weblog's address comes from a
     // server or a form: the browser only ever gets a web address.
-    const QUrl address(row->text(ListColumns::Address), QUrl::TolerantMode);
+    const QString text = row->text(ListColumns::Address);
+    QUrl address(text, QUrl::TolerantMode);
+    // A weblog stored as a bare host ("www.example.org") means its site.
+    if (row->parent() && address.scheme().isEmpty() && address.host().isEmpty() && text.contains(QLatin1Char('.'))
+        && !text.startsWith(QLatin1Char('/')))
+        address = QUrl(QLatin1String("http://") + text, QUrl::TolerantMode);
     if (!WebAddress::isWeb(address)) {
-        qDebug() << "not a web address, not opened:" << row->text(ListColumns::Address);
+        qDebug() << "not a web address, not opened:" << text;
         return;
     }
-    QDesktopServices::openUrl(address);
+    if (!QDesktopServices::openUrl(address)) {
+        QMessageBox box(QMessageBox::Warning, WeblogTitle, NotOpenedText.arg(MessageText::isolated(address.toString())),
+                        QMessageBox::Ok, this);
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        box.exec();
+    }
+}
+
+void MainWindow::setUpOnlinePage()
+{
+    auto *copyAddress = new QAction(QString::fromUtf8("رونوشت نشانی"), ui->treeWidgetWeblog);
+    connect(copyAddress, &QAction::triggered, this, [this] {
+        if (const QTreeWidgetItem *row = ui->treeWidgetWeblog->currentItem(); row && row->parent())
+            QGuiApplication::clipboard()->setText(row->text(ListColumns::Address));
+    });
+    ui->treeWidgetWeblog->addAction(copyAddress);
+    ui->treeWidgetWeblog->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // Esc ends a transfer as the button does; both live only while one runs.
+    ui->pushButtonCancel->setShortcut(QKeySequence(Qt::Key_Escape));
 }
 
 Downloader *MainWindow::makeDownloader()
@@ -208,6 +331,7 @@ Downloader *MainWindow::makeDownloader()
     downloader->downloadOk = false;
     connect(downloader, &Downloader::progressEvent, ui->progressBar, &QWidget::setVisible);
     connect(downloader, &Downloader::progressEvent, ui->widget, &QWidget::setVisible);
+    connect(ui->pushButtonCancel, &QPushButton::clicked, downloader, &Downloader::cancel);
     return downloader;
 }
 
@@ -237,10 +361,25 @@ void MainWindow::on_pushButtonUpdate_clicked()
         QFile::remove(list.received);
     ui->progressBarTotal->hide();
 
+    // A list is taken only whole: no larger than the reader reads, as long
+    // as its header said, and one well-formed document to its end.
+    downloader->sizeLimit = ListReader::MaxFileBytes;
+    downloader->exactLength = true;
+    downloader->acceptReceived = ListBody::refusal;
+    // The lists are replaced only together: once one failed, the refresh has.
     bool received = true;
     for (const ListFile &list : std::as_const(lists)) {
         downloader->fetchFile(list.address, list.received);
-        received = received && downloader->downloadOk;
+        received = downloader->downloadOk;
+        if (!received)
+            break;
+    }
+    if (downloader->cancelled) {
+        for (const ListFile &list : std::as_const(lists))
+            QFile::remove(list.received);
+        downloader->deleteLater();
+        QMessageBox::information(this, UpdateTitle, CancelledText);
+        return;
     }
 
     // Both lists or neither: a half refresh would leave them out of step,
@@ -276,6 +415,8 @@ void MainWindow::on_pushButtonDownPic_clicked()
         ticked += row->checkState(ListColumns::Caption) == Qt::Checked;
     ui->progressBarTotal->setVisible(ticked >= 2);
     ui->progressBarTotal->setMaximum(ticked);
+    if (ticked == 0)
+        QMessageBox::information(this, UpdateTitle, NothingTickedText);
 
     int counter = 1;
     for (QTreeWidgetItem *row : std::as_const(entries)) {
@@ -286,33 +427,67 @@ void MainWindow::on_pushButtonDownPic_clicked()
         const QString name = row->text(ListColumns::FileName);
         const QString address = row->text(ListColumns::Address);
         const QString refusal = OfferedRule::refusal(kind, name, dbFileName);
+        const QString fileName = OfferedRule::targetPath(kind, name);
+        const bool isData = kind == QLatin1String("data");
+        downloader->askOverwrite = true;
+        downloader->sizeLimit = Downloader::FileSizeLimit;
+        if (isData) {
+            downloader->sizeLimit = row->data(ListColumns::Kind, ListColumns::ListedSizeRole).toLongLong()
+                + LibraryMargin;
+            // The library's own question: what happens to the user's books.
+            if (QFileInfo::exists(fileName) && refusal.isEmpty()) {
+                if (QMessageBox::question(this, AttentionTitle, ReplaceLibraryText, QMessageBox::Yes | QMessageBox::No,
+                                          QMessageBox::No)
+                    != QMessageBox::Yes) {
+                    ui->progressBarTotal->setValue(counter);
+                    ++counter;
+                    continue;
+                }
+                downloader->askOverwrite = false;
+            }
+        }
         if (!refusal.isEmpty()) {
             qDebug() << "not downloaded:" << address << "file name" << name << refusal;
+        } else if (kind == QLatin1String("app")) {
+            // Program files are never installed from here, so never fetched.
+            qDebug() << "program entry not downloaded:" << address;
         } else {
-            QString fileName = OfferedRule::targetPath(kind, name);
             // The library stays the user's own: a received one waits beside
             // it until the updater has merged the user's books into it.
-            if (kind == QLatin1String("data") && QDir::cleanPath(fileName) == QDir::cleanPath(dbFileName))
-                fileName = WorkingFiles::receivedLibrary(dbFileName);
-            qDebug() << "downloading" << address << "into" << fileName;
-            QDir().mkpath(QFileInfo(fileName).path());
+            const bool replacesLibrary = isData && QDir::cleanPath(fileName) == QDir::cleanPath(dbFileName);
+            const QString target = replacesLibrary ? WorkingFiles::receivedLibrary(dbFileName) : fileName;
+            qDebug() << "downloading" << address << "into" << target;
+            QDir().mkpath(QFileInfo(target).path());
             downloader->acceptReceived = nullptr;
-            if (kind == QLatin1String("data"))
-                downloader->acceptReceived = [](const QString &path) { return LibraryCheck::refusal(path); };
-            downloader->fetchFile(address, fileName);
+            if (isData) {
+                downloader->acceptReceived = [](const QString &path) {
+                    const QString unusable = LibraryCheck::refusal(path);
+                    if (unusable.isEmpty())
+                        return unusable;
+                    qDebug() << "received library refused:" << unusable;
+                    return NotLibraryText;
+                };
+            }
+            downloader->fetchFile(address, target);
             if (downloader->downloadOk) {
                 if (kind == QLatin1String("pic"))
                     chargePics();
-                else if (kind == QLatin1String("data") || kind == QLatin1String("app"))
+                else if (isData)
                     updaterPending = true;
             }
+            if (downloader->cancelled)
+                break;
         }
         ui->progressBarTotal->setValue(counter);
         ++counter;
     }
+    const bool cancelled = downloader->cancelled;
     downloader->deleteLater();
 
     treeCharge(ui->treeWidgetUpdate);
+    if (cancelled)
+        QMessageBox::information(this, UpdateTitle, CancelledText);
+    // A library that did arrive is the updater's to merge, cancel or not.
     if (updaterPending)
         runUpdator();
 }

@@ -23,6 +23,15 @@ OfferedRule::OfferedRule(int appVersion, const QString &dbFileName)
 {
 }
 
+bool OfferedRule::galleryShows(const QString &fileName)
+{
+    for (const char *ending : {".png", ".jpg", ".jpeg"}) {
+        if (fileName.endsWith(QLatin1String(ending), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 QString OfferedRule::targetPath(const QString &kind, const QString &text)
 {
     return kind == Picture ? QLatin1String("images/") + text : text;
@@ -65,7 +74,7 @@ OfferedRule::Decision OfferedRule::decide(const ListEntry &entry) const
             return {Offer::Present, QString()};
         offered = true;
     } else if (entry.kind == Program) {
-        offered = entry.size.toInt() > appVersion;
+        return {entry.size.toInt() > appVersion ? Offer::Announced : Offer::NotOffered, QString()};
     } else if (entry.kind == Data) {
         offered = dbSize < entry.size.toLongLong();
     } else if (entry.kind == Other) {

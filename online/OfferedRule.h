@@ -13,6 +13,9 @@ public:
         Offered, // shown with a check box
         Present, // a picture already in images/: shown with the picture icon
         NotOffered,
+        // a newer program: shown without a check box, never downloaded, since
+        // the program is updated by the system's packages or a new build
+        Announced,
         Refused, // its file name is unsafe: never offered or written
     };
 
@@ -28,6 +31,9 @@ public:
     Decision decide(const ListEntry &entry) const;
     // A picture the user added is always offered, unless its name is unsafe.
     Decision decideUserPicture(const QString &fileName) const;
+
+    // Whether the gallery shows a picture of this file name (its endings).
+    static bool galleryShows(const QString &fileName);
 
     // The file an entry of `kind` named `text` is saved as.
     static QString targetPath(const QString &kind, const QString &text);

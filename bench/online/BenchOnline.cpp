@@ -2,7 +2,9 @@
 // a large list file, and receiving a large file over loopback with the
 // downloader (progress bar and label live) against a bare network request
 // that only writes the body to a file.
-// Usage: bench_online [megabytes]   (default 200)
+// Then 1 GiB over loopback with the downloader against curl on the same
+// server, with the peak memory the download added (VmHWM).
+// Usage: bench_online [megabytes] [large megabytes]   (default 200 and 1024)
 
 #include "app/MainWindow.h"
 #include "bench/BenchTiming.h"
@@ -24,6 +26,7 @@
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -120,6 +123,69 @@ void benchDownload(int megabytes)
     std::printf("  Downloader with bar and label: %6.2f s, %7.1f MB/s\n", bestDownloader, megabytes / bestDownloader);
 }
 
+// A line of /proc/self/status in kilobytes ("VmHWM", "VmRSS").
+qint64 statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+void benchLargeDownload(int megabytes)
+{
+    QTemporaryDir root;
+    TestHttpServer server(root.path());
+    if (!server.start()) {
+        std::printf("test server did not start\n");
+        return;
+    }
+    WorkingDir dir;
+    const qint64 bytes = qint64(megabytes) * 1024 * 1024;
+    const QString address = server.url(QStringLiteral("/bytes/%1").arg(bytes));
+    std::printf("download of %d MB over loopback, downloader against curl:\n", megabytes);
+
+    QElapsedTimer timer;
+    timer.start();
+    const int curl = QProcess::execute(
+        QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("curl.bin"), address});
+    const double curlSeconds = timer.nsecsElapsed() / 1e9;
+    const qint64 curlSize = QFileInfo(QStringLiteral("curl.bin")).size();
+    QFile::remove(QStringLiteral("curl.bin"));
+
+    QWidget panel;
+    QProgressBar bar(&panel);
+    QLabel label(&panel);
+    panel.show();
+    QApplication::processEvents();
+    // The peak is counted from here: writing 5 to clear_refs resets VmHWM.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    clear.close();
+    const qint64 before = statusKb("VmRSS");
+    Downloader downloader(nullptr, &bar, &label);
+    downloader.sizeLimit = bytes + 1;
+    timer.restart();
+    downloader.fetchFile(address, QStringLiteral("downloaded.bin"));
+    const double ourSeconds = timer.nsecsElapsed() / 1e9;
+    const qint64 peak = statusKb("VmHWM");
+    const bool whole = downloader.downloadOk && QFileInfo(QStringLiteral("downloaded.bin")).size() == bytes;
+    QFile::remove(QStringLiteral("downloaded.bin"));
+
+    if (curl == 0 && curlSize == bytes)
+        std::printf("  curl:       %6.2f s, %7.1f MB/s\n", curlSeconds, megabytes / curlSeconds);
+    else
+        std::printf("  curl did not fetch the file (exit %d)\n", curl);
+    std::printf("  Downloader: %6.2f s, %7.1f MB/s%s, %.2f times curl's time\n", ourSeconds, megabytes / ourSeconds,
+                whole ? "" : " (the download FAILED)", ourSeconds / curlSeconds);
+    std::printf("  resident before %lld kB, peak during the download %lld kB%s: %.1f MB added\n", before, peak,
+                reset ? "" : " (peak not reset: counted from the start)", (peak - before) / 1024.0);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -127,6 +193,9 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int megabytes = argc > 1 ? QByteArray(argv[1]).toInt() : 200;
+    const int large = argc > 2 ? QByteArray(argv[2]).toInt() : 1024;
+    // First, while the process is small.
+    benchLargeDownload(large > 0 ? large : 1024);
     benchLists();
     benchDownload(megabytes > 0 ? megabytes : 200);
     return 0;

@@ -178,6 +178,8 @@ private slots:
     void entryCancelled();
     void unsafePictureName_data();
     void unsafePictureName();
+    void formRefusesEntry_data();
+    void formRefusesEntry();
     void failedEntryKeepsTexts_data();
     void failedEntryKeepsTexts();
     void weblogListedAndOpened();
@@ -756,10 +758,10 @@ void TestContrib::entryStored_data()
                              << "http://127.0.0.1/p.jpg";
     QTest::newRow("quotes") << true << "it's"
                             << "''"
-                            << "a'b\"c<d";
+                            << "http://127.0.0.1/a'b\"c<d";
     QTest::newRow("empty weblog") << true << ""
                                   << ""
-                                  << "";
+                                  << "http://127.0.0.1/";
     QTest::newRow("picture in a folder") << false << "T"
                                          << "sub/p.png"
                                          << "x";
@@ -900,6 +902,62 @@ void TestContrib::unsafePictureName()
     QCOMPARE(storeContents(*window.db), before);
 }
 
+void TestContrib::formRefusesEntry_data()
+{
+    QTest::addColumn<bool>("weblog");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("third");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("picture png") << false << "a.png"
+                                 << "http://127.0.0.1/a" << false;
+    QTest::newRow("picture JPG") << false << "A.JPG"
+                                 << "http://127.0.0.1/a" << false;
+    QTest::newRow("picture jpeg") << false << QString::fromUtf8("باغ.Jpeg") << "http://127.0.0.1/a" << false;
+    QTest::newRow("picture without ending") << false << QString::fromUtf8("باغ من") << "http://127.0.0.1/a" << true;
+    QTest::newRow("picture gif") << false << "a.gif"
+                                 << "http://127.0.0.1/a" << true;
+    QTest::newRow("picture ending inside") << false << "a.png.txt"
+                                           << "http://127.0.0.1/a" << true;
+    QTest::newRow("weblog https") << true << "D"
+                                  << "https://blog.example/" << false;
+    QTest::newRow("weblog bare host") << true << "D"
+                                      << "www.example.org" << true;
+    QTest::newRow("weblog ftp") << true << "D"
+                                << "ftp://files.example/" << true;
+    QTest::newRow("weblog no host") << true << "D"
+                                    << "http:///path" << true;
+    QTest::newRow("weblog empty") << true << "D"
+                                  << "" << true;
+}
+
+// A picture the gallery would never show, or a weblog that can never be
+// opened, is refused with a Persian message and the texts kept.
+void TestContrib::formRefusesEntry()
+{
+    QFETCH(bool, weblog);
+    QFETCH(QString, second);
+    QFETCH(QString, third);
+    QFETCH(bool, refused);
+    WorkingDir dir;
+    MainWindow window;
+    const QStringList before = storeContents(*window.db);
+    QString reopenedWith;
+    ModalAnswerer script;
+    script.handle<AddPic>(submitEntry("T", second, third));
+    if (refused)
+        script.press(QMessageBox::Ok, QStringLiteral("خطا")).handle<AddPic>(cancelEntry(&reopenedWith));
+    (weblog ? window.ui->pushButtonAddWeblog : window.ui->pushButtonAddPic)->click();
+    QVERIFY(script.done());
+    QCOMPARE(script.seen().size(), refused ? 3 : 1);
+    QCOMPARE(storeContents(*window.db) == before, refused);
+    if (refused) {
+        const SeenModal warning = script.seen().at(1);
+        QCOMPARE(warning.title, QStringLiteral("خطا"));
+        QVERIFY(warning.text.contains(weblog ? QString::fromUtf8("آدرس وبلاگ") : QString::fromUtf8("نام تصویر")));
+        QCOMPARE(reopenedWith, QStringList({"T", second, third}).join('|'));
+    }
+}
+
 void TestContrib::failedEntryKeepsTexts_data()
 {
     QTest::addColumn<bool>("weblog");
@@ -917,7 +975,7 @@ void TestContrib::failedEntryKeepsTexts()
     window.db->exec("PRAGMA query_only = ON;", "ok");
     QString reopenedWith;
     ModalAnswerer script;
-    script.handle<AddPic>(submitEntry("N", "n.jpg", "A"))
+    script.handle<AddPic>(submitEntry("N", "n.jpg", "http://127.0.0.1/a"))
         .press(QMessageBox::Ok, QStringLiteral("خطا"))
         .handle<AddPic>(cancelEntry(&reopenedWith));
     (weblog ? window.ui->pushButtonAddWeblog : window.ui->pushButtonAddPic)->click();
@@ -925,7 +983,7 @@ void TestContrib::failedEntryKeepsTexts()
     QCOMPARE(script.seen().size(), 3);
     const SeenModal warning = script.seen().at(1);
     QCOMPARE(warning.title, QStringLiteral("خطا"));
-    QCOMPARE(reopenedWith, QStringLiteral("N|n.jpg|A"));
+    QCOMPARE(reopenedWith, QStringLiteral("N|n.jpg|http://127.0.0.1/a"));
     QCOMPARE(window.db->errors.size(), errorsBefore + 1);
     window.db->exec("PRAGMA query_only = OFF;", "ok");
     QCOMPARE(storeContents(*window.db), before);
@@ -1100,7 +1158,7 @@ void TestContrib::weblogListedAndOpened()
     const QString address = QStringLiteral("http://127.0.0.1:9/weblog?a=1&b='2'");
     ModalAnswerer script;
     script.handle<AddPic>(submitEntry(QString::fromUtf8("وبلاگ من"), "D's", address))
-        .handle<AddPic>(submitEntry("second", "", "x"));
+        .handle<AddPic>(submitEntry("second", "", "https://127.0.0.1/x"));
     window.ui->pushButtonAddWeblog->click();
     window.ui->pushButtonAddWeblog->click();
     QVERIFY(script.done());

@@ -15,6 +15,8 @@
 
 #include "ui_MainWindow.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -25,13 +27,19 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+
+#include <csignal>
+#include <sys/resource.h>
 
 #include <functional>
 
@@ -43,6 +51,20 @@ const QString RefreshFailed = QString::fromUtf8("به روز رسانی موفق
 const QString UserPictures = QString::fromUtf8("عکسهای افزودن شده توسط کابر");
 const QString UserWeblogs = QString::fromUtf8("وبلاگ های افزودن شده توسط کابر");
 const QString Separator = QStringLiteral("<?") + QStringLiteral("?>");
+const QString LibraryTitle = QString::fromUtf8("توجه");
+// The start of the question a library entry asks before it is fetched.
+const QString LibraryQuestion = QString::fromUtf8("کتابخانه‌ی دریافتی");
+const QString NothingTicked = QString::fromUtf8(
+    "هیچ موردی انتخاب نشده است. کنار موردهایی که می‌خواهید دریافت شوند تیک بزنید و دوباره دکمه‌ی دانلود را بزنید.");
+// The start of the note a cancelled download ends with.
+const QString Cancelled = QString::fromUtf8("دریافت لغو شد.");
+const QString NotLibrary = QString::fromUtf8("فایل دریافتی کتابخانه‌ای خوانا نیست");
+
+// A text inserted into a message, as its own directional island.
+QString isolated(const QString &text)
+{
+    return QChar(0x2068) + text + QChar(0x2069);
+}
 
 // Every name in `folder`, hidden ones too: a failed transfer must leave
 // nothing behind.
@@ -92,6 +114,95 @@ QString item(const QString &name, const QString &kind, const QString &text, cons
 {
     return QStringLiteral("<Item Name=\"%1\" type=\"item\" typep=\"%2\" text=\"%3\" url=\"%4\" size=\"%5\"/>")
         .arg(name, kind, text, url, size);
+}
+
+// A one-answer HTTP server in this process, for bodies that lie about
+// themselves: every connection gets `response` as written, then is closed.
+class RawServer : public QObject
+{
+public:
+    explicit RawServer(const QByteArray &response)
+        : response(response)
+    {
+        server.listen(QHostAddress::LocalHost);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
+                    socket->write(this->response);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/list.xml").arg(server.serverPort()); }
+
+private:
+    QByteArray response;
+    QTcpServer server;
+};
+
+// Files written by this process may grow to `bytes` only, as on a full disk;
+// the signal a larger write raises is ignored so that the write just fails.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit limited = previous;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous{};
+    void (*previousHandler)(int) = nullptr;
+};
+
+// Renders `row` of `tree` as it is drawn on screen.
+QImage rowImage(QTreeWidget *tree, QTreeWidgetItem *row)
+{
+    return tree->viewport()->grab(tree->visualItemRect(row)).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The smallest rectangle holding every pixel in which `a` and `b` differ.
+QRect differingArea(const QImage &a, const QImage &b)
+{
+    QRect area;
+    for (int y = 0; y < qMin(a.height(), b.height()); ++y)
+        for (int x = 0; x < qMin(a.width(), b.width()); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                area |= QRect(x, y, 1, 1);
+    return area;
+}
+
+int colours(const QImage &image, const QRect &area)
+{
+    QSet<QRgb> seen;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            seen.insert(image.pixel(x, y));
+    return seen.size();
+}
+
+// The update list of a window whose list holds `entries`, each ticked
+// when its name is in `ticked`.
+QTreeWidgetItem *entryRow(QTreeWidget *tree, const QString &caption)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if ((*it)->text(0) == caption)
+            return *it;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -144,6 +255,23 @@ private slots:
     void killDuringTransfer();
     void demoContent();
     void demoContentServed();
+
+    void checkBoxesVisible_data();
+    void checkBoxesVisible();
+    void entryKinds_data();
+    void entryKinds();
+    void libraryQuestionDeclined();
+    void longRedirectChain();
+    void cancelSlowBody();
+    void cancelDownloadFlow();
+    void downloadLimits_data();
+    void downloadLimits();
+    void lyingListBodies_data();
+    void lyingListBodies();
+    void shortWriteKeepsOldFile();
+    void shortWriteKeepsOldLists();
+    void listsKeepTheirShape();
+    void weblogRowsHelp();
 };
 
 // --- the entry name check ---------------------------------------------------
@@ -303,7 +431,7 @@ void TestOnline::offeredRule_data()
                                       << "2" << int(O::NotOffered);
     QTest::newRow("app newer") << "app"
                                << "sorvand-3.pkg"
-                               << "3" << int(O::Offered);
+                               << "3" << int(O::Announced);
     QTest::newRow("app not a number") << "app"
                                       << "sorvand-x.pkg"
                                       << "three" << int(O::NotOffered);
@@ -479,7 +607,9 @@ void TestOnline::updateListRows()
 
     QTreeWidgetItem *program = tree->topLevelItem(1);
     QVERIFY(!hasCheckBox(program->child(0)));
-    QVERIFY(isOffered(program->child(1)));
+    // A newer program is announced, not offered.
+    QVERIFY(!hasCheckBox(program->child(1)));
+    QVERIFY(program->child(1)->toolTip(0).contains(QString::fromUtf8("مدیر بسته‌های سیستم")));
     QVERIFY(isOffered(program->child(2)));
     QVERIFY(!hasCheckBox(program->child(3)));
     QCOMPARE(program->child(3)->text(4), QStringLiteral("item"));
@@ -647,12 +777,15 @@ void TestOnline::fetchOutcomes_data()
                                   << "got.txt" << false << "HTTP|Download failed: ";
     QTest::newRow("unsavable") << "/files/a.txt"
                                << "no/such/folder/got.txt" << false
-                               << "HTTP|Unable to save the file no/such/folder/got.txt: ";
-    QTest::newRow("redirect to a local file")
-        << "/redirect-to?file:///etc/hostname"
-        << "got.txt" << false << "HTTP|Download failed: redirect to file:///etc/hostname refused";
+                               << "HTTP|Unable to save the file " + isolated("no/such/folder/got.txt") + ": ";
+    QTest::newRow("redirect to a local file") << "/redirect-to?file:///etc/hostname"
+                                              << "got.txt" << false
+                                              << QStringLiteral("HTTP|Download failed: ") + QChar(0x2068)
+            + QString::fromUtf8("سرور به ") + isolated("file:///etc/hostname");
     QTest::newRow("local file address") << "file:///etc/hostname"
-                                        << "got.txt" << false << "HTTP|Download failed: Only http and https";
+                                        << "got.txt" << false
+                                        << QStringLiteral("HTTP|Download failed: ") + QChar(0x2068)
+            + QString::fromUtf8("فقط نشانی‌های http و https");
 }
 
 void TestOnline::fetchOutcomes()
@@ -710,12 +843,12 @@ void TestOnline::overwriteQuestion()
     fixture.served.put("a.txt", "new\n");
     QVERIFY(fixture.served.start());
     writeFile(fixture.dir.filePath("a.txt"), "old\n");
+    const QString question = "There already exists a file called " + isolated("a.txt")
+        + " in the current directory. Overwrite?";
     ModalAnswerer boxes;
-    boxes.press(yes ? QMessageBox::Yes : QMessageBox::No, "HTTP",
-                "There already exists a file called a.txt in the current directory. Overwrite?");
+    boxes.press(yes ? QMessageBox::Yes : QMessageBox::No, "HTTP", question);
     fixture.downloader.fetchFile(fixture.served.url("/a.txt"), "a.txt");
-    QCOMPARE(boxes.lines(),
-             QStringList{"HTTP|There already exists a file called a.txt in the current directory. Overwrite?"});
+    QCOMPARE(boxes.lines(), QStringList{"HTTP|" + question});
     QCOMPARE(fixture.downloader.downloadOk, yes);
     QCOMPARE(readFile("a.txt"), yes ? QByteArray("new\n") : QByteArray("old\n"));
     QCOMPARE(fixture.served.requests(), yes ? QStringList{"/a.txt"} : QStringList{});
@@ -746,11 +879,11 @@ void TestOnline::redirectChain()
                            fixture.served.url("/redirect/1/files/final.txt"), fixture.served.url("/files/final.txt")};
     ModalAnswerer boxes;
     for (int i = 0; i < answers.size(); ++i)
-        boxes.press(answers.at(i), "HTTP", QStringLiteral("Redirect to %1 ?").arg(hops.at(i)));
+        boxes.press(answers.at(i), "HTTP", QStringLiteral("Redirect to %1 ?").arg(isolated(hops.at(i))));
     downloader.fetchFile(fixture.served.url("/redirect/3/files/final.txt"), "got.txt");
     QCOMPARE(boxes.seen().size(), questions);
     for (int i = 0; i < questions; ++i)
-        QCOMPARE(boxes.lines().at(i), QStringLiteral("HTTP|Redirect to %1 ?").arg(hops.at(i)));
+        QCOMPARE(boxes.lines().at(i), QStringLiteral("HTTP|Redirect to %1 ?").arg(isolated(hops.at(i))));
     // A declined redirect keeps what came with it.
     QVERIFY(downloader.downloadOk);
     QCOMPARE(readFile("got.txt"), content);
@@ -765,7 +898,7 @@ void TestOnline::failureKeepsOldFile()
     QVERIFY(fixture.served.start());
     writeFile(fixture.dir.filePath("keep.txt"), "precious\n");
     ModalAnswerer boxes;
-    boxes.pressStarting(QMessageBox::Yes, "HTTP", "There already exists a file called keep.txt")
+    boxes.pressStarting(QMessageBox::Yes, "HTTP", "There already exists a file called " + isolated("keep.txt"))
         .pressStarting(QMessageBox::Ok, "HTTP", "Download failed: ");
     fixture.downloader.fetchFile(fixture.served.url("/missing.txt"), "keep.txt");
     QVERIFY(!fixture.downloader.downloadOk);
@@ -916,15 +1049,16 @@ void TestOnline::refreshFailureKeepsLists()
     MainWindow window;
     window.contentServer = server.baseUrl();
     ModalAnswerer boxes;
-    for (int failed = int(!updateThere) + int(!weblogsThere); failed > 0; --failed)
-        boxes.pressStarting(QMessageBox::Ok, "HTTP", "Download failed: ");
-    boxes.press(QMessageBox::Ok, Attention, RefreshFailed);
+    boxes.pressStarting(QMessageBox::Ok, "HTTP", "Download failed: ").press(QMessageBox::Ok, Attention, RefreshFailed);
     window.ui->pushButtonUpdate->click();
 
     QVERIFY(boxes.seen().size() >= 2);
     QVERIFY(boxes.lines().first().startsWith("HTTP|Download failed: "));
     QCOMPARE(boxes.lines().last(), Attention + QLatin1Char('|') + RefreshFailed);
-    QCOMPARE(boxes.seen().size(), 1 + int(!updateThere) + int(!weblogsThere));
+    // One failure box from the downloader, then the flow's: a failed first
+    // list is the failed refresh, and the second is not fetched.
+    QCOMPARE(boxes.seen().size(), 2);
+    QCOMPARE(server.requests().size(), updateThere ? 2 : 1);
     QCOMPARE(readFile("update.xml"), oldUpdates);
     QCOMPARE(readFile("weblogs.xml"), oldWeblogs);
     QCOMPARE(QFile::exists("update.xml-update"), updateThere);
@@ -1033,9 +1167,11 @@ void TestOnline::downloadNothingTicked()
                   .toUtf8());
     MainWindow window;
     QSignalSpy cleared(window.ui->treeWidgetUpdate->model(), &QAbstractItemModel::modelReset);
+    // The page says how to pick an entry instead of doing nothing silently.
     ModalAnswerer boxes;
+    boxes.press(QMessageBox::Ok, Attention, NothingTicked);
     window.ui->pushButtonDownPic->click();
-    QCOMPARE(boxes.lines(), QStringList());
+    QCOMPARE(boxes.lines(), QStringList{Attention + QLatin1Char('|') + NothingTicked});
     QCOMPARE(server.requests(), QStringList());
     QVERIFY(window.ui->progressBarTotal->isHidden());
     QVERIFY(!window.updaterPending);
@@ -1064,12 +1200,14 @@ void TestOnline::dataEntryNotALibrary()
         MainWindow window;
         window.ui->treeWidgetUpdate->topLevelItem(0)->child(0)->setCheckState(0, Qt::Checked);
         ModalAnswerer boxes;
-        boxes.pressStarting(QMessageBox::Ok, "HTTP", "Download failed: the received file is not a readable library");
+        boxes.pressStarting(QMessageBox::Yes, LibraryTitle, LibraryQuestion)
+            .press(QMessageBox::Ok, "HTTP", "Download failed: " + isolated(NotLibrary) + ".");
         window.ui->pushButtonDownPic->click();
-        // The library itself is never overwritten, so nothing asks about it.
-        QCOMPARE(boxes.seen().size(), 1);
-        QVERIFY2(boxes.lines().at(0).startsWith("HTTP|Download failed: the received file is not a readable library"),
-                 qPrintable(boxes.lines().at(0)));
+        // The received library goes beside the user's, so only the library's
+        // own question is asked, not the overwrite question.
+        QCOMPARE(boxes.seen().size(), 2);
+        QVERIFY(boxes.lines().at(0).startsWith(LibraryTitle + QLatin1Char('|') + LibraryQuestion));
+        QCOMPARE(boxes.lines().at(1), "HTTP|Download failed: " + isolated(NotLibrary) + ".");
         QVERIFY(!window.updaterPending);
         QCOMPARE(readFile("db"), library);
         QVERIFY(!QFile::exists("db.previous"));
@@ -1088,8 +1226,9 @@ void TestOnline::handOver_data()
     QTest::addColumn<bool>("waiting");
     QTest::newRow("data") << "data"
                           << "/library" << 2 << false << false;
+    // A program entry is never fetched: the program stays as it is.
     QTest::newRow("app") << "app"
-                         << "/package" << 2 << false << false;
+                         << "/package" << 0 << false << false;
     QTest::newRow("data fetch fails") << "data"
                                       << "/missing" << 0 << false << false;
     QTest::newRow("data after an unfinished update") << "data"
@@ -1131,10 +1270,16 @@ void TestOnline::handOver()
 
     // The boxes the flow must show, answered by the driver.
     QStringList boxes;
-    if (kind == QLatin1String("data") && waiting)
-        boxes.append("Yes|HTTP|There already exists a file called db.received in the current directory. Overwrite?");
-    if (exitCode == 0)
-        boxes.append("Ok|HTTP|Download failed: ");
+    // A library entry asks its own question (the user's library is there)
+    // and then writes beside it, over a waiting one without asking again.
+    // The announced program carries no box, so nothing is ticked.
+    if (kind == QLatin1String("data")) {
+        boxes.append("Yes|" + LibraryTitle + "|" + LibraryQuestion);
+        if (exitCode == 0)
+            boxes.append("Ok|HTTP|Download failed: ");
+    } else {
+        boxes.append("Ok|" + Attention + "|" + NothingTicked);
+    }
 
     QProcess program;
     program.setWorkingDirectory(dir.path());
@@ -1165,8 +1310,10 @@ void TestOnline::handOver()
     else
         QVERIFY(!QFile::exists("db.previous"));
     QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("db.previous-*")}, QDir::Files), QStringList());
-    if (kind == QLatin1String("app"))
-        QCOMPARE(readFile("sorvand-3.pkg"), QByteArray("version 3\n"));
+    if (kind == QLatin1String("app")) {
+        QVERIFY(!QFile::exists("sorvand-3.pkg"));
+        QVERIFY(!server.requests().contains("/package"));
+    }
 }
 
 // A program killed in the middle of receiving the library leaves the old
@@ -1186,8 +1333,7 @@ void TestOnline::killDuringTransfer()
     QProcess program;
     program.setWorkingDirectory(dir.path());
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(SORVAND_HANDOVER_DRIVER),
-                  {"Yes|HTTP|There already exists a file called db in the current directory. Overwrite?"});
+    program.start(QStringLiteral(SORVAND_HANDOVER_DRIVER), {"Yes|" + LibraryTitle + "|" + LibraryQuestion});
     QVERIFY(program.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(server.requests().contains("/stall/library"), 20000);
     // Half the library is sent at once and the rest never comes.
@@ -1257,9 +1403,491 @@ void TestOnline::demoContentServed()
     int offered = 0;
     for (QTreeWidgetItemIterator it(tree); *it; ++it)
         offered += isOffered(*it);
-    // Three pictures, the library, the program and the guide.
-    QCOMPARE(offered, 6);
+    // Three pictures, the library and the guide; the program is announced.
+    QCOMPARE(offered, 5);
     QCOMPARE(window.ui->treeWidgetWeblog->topLevelItem(0)->childCount(), 2);
+}
+
+// --- the update page as a reader uses it ----------------------------------
+
+void TestOnline::checkBoxesVisible_data()
+{
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::newRow("right to left") << Qt::RightToLeft;
+    QTest::newRow("left to right") << Qt::LeftToRight;
+}
+
+// Under the program's style sheet a ticked box looks different from an
+// unticked one, is drawn in the toolkit's size, and is not a solid square.
+void TestOnline::checkBoxesVisible()
+{
+    QFETCH(Qt::LayoutDirection, direction);
+    WorkingDir dir;
+    seedLibrary("db");
+    writeFile(dir.filePath("update.xml"),
+              (QStringLiteral("<l><root Name=\"P\">") + item("Picture", "pic", "p.jpg", "http://h/p.jpg")
+               + QStringLiteral("</root></l>"))
+                  .toUtf8());
+    MainWindow window;
+    QVERIFY(!window.styleSheet().isEmpty());
+    QTreeWidget *tree = window.ui->treeWidgetUpdate;
+    tree->setLayoutDirection(direction);
+    // Shown on its own, with the window's style sheet as the window gives it.
+    tree->setParent(nullptr);
+    tree->setStyleSheet(window.styleSheet());
+    tree->resize(400, 300);
+    tree->show();
+    QVERIFY(QTest::qWaitForWindowExposed(tree));
+    QTreeWidgetItem *row = entryRow(tree, "Picture");
+    QVERIFY(row);
+    tree->expandAll();
+    tree->clearSelection();
+    tree->setCurrentItem(nullptr);
+    QApplication::processEvents();
+    const QImage unticked = rowImage(tree, row);
+    row->setCheckState(0, Qt::Checked);
+    QApplication::processEvents();
+    const QImage ticked = rowImage(tree, row);
+    const QRect box = differingArea(unticked, ticked);
+    QVERIFY2(!box.isEmpty(), "ticking changes nothing on screen");
+    const int size = tree->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, tree);
+    QVERIFY2(box.width() <= size + 2 && box.height() <= size + 2,
+             qPrintable(QStringLiteral("%1x%2 against %3").arg(box.width()).arg(box.height()).arg(size)));
+    QVERIFY(box.width() >= size / 3);
+    // The whole indicator: frame and inside.
+    const QRect indicator = box.adjusted(-2, -2, 2, 2).intersected(unticked.rect());
+    QVERIFY(colours(unticked, indicator) >= 2);
+    QVERIFY(colours(ticked, indicator) >= 2);
+    delete tree;
+}
+
+void TestOnline::entryKinds_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<bool>("checkBox");
+    QTest::addColumn<QString>("tip"); // a part of the tool tip, or empty for none
+    const QString gallery = QString::fromUtf8("گالری آن را");
+    QTest::newRow("picture png") << "pic"
+                                 << "a.png"
+                                 << "" << true << "";
+    QTest::newRow("picture JPEG") << "pic"
+                                  << "a.JPEG"
+                                  << "" << true << "";
+    QTest::newRow("picture without ending") << "pic" << QString::fromUtf8("باغ من") << "" << true << gallery;
+    QTest::newRow("picture gif") << "pic"
+                                 << "a.gif"
+                                 << "" << true << gallery;
+    QTest::newRow("newer program") << "app"
+                                   << "sorvand-3.pkg"
+                                   << "3" << false << QString::fromUtf8("مدیر بسته‌های سیستم");
+    QTest::newRow("same program") << "app"
+                                  << "sorvand-2.pkg"
+                                  << "2" << false << "";
+    QTest::newRow("library") << "data"
+                             << "db"
+                             << "999999999" << true << "";
+    QTest::newRow("other file") << "other"
+                                << "notes.txt"
+                                << "" << true << "";
+}
+
+// How each kind of entry is listed; a ticked program entry, even one forced
+// to carry a box, is never fetched.
+void TestOnline::entryKinds()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, size);
+    QFETCH(bool, checkBox);
+    QFETCH(QString, tip);
+    ServedFolder server;
+    QVERIFY(server.start());
+    WorkingDir dir;
+    seedLibrary("db");
+    writeFile(dir.filePath("update.xml"),
+              (QStringLiteral("<l><root Name=\"G\">") + item("Entry", kind, text, server.url("/entry"), size)
+               + QStringLiteral("</root></l>"))
+                  .toUtf8());
+    MainWindow window;
+    QTreeWidgetItem *row = entryRow(window.ui->treeWidgetUpdate, "Entry");
+    QVERIFY(row);
+    QCOMPARE(hasCheckBox(row), checkBox);
+    if (tip.isEmpty())
+        QVERIFY2(row->toolTip(0).isEmpty(), qPrintable(row->toolTip(0)));
+    else
+        QVERIFY2(row->toolTip(0).contains(tip), qPrintable(row->toolTip(0)));
+    if (kind == QLatin1String("app")) {
+        row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+        row->setCheckState(0, Qt::Checked);
+        ModalAnswerer boxes;
+        window.ui->pushButtonDownPic->click();
+        QCOMPARE(boxes.lines(), QStringList());
+        QCOMPARE(server.requests(), QStringList());
+        QVERIFY(!window.updaterPending);
+        QVERIFY(!QFile::exists(text));
+    }
+}
+
+// The library entry asks its own question, No first; No leaves everything.
+void TestOnline::libraryQuestionDeclined()
+{
+    ServedFolder server;
+    server.put("library", largerLibrary(server.folder()));
+    QVERIFY(server.start());
+    WorkingDir dir;
+    seedLibrary("db");
+    const QByteArray library = readFile("db");
+    writeFile(dir.filePath("update.xml"),
+              (QStringLiteral("<l><root Name=\"D\">") + item("Lib", "data", "db", server.url("/library"), "999999999")
+               + QStringLiteral("</root></l>"))
+                  .toUtf8());
+    MainWindow window;
+    entryRow(window.ui->treeWidgetUpdate, "Lib")->setCheckState(0, Qt::Checked);
+    ModalAnswerer boxes;
+    boxes.pressStarting(QMessageBox::No, LibraryTitle, LibraryQuestion);
+    window.ui->pushButtonDownPic->click();
+    QCOMPARE(boxes.seen().size(), 1);
+    QVERIFY(boxes.lines().first().startsWith(LibraryTitle + QLatin1Char('|')));
+    QVERIFY(
+        boxes.lines().first().contains(QString::fromUtf8("کتاب‌ها، وبلاگ‌ها و عکس‌هایی")));
+    QCOMPARE(boxes.seen().first().buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(boxes.seen().first().preselected, QMessageBox::No);
+    QCOMPARE(server.requests(), QStringList());
+    QCOMPARE(readFile("db"), library);
+    QVERIFY(!window.updaterPending);
+}
+
+// A chain longer than the hop limit ends with a message after the limit,
+// each hop asked in turn, and leaves no file.
+void TestOnline::longRedirectChain()
+{
+    DownloaderFixture fixture;
+    fixture.served.put("files/final.txt", "final\n");
+    QVERIFY(fixture.served.start());
+    Downloader &downloader = fixture.downloader;
+    // Every hop of a chain of `length` redirects is asked about, in order.
+    const auto askEveryHop = [&](ModalAnswerer &boxes, int length, int asked) {
+        for (int left = length - 1; left >= length - asked; --left) {
+            const QString hop = left > 0 ? QStringLiteral("/redirect/%1/files/final.txt").arg(left)
+                                         : QStringLiteral("/files/final.txt");
+            boxes.press(QMessageBox::Yes, "HTTP",
+                        QStringLiteral("Redirect to %1 ?").arg(isolated(fixture.served.url(hop))));
+        }
+    };
+    {
+        ModalAnswerer boxes;
+        askEveryHop(boxes, 30, Downloader::MaxRedirects);
+        boxes.pressStarting(QMessageBox::Ok, "HTTP", QStringLiteral("Download failed: ") + QChar(0x2068));
+        downloader.fetchFile(fixture.served.url("/redirect/30/files/final.txt"), "got.txt");
+        QVERIFY(!downloader.downloadOk);
+        QCOMPARE(boxes.seen().size(), Downloader::MaxRedirects + 1);
+        QCOMPARE(boxes.lines().filter("HTTP|Redirect to ").size(), Downloader::MaxRedirects);
+        QVERIFY2(boxes.lines().last().startsWith("HTTP|Download failed: ")
+                     && boxes.lines().last().contains(QString::fromUtf8("بیش از")),
+                 qPrintable(boxes.lines().last()));
+        QCOMPARE(fixture.served.requests().size(), Downloader::MaxRedirects + 1);
+        QCOMPARE(allFiles(fixture.dir.path()), QStringList());
+    }
+
+    // Within the limit the chain ends at the file.
+    ModalAnswerer boxes;
+    askEveryHop(boxes, 20, 20);
+    downloader.fetchFile(fixture.served.url("/redirect/20/files/final.txt"), "got.txt");
+    QVERIFY(downloader.downloadOk);
+    QCOMPARE(boxes.seen().size(), 20);
+    QCOMPARE(readFile("got.txt"), QByteArray("final\n"));
+}
+
+// A cancel in the middle of a slow body ends it at once, quietly, and keeps
+// the file that was there.
+void TestOnline::cancelSlowBody()
+{
+    DownloaderFixture fixture;
+    fixture.served.put("slow.bin", QByteArray(400000, 's'));
+    QVERIFY(fixture.served.start());
+    writeFile(fixture.dir.filePath("keep.bin"), "old\n");
+    Downloader &downloader = fixture.downloader;
+    downloader.askOverwrite = false;
+    bool partReceived = false;
+    QElapsedTimer waited;
+    waited.start();
+    // Queued: the reply exists once the request is sent.
+    connect(
+        &downloader, &Downloader::progressEvent, this,
+        [&](bool running) {
+            if (running && downloader.reply)
+                // Progress reports are throttled by the toolkit; data is not.
+                connect(downloader.reply, &QIODevice::readyRead, this, [&] {
+                    if (!partReceived) {
+                        partReceived = true;
+                        QTimer::singleShot(100, &downloader, &Downloader::cancel);
+                    }
+                });
+        },
+        Qt::QueuedConnection);
+    ModalAnswerer boxes;
+    // Half the body at once, then silence for half a minute.
+    downloader.fetchFile(fixture.served.url("/stall/slow.bin"), "keep.bin");
+    QVERIFY(partReceived);
+    QVERIFY(waited.elapsed() < 10000);
+    QVERIFY(!downloader.downloadOk);
+    QVERIFY(downloader.cancelled);
+    QCOMPARE(boxes.lines(), QStringList());
+    QCOMPARE(readFile("keep.bin"), QByteArray("old\n"));
+    QCOMPARE(allFiles(fixture.dir.path()), QStringList{"keep.bin"});
+}
+
+// The cancel button of the download panel ends the whole flow: the next
+// ticked entry is not fetched, and the page says so.
+void TestOnline::cancelDownloadFlow()
+{
+    ServedFolder server;
+    server.put("a.jpg", QByteArray(400000, 'a'));
+    server.put("b.jpg", "b");
+    QVERIFY(server.start());
+    WorkingDir dir;
+    seedLibrary("db");
+    writeFile(dir.filePath("update.xml"),
+              (QStringLiteral("<l><root Name=\"P\">") + item("A", "pic", "a.jpg", server.url("/stall/a.jpg"))
+               + item("B", "pic", "b.jpg", server.url("/b.jpg")) + QStringLiteral("</root></l>"))
+                  .toUtf8());
+    MainWindow window;
+    QCOMPARE(window.ui->pushButtonCancel->shortcut(), QKeySequence(Qt::Key_Escape));
+    entryRow(window.ui->treeWidgetUpdate, "A")->setCheckState(0, Qt::Checked);
+    entryRow(window.ui->treeWidgetUpdate, "B")->setCheckState(0, Qt::Checked);
+    QTimer press;
+    connect(&press, &QTimer::timeout, [&] {
+        if (!window.ui->widget->isHidden() && server.requests().size() == 1) {
+            press.stop();
+            QTimer::singleShot(300, window.ui->pushButtonCancel, &QPushButton::click);
+        }
+    });
+    press.start(20);
+    ModalAnswerer boxes;
+    boxes.pressStarting(QMessageBox::Ok, Attention, Cancelled);
+    window.ui->pushButtonDownPic->click();
+    QCOMPARE(server.requests(), QStringList{"/stall/a.jpg"});
+    QCOMPARE(boxes.seen().size(), 1);
+    QVERIFY(boxes.lines().first().contains(QString::fromUtf8("لغو شد")));
+    QVERIFY(!QDir("images").exists() || allFiles("images").isEmpty());
+    QVERIFY(window.ui->pushButtonDownPic->isEnabled());
+}
+
+void TestOnline::downloadLimits_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qint64>("sizeLimit");
+    QTest::addColumn<int>("slowStretchMs");
+    QTest::addColumn<QString>("reason"); // a part of the failure's text
+    QTest::newRow("body beyond the limit")
+        << "/nolength/big.bin" << qint64(100000) << 60000 << QString::fromUtf8("بزرگ‌تر است");
+    QTest::newRow("announced beyond the limit")
+        << "/big.bin" << qint64(100000) << 60000 << QString::fromUtf8("پذیرفته نمی‌شود");
+    QTest::newRow("too slow for too long") << "/slow/700/big.bin" << qint64(1) << 0 << QString::fromUtf8("کندتر");
+}
+
+// A file larger than its limit, or one that drips, ends with a Persian
+// reason; the old file stays and no part is left.
+void TestOnline::downloadLimits()
+{
+    QFETCH(QString, path);
+    QFETCH(qint64, sizeLimit);
+    QFETCH(int, slowStretchMs);
+    QFETCH(QString, reason);
+    DownloaderFixture fixture;
+    fixture.served.put("big.bin", QByteArray(400000, 'b'));
+    QVERIFY(fixture.served.start());
+    writeFile(fixture.dir.filePath("keep.bin"), "old\n");
+    Downloader &downloader = fixture.downloader;
+    downloader.askOverwrite = false;
+    if (slowStretchMs == 0) {
+        // Pieces of 100 kB 700 ms apart, against 400 kB/s over half a second.
+        downloader.slowStretchMs = 500;
+        downloader.minimumBytesPerSecond = 400000;
+    } else {
+        downloader.sizeLimit = sizeLimit;
+    }
+    ModalAnswerer boxes;
+    boxes.pressStarting(QMessageBox::Ok, "HTTP", QStringLiteral("Download failed: ") + QChar(0x2068));
+    downloader.fetchFile(fixture.served.url(path), "keep.bin");
+    QVERIFY(!downloader.downloadOk);
+    QCOMPARE(boxes.seen().size(), 1);
+    QVERIFY2(boxes.lines().first().startsWith("HTTP|Download failed: ") && boxes.lines().first().contains(reason),
+             qPrintable(boxes.lines().first()));
+    QCOMPARE(readFile("keep.bin"), QByteArray("old\n"));
+    QCOMPARE(allFiles(fixture.dir.path()), QStringList{"keep.bin"});
+}
+
+void TestOnline::lyingListBodies_data()
+{
+    QTest::addColumn<QByteArray>("response");
+    const QByteArray list = "<l><root Name=\"New\"/></l>";
+    const QByteArray ok = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+    QTest::newRow("empty body") << ok + "Content-Length: 0\r\n\r\n";
+    QTest::newRow("empty without length") << ok + "\r\n";
+    QTest::newRow("length shorter than the body") << ok + "Content-Length: 10\r\n\r\n" + list;
+    QTest::newRow("length longer than the body") << ok + "Content-Length: 400\r\n\r\n" + list;
+    QTest::newRow("two lengths") << ok + "Content-Length: " + QByteArray::number(list.size())
+            + "\r\nContent-Length: " + QByteArray::number(list.size() + 5) + "\r\n\r\n" + list;
+    QTest::newRow("cut document") << ok + "\r\n" + list.left(list.size() - 4);
+    QTest::newRow("not a document") << ok + "\r\nplain words";
+    QTest::newRow("document type") << ok + "\r\n<!DOCTYPE l [<!ENTITY e \"x\">]><l><root Name=\"&e;\"/></l>";
+}
+
+// A list body that is empty, cut, not one document or not as long as its
+// header says is not taken: the lists in use stay.
+void TestOnline::lyingListBodies()
+{
+    QFETCH(QByteArray, response);
+    RawServer server(response);
+    WorkingDir dir;
+    seedLibrary("db");
+    const QByteArray oldUpdates = "<l><root Name=\"OldUpdates\"/></l>";
+    writeFile(dir.filePath("update.xml"), oldUpdates);
+    writeFile(dir.filePath("weblogs.xml"), "<l/>");
+    MainWindow window;
+    // Both lists come from the same lying server.
+    window.contentServer = server.url().section('/', 0, 2);
+    ModalAnswerer boxes;
+    boxes.pressStarting(QMessageBox::Ok, "HTTP", "Download failed: ").press(QMessageBox::Ok, Attention, RefreshFailed);
+    window.ui->pushButtonUpdate->click();
+    QCOMPARE(boxes.seen().size(), 2);
+    QVERIFY2(boxes.lines().first().startsWith("HTTP|Download failed: "), qPrintable(boxes.lines().first()));
+    QCOMPARE(boxes.lines().last(), Attention + QLatin1Char('|') + RefreshFailed);
+    QCOMPARE(readFile("update.xml"), oldUpdates);
+    QCOMPARE(allFiles(dir.path()), (QStringList{"db", "update.xml", "weblogs.xml"}));
+}
+
+// A write that the disk cuts short fails the download; the old file stays.
+void TestOnline::shortWriteKeepsOldFile()
+{
+    DownloaderFixture fixture;
+    fixture.served.put("big.bin", QByteArray(300000, 'b'));
+    QVERIFY(fixture.served.start());
+    writeFile(fixture.dir.filePath("keep.bin"), "old\n");
+    Downloader &downloader = fixture.downloader;
+    downloader.askOverwrite = false;
+    ModalAnswerer boxes;
+    boxes.pressStarting(QMessageBox::Ok, "HTTP", QStringLiteral("Download failed: ") + QChar(0x2068));
+    {
+        const FileSizeLimit limit(64 * 1024);
+        downloader.fetchFile(fixture.served.url("/big.bin"), "keep.bin");
+    }
+    QVERIFY(!downloader.downloadOk);
+    QCOMPARE(boxes.seen().size(), 1);
+    QVERIFY2(boxes.lines().first().contains(QString::fromUtf8("دیسک")), qPrintable(boxes.lines().first()));
+    QCOMPARE(readFile("keep.bin"), QByteArray("old\n"));
+    QCOMPARE(allFiles(fixture.dir.path()), QStringList{"keep.bin"});
+}
+
+// A list the disk cannot hold whole is not taken, and neither list changes.
+void TestOnline::shortWriteKeepsOldLists()
+{
+    ServedFolder server;
+    QByteArray big = "<l><root Name=\"NewUpdates\">";
+    while (big.size() < 200000)
+        big += "<Item Name=\"x\" typep=\"pic\" text=\"x.jpg\" url=\"http://h/x\"/>";
+    big += "</root></l>";
+    server.put("Sorvand/update.xml", big);
+    server.put("Sorvand/weblogs.xml", "<l><root Name=\"NewBlogs\"/></l>");
+    QVERIFY(server.start());
+    WorkingDir dir;
+    seedLibrary("db");
+    const QByteArray oldUpdates = "<l><root Name=\"OldUpdates\"/></l>";
+    writeFile(dir.filePath("update.xml"), oldUpdates);
+    writeFile(dir.filePath("weblogs.xml"), "<l/>");
+    MainWindow window;
+    window.contentServer = server.baseUrl();
+    ModalAnswerer boxes;
+    boxes.pressStarting(QMessageBox::Ok, "HTTP", "Download failed: ").press(QMessageBox::Ok, Attention, RefreshFailed);
+    {
+        const FileSizeLimit limit(64 * 1024);
+        window.ui->pushButtonUpdate->click();
+    }
+    QCOMPARE(boxes.seen().size(), 2);
+    QCOMPARE(boxes.lines().last(), Attention + QLatin1Char('|') + RefreshFailed);
+    QCOMPARE(readFile("update.xml"), oldUpdates);
+    QCOMPARE(readFile("weblogs.xml"), QByteArray("<l/>"));
+    QCOMPARE(allFiles(dir.path()), (QStringList{"db", "update.xml", "weblogs.xml"}));
+}
+
+// A rebuild keeps the groups the user opened or closed, and the first row
+// shown where the same rows are there.
+void TestOnline::listsKeepTheirShape()
+{
+    WorkingDir dir;
+    seedLibrary("db");
+    QString updates = QStringLiteral("<l>");
+    for (int group = 0; group < 6; ++group) {
+        updates += QStringLiteral("<root Name=\"G%1\">").arg(group);
+        for (int entry = 0; entry < 30; ++entry)
+            updates += item(QStringLiteral("E%1-%2").arg(group).arg(entry), "other", "f", "http://h/f");
+        updates += QStringLiteral("</root>");
+    }
+    writeFile(dir.filePath("update.xml"), (updates + QStringLiteral("</l>")).toUtf8());
+    writeFile(dir.filePath("weblogs.xml"),
+              "<w><root Name=\"A\"><Item Name=\"B\" typep=\"weblog\" url=\"http://b/\"/></root>"
+              "<root Name=\"C\"/></w>");
+    MainWindow window;
+    QTreeWidget *tree = window.ui->treeWidgetUpdate;
+    tree->setParent(nullptr);
+    tree->resize(300, 200);
+    tree->show();
+    QVERIFY(QTest::qWaitForWindowExposed(tree));
+    QVERIFY(!tree->topLevelItem(1)->isExpanded());
+    tree->topLevelItem(1)->setExpanded(true);
+    tree->topLevelItem(3)->setExpanded(true);
+    tree->topLevelItem(6)->setExpanded(false); // the user group
+    QTreeWidgetItem *shown = tree->topLevelItem(3)->child(10);
+    tree->scrollToItem(shown, QAbstractItemView::PositionAtTop);
+    QApplication::processEvents();
+    const QString topBefore = tree->itemAt(1, 1)->text(0);
+    QCOMPARE(topBefore, QStringLiteral("E3-10"));
+
+    window.treeCharge(tree);
+    QApplication::processEvents();
+    QStringList open;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        if (tree->topLevelItem(i)->isExpanded())
+            open.append(tree->topLevelItem(i)->text(0));
+    }
+    QCOMPARE(open, (QStringList{"G1", "G3"}));
+    QCOMPARE(tree->itemAt(1, 1)->text(0), topBefore);
+
+    QTreeWidget *weblogs = window.ui->treeWidgetWeblog;
+    weblogs->topLevelItem(0)->setExpanded(false);
+    window.treeChargeWeblogs(weblogs);
+    QVERIFY(!weblogs->topLevelItem(0)->isExpanded());
+    QVERIFY(weblogs->topLevelItem(1)->isExpanded());
+    delete tree;
+}
+
+// A weblog row tells its address, copies it, and opens a bare host name as
+// its site.
+void TestOnline::weblogRowsHelp()
+{
+    WorkingDir dir;
+    seedLibrary("db");
+    writeFile(dir.filePath("weblogs.xml"),
+              "<w><root Name=\"A\"><Item Name=\"B\" typep=\"weblog\" url=\"https://blog.example/b\"/>"
+              "<Item Name=\"Bare\" typep=\"weblog\" url=\"www.example.org\"/></root></w>");
+    MainWindow window;
+    QTreeWidget *tree = window.ui->treeWidgetWeblog;
+    QTreeWidgetItem *row = tree->topLevelItem(0)->child(0);
+    QVERIFY(row->toolTip(0).contains("https://blog.example/b"));
+    QCOMPARE(tree->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QCOMPARE(tree->actions().size(), 1);
+    tree->setCurrentItem(row);
+    QApplication::clipboard()->clear();
+    tree->actions().first()->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("https://blog.example/b"));
+
+    UrlCatcher opener;
+    tree->setCurrentItem(tree->topLevelItem(0)->child(1));
+    window.on_treeWidgetWeblog_clicked(tree->currentIndex());
+    QCOMPARE(opener.opened, QList<QUrl>{QUrl("http://www.example.org")});
 }
 
 QTEST_MAIN(TestOnline)
