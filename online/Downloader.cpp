@@ -2,8 +2,10 @@
 
 #include "online/MessageText.h"
 #include "online/WebAddress.h"
+#include "store/EntryPath.h"
 #include "store/FileReplace.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -334,6 +336,19 @@ bool Downloader::commitFile()
         const QString refusal = acceptReceived(file->fileName());
         if (!refusal.isEmpty()) {
             failed(refusal);
+            return false;
+        }
+    }
+    // A link planted in the working directory while the file arrived must
+    // not carry it out: the target's folders are resolved once more here.
+    if (QFileInfo(target).isRelative()) {
+        const QString outside = EntryPath::placeRefusal(target);
+        if (!outside.isEmpty()) {
+            qDebug() << "not saved:" << target << outside;
+            failed(
+                QString::fromUtf8(
+                    "پوشه‌ی %1 با پیوندی به بیرون از پوشه‌ی کار برنامه می‌رود و فایل در آن ذخیره نمی‌شود")
+                    .arg(isolated(QFileInfo(target).path())));
             return false;
         }
     }

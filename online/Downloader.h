@@ -66,7 +66,11 @@ public:
     // Whether an existing target is asked about before the fetch.
     bool askOverwrite = true;
     // Asked about the complete received file just before it replaces the
-    // target; a non-empty answer is why the fetch fails instead.
+    // target; a non-empty answer is why the fetch fails instead. A target
+    // relative to the working directory must stay inside it once links are
+    // followed, checked after this, right before the rename. A target
+    // relative to the working directory must stay inside it once links are
+    // followed, checked after this, right before the rename.
     std::function<QString(const QString &receivedPath)> acceptReceived;
 
 signals:

@@ -26,5 +26,8 @@ enum Column : int {
 
 // On an update entry's Kind column: the "size" the list gives it.
 inline constexpr int ListedSizeRole = Qt::UserRole;
+// On an update entry's Kind column: the "sha256" digest the list gives its
+// file, which the received file must have; empty when the list gives none.
+inline constexpr int DigestRole = Qt::UserRole + 1;
 
 } // namespace ListColumns

@@ -6,22 +6,25 @@
 #include "contrib/UserEntryRecord.h"
 #include "online/ContentServer.h"
 #include "online/Downloader.h"
-#include "online/ListBody.h"
 #include "online/ListColumns.h"
 #include "online/MessageText.h"
 #include "online/OfferedRule.h"
 #include "online/WebAddress.h"
+#include "store/ContentKey.h"
 #include "store/DBConnection.h"
 #include "store/DisplayText.h"
-#include "store/FileReplace.h"
+#include "store/FileDigest.h"
 #include "store/LibraryCheck.h"
+#include "store/LibraryHandOver.h"
 #include "store/ListReader.h"
+#include "store/ListTrust.h"
 #include "store/TableCodes.h"
 #include "store/WorkingFiles.h"
 #include "ui_MainWindow.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QDateTime>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
@@ -56,6 +59,22 @@ const QString ReplaceLibraryText = QString::fromUtf8(
     "کتابخانه‌ی دریافتی جای کتابخانه‌ی کنونی را می‌گیرد. کتاب‌ها، وبلاگ‌ها و عکس‌هایی که خودتان افزوده‌اید "
     "به کتابخانه‌ی تازه برده می‌شوند و کتابخانه‌ی کنونی نگه داشته می‌شود.\n\nکتابخانه جایگزین شود؟");
 const QString NotLibraryText = QString::fromUtf8("فایل دریافتی کتابخانه‌ای خوانا نیست");
+const QString RefreshFailedText = QString::fromUtf8("به روز رسانی موفق نبود");
+const QString NotListText = QString::fromUtf8("فهرست دریافتی یک سند XML درست و کامل نیست");
+const QString UnverifiedListText = QString::fromUtf8(
+    "درستی محتوای دریافتی تأیید نشد: امضای فهرست %1 با کلید ناشر برنامه نمی‌خواند. "
+    "فهرست‌های پیشین همان‌طور که بودند ماندند.");
+const QString OlderListText = QString::fromUtf8(
+    "درستی محتوای دریافتی تأیید نشد: فهرست %1 پیش از فهرستی که اکنون دارید امضا شده است. "
+    "فهرست‌های پیشین همان‌طور که بودند ماندند.");
+const QString DigestMismatchText = QString::fromUtf8(
+    "فایل دریافتی همان فایلی نیست که فهرست امضاشده نشان می‌دهد (چکیده‌ی SHA-256 آن نمی‌خواند)");
+const QString DigestNotPassedText = QString::fromUtf8(
+    "چکیده‌ی کتابخانه‌ی دریافتی برای برنامه‌ی به روز رسانی نوشته نشد");
+const QString UndigestedTip = QString::fromUtf8(
+    "فهرست چکیده‌ی SHA-256 این کتابخانه را نمی‌دهد، پس درستی آن را نمی‌توان سنجید و دریافت نمی‌شود.");
+const QString ListsAgeTip = QString::fromUtf8("فهرست‌ها %1 روز پیش امضا شده‌اند");
+const QString ListsTodayTip = QString::fromUtf8("فهرست‌ها امروز امضا شده‌اند");
 const QString ProgramNewsTip = QString::fromUtf8(
     "نسخه‌ی تازه‌ای از برنامه (%1) هست. برنامه از این‌جا به روز نمی‌شود: آن را با مدیر بسته‌های سیستم "
     "یا با ساختن نسخه‌ی تازه به روز کنید.");
@@ -107,6 +126,10 @@ void applyDecision(QTreeWidgetItem *row, const OfferedRule::Decision &decision, 
         row->setFlags(ShownFlags);
         break;
     case OfferedRule::Offer::NotOffered: row->setFlags(ShownFlags); break;
+    case OfferedRule::Offer::Undigested:
+        row->setFlags(ShownFlags);
+        row->setToolTip(ListColumns::Caption, UndigestedTip);
+        break;
     case OfferedRule::Offer::Announced:
         row->setFlags(ShownFlags);
         row->setToolTip(ListColumns::Caption,
@@ -186,6 +209,18 @@ private:
     std::function<void(bool)> enable;
 };
 
+// How long ago the accepted lists were signed, on the refresh button's tip.
+void showListsAge(QPushButton *refresh)
+{
+    // A server that stopped publishing shows as lists that grow old.
+    const std::optional<qint64> days = ListTrust::acceptedAgeDays(
+        {WorkingFiles::UpdateListSignature, WorkingFiles::WeblogListSignature}, QDateTime::currentDateTimeUtc());
+    QString tip;
+    if (days)
+        tip = *days == 0 ? ListsTodayTip : ListsAgeTip.arg(*days);
+    refresh->setToolTip(tip);
+}
+
 } // namespace
 
 void MainWindow::treeCharge(QTreeWidget *tree)
@@ -193,7 +228,7 @@ void MainWindow::treeCharge(QTreeWidget *tree)
     const ListShape shape(tree);
     tree->clear();
     const QList<ListGroup> groups = ListReader::read(WorkingFiles::UpdateList);
-    const OfferedRule rule(appVersion, dbFileName);
+    const OfferedRule rule(appVersion, dbFileName, ContentKey::isConfigured());
     const QIcon pictureIcon(QStringLiteral(":image.png"));
 
     QList<QTreeWidgetItem *> rows;
@@ -208,6 +243,7 @@ void MainWindow::treeCharge(QTreeWidget *tree)
             row->setText(ListColumns::Address, entry.url);
             row->setText(ListColumns::Kind, entry.kind);
             row->setData(ListColumns::Kind, ListColumns::ListedSizeRole, entry.size);
+            row->setData(ListColumns::Kind, ListColumns::DigestRole, entry.sha256);
             row->setText(ListColumns::FileName, entry.text);
             row->setText(ListColumns::Marker, EntryMarker);
             applyDecision(row, rule.decide(entry), pictureIcon);
@@ -240,6 +276,7 @@ void MainWindow::treeCharge(QTreeWidget *tree)
     tree->addTopLevelItems(rows);
     userGroup->setExpanded(true);
     shape.restore();
+    showListsAge(ui->pushButtonUpdate);
 }
 
 void MainWindow::treeChargeWeblogs(QTreeWidget *tree)
@@ -348,56 +385,99 @@ void MainWindow::on_pushButtonUpdate_clicked()
     const FlowGuard guard([this](bool enabled) { setOnlineActionsEnabled(enabled); });
     Downloader *downloader = makeDownloader();
 
-    struct ListFile
+    struct Fetch
     {
         QString address;
         QString received;
-        QString name;
+        bool isList;
     };
-    QList<ListFile> lists;
-    for (const QString &name : {WorkingFiles::UpdateList, WorkingFiles::WeblogList})
-        lists.append({ContentServer::listAddress(contentServer, name), name + WorkingFiles::ReceivedListSuffix, name});
-    for (const ListFile &list : std::as_const(lists))
-        QFile::remove(list.received);
+    const QStringList names{WorkingFiles::UpdateList, WorkingFiles::WeblogList};
+    // The lists first, then their signatures; without a key built in no
+    // signature is fetched, but a leftover one is removed all the same.
+    QList<Fetch> fetches;
+    QStringList receivedFiles;
+    for (const QString &name : names)
+        fetches.append(
+            {ContentServer::listAddress(contentServer, name), name + WorkingFiles::ReceivedListSuffix, true});
+    for (const QString &name : names) {
+        const QString signature = WorkingFiles::signatureOf(name);
+        if (ContentKey::isConfigured())
+            fetches.append({ContentServer::listAddress(contentServer, signature),
+                            signature + WorkingFiles::ReceivedListSuffix, false});
+        receivedFiles.append(signature + WorkingFiles::ReceivedListSuffix);
+    }
+    for (const QString &name : names)
+        receivedFiles.append(name + WorkingFiles::ReceivedListSuffix);
+    const auto removeReceived = [&receivedFiles] {
+        for (const QString &file : std::as_const(receivedFiles))
+            QFile::remove(file);
+    };
+    removeReceived();
     ui->progressBarTotal->hide();
 
     // A list is taken only whole: no larger than the reader reads, as long
     // as its header said, and one well-formed document to its end.
-    downloader->sizeLimit = ListReader::MaxFileBytes;
     downloader->exactLength = true;
-    downloader->acceptReceived = ListBody::refusal;
     // The lists are replaced only together: once one failed, the refresh has.
+    // A signature that did not arrive is found missing by the check below.
     bool received = true;
-    for (const ListFile &list : std::as_const(lists)) {
-        downloader->fetchFile(list.address, list.received);
-        received = downloader->downloadOk;
-        if (!received)
+    for (const Fetch &fetch : std::as_const(fetches)) {
+        downloader->sizeLimit = fetch.isList ? ListReader::MaxFileBytes : ListTrust::MaxSignatureBytes;
+        downloader->acceptReceived = nullptr;
+        if (fetch.isList)
+            downloader->acceptReceived = [](const QString &path) {
+                const QString problem = ListReader::refusal(path);
+                if (problem.isEmpty())
+                    return problem;
+                qDebug() << "received list refused:" << problem;
+                return NotListText;
+            };
+        downloader->fetchFile(fetch.address, fetch.received);
+        if (downloader->cancelled)
             break;
+        if (fetch.isList && !downloader->downloadOk) {
+            received = false;
+            break;
+        }
     }
-    if (downloader->cancelled) {
-        for (const ListFile &list : std::as_const(lists))
-            QFile::remove(list.received);
-        downloader->deleteLater();
+    const bool cancelled = downloader->cancelled;
+    // Each manager keeps a network thread; one per click would pile up.
+    downloader->deleteLater();
+    if (cancelled) {
+        removeReceived();
         QMessageBox::information(this, UpdateTitle, CancelledText);
         return;
     }
-
-    // Both lists or neither: a half refresh would leave them out of step,
-    // and each replacement is one rename, so an old list stays whole.
-    bool replaced = received;
-    for (const ListFile &list : std::as_const(lists))
-        replaced = replaced && FileReplace::replace(list.received, list.name);
-
-    // Each manager keeps a network thread; one per click would pile up.
-    downloader->deleteLater();
-
-    if (replaced) {
-        QMessageBox::information(this, UpdateTitle, QString::fromUtf8("به روز رسانی موفقیت آمیز بود"));
-        treeCharge(ui->treeWidgetUpdate);
-        treeChargeWeblogs(ui->treeWidgetWeblog);
-    } else {
-        QMessageBox::warning(this, UpdateTitle, QString::fromUtf8("به روز رسانی موفق نبود"));
+    if (!received) {
+        removeReceived();
+        QMessageBox::warning(this, UpdateTitle, RefreshFailedText);
+        return;
     }
+
+    // Only content the publisher signed, and no older than the lists held.
+    for (const QString &name : names) {
+        const ListTrust::Verdict verdict = ListTrust::checkReceived(ContentKey::builtIn(), name);
+        if (verdict.accepted())
+            continue;
+        qDebug() << "received list" << name << "not verified:" << verdict.reason;
+        removeReceived();
+        const QString text = verdict.status == ListTrust::Status::Older ? OlderListText : UnverifiedListText;
+        QMessageBox::warning(this, UpdateTitle, text.arg(MessageText::isolated(name)));
+        return;
+    }
+
+    // Both lists and their signatures, or none of them: a half refresh
+    // would leave the lists out of step with each other.
+    QString error;
+    if (!ListTrust::accept(names, &error)) {
+        qDebug() << "the received lists were not put in place:" << error;
+        removeReceived();
+        QMessageBox::warning(this, UpdateTitle, RefreshFailedText);
+        return;
+    }
+    QMessageBox::information(this, UpdateTitle, QString::fromUtf8("به روز رسانی موفقیت آمیز بود"));
+    treeCharge(ui->treeWidgetUpdate);
+    treeChargeWeblogs(ui->treeWidgetWeblog);
 }
 
 void MainWindow::on_pushButtonDownPic_clicked()
@@ -458,16 +538,28 @@ void MainWindow::on_pushButtonDownPic_clicked()
             const QString target = replacesLibrary ? WorkingFiles::receivedLibrary(dbFileName) : fileName;
             qDebug() << "downloading" << address << "into" << target;
             QDir().mkpath(QFileInfo(target).path());
-            downloader->acceptReceived = nullptr;
-            if (isData) {
-                downloader->acceptReceived = [](const QString &path) {
-                    const QString unusable = LibraryCheck::refusal(path);
-                    if (unusable.isEmpty())
-                        return unusable;
+            // The file must be the one the signed list gives; a library must
+            // also be usable, and its digest goes along to the updater.
+            const QString digest = row->data(ListColumns::Kind, ListColumns::DigestRole).toString();
+            downloader->acceptReceived = [isData, digest](const QString &path) {
+                if (!digest.isEmpty() && !FileDigest::matches(path, digest)) {
+                    qDebug() << "received file refused: its digest is not" << digest;
+                    return DigestMismatchText;
+                }
+                if (!isData)
+                    return QString();
+                const QString unusable = LibraryCheck::refusal(path);
+                if (!unusable.isEmpty()) {
                     qDebug() << "received library refused:" << unusable;
                     return NotLibraryText;
-                };
-            }
+                }
+                const QString notPassed = LibraryHandOver::passDigest(path, digest);
+                if (!notPassed.isEmpty()) {
+                    qDebug() << "received library refused:" << notPassed;
+                    return DigestNotPassedText;
+                }
+                return QString();
+            };
             downloader->fetchFile(address, target);
             if (downloader->downloadOk) {
                 if (kind == QLatin1String("pic"))

@@ -1,6 +1,7 @@
 #include "online/OfferedRule.h"
 
 #include "store/EntryPath.h"
+#include "store/FileDigest.h"
 #include "store/ListReader.h"
 #include "store/WorkingFiles.h"
 
@@ -16,10 +17,11 @@ const QString Other = QStringLiteral("other");
 
 } // namespace
 
-OfferedRule::OfferedRule(int appVersion, const QString &dbFileName)
+OfferedRule::OfferedRule(int appVersion, const QString &dbFileName, bool digestRequired)
     : appVersion(appVersion)
     , dbFileName(dbFileName)
     , dbSize(QFileInfo(dbFileName).size())
+    , digestRequired(digestRequired)
 {
 }
 
@@ -60,7 +62,8 @@ QString OfferedRule::refusal(const QString &kind, const QString &text, const QSt
         return QStringLiteral("names the reader's state file");
     if (path == QDir::cleanPath(dbFileName) && kind != Data)
         return QStringLiteral("only a data entry may replace the library");
-    return QString();
+    // A planted link (images/evil -> elsewhere) would carry the file out.
+    return EntryPath::placeRefusal(targetPath(kind, text));
 }
 
 OfferedRule::Decision OfferedRule::decide(const ListEntry &entry) const
@@ -76,6 +79,8 @@ OfferedRule::Decision OfferedRule::decide(const ListEntry &entry) const
     } else if (entry.kind == Program) {
         return {entry.size.toInt() > appVersion ? Offer::Announced : Offer::NotOffered, QString()};
     } else if (entry.kind == Data) {
+        if (digestRequired && !FileDigest::isDigest(entry.sha256))
+            return {Offer::Undigested, QStringLiteral("the list gives the library no digest")};
         offered = dbSize < entry.size.toLongLong();
     } else if (entry.kind == Other) {
         offered = !QFileInfo::exists(entry.text);

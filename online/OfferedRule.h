@@ -17,6 +17,9 @@ public:
         // the program is updated by the system's packages or a new build
         Announced,
         Refused, // its file name is unsafe: never offered or written
+        // a library the list gives no digest for, while a key is built in:
+        // shown without a check box, since nothing would vouch for the file
+        Undigested,
     };
 
     struct Decision
@@ -25,8 +28,9 @@ public:
         QString reason; // why a name was refused
     };
 
-    // Reads the size of the library file once.
-    OfferedRule(int appVersion, const QString &dbFileName);
+    // Reads the size of the library file once. With `digestRequired` (a
+    // key built in) a "data" entry is offered only with a digest.
+    OfferedRule(int appVersion, const QString &dbFileName, bool digestRequired);
 
     Decision decide(const ListEntry &entry) const;
     // A picture the user added is always offered, unless its name is unsafe.
@@ -37,11 +41,14 @@ public:
 
     // The file an entry of `kind` named `text` is saved as.
     static QString targetPath(const QString &kind, const QString &text);
-    // Why an entry of `kind` named `text` may not be written, or empty.
+    // Why an entry of `kind` named `text` may not be written, or empty: an
+    // unsafe name, a file of the program's own, or a target that links in
+    // the working directory lead outside it.
     static QString refusal(const QString &kind, const QString &text, const QString &dbFileName);
 
 private:
     int appVersion;
     QString dbFileName;
     qint64 dbSize;
+    bool digestRequired;
 };

@@ -36,9 +36,11 @@ for item in tree.iter("Item"):
     local = unquote(address[marker + len("/Sorvand/"):]) if marker >= 0 else ""
     target = os.path.realpath(os.path.join(folder, local)) if local else ""
     if not target.startswith(folder + os.sep) or not os.path.isfile(target):
-        # With a key built in, the program offers no "data" entry without a digest.
-        level = "error" if item.get("typep") == "data" else "warning"
-        print(f"{level}: no file in {folder} for the entry {item.get('Name')!r} ({item.get('url')!r})",
+        # With a key built in, the program offers no "data" entry without a
+        # digest; any other entry is listed without one, which is only noted.
+        level = "error" if item.get("typep") == "data" else "note"
+        print(f"{level}: no file in {folder} for the entry {item.get('Name')!r} ({item.get('url')!r}); "
+              + ("the program would not offer it" if level == "error" else "listed without a digest"),
               file=sys.stderr)
         failed = failed or level == "error"
         continue

@@ -38,6 +38,12 @@ Reading examine(const QByteArray &xml)
             reading.problem = QStringLiteral("the list carries a DTD");
             break;
         }
+        // A reference the reader left unexpanded names an entity the list
+        // does not declare; a list uses none but the predefined ones.
+        if (token == QXmlStreamReader::EntityReference) {
+            reading.problem = QStringLiteral("the list refers to the entity %1").arg(reader.name());
+            break;
+        }
         characters += charactersOf(reader);
         if (characters > MaxCharacters) {
             reading.problem = QStringLiteral("more than %1 characters").arg(MaxCharacters);
@@ -87,6 +93,9 @@ Reading examine(const QByteArray &xml)
         reading.problem = QStringLiteral("not a well-formed list at line %1: %2")
                               .arg(reader.lineNumber())
                               .arg(reader.errorString());
+    // A body of nothing but a declaration or comments is no list either.
+    if (reading.problem.isEmpty() && elements == 0)
+        reading.problem = QStringLiteral("the document holds no element");
     return reading;
 }
 

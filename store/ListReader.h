@@ -55,8 +55,9 @@ QList<ListGroup> parse(const QByteArray &xml);
 // The same for a file. A missing or unreadable file gives no groups.
 QList<ListGroup> read(const QString &fileName);
 // Why a received list file may not replace the current one (unreadable,
-// too large, not a well-formed list up to its end, or beyond a bound), or
-// an empty string when it may.
+// too large, empty, cut short, not a well-formed list up to its end, with
+// a DTD or an entity reference, or beyond a bound), or an empty string
+// when it may.
 QString refusal(const QString &fileName);
 
 } // namespace ListReader

@@ -12,8 +12,7 @@
 
 namespace {
 
-// A signature file is four short lines.
-constexpr qint64 MaxSignatureBytes = 4096;
+using ListTrust::MaxSignatureBytes;
 
 // The whole of `path` when it is a plain file of at most `limit` bytes.
 std::optional<QByteArray> readWhole(const QString &path, qint64 limit)
@@ -110,13 +109,18 @@ Verdict checkReceived(const QString &key, const QString &list)
     return check(key, list + WorkingFiles::ReceivedListSuffix, signature + WorkingFiles::ReceivedListSuffix, signature);
 }
 
-bool accept(const QString &list, QString *error)
+bool accept(const QStringList &lists, QString *error)
 {
-    const QString signature = WorkingFiles::signatureOf(list);
-    const QString receivedSignature = signature + WorkingFiles::ReceivedListSuffix;
-    if (QFileInfo::exists(receivedSignature) && !FileReplace::replace(receivedSignature, signature, error))
-        return false;
-    return FileReplace::replace(list + WorkingFiles::ReceivedListSuffix, list, error);
+    QList<std::pair<QString, QString>> signatures;
+    QList<std::pair<QString, QString>> received;
+    for (const QString &list : lists) {
+        const QString signature = WorkingFiles::signatureOf(list);
+        const QString receivedSignature = signature + WorkingFiles::ReceivedListSuffix;
+        if (QFileInfo::exists(receivedSignature))
+            signatures.append({receivedSignature, signature});
+        received.append({list + WorkingFiles::ReceivedListSuffix, list});
+    }
+    return FileReplace::replaceTogether(signatures + received, error);
 }
 
 std::optional<QDateTime> acceptedSigningTime(const QStringList &kept)

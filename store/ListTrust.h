@@ -47,11 +47,16 @@ Verdict check(const QString &key, const QString &received, const QString &receiv
 // carry WorkingFiles::ReceivedListSuffix, the kept one is signatureOf(list).
 Verdict checkReceived(const QString &key, const QString &list);
 
-// Once every list passed checkReceived(): the received signature (where
-// one arrived) replaces the kept one, then the received list replaces
-// `list`. Each is one rename; the signature goes first, so that a cut-off
-// leaves the stricter time kept. On failure `error` says why.
-bool accept(const QString &list, QString *error = nullptr);
+// A signature file is four short lines; a larger one is no signature.
+inline constexpr qint64 MaxSignatureBytes = 4096;
+
+// Once every list of `lists` passed checkReceived(): each received
+// signature (where one arrived) replaces the kept one and each received
+// list replaces its list, all in one step that makes every move or none
+// (FileReplace::replaceTogether), so the lists never end out of step with
+// one another or with their signatures. The signatures go first, so that a
+// cut-off leaves the stricter time kept. On failure `error` says why.
+bool accept(const QStringList &lists, QString *error = nullptr);
 
 // When the accepted lists were signed: the earliest time in the kept
 // signature files `kept`; nothing when one of them is missing or carries no

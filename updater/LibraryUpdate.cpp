@@ -1,5 +1,6 @@
 #include "updater/LibraryUpdate.h"
 
+#include "store/ContentKey.h"
 #include "store/DBConnection.h"
 #include "store/FileReplace.h"
 #include "store/LibraryCheck.h"
@@ -200,7 +201,7 @@ LibraryUpdate::Outcome LibraryUpdate::merge()
 
 QString LibraryUpdate::digestProblem()
 {
-    const QString problem = LibraryHandOver::digestRefusal(Merging, false);
+    const QString problem = LibraryHandOver::digestRefusal(Merging, ContentKey::isConfigured());
     if (problem.isEmpty())
         log.write(QFileInfo::exists(ReceivedDigest)
                       ? QStringLiteral("the received library is the file the program verified (%1)").arg(ReceivedDigest)

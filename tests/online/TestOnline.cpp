@@ -1,8 +1,11 @@
 #include "app/MainWindow.h"
 #include "online/Downloader.h"
+#include "online/ListColumns.h"
 #include "online/OfferedRule.h"
+#include "store/ContentKey.h"
 #include "store/DBConnection.h"
 #include "store/EntryPath.h"
+#include "store/FileDigest.h"
 #include "store/LibraryCheck.h"
 #include "store/ListReader.h"
 #include "store/Seeding.h"
@@ -17,10 +20,14 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMap>
 #include <QMessageBox>
 #include <QNetworkReply>
 #include <QProcess>
@@ -43,6 +50,14 @@
 
 #include <functional>
 
+// The flows' tests sign their lists with the build tree's demo key, the
+// program's built-in key unless the build was given another.
+#define REQUIRE_DEMO_KEY()                                                                                             \
+    do {                                                                                                               \
+        if (ContentKey::builtIn() != QStringLiteral(SORVAND_DEMO_KEY))                                                 \
+            QSKIP("built with another key than the demo key the tests sign with");                                     \
+    } while (false)
+
 namespace {
 
 const QString Attention = QString::fromUtf8("به روز رسانی");
@@ -59,6 +74,16 @@ const QString NothingTicked = QString::fromUtf8(
 // The start of the note a cancelled download ends with.
 const QString Cancelled = QString::fromUtf8("دریافت لغو شد.");
 const QString NotLibrary = QString::fromUtf8("فایل دریافتی کتابخانه‌ای خوانا نیست");
+const QString DigestMismatch = QString::fromUtf8(
+    "فایل دریافتی همان فایلی نیست که فهرست امضاشده نشان می‌دهد (چکیده‌ی SHA-256 آن نمی‌خواند)");
+const QString UnverifiedList = QString::fromUtf8(
+    "درستی محتوای دریافتی تأیید نشد: امضای فهرست %1 با کلید ناشر برنامه نمی‌خواند. "
+    "فهرست‌های پیشین همان‌طور که بودند ماندند.");
+const QString OlderList = QString::fromUtf8(
+    "درستی محتوای دریافتی تأیید نشد: فهرست %1 پیش از فهرستی که اکنون دارید امضا شده است. "
+    "فهرست‌های پیشین همان‌طور که بودند ماندند.");
+const QString SignedToday = QString::fromUtf8("فهرست‌ها امروز امضا شده‌اند");
+const QString UndigestedTip = QString::fromUtf8("چکیده‌ی SHA-256 این کتابخانه");
 
 // A text inserted into a message, as its own directional island.
 QString isolated(const QString &text)
@@ -110,10 +135,64 @@ QByteArray largerLibrary(const QString &folder)
 }
 
 QString item(const QString &name, const QString &kind, const QString &text, const QString &url,
-             const QString &size = QString())
+             const QString &size = QString(), const QString &sha256 = QString())
 {
-    return QStringLiteral("<Item Name=\"%1\" type=\"item\" typep=\"%2\" text=\"%3\" url=\"%4\" size=\"%5\"/>")
-        .arg(name, kind, text, url, size);
+    const QString digest = sha256.isEmpty() ? QString() : QStringLiteral(" sha256=\"%1\"").arg(sha256);
+    return QStringLiteral("<Item Name=\"%1\" type=\"item\" typep=\"%2\" text=\"%3\" url=\"%4\" size=\"%5\"%6/>")
+        .arg(name, kind, text, url, size, digest);
+}
+
+// A digest in the right form that no file of the tests has.
+const QString NoFilesDigest(64, QLatin1Char('0'));
+
+QString digestOf(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+bool runMinisign(const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(SORVAND_MINISIGN), arguments);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning() << "minisign" << arguments << process.readAll();
+        return false;
+    }
+    return true;
+}
+
+// Signs the list file `path` as the list `name` signed at `seconds`, with
+// the secret key `secretKey` (the build tree's demo key, which the program
+// has built in, unless another is given), into `path`.minisig.
+bool signList(const QString &path, qint64 seconds, const QString &secretKey = QStringLiteral(SORVAND_DEMO_SECRET_KEY))
+{
+    return runMinisign({"-S", "-s", secretKey, "-m", path, "-t",
+                        QStringLiteral("timestamp:%1\tfile:%2").arg(seconds).arg(QFileInfo(path).fileName())});
+}
+
+// Puts `update` and `weblogs` on the server as its two lists, both signed
+// at `seconds`.
+bool serveSigned(const ServedFolder &server, const QByteArray &update, const QByteArray &weblogs, qint64 seconds)
+{
+    server.put("Sorvand/update.xml", update);
+    server.put("Sorvand/weblogs.xml", weblogs);
+    return signList(server.filePath("Sorvand/update.xml"), seconds)
+        && signList(server.filePath("Sorvand/weblogs.xml"), seconds);
+}
+
+// Every file below `folder`, hidden ones too, with its bytes: a failure
+// must leave them exactly as they were.
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), readFile(path));
+    }
+    return files;
 }
 
 // A one-answer HTTP server in this process, for bodies that lie about
@@ -220,6 +299,8 @@ private slots:
     void hostileLists();
     void offeredRule_data();
     void offeredRule();
+    void undigestedLibrary_data();
+    void undigestedLibrary();
     void libraryCheck_data();
     void libraryCheck();
 
@@ -246,6 +327,13 @@ private slots:
     void refreshReplacesBothLists();
     void refreshFailureKeepsLists_data();
     void refreshFailureKeepsLists();
+    void signedRefreshRefused_data();
+    void signedRefreshRefused();
+    void secondListNotReplaced();
+    void newerSignedListReplaces();
+    void digestRefused_data();
+    void digestRefused();
+    void linkedFolderRefused();
     void downloadTickedPictures();
     void downloadSkipsUnsafeNames();
     void downloadNothingTicked();
@@ -510,6 +598,16 @@ void TestOnline::offeredRule_data()
     QTest::newRow("unknown kind, unsafe name") << "video"
                                                << "a\\b"
                                                << "" << int(O::Refused);
+    // images/linked and linked lead out of the working directory.
+    QTest::newRow("pic through a linked folder") << "pic"
+                                                 << "linked/pwn.png"
+                                                 << "" << int(O::Refused);
+    QTest::newRow("other through a linked folder") << "other"
+                                                   << "linked/deeper/pwn.txt"
+                                                   << "" << int(O::Refused);
+    QTest::newRow("other through a linked folder of images") << "other"
+                                                             << "images/linked/pwn.txt"
+                                                             << "" << int(O::Refused);
 }
 
 void TestOnline::offeredRule()
@@ -526,10 +624,45 @@ void TestOnline::offeredRule()
         size = QStringLiteral("5000");
     else if (size == QLatin1String("+1"))
         size = QStringLiteral("5001");
-    const OfferedRule rule(2, QStringLiteral("db"));
-    const OfferedRule::Decision decision = rule.decide(ListEntry{"N", "http://x/", kind, text, size});
-    QCOMPARE(int(decision.offer), offer);
-    QCOMPARE(decision.reason.isEmpty(), offer != int(OfferedRule::Offer::Refused));
+    QTemporaryDir outside;
+    QVERIFY(QFile::link(outside.path(), dir.filePath("images/linked")));
+    QVERIFY(QFile::link(outside.path(), dir.filePath("linked")));
+    // A digest changes nothing, whether the rule requires one or not.
+    const QString digest(64, QLatin1Char('a'));
+    for (bool required : {false, true}) {
+        const OfferedRule rule(2, QStringLiteral("db"), required);
+        const OfferedRule::Decision decision = rule.decide(ListEntry{"N", "http://x/", kind, text, size, digest});
+        QCOMPARE(int(decision.offer), offer);
+        QCOMPARE(decision.reason.isEmpty(), offer != int(OfferedRule::Offer::Refused));
+    }
+    QCOMPARE(allFiles(outside.path()), QStringList());
+}
+
+// With a key built in, a library the list gives no digest for (or no digest
+// in hex) is not offered; without a key it is, as before.
+void TestOnline::undigestedLibrary_data()
+{
+    QTest::addColumn<QString>("digest");
+    QTest::addColumn<bool>("required");
+    QTest::addColumn<int>("offer");
+    using O = OfferedRule::Offer;
+    const QString valid(64, QLatin1Char('F'));
+    QTest::newRow("no digest, key") << QString() << true << int(O::Undigested);
+    QTest::newRow("short digest, key") << valid.left(63) << true << int(O::Undigested);
+    QTest::newRow("not hex, key") << QString(64, QLatin1Char('g')) << true << int(O::Undigested);
+    QTest::newRow("digest, key") << valid << true << int(O::Offered);
+    QTest::newRow("no digest, no key") << QString() << false << int(O::Offered);
+}
+
+void TestOnline::undigestedLibrary()
+{
+    QFETCH(QString, digest);
+    QFETCH(bool, required);
+    QFETCH(int, offer);
+    WorkingDir dir;
+    writeFile(dir.filePath("db"), QByteArray(5000, 'd'));
+    const OfferedRule rule(2, QStringLiteral("db"), required);
+    QCOMPARE(int(rule.decide(ListEntry{"N", "http://x/", "data", "db", "9000", digest}).offer), offer);
 }
 
 void TestOnline::libraryCheck_data()
@@ -581,7 +714,7 @@ void TestOnline::updateListRows()
                + item("Here", "pic", "here.jpg", "http://h/here.jpg") + item("Bad", "pic", "../x.jpg", "http://h/x.jpg")
                + QStringLiteral("</root><root Name=\"Program\">") + item("App2", "app", "a2", "http://h/a2", "2")
                + item("App3", "app", "a3", "http://h/a3", "3")
-               + item("Data", "data", "db", "http://h/db", QString::number(dbSize + 1))
+               + item("Data", "data", "db", "http://h/db", QString::number(dbSize + 1), NoFilesDigest)
                + item("Video", "video", "v.mkv", "http://h/v") + QStringLiteral("</root></list>"))
                   .toUtf8());
     MainWindow window;
@@ -611,6 +744,9 @@ void TestOnline::updateListRows()
     QVERIFY(!hasCheckBox(program->child(1)));
     QVERIFY(program->child(1)->toolTip(0).contains(QString::fromUtf8("مدیر بسته‌های سیستم")));
     QVERIFY(isOffered(program->child(2)));
+    // The row carries the digest its file is checked against.
+    QCOMPARE(program->child(2)->data(ListColumns::Kind, ListColumns::DigestRole).toString(), NoFilesDigest);
+    QCOMPARE(fresh->data(ListColumns::Kind, ListColumns::DigestRole).toString(), QString());
     QVERIFY(!hasCheckBox(program->child(3)));
     QCOMPARE(program->child(3)->text(4), QStringLiteral("item"));
 
@@ -983,15 +1119,17 @@ void TestOnline::noLengthBody()
 
 void TestOnline::refreshReplacesBothLists()
 {
+    REQUIRE_DEMO_KEY();
     ServedFolder server;
-    server.put("Sorvand/update.xml", "<l><root Name=\"NewUpdates\"/></l>");
-    writeFile(server.filePath("Sorvand/weblogs.xml"),
-              "<l><root Name=\"NewBlogs\"><Item Name=\"B\" typep=\"weblog\" url=\"http://b/\"/></root></l>");
+    QVERIFY(serveSigned(server, "<l><root Name=\"NewUpdates\"/></l>",
+                        "<l><root Name=\"NewBlogs\"><Item Name=\"B\" typep=\"weblog\" url=\"http://b/\"/></root></l>",
+                        QDateTime::currentSecsSinceEpoch()));
     QVERIFY(server.start());
     WorkingDir dir;
     seedLibrary("db");
     writeFile(dir.filePath("update.xml"), "<l><root Name=\"OldUpdates\"/></l>");
     writeFile(dir.filePath("weblogs.xml-update"), "left over");
+    writeFile(dir.filePath("update.xml.minisig-update"), "left over");
     MainWindow window;
     window.contentServer = server.baseUrl() + QLatin1Char('/');
     QCOMPARE(window.ui->treeWidgetUpdate->topLevelItem(0)->text(0), QStringLiteral("OldUpdates"));
@@ -1008,10 +1146,17 @@ void TestOnline::refreshReplacesBothLists()
     QCOMPARE(boxes.lines(), QStringList{Attention + QLatin1Char('|') + RefreshDone});
     QVERIFY(disabledDuringFlow);
     QVERIFY(window.ui->pushButtonUpdate->isEnabled() && window.ui->pushButtonAddPic->isEnabled());
-    QCOMPARE(server.requests(), (QStringList{"/Sorvand/update.xml", "/Sorvand/weblogs.xml"}));
+    QCOMPARE(server.requests(),
+             (QStringList{"/Sorvand/update.xml", "/Sorvand/weblogs.xml", "/Sorvand/update.xml.minisig",
+                          "/Sorvand/weblogs.xml.minisig"}));
     QCOMPARE(readFile("update.xml"), readFile(server.filePath("Sorvand/update.xml")));
     QCOMPARE(readFile("weblogs.xml"), readFile(server.filePath("Sorvand/weblogs.xml")));
-    QVERIFY(!QFile::exists("update.xml-update") && !QFile::exists("weblogs.xml-update"));
+    // The signatures are kept, against an older list served later.
+    QCOMPARE(readFile("update.xml.minisig"), readFile(server.filePath("Sorvand/update.xml.minisig")));
+    QCOMPARE(readFile("weblogs.xml.minisig"), readFile(server.filePath("Sorvand/weblogs.xml.minisig")));
+    QCOMPARE(allFiles(dir.path()),
+             (QStringList{"db", "update.xml", "update.xml.minisig", "weblogs.xml", "weblogs.xml.minisig"}));
+    QCOMPARE(window.ui->pushButtonUpdate->toolTip(), SignedToday);
     QCOMPARE(window.ui->treeWidgetUpdate->topLevelItem(0)->text(0), QStringLiteral("NewUpdates"));
     QCOMPARE(window.ui->treeWidgetWeblog->topLevelItem(0)->child(0)->text(0), QStringLiteral("B"));
     QVERIFY(window.ui->progressBarTotal->isHidden());
@@ -1061,10 +1206,238 @@ void TestOnline::refreshFailureKeepsLists()
     QCOMPARE(server.requests().size(), updateThere ? 2 : 1);
     QCOMPARE(readFile("update.xml"), oldUpdates);
     QCOMPARE(readFile("weblogs.xml"), oldWeblogs);
-    QCOMPARE(QFile::exists("update.xml-update"), updateThere);
+    // A list that did arrive is removed with the failed refresh.
+    QCOMPARE(allFiles(dir.path()), (QStringList{"db", "update.xml", "weblogs.xml"}));
     QCOMPARE(window.ui->treeWidgetUpdate->topLevelItem(0)->text(0), QStringLiteral("OldUpdates"));
     QCOMPARE(window.ui->treeWidgetWeblog->topLevelItem(0)->text(0), QStringLiteral("OldBlogs"));
     QVERIFY(window.ui->pushButtonUpdate->isEnabled());
+}
+
+void TestOnline::signedRefreshRefused_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("fault");
+    for (const char *list : {"update.xml", "weblogs.xml"}) {
+        for (const char *fault : {"bad signature", "missing signature", "truncated signature", "other key",
+                                  "altered list", "older list", "signed as the other list"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(list, fault))) << list << fault;
+    }
+}
+
+// A list whose signature does not hold, or that is older than the one in
+// use, fails the refresh with the box that says so; the lists, their kept
+// signatures and every other file stay exactly as they were.
+void TestOnline::signedRefreshRefused()
+{
+    REQUIRE_DEMO_KEY();
+    QFETCH(QString, list);
+    QFETCH(QString, fault);
+    const qint64 accepted = QDateTime::currentSecsSinceEpoch() - 3 * 24 * 60 * 60;
+    ServedFolder server;
+    QVERIFY(
+        serveSigned(server, "<l><root Name=\"NewUpdates\"/></l>", "<l><root Name=\"NewBlogs\"/></l>", accepted + 1000));
+    const QString served = server.filePath("Sorvand/" + list);
+    const QString signature = served + ".minisig";
+    QTemporaryDir keys;
+    if (fault == "bad signature") {
+        QList<QByteArray> lines = readFile(signature).split('\n');
+        lines[1][10] = lines[1][10] == 'A' ? 'B' : 'A';
+        writeFile(signature, lines.join('\n'));
+    } else if (fault == "missing signature") {
+        QVERIFY(QFile::remove(signature));
+    } else if (fault == "truncated signature") {
+        writeFile(signature, readFile(signature).left(readFile(signature).size() / 2));
+    } else if (fault == "other key") {
+        const QString key = keys.filePath("other.key");
+        QVERIFY(runMinisign({"-G", "-W", "-p", keys.filePath("other.pub"), "-s", key}));
+        QVERIFY(signList(served, accepted + 1000, key));
+    } else if (fault == "altered list") {
+        writeFile(served, readFile(served).replace("New", "Bad"));
+    } else if (fault == "older list") {
+        QVERIFY(signList(served, accepted - 1));
+    } else if (fault == "signed as the other list") {
+        const QString other = list == "update.xml" ? "weblogs.xml" : "update.xml";
+        QVERIFY(runMinisign({"-S", "-s", SORVAND_DEMO_SECRET_KEY, "-m", served, "-t",
+                             QStringLiteral("timestamp:%1\tfile:%2").arg(accepted + 1000).arg(other)}));
+    }
+    QVERIFY(server.start());
+
+    // Lists accepted three days ago, their signatures kept.
+    WorkingDir dir;
+    seedLibrary("db");
+    writeFile(dir.filePath("update.xml"), "<l><root Name=\"OldUpdates\"/></l>");
+    writeFile(dir.filePath("weblogs.xml"), "<l><root Name=\"OldBlogs\"/></l>");
+    QVERIFY(signList(dir.filePath("update.xml"), accepted));
+    QVERIFY(signList(dir.filePath("weblogs.xml"), accepted));
+    const QMap<QString, QByteArray> before = snapshot(dir.path());
+    MainWindow window;
+    window.contentServer = server.baseUrl();
+    const QString age = QString::fromUtf8("فهرست‌ها 3 روز پیش امضا شده‌اند");
+    QCOMPARE(window.ui->pushButtonUpdate->toolTip(), age);
+
+    const QString refusal = (fault == "older list" ? OlderList : UnverifiedList).arg(isolated(list));
+    ModalAnswerer boxes;
+    if (fault == "missing signature")
+        boxes.pressStarting(QMessageBox::Ok, "HTTP", "Download failed: ");
+    boxes.press(QMessageBox::Ok, Attention, refusal);
+    window.ui->pushButtonUpdate->click();
+    QCOMPARE(boxes.seen().size(), fault == "missing signature" ? 2 : 1);
+    QCOMPARE(boxes.last().icon, QMessageBox::Warning);
+    QCOMPARE(boxes.lines().last(), Attention + QLatin1Char('|') + refusal);
+    QCOMPARE(server.requests().size(), 4);
+    QVERIFY(snapshot(dir.path()) == before);
+    QCOMPARE(window.ui->treeWidgetUpdate->topLevelItem(0)->text(0), QStringLiteral("OldUpdates"));
+    QCOMPARE(window.ui->treeWidgetWeblog->topLevelItem(0)->text(0), QStringLiteral("OldBlogs"));
+    QCOMPARE(window.ui->pushButtonUpdate->toolTip(), age);
+}
+
+// When the second list cannot be put in place, the first is put back: both
+// old lists and their signatures stay, and nothing received is left.
+void TestOnline::secondListNotReplaced()
+{
+    REQUIRE_DEMO_KEY();
+    const qint64 accepted = QDateTime::currentSecsSinceEpoch() - 24 * 60 * 60;
+    ServedFolder server;
+    QVERIFY(
+        serveSigned(server, "<l><root Name=\"NewUpdates\"/></l>", "<l><root Name=\"NewBlogs\"/></l>", accepted + 1000));
+    QVERIFY(server.start());
+    WorkingDir dir;
+    seedLibrary("db");
+    writeFile(dir.filePath("update.xml"), "<l><root Name=\"OldUpdates\"/></l>");
+    QVERIFY(signList(dir.filePath("update.xml"), accepted));
+    // No file can be renamed onto a folder that holds something.
+    writeFile(dir.filePath("weblogs.xml/held"), "held");
+    const QMap<QString, QByteArray> before = snapshot(dir.path());
+    MainWindow window;
+    window.contentServer = server.baseUrl();
+    ModalAnswerer boxes;
+    boxes.press(QMessageBox::Ok, Attention, RefreshFailed);
+    window.ui->pushButtonUpdate->click();
+    QCOMPARE(boxes.lines(), QStringList{Attention + QLatin1Char('|') + RefreshFailed});
+    QCOMPARE(boxes.last().icon, QMessageBox::Warning);
+    QVERIFY(snapshot(dir.path()) == before);
+    QCOMPARE(window.ui->treeWidgetUpdate->topLevelItem(0)->text(0), QStringLiteral("OldUpdates"));
+}
+
+// A list signed at the same time as the one held is the same list again,
+// and a newer one replaces it; its signature becomes the one kept.
+void TestOnline::newerSignedListReplaces()
+{
+    REQUIRE_DEMO_KEY();
+    const qint64 accepted = QDateTime::currentSecsSinceEpoch() - 10 * 24 * 60 * 60;
+    WorkingDir dir;
+    seedLibrary("db");
+    writeFile(dir.filePath("update.xml"), "<l><root Name=\"OldUpdates\"/></l>");
+    writeFile(dir.filePath("weblogs.xml"), "<l/>");
+    QVERIFY(signList(dir.filePath("update.xml"), accepted));
+    QVERIFY(signList(dir.filePath("weblogs.xml"), accepted));
+    for (const qint64 signedAt : {accepted, accepted + 5 * 24 * 60 * 60}) {
+        ServedFolder server;
+        QVERIFY(serveSigned(server, "<l><root Name=\"NewUpdates\"/></l>", "<l/>", signedAt));
+        QVERIFY(server.start());
+        MainWindow window;
+        window.contentServer = server.baseUrl();
+        ModalAnswerer boxes;
+        boxes.press(QMessageBox::Ok, Attention, RefreshDone);
+        window.ui->pushButtonUpdate->click();
+        QCOMPARE(readFile("update.xml.minisig"), readFile(server.filePath("Sorvand/update.xml.minisig")));
+        QCOMPARE(window.ui->treeWidgetUpdate->topLevelItem(0)->text(0), QStringLiteral("NewUpdates"));
+        QCOMPARE(window.ui->pushButtonUpdate->toolTip(),
+                 QString::fromUtf8("فهرست‌ها %1 روز پیش امضا شده‌اند")
+                     .arg(signedAt == accepted ? 10 : 5));
+    }
+}
+
+void TestOnline::digestRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("picture") << "pic";
+    QTest::newRow("library") << "data";
+}
+
+// A picture or a library whose bytes are not those the list's digest gives
+// is refused with the reason, as a failed transfer: nothing is written, a
+// waiting library and its digest stay, and the updater is not started.
+void TestOnline::digestRefused()
+{
+    QFETCH(QString, kind);
+    ServedFolder server;
+    const QByteArray library = largerLibrary(server.folder());
+    server.put("file", kind == "data" ? library : readFile(qEnvironmentVariable("SORVAND_IMAGE_DIR") + "/tiles.png"));
+    QVERIFY(server.start());
+    WorkingDir dir;
+    seedLibrary("db");
+    writeFile(dir.filePath("db.received"), library + "waiting");
+    writeFile(dir.filePath("db.received.sha256"), digestOf(library + "waiting").toLatin1() + '\n');
+    // The digest of another file: the served one altered on its way.
+    const QString digest = digestOf(readFile(server.filePath("file")) + "x");
+    writeFile(dir.filePath("update.xml"),
+              (QStringLiteral("<l><root Name=\"G\">")
+               + item("Entry", kind, kind == "data" ? "db" : "tiles.png", server.url("/file"),
+                      QString::number(library.size()), digest)
+               + QStringLiteral("</root></l>"))
+                  .toUtf8());
+    const QMap<QString, QByteArray> before = snapshot(dir.path());
+    MainWindow window;
+    QTreeWidgetItem *row = entryRow(window.ui->treeWidgetUpdate, "Entry");
+    QVERIFY(isOffered(row));
+    QCOMPARE(row->data(ListColumns::Kind, ListColumns::DigestRole).toString(), digest);
+    row->setCheckState(0, Qt::Checked);
+    ModalAnswerer boxes;
+    if (kind == "data")
+        boxes.pressStarting(QMessageBox::Yes, LibraryTitle, LibraryQuestion);
+    boxes.press(QMessageBox::Ok, "HTTP", "Download failed: " + isolated(DigestMismatch) + ".");
+    window.ui->pushButtonDownPic->click();
+    QCOMPARE(boxes.lines().last(), "HTTP|Download failed: " + isolated(DigestMismatch) + ".");
+    QCOMPARE(server.requests(), QStringList{"/file"});
+    QVERIFY(!window.updaterPending);
+    QVERIFY(snapshot(dir.path()) == before);
+    QCOMPARE(window.ui->listWidget->count(), 0);
+}
+
+// A picture whose folder in images/ is a link out of it is not offered, and
+// not written even when ticked; a folder that becomes such a link while the
+// picture arrives gets nothing either.
+void TestOnline::linkedFolderRefused()
+{
+    ServedFolder server;
+    server.put("p.png", QByteArray(300000, 'p'));
+    QVERIFY(server.start());
+    QTemporaryDir outside;
+    WorkingDir dir;
+    seedLibrary("db");
+    QVERIFY(QDir().mkpath("images/later"));
+    QVERIFY(QFile::link(outside.path(), dir.filePath("images/evil")));
+    writeFile(dir.filePath("update.xml"),
+              (QStringLiteral("<l><root Name=\"G\">") + item("Evil", "pic", "evil/pwn.png", server.url("/p.png"))
+               + item("Later", "pic", "later/pwn.png", server.url("/slow/400/p.png")) + QStringLiteral("</root></l>"))
+                  .toUtf8());
+    MainWindow window;
+    QTreeWidgetItem *evil = entryRow(window.ui->treeWidgetUpdate, "Evil");
+    QVERIFY(!hasCheckBox(evil));
+    evil->setFlags(evil->flags() | Qt::ItemIsUserCheckable);
+    evil->setCheckState(0, Qt::Checked);
+    QTreeWidgetItem *later = entryRow(window.ui->treeWidgetUpdate, "Later");
+    QVERIFY(isOffered(later));
+    later->setCheckState(0, Qt::Checked);
+    // Once the second picture is on its way, its folder is swapped for a link.
+    QTimer plant;
+    connect(&plant, &QTimer::timeout, [&] {
+        if (server.requests().contains("/slow/400/p.png")) {
+            plant.stop();
+            QVERIFY(QDir("images/later").removeRecursively());
+            QVERIFY(QFile::link(outside.path(), dir.filePath("images/later")));
+        }
+    });
+    plant.start(20);
+    ModalAnswerer boxes;
+    boxes.pressStarting(QMessageBox::Ok, "HTTP", "Download failed: ");
+    window.ui->pushButtonDownPic->click();
+    QCOMPARE(server.requests(), QStringList{"/slow/400/p.png"});
+    QVERIFY2(boxes.lines().first().contains(QString::fromUtf8("بیرون از پوشه‌ی کار")),
+             qPrintable(boxes.lines().first()));
+    QCOMPARE(allFiles(outside.path()), QStringList());
+    QCOMPARE(allFiles(dir.filePath("images")), QStringList());
 }
 
 void TestOnline::downloadTickedPictures()
@@ -1080,7 +1453,8 @@ void TestOnline::downloadTickedPictures()
     seedLibrary("db");
     writeFile(dir.filePath("update.xml"),
               (QStringLiteral("<l><root Name=\"P\">")
-               + item("Valley", "pic", "valley.jpg", server.url("/pictures/valley.jpg"))
+               + item("Valley", "pic", "valley.jpg", server.url("/pictures/valley.jpg"), QString(),
+                      FileDigest::sha256(server.filePath("pictures/valley.jpg")))
                + item("Tiles", "pic", "tiles.png", server.url("/pictures/tiles.png"))
                + item("Notes", "other", "docs/notes.txt", server.url("/notes.txt")) + QStringLiteral("</root></l>"))
                   .toUtf8());
@@ -1194,7 +1568,9 @@ void TestOnline::dataEntryNotALibrary()
         seedLibrary("db");
         const QByteArray library = readFile("db");
         writeFile(dir.filePath("update.xml"),
-                  (QStringLiteral("<l><root Name=\"D\">") + item("Lib", "data", "db", server.url(served), "999999999")
+                  (QStringLiteral("<l><root Name=\"D\">")
+                   + item("Lib", "data", "db", server.url(served), "999999999",
+                          FileDigest::sha256(server.filePath(served.mid(1))))
                    + QStringLiteral("</root></l>"))
                       .toUtf8());
         MainWindow window;
@@ -1262,7 +1638,7 @@ void TestOnline::handOver()
     if (waiting)
         writeFile(dir.filePath("db.received"), waitingLibrary);
     const QString entry = kind == QLatin1String("data")
-        ? item("Library", "data", "db", server.url(served), QString::number(library.size()))
+        ? item("Library", "data", "db", server.url(served), QString::number(library.size()), digestOf(library))
         : item("Program", "app", "sorvand-3.pkg", server.url(served), "3");
     writeFile(dir.filePath("update.xml"), (QStringLiteral("<l><root Name=\"U\">") + entry + "</root></l>").toUtf8());
     writeFile(dir.filePath("Updator.exe"), "#!/bin/sh\necho \"started $# $(pwd)\" > updator-ran.txt\n");
@@ -1299,9 +1675,11 @@ void TestOnline::handOver()
     // The user's library stays "db" until the updater has merged it; the
     // received one waits beside it, and a kept one is left to the updater.
     QCOMPARE(readFile("db"), previous);
-    if (kind == QLatin1String("data") && exitCode == 2)
+    if (kind == QLatin1String("data") && exitCode == 2) {
         QCOMPARE(readFile("db.received"), library);
-    else if (waiting)
+        // The updater checks the library against the digest the list gave.
+        QCOMPARE(readFile("db.received.sha256"), digestOf(library).toLatin1() + '\n');
+    } else if (waiting)
         QCOMPARE(readFile("db.received"), waitingLibrary);
     else
         QVERIFY(!QFile::exists("db.received"));
@@ -1328,7 +1706,7 @@ void TestOnline::killDuringTransfer()
     const QByteArray previous = readFile("db");
     writeFile(dir.filePath("update.xml"),
               (QStringLiteral("<l><root Name=\"U\">")
-               + item("Library", "data", "db", server.url("/stall/library"), "99999999") + "</root></l>")
+               + item("Library", "data", "db", server.url("/stall/library"), "99999999", NoFilesDigest) + "</root></l>")
                   .toUtf8());
     QProcess program;
     program.setWorkingDirectory(dir.path());
@@ -1485,9 +1863,11 @@ void TestOnline::entryKinds_data()
     QTest::newRow("same program") << "app"
                                   << "sorvand-2.pkg"
                                   << "2" << false << "";
-    QTest::newRow("library") << "data"
-                             << "db"
-                             << "999999999" << true << "";
+    // The list gives it no digest: with a key built in it is not offered.
+    QTest::newRow("library without a digest")
+        << "data"
+        << "db"
+        << "999999999" << !ContentKey::isConfigured() << (ContentKey::isConfigured() ? UndigestedTip : QString());
     QTest::newRow("other file") << "other"
                                 << "notes.txt"
                                 << "" << true << "";
@@ -1540,7 +1920,8 @@ void TestOnline::libraryQuestionDeclined()
     seedLibrary("db");
     const QByteArray library = readFile("db");
     writeFile(dir.filePath("update.xml"),
-              (QStringLiteral("<l><root Name=\"D\">") + item("Lib", "data", "db", server.url("/library"), "999999999")
+              (QStringLiteral("<l><root Name=\"D\">")
+               + item("Lib", "data", "db", server.url("/library"), "999999999", NoFilesDigest)
                + QStringLiteral("</root></l>"))
                   .toUtf8());
     MainWindow window;

@@ -465,7 +465,7 @@ void TestSignature::refusesRollbackAfterAccepting()
     serve(listText, 3000);
     QCOMPARE(ListTrust::checkReceived(publisher->line, WorkingFiles::UpdateList).status, TrustStatus::Accepted);
     QString error;
-    QVERIFY2(ListTrust::accept(WorkingFiles::UpdateList, &error), qPrintable(error));
+    QVERIFY2(ListTrust::accept({WorkingFiles::UpdateList}, &error), qPrintable(error));
     QCOMPARE(readFile(WorkingFiles::UpdateList), listText);
     QCOMPARE(readFile(WorkingFiles::UpdateListSignature), readFile(signature));
     QVERIFY(!QFile::exists(received));
@@ -667,7 +667,9 @@ void TestSignature::publishingFillsAndSigns()
     // For a program entry "size" is its version.
     QCOMPARE(program.size, QString("3"));
     QCOMPARE(elsewhere.sha256, QString());
-    QVERIFY(output.contains("warning"));
+    // An entry that is not a library is only noted, so a build shows no warning.
+    QVERIFY(output.contains("note: no file"));
+    QVERIFY(!output.contains("warning"));
 
     for (const QString &list : {WorkingFiles::UpdateList, WorkingFiles::WeblogList}) {
         const ListTrust::Verdict verdict = ListTrust::check(publisher->line, folder.filePath(list),

@@ -1,6 +1,8 @@
+#include "store/ContentKey.h"
 #include "store/DBConnection.h"
 #include "store/FileLock.h"
 #include "store/LibraryCheck.h"
+#include "store/LibraryHandOver.h"
 #include "store/Statement.h"
 #include "store/TableCodes.h"
 #include "store/Utility.h"
@@ -143,6 +145,22 @@ int count(DBConnection &db, const QString &sql)
 const QRegularExpression
     idFormat(QStringLiteral("^(?:[1-9]|1[0-2])(?:0[1-9]|[12][0-9]|3[01])[0-5][0-9][0-5][0-9][1-9][0-9]$"));
 
+// What the program does before it starts the updater: it passes the
+// received library's digest along beside it. In a folder an earlier version
+// left (the received library in "db", the user's in "db.previous") that is
+// the file in "db", which the updater renames to the received name first.
+void passDigest(const QString &workingDir)
+{
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(workingDir);
+    const QString received = QFileInfo::exists(WorkingFiles::Received) || !QFileInfo::exists(WorkingFiles::Previous)
+        ? WorkingFiles::Received
+        : WorkingFiles::Library;
+    if (QFileInfo::exists(received))
+        QCOMPARE(LibraryHandOver::passDigest(received, QString()), QString());
+    QDir::setCurrent(previous);
+}
+
 // Updator.exe copied into a folder of its own, beside a stand-in program
 // that notes every start with its working directory.
 class Installed
@@ -162,16 +180,20 @@ public:
     QString updater() const { return folder.filePath(QStringLiteral("Updator.exe")); }
     QString startsFile() const { return folder.filePath(QStringLiteral("starts.txt")); }
 
-    void start(QProcess &process, const QString &workingDir) const
+    // Started as the program starts it, with the received library's digest
+    // passed along unless `withDigest` is false.
+    void start(QProcess &process, const QString &workingDir, bool withDigest = true) const
     {
+        if (withDigest)
+            passDigest(workingDir);
         process.setWorkingDirectory(workingDir);
         process.start(updater(), {});
     }
 
-    int run(const QString &workingDir, int timeoutMs = 60000) const
+    int run(const QString &workingDir, int timeoutMs = 60000, bool withDigest = true) const
     {
         QProcess process;
-        start(process, workingDir);
+        start(process, workingDir, withDigest);
         if (!process.waitForFinished(timeoutMs))
             return -1;
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
@@ -254,6 +276,7 @@ private slots:
     void hostileReceivedLibrary();
     void fullDiskLeavesTheUpdateUnfinished();
     void serverRowsLeaveTheUserBooks();
+    void undigestedLibraryNotInstalled();
 };
 
 void TestUpdater::mergesContributions_data()
@@ -1150,6 +1173,7 @@ void TestUpdater::fullDiskLeavesTheUpdateUnfinished()
             const QString pages = merging.selectValue("PRAGMA page_count;");
             QCOMPARE(merging.selectValue("PRAGMA max_page_count = " + pages + ';'), pages);
         };
+        passDigest(dir.path());
         QCOMPARE(update.run(), LibraryUpdate::Outcome::Failed);
     }
     QVERIFY(readFile(WorkingFiles::Library) == ownBytes);
@@ -1204,6 +1228,32 @@ void TestUpdater::serverRowsLeaveTheUserBooks()
     QCOMPARE(library.selectValue("SELECT Parent_ID FROM table1 WHERE id = 1299999971;"), QStringLiteral("1299999970"));
     // The user's row of the taken id came over under a fresh one.
     QCOMPARE(merge.renumberedRows, 1);
+}
+
+// With a key built in, a received library the program passed no digest
+// along for was never verified: it is set aside and the user's stays.
+void TestUpdater::undigestedLibraryNotInstalled()
+{
+    if (!ContentKey::isConfigured())
+        QSKIP("built without a key: a library without a digest is installed");
+    WorkingDir dir;
+    Installed installed;
+    {
+        DBConnection own(dir.filePath(WorkingFiles::Library));
+        addLibraryContent(own);
+        addUserContributions(own);
+        DBConnection received(dir.filePath(WorkingFiles::Received));
+        addReceivedContent(received);
+    }
+    const QByteArray ownBytes = readFile(dir.filePath(WorkingFiles::Library));
+    const QByteArray receivedBytes = readFile(dir.filePath(WorkingFiles::Received));
+    QCOMPARE(installed.run(dir.path(), 60000, false), 0);
+    QVERIFY(readFile(dir.filePath(WorkingFiles::Library)) == ownBytes);
+    const QStringList rejected = filesLike(dir.path(), WorkingFiles::RejectedPrefix + '*');
+    QCOMPARE(rejected.size(), 1);
+    QVERIFY(readFile(dir.filePath(rejected.first())) == receivedBytes);
+    QCOMPARE(logLines(dir).filter("no digest was passed along").size(), 1);
+    QCOMPARE(filesLike(dir.path(), WorkingFiles::BackupPrefix + '*'), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestUpdater)
