@@ -1024,7 +1024,7 @@ void TestUpdater::receivedBesideTheLibrary()
         QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
     }
     if (earlierHandOver)
-        ranOnBytes = bytesOf(dir.filePath(WorkingFiles::Library));
+        ranOnBytes = readFile(dir.filePath(WorkingFiles::Library));
     if (mergedOnce) {
         // A first received library, replaced by the second download before
         // any updater could merge it.
@@ -1036,7 +1036,7 @@ void TestUpdater::receivedBesideTheLibrary()
         DBConnection received(dir.filePath(WorkingFiles::Received));
         addReceivedContent(received);
     }
-    const QByteArray ownBytes = bytesOf(dir.filePath(ownName));
+    const QByteArray ownBytes = readFile(dir.filePath(ownName));
 
     QCOMPARE(installed.run(dir.path()), 0);
 
@@ -1052,7 +1052,7 @@ void TestUpdater::receivedBesideTheLibrary()
     const QStringList backups = filesLike(dir.path(), WorkingFiles::BackupPrefix + '*');
     QList<QByteArray> kept;
     for (const QString &backup : backups)
-        kept << bytesOf(dir.filePath(backup));
+        kept << readFile(dir.filePath(backup));
     QVERIFY(kept.contains(ownBytes));
     // Never dropped: what the user stored in the library the program ran on
     // is kept whole beside the others.
@@ -1110,16 +1110,16 @@ void TestUpdater::hostileReceivedLibrary()
     }
     QCOMPARE(LibraryCheck::refusal(dir.filePath(WorkingFiles::Received)).isEmpty(), !checkRefuses);
     QCOMPARE(LibraryCheck::unreadable(dir.filePath(WorkingFiles::Library)), QString());
-    const QByteArray ownBytes = bytesOf(dir.filePath(WorkingFiles::Library));
-    const QByteArray receivedBytes = bytesOf(dir.filePath(WorkingFiles::Received));
+    const QByteArray ownBytes = readFile(dir.filePath(WorkingFiles::Library));
+    const QByteArray receivedBytes = readFile(dir.filePath(WorkingFiles::Received));
 
     QCOMPARE(installed.run(dir.path()), 0);
 
     // The user's library stays as it was, and the received file is set aside.
-    QVERIFY(bytesOf(dir.filePath("db")) == ownBytes);
+    QVERIFY(readFile(dir.filePath("db")) == ownBytes);
     const QStringList rejected = filesLike(dir.path(), WorkingFiles::RejectedPrefix + '*');
     QCOMPARE(rejected.size(), 1);
-    QVERIFY(bytesOf(dir.filePath(rejected.first())) == receivedBytes);
+    QVERIFY(readFile(dir.filePath(rejected.first())) == receivedBytes);
     QVERIFY(!QFile::exists(dir.filePath(WorkingFiles::Received)));
     QCOMPARE(filesLike(dir.path(), "db.merg*"), QStringList());
     const QStringList lines = logLines(dir);
@@ -1140,8 +1140,8 @@ void TestUpdater::fullDiskLeavesTheUpdateUnfinished()
         DBConnection received(WorkingFiles::Received);
         addReceivedContent(received);
     }
-    const QByteArray ownBytes = bytesOf(WorkingFiles::Library);
-    const QByteArray receivedBytes = bytesOf(WorkingFiles::Received);
+    const QByteArray ownBytes = readFile(WorkingFiles::Library);
+    const QByteArray receivedBytes = readFile(WorkingFiles::Received);
     Utility utility;
     {
         UpdateLog log;
@@ -1152,8 +1152,8 @@ void TestUpdater::fullDiskLeavesTheUpdateUnfinished()
         };
         QCOMPARE(update.run(), LibraryUpdate::Outcome::Failed);
     }
-    QVERIFY(bytesOf(WorkingFiles::Library) == ownBytes);
-    QVERIFY(bytesOf(WorkingFiles::Received) == receivedBytes);
+    QVERIFY(readFile(WorkingFiles::Library) == ownBytes);
+    QVERIFY(readFile(WorkingFiles::Received) == receivedBytes);
     QVERIFY(filesLike(dir.path(), WorkingFiles::RejectedPrefix + '*').isEmpty());
     QVERIFY(filesLike(dir.path(), WorkingFiles::BackupPrefix + '*').isEmpty());
     QCOMPARE(filesLike(dir.path(), "db.merg*"), QStringList());
