@@ -14,9 +14,14 @@
 #include <QSet>
 #include <QStringList>
 
+#include <optional>
+
 #include <sqlite3.h>
 
 namespace {
+
+// The user's library as it is attached to the received one's connection.
+const QString Previous = QStringLiteral("previous.");
 
 const QStringList treeColumns{QStringLiteral("id"),   QStringLiteral("Name"),   QStringLiteral("Parent_ID"),
                               QStringLiteral("Type"), QStringLiteral("rating"), QStringLiteral("ordering"),
@@ -75,34 +80,6 @@ void bindRow(Statement &insert, const Row &row)
     }
 }
 
-// A digest of one row's values as the engine holds them, NULLs apart from
-// empty texts, so that a text written can be compared with the one read back
-// without keeping it. The values are the user's own, not chosen against it:
-// a fast hash with this run's seed tells a changed row apart.
-class RowDigest
-{
-public:
-    void add(const QByteArray &value, bool isNull)
-    {
-        const qint64 size = isNull ? -1 : value.size();
-        digest = qHashMulti(QHashSeed::globalSeed(), digest, size,
-                            qHash(QByteArrayView(value), QHashSeed::globalSeed()));
-    }
-    void add(const QString &value, bool isNull) { add(value.toUtf8(), isNull); }
-    size_t result() const { return digest; }
-
-private:
-    size_t digest = 0;
-};
-
-size_t digestOf(const Statement &read, int columnCount)
-{
-    RowDigest digest;
-    for (int c = 0; c < columnCount; ++c)
-        digest.add(read.bytes(c), read.isNull(c));
-    return digest.result();
-}
-
 QString codeList(std::initializer_list<QLatin1String> codes)
 {
     QStringList quoted;
@@ -133,19 +110,111 @@ QString nodeCodes()
     return codeList({TableCodes::TopLevel, TableCodes::UserBooks, TableCodes::Trash});
 }
 
-// The rows below the user-books node with all their descendants, as the
-// table `own(rid, id)` for the statement that follows it.
-QString ownRows()
+// Notes the rows below the user-books node of the attached user's library,
+// with all their descendants, as `temp.owned(rid, id)`: read once, for the
+// tree rows and for their texts. Built from the columns themselves, so that
+// `id` keeps its column's affinity in the comparisons that use it.
+QString ownedRowsSql()
 {
-    const QString tree = treeTable();
+    const QString tree = Previous + treeTable();
     const QString codes = nodeCodes();
     // UNION, not UNION ALL: a cycle of parent links ends instead of recursing.
-    return QLatin1String("WITH RECURSIVE own(rid, id) AS (SELECT rowid, id FROM ") + tree
+    return QLatin1String("CREATE TEMP TABLE owned AS WITH RECURSIVE own(rid, id) AS (SELECT rowid, id FROM ") + tree
         + QLatin1String(" WHERE Parent_ID = ") + DBConnection::quote(TableCodes::UserBooks)
         + QLatin1String(" AND (id IS NULL OR id NOT IN (") + codes + QLatin1String("))")
         + QLatin1String(" UNION SELECT t.rowid, t.id FROM ") + tree
-        + QLatin1String(" t JOIN own ON t.Parent_ID = own.id WHERE t.id NOT IN (") + codes + QLatin1String(")) ");
+        + QLatin1String(" t JOIN own ON t.Parent_ID = own.id WHERE t.id NOT IN (") + codes
+        + QLatin1String(")) SELECT rid, id FROM own;");
 }
+
+// Copies text rows of the attached user's library into the received one
+// inside the engine, so that a text never passes through here, and notes in
+// `temp.carried` which row went where with the ids it was given: the check
+// then reads every carried row back in one query, by content.
+class CarriedText
+{
+public:
+    explicit CarriedText(DBConnection *db)
+        : db(db)
+        , created(db->run(QStringLiteral(
+              "CREATE TEMP TABLE IF NOT EXISTS carried (written INTEGER, source INTEGER, id, idText, BookId);")))
+        // Ids that are not given are taken as they are, as text, like every
+        // other value: what a quoted literal would have written.
+        , insert(db,
+                 QLatin1String("INSERT INTO main.") + textTable()
+                     + QLatin1String(" (id, idText, Text, Page, BookId) SELECT coalesce(?2, CAST(id AS TEXT)), "
+                                     "coalesce(?3, CAST(idText AS TEXT)), CAST(Text AS TEXT), CAST(Page AS TEXT), "
+                                     "coalesce(?4, CAST(BookId AS TEXT)) FROM ")
+                     + Previous + textTable() + QLatin1String(" WHERE rowid = ?1;"))
+        , note(db, QStringLiteral("INSERT INTO temp.carried VALUES (?1, ?2, ?3, ?4, ?5);"))
+    {
+    }
+
+    // Carries the row `rowId` of the user's text table, with the ids given;
+    // an id left out keeps its value.
+    bool run(qint64 rowId, const std::optional<QString> &id = {}, const std::optional<QString> &owner = {},
+             const std::optional<QString> &book = {})
+    {
+        if (!created)
+            return false;
+        insert.bind(1, rowId);
+        bindId(insert, 2, id);
+        bindId(insert, 3, owner);
+        bindId(insert, 4, book);
+        if (!insert.run())
+            return false;
+        // A row that vanished from the user's library is not carried.
+        if (sqlite3_changes(db->handle) != 1) {
+            db->errors.append(QStringLiteral("a text of the previous library is gone"));
+            return false;
+        }
+        note.bind(1, qint64(sqlite3_last_insert_rowid(db->handle)));
+        note.bind(2, rowId);
+        bindId(note, 3, id);
+        bindId(note, 4, owner);
+        bindId(note, 5, book);
+        return note.run();
+    }
+
+    int failureCode() const { return insert.failed() ? insert.failureCode() : note.failureCode(); }
+
+    // How many carried rows are missing or hold other values than were
+    // written, each value compared as the text it was written as, byte for
+    // byte whatever collation a column declares; -1 when that cannot be read.
+    static qint64 changedRows(DBConnection *db)
+    {
+        QStringList differs{QStringLiteral("d.rowid IS NULL"), QStringLiteral("s.rowid IS NULL")};
+        for (int c = 0; c < textColumns.size(); ++c) {
+            const QString &column = textColumns.at(c);
+            const QString written = QLatin1String("CAST(d.") + column + QLatin1String(" AS TEXT) COLLATE BINARY");
+            const bool given = c == TextId || c == TextOwner || c == TextBook;
+            const QString meant = given ? QLatin1String("coalesce(c.") + column + QLatin1String(", CAST(s.") + column
+                    + QLatin1String(" AS TEXT))")
+                                        : QLatin1String("CAST(s.") + column + QLatin1String(" AS TEXT)");
+            differs << written + QLatin1String(" IS NOT ") + meant;
+        }
+        Statement check(db,
+                        QLatin1String("SELECT count(*) FROM temp.carried c LEFT JOIN main.") + textTable()
+                            + QLatin1String(" d ON d.rowid = c.written LEFT JOIN ") + Previous + textTable()
+                            + QLatin1String(" s ON s.rowid = c.source WHERE ") + differs.join(QLatin1String(" OR "))
+                            + QLatin1Char(';'));
+        return check.next() ? check.integer(0) : -1;
+    }
+
+private:
+    static void bindId(Statement &statement, int position, const std::optional<QString> &id)
+    {
+        if (id)
+            statement.bind(position, *id);
+        else
+            statement.bindNull(position);
+    }
+
+    DBConnection *db;
+    bool created;
+    Statement insert;
+    Statement note;
+};
 
 qint64 rowCount(DBConnection *db, const QString &table)
 {
@@ -175,10 +244,10 @@ using NameAndType = QPair<QString, QString>;
 // What both libraries hold, read before anything is written.
 struct ContributionMerge::Read
 {
-    // The previous library's rows to carry. Texts can be large: they are
-    // read one at a time while they are written.
+    // The previous library's rows to carry, and its records by rowid with
+    // their kind and text. Texts can be large: the engine copies them.
     QList<Row> treeRows;
-    QList<Row> recordRows;
+    QList<QPair<qint64, QPair<QString, QString>>> records;
 
     // The received library: names and types by id, the ids that own a text,
     // how often each record is there, and the row counts.
@@ -219,16 +288,30 @@ bool ContributionMerge::run()
 {
     LibraryCheck::defend(previous->handle);
     LibraryCheck::defend(library->handle);
-    // The texts are read from one file and written to the other, then read
-    // back: pages kept in memory save the engine most of its reads.
-    for (DBConnection *db : {previous, library})
-        db->run(QStringLiteral("PRAGMA cache_size = -65536;"));
+    // A small cache: the texts go from file to file inside the engine, and
+    // each is read once more for the check.
+    library->run(QStringLiteral("PRAGMA cache_size = -8192;"));
+    // The user's library is read through the received one's connection, so
+    // that its texts are copied by the engine instead of through here. It is
+    // attached outside the transaction, as the engine requires, and only read.
+    Statement attach(library, QStringLiteral("ATTACH DATABASE ?1 AS previous;"));
+    attach.bind(1, QString::fromUtf8(sqlite3_db_filename(previous->handle, "main")));
+    if (!attach.run())
+        return fail(library, QStringLiteral("the previous library cannot be read"), attach.failureCode());
+    const bool merged = mergeAttached();
+    library->run(QStringLiteral("DROP TABLE IF EXISTS temp.owned; DROP TABLE IF EXISTS temp.carried;"));
+    library->run(QStringLiteral("DETACH DATABASE previous;"));
+    return merged;
+}
+
+bool ContributionMerge::mergeAttached()
+{
     Transaction transaction(library);
     if (!transaction.began())
         return fail(library, QStringLiteral("cannot start a transaction"));
     // Triggers do not fire on this connection, but they would in the program
     // once the library is installed.
-    Statement triggers(library, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'trigger';"));
+    Statement triggers(library, QStringLiteral("SELECT count(*) FROM main.sqlite_schema WHERE type = 'trigger';"));
     if (!triggers.next() || triggers.integer(0) != 0) {
         problem = QStringLiteral("the received library holds triggers");
         return false;
@@ -251,19 +334,21 @@ bool ContributionMerge::carry()
 
 bool ContributionMerge::readPrevious(Read &read)
 {
-    const QString texts = textTable();
-    Statement tree(previous,
-                   ownRows() + QLatin1String("SELECT ") + columnList(treeColumns) + QLatin1String(" FROM ")
-                       + treeTable() + QLatin1String(" WHERE rowid IN (SELECT rid FROM own) ORDER BY rowid;"));
+    const QString texts = Previous + textTable();
+    if (!library->run(QStringLiteral("DROP TABLE IF EXISTS temp.owned;")) || !library->run(ownedRowsSql()))
+        return fail(library, QStringLiteral("the previous library cannot be read"));
+    Statement tree(library,
+                   QLatin1String("SELECT ") + columnList(treeColumns) + QLatin1String(" FROM ") + Previous + treeTable()
+                       + QLatin1String(" WHERE rowid IN (SELECT rid FROM temp.owned) ORDER BY rowid;"));
     while (tree.next())
         read.treeRows.append(rowOf(tree, treeColumns.size()));
-    Statement records(previous,
-                      QLatin1String("SELECT ") + columnList(textColumns) + QLatin1String(" FROM ") + texts
-                          + QLatin1String(" WHERE BookId IN (") + recordCodes() + QLatin1String(") ORDER BY rowid;"));
+    Statement records(library,
+                      QLatin1String("SELECT rowid, BookId, Text FROM ") + texts + QLatin1String(" WHERE BookId IN (")
+                          + recordCodes() + QLatin1String(") ORDER BY rowid;"));
     while (records.next())
-        read.recordRows.append(rowOf(records, textColumns.size()));
+        read.records.append({records.integer(0), {records.text(1), records.text(2)}});
     if (tree.failed() || records.failed())
-        return fail(previous, QStringLiteral("the previous library cannot be read"));
+        return fail(library, QStringLiteral("the previous library cannot be read"));
     return true;
 }
 
@@ -408,46 +493,32 @@ bool ContributionMerge::writeTree(const Plan &plan)
 
 bool ContributionMerge::writeTexts(const Read &read, const Plan &plan)
 {
-    const QString texts = textTable();
-    Statement source(previous,
-                     ownRows() + QLatin1String("SELECT ") + columnList(textColumns) + QLatin1String(" FROM ") + texts
-                         + QLatin1String(" WHERE idText IN (SELECT id FROM own) AND (BookId IS NULL OR "
+    Statement source(library,
+                     QLatin1String("SELECT rowid, id, idText, BookId FROM ") + Previous + textTable()
+                         + QLatin1String(" WHERE idText IN (SELECT id FROM temp.owned) AND (BookId IS NULL OR "
                                          "BookId NOT IN (")
                          + recordCodes() + QLatin1String(")) ORDER BY rowid;"));
-    Statement insert(library, insertSql(texts, textColumns));
+    CarriedText carry(library);
     while (source.next()) {
-        const QString owner = source.text(TextOwner);
+        const QString owner = source.text(2);
         if (!plan.newIdOf.contains(owner))
             continue;
         // The received library's own version of a row it already holds wins.
         if (plan.heldIds.contains(owner) && read.textOwners.contains(owner))
             continue;
-        RowDigest digest;
         // The ids follow their rows; the text and the page go over as they are.
-        for (const int column : {TextId, TextOwner, TextBook}) {
-            if (source.isNull(column)) {
-                insert.bindNull(column + 1);
-                digest.add(QByteArray(), true);
-                continue;
-            }
+        const auto followed = [&](int column) -> std::optional<QString> {
+            if (source.isNull(column))
+                return std::nullopt;
             const QString value = source.text(column);
-            const QString id = column == TextOwner ? plan.newIdOf.value(owner) : plan.newIdOf.value(value, value);
-            insert.bind(column + 1, id);
-            digest.add(id, false);
-            if (column == TextOwner) {
-                for (const int copied : {TextBody, TextPage}) {
-                    insert.bindColumn(copied + 1, source, copied);
-                    digest.add(source.bytes(copied), source.isNull(copied));
-                }
-            }
-        }
-        if (!insert.run())
-            return fail(library, QStringLiteral("a text could not be stored"), insert.failureCode());
-        writtenTexts.append({sqlite3_last_insert_rowid(library->handle), digest.result()});
+            return plan.newIdOf.value(value, value);
+        };
+        if (!carry.run(source.integer(0), followed(1), plan.newIdOf.value(owner), followed(3)))
+            return fail(library, QStringLiteral("a text could not be stored"), carry.failureCode());
         ++carriedTexts;
     }
     if (source.failed())
-        return fail(previous, QStringLiteral("the previous library cannot be read"));
+        return fail(library, QStringLiteral("the previous library cannot be read"));
     return true;
 }
 
@@ -456,21 +527,16 @@ bool ContributionMerge::writeRecords(const Read &read)
     // Counted down as they are met: a record the user stored twice, held
     // once, is carried once.
     QHash<QPair<QString, QString>, int> heldRecordCount = read.heldRecordCount;
-    Statement insert(library, insertSql(textTable(), textColumns));
-    for (const Row &row : read.recordRows) {
-        int &alreadyThere = heldRecordCount[{row.values.at(TextBook), row.values.at(TextBody)}];
+    CarriedText carry(library);
+    for (const auto &[rowId, bookAndText] : read.records) {
+        int &alreadyThere = heldRecordCount[bookAndText];
         if (alreadyThere > 0) {
             --alreadyThere;
             ++heldRecords;
             continue;
         }
-        bindRow(insert, row);
-        if (!insert.run())
-            return fail(library, QStringLiteral("a record could not be stored"), insert.failureCode());
-        RowDigest digest;
-        for (int c = 0; c < row.values.size(); ++c)
-            digest.add(row.values.at(c), row.nulls.at(c));
-        writtenTexts.append({sqlite3_last_insert_rowid(library->handle), digest.result()});
+        if (!carry.run(rowId))
+            return fail(library, QStringLiteral("a record could not be stored"), carry.failureCode());
         ++carriedRecords;
     }
     return true;
@@ -490,7 +556,7 @@ bool ContributionMerge::verify(const Read &read, const Plan &plan)
     }
     Statement tree(library, byRowIdSql(treeTable(), treeColumns));
     for (const auto &[rowId, index] : std::as_const(writtenTree)) {
-        tree.bind(1, QString::number(rowId));
+        tree.bind(1, rowId);
         const bool found = tree.next();
         const Row back = rowOf(tree, treeColumns.size());
         tree.reset();
@@ -500,18 +566,14 @@ bool ContributionMerge::verify(const Read &read, const Plan &plan)
             return false;
         }
     }
-    Statement texts(library, byRowIdSql(textTable(), textColumns));
-    for (const auto &[rowId, digest] : std::as_const(writtenTexts)) {
-        texts.bind(1, QString::number(rowId));
-        const bool found = texts.next();
-        const size_t back = digestOf(texts, textColumns.size());
-        texts.reset();
-        if (!found || back != digest) {
-            problem = kept;
-            return false;
-        }
-    }
-    if (tree.failed() || texts.failed())
+    if (tree.failed())
         return fail(library, QStringLiteral("the merged rows cannot be read back"));
+    const qint64 changed = CarriedText::changedRows(library);
+    if (changed < 0)
+        return fail(library, QStringLiteral("the merged rows cannot be read back"));
+    if (changed > 0) {
+        problem = kept;
+        return false;
+    }
     return true;
 }

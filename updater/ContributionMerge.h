@@ -51,6 +51,7 @@ private:
     struct Plan;
 
     // Each step records its `problem` when it fails.
+    bool mergeAttached();
     bool carry();
     bool readPrevious(Read &read);
     bool readReceived(Read &read);
@@ -68,8 +69,7 @@ private:
     DBConnection *previous;
     DBConnection *library;
     const Utility &utility;
-    // What was written where, for the reading back: the tree rows by their
-    // place in the plan, the texts and records by a digest of their values.
+    // Where each tree row was written, by its place in the plan, for the
+    // reading back; the texts and records are noted in the engine.
     QList<QPair<qint64, int>> writtenTree;
-    QList<QPair<qint64, size_t>> writtenTexts;
 };
