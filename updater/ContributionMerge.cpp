@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <tuple>
 
 #include <sqlite3.h>
 
@@ -26,24 +27,38 @@ const QString Previous = QStringLiteral("previous.");
 const QStringList treeColumns{QStringLiteral("id"),   QStringLiteral("Name"),   QStringLiteral("Parent_ID"),
                               QStringLiteral("Type"), QStringLiteral("rating"), QStringLiteral("ordering"),
                               QStringLiteral("Date"), QStringLiteral("BookId")};
-enum TreeColumn { TreeId = 0, TreeName = 1, TreeParent = 2, TreeType = 3, TreeBook = 7 };
+// The tree columns that the plan reads, in the order of `Row::values`; the
+// plan gives a carried row its id, parent and book.
+const QStringList plannedColumns{QStringLiteral("id"), QStringLiteral("Name"), QStringLiteral("Parent_ID"),
+                                 QStringLiteral("Type"), QStringLiteral("BookId")};
+enum TreeColumn { TreeId = 0, TreeName = 1, TreeParent = 2, TreeType = 3, TreeBook = 4 };
+const QStringList treeGiven{QStringLiteral("id"), QStringLiteral("Parent_ID"), QStringLiteral("BookId")};
 
 const QStringList textColumns{QStringLiteral("id"), QStringLiteral("idText"), QStringLiteral("Text"),
                               QStringLiteral("Page"), QStringLiteral("BookId")};
-enum TextColumn { TextId = 0, TextOwner = 1, TextBody = 2, TextPage = 3, TextBook = 4 };
+// The text columns whose values follow their rows' ids.
+const QStringList textGiven{QStringLiteral("id"), QStringLiteral("idText"), QStringLiteral("BookId")};
 
-// Every value travels with its own NULL flag: user records keep their NULL
-// id, idText and Page, which read back as empty text.
+// A tree row of the user's library as the plan sees it. Every value travels
+// with its own NULL flag: a NULL id or book stays NULL.
 struct Row
 {
+    qint64 rowId = 0;
     QStringList values;
     QList<bool> nulls;
+
+    std::optional<QString> value(int column) const
+    {
+        return nulls.at(column) ? std::nullopt : std::optional<QString>(values.at(column));
+    }
 };
 
-Row rowOf(const Statement &statement, int columnCount)
+// The row whose rowid is column 0 and whose values follow it.
+Row rowOf(const Statement &statement, int valueCount)
 {
     Row row;
-    for (int c = 0; c < columnCount; ++c) {
+    row.rowId = statement.integer(0);
+    for (int c = 1; c <= valueCount; ++c) {
         row.values << statement.text(c);
         row.nulls << statement.isNull(c);
     }
@@ -53,31 +68,6 @@ Row rowOf(const Statement &statement, int columnCount)
 QString columnList(const QStringList &columns)
 {
     return columns.join(QLatin1String(", "));
-}
-
-QString insertSql(const QString &table, const QStringList &columns)
-{
-    QStringList places;
-    for (int c = 1; c <= columns.size(); ++c)
-        places << QLatin1Char('?') + QString::number(c);
-    return QLatin1String("INSERT INTO ") + table + QLatin1String(" (") + columns.join(QLatin1Char(','))
-        + QLatin1String(") VALUES (") + places.join(QLatin1Char(',')) + QLatin1String(");");
-}
-
-QString byRowIdSql(const QString &table, const QStringList &columns)
-{
-    return QLatin1String("SELECT ") + columnList(columns) + QLatin1String(" FROM ") + table
-        + QLatin1String(" WHERE rowid = ?1;");
-}
-
-void bindRow(Statement &insert, const Row &row)
-{
-    for (int c = 0; c < row.values.size(); ++c) {
-        if (row.nulls.at(c))
-            insert.bindNull(c + 1);
-        else
-            insert.bind(c + 1, row.values.at(c));
-    }
 }
 
 QString codeList(std::initializer_list<QLatin1String> codes)
@@ -127,52 +117,53 @@ QString ownedRowsSql()
         + QLatin1String(")) SELECT rid, id FROM own;");
 }
 
-// Copies text rows of the attached user's library into the received one
-// inside the engine, so that a text never passes through here, and notes in
-// `temp.carried` which row went where with the ids it was given: the check
-// then reads every carried row back in one query, by content.
-class CarriedText
+// Copies rows of a table of the attached user's library into the same table
+// of the received one inside the engine, so that no text passes through
+// here, and notes in `temp.carried_<table>` which row went where with the
+// values it was given: the check then reads every carried row back in one
+// query and compares it value by value.
+class CarriedRows
 {
 public:
-    explicit CarriedText(DBConnection *db)
+    // `given` are the columns whose values run() may be given, in its order.
+    CarriedRows(DBConnection *db, const QString &table, const QStringList &columns, const QStringList &given)
         : db(db)
-        , created(db->run(QStringLiteral(
-              "CREATE TEMP TABLE IF NOT EXISTS carried (written INTEGER, source INTEGER, id, idText, BookId);")))
-        // Ids that are not given are taken as they are, as text, like every
-        // other value: what a quoted literal would have written.
-        , insert(db,
-                 QLatin1String("INSERT INTO main.") + textTable()
-                     + QLatin1String(" (id, idText, Text, Page, BookId) SELECT coalesce(?2, CAST(id AS TEXT)), "
-                                     "coalesce(?3, CAST(idText AS TEXT)), CAST(Text AS TEXT), CAST(Page AS TEXT), "
-                                     "coalesce(?4, CAST(BookId AS TEXT)) FROM ")
-                     + Previous + textTable() + QLatin1String(" WHERE rowid = ?1;"))
-        , note(db, QStringLiteral("INSERT INTO temp.carried VALUES (?1, ?2, ?3, ?4, ?5);"))
+        , table(table)
+        , columns(columns)
+        , given(given)
+        , created(db->run(QLatin1String("CREATE TEMP TABLE IF NOT EXISTS ") + noteTable()
+                          + QLatin1String(" (written INTEGER, source INTEGER, ") + columnList(given)
+                          + QLatin1String(");")))
+        , insert(db, insertSql())
+        , note(db, noteSql())
     {
     }
 
-    // Carries the row `rowId` of the user's text table, with the ids given;
-    // an id left out keeps its value.
-    bool run(qint64 rowId, const std::optional<QString> &id = {}, const std::optional<QString> &owner = {},
-             const std::optional<QString> &book = {})
+    // Carries the row `rowId`; a value not given, or given as nullopt,
+    // keeps the row's own.
+    bool run(qint64 rowId, const QList<std::optional<QString>> &values = {})
     {
         if (!created)
             return false;
         insert.bind(1, rowId);
-        bindId(insert, 2, id);
-        bindId(insert, 3, owner);
-        bindId(insert, 4, book);
+        note.bind(2, rowId);
+        for (int g = 0; g < given.size(); ++g) {
+            const std::optional<QString> value = values.value(g);
+            for (Statement *statement : {&insert, &note}) {
+                if (value)
+                    statement->bind(g + 3, *value);
+                else
+                    statement->bindNull(g + 3);
+            }
+        }
         if (!insert.run())
             return false;
         // A row that vanished from the user's library is not carried.
         if (sqlite3_changes(db->handle) != 1) {
-            db->errors.append(QStringLiteral("a text of the previous library is gone"));
+            db->errors.append(QStringLiteral("a row of the previous library is gone"));
             return false;
         }
         note.bind(1, qint64(sqlite3_last_insert_rowid(db->handle)));
-        note.bind(2, rowId);
-        bindId(note, 3, id);
-        bindId(note, 4, owner);
-        bindId(note, 5, book);
         return note.run();
     }
 
@@ -181,36 +172,59 @@ public:
     // How many carried rows are missing or hold other values than were
     // written, each value compared as the text it was written as, byte for
     // byte whatever collation a column declares; -1 when that cannot be read.
-    static qint64 changedRows(DBConnection *db)
+    qint64 changedRows() const
     {
         QStringList differs{QStringLiteral("d.rowid IS NULL"), QStringLiteral("s.rowid IS NULL")};
-        for (int c = 0; c < textColumns.size(); ++c) {
-            const QString &column = textColumns.at(c);
-            const QString written = QLatin1String("CAST(d.") + column + QLatin1String(" AS TEXT) COLLATE BINARY");
-            const bool given = c == TextId || c == TextOwner || c == TextBook;
-            const QString meant = given ? QLatin1String("coalesce(c.") + column + QLatin1String(", CAST(s.") + column
-                    + QLatin1String(" AS TEXT))")
-                                        : QLatin1String("CAST(s.") + column + QLatin1String(" AS TEXT)");
-            differs << written + QLatin1String(" IS NOT ") + meant;
-        }
+        for (const QString &column : columns)
+            differs << QLatin1String("CAST(d.") + column + QLatin1String(" AS TEXT) COLLATE BINARY IS NOT ")
+                    + written(QStringLiteral("s."), column, true);
         Statement check(db,
-                        QLatin1String("SELECT count(*) FROM temp.carried c LEFT JOIN main.") + textTable()
-                            + QLatin1String(" d ON d.rowid = c.written LEFT JOIN ") + Previous + textTable()
+                        QLatin1String("SELECT count(*) FROM ") + noteTable() + QLatin1String(" c LEFT JOIN main.")
+                            + table + QLatin1String(" d ON d.rowid = c.written LEFT JOIN ") + Previous + table
                             + QLatin1String(" s ON s.rowid = c.source WHERE ") + differs.join(QLatin1String(" OR "))
                             + QLatin1Char(';'));
         return check.next() ? check.integer(0) : -1;
     }
 
+    QString noteTable() const { return QLatin1String("temp.carried_") + table; }
+
 private:
-    static void bindId(Statement &statement, int position, const std::optional<QString> &id)
+    // What a column is written as: the value given, else the row's own as
+    // text, the way a quoted literal would reach the engine.
+    // In the check the given values are the note's, `c.<column>`.
+    QString written(const QString &source, const QString &column, bool inCheck) const
     {
-        if (id)
-            statement.bind(position, *id);
-        else
-            statement.bindNull(position);
+        const int g = given.indexOf(column);
+        const QString own = QLatin1String("CAST(") + source + column + QLatin1String(" AS TEXT)");
+        if (g < 0)
+            return own;
+        const QString value = inCheck ? QLatin1String("c.") + column : QLatin1Char('?') + QString::number(g + 3);
+        return QLatin1String("coalesce(") + value + QLatin1String(", ") + own + QLatin1Char(')');
+    }
+
+    QString insertSql() const
+    {
+        QStringList values;
+        for (const QString &column : columns)
+            values << written(QString(), column, false);
+        return QLatin1String("INSERT INTO main.") + table + QLatin1String(" (") + columnList(columns)
+            + QLatin1String(") SELECT ") + values.join(QLatin1String(", ")) + QLatin1String(" FROM ") + Previous + table
+            + QLatin1String(" WHERE rowid = ?1;");
+    }
+
+    QString noteSql() const
+    {
+        QStringList places{QStringLiteral("?1"), QStringLiteral("?2")};
+        for (int g = 0; g < given.size(); ++g)
+            places << QLatin1Char('?') + QString::number(g + 3);
+        return QLatin1String("INSERT INTO ") + noteTable() + QLatin1String(" VALUES (")
+            + places.join(QLatin1String(", ")) + QLatin1String(");");
     }
 
     DBConnection *db;
+    QString table;
+    QStringList columns;
+    QStringList given;
     bool created;
     Statement insert;
     Statement note;
@@ -289,8 +303,9 @@ bool ContributionMerge::run()
     LibraryCheck::defend(previous->handle);
     LibraryCheck::defend(library->handle);
     // A small cache: the texts go from file to file inside the engine, and
-    // each is read once more for the check.
-    library->run(QStringLiteral("PRAGMA cache_size = -8192;"));
+    // each is read once more for the check. The notes of what was carried
+    // are small and stay in memory.
+    library->run(QStringLiteral("PRAGMA cache_size = -8192; PRAGMA temp_store = MEMORY;"));
     // The user's library is read through the received one's connection, so
     // that its texts are copied by the engine instead of through here. It is
     // attached outside the transaction, as the engine requires, and only read.
@@ -299,7 +314,8 @@ bool ContributionMerge::run()
     if (!attach.run())
         return fail(library, QStringLiteral("the previous library cannot be read"), attach.failureCode());
     const bool merged = mergeAttached();
-    library->run(QStringLiteral("DROP TABLE IF EXISTS temp.owned; DROP TABLE IF EXISTS temp.carried;"));
+    library->run(QLatin1String("DROP TABLE IF EXISTS temp.owned; DROP TABLE IF EXISTS temp.carried_") + treeTable()
+                 + QLatin1String("; DROP TABLE IF EXISTS temp.carried_") + textTable() + QLatin1Char(';'));
     library->run(QStringLiteral("DETACH DATABASE previous;"));
     return merged;
 }
@@ -329,7 +345,7 @@ bool ContributionMerge::carry()
     if (!readPrevious(read) || !readReceived(read) || !moveServerRows(read))
         return false;
     const Plan plan = planIds(read);
-    return writeTree(plan) && writeTexts(read, plan) && writeRecords(read) && verify(read, plan);
+    return writeTree(plan) && writeTexts(read, plan) && writeRecords(read) && verify(read);
 }
 
 bool ContributionMerge::readPrevious(Read &read)
@@ -338,10 +354,10 @@ bool ContributionMerge::readPrevious(Read &read)
     if (!library->run(QStringLiteral("DROP TABLE IF EXISTS temp.owned;")) || !library->run(ownedRowsSql()))
         return fail(library, QStringLiteral("the previous library cannot be read"));
     Statement tree(library,
-                   QLatin1String("SELECT ") + columnList(treeColumns) + QLatin1String(" FROM ") + Previous + treeTable()
-                       + QLatin1String(" WHERE rowid IN (SELECT rid FROM temp.owned) ORDER BY rowid;"));
+                   QLatin1String("SELECT rowid, ") + columnList(plannedColumns) + QLatin1String(" FROM ") + Previous
+                       + treeTable() + QLatin1String(" WHERE rowid IN (SELECT rid FROM temp.owned) ORDER BY rowid;"));
     while (tree.next())
-        read.treeRows.append(rowOf(tree, treeColumns.size()));
+        read.treeRows.append(rowOf(tree, plannedColumns.size()));
     Statement records(library,
                       QLatin1String("SELECT rowid, BookId, Text FROM ") + texts + QLatin1String(" WHERE BookId IN (")
                           + recordCodes() + QLatin1String(") ORDER BY rowid;"));
@@ -412,8 +428,12 @@ bool ContributionMerge::moveServerRows(const Read &read)
 ContributionMerge::Plan ContributionMerge::planIds(Read &read)
 {
     const QString tree = treeTable();
+    const qsizetype rows = read.treeRows.size();
     QSet<QString> previousIds;
+    previousIds.reserve(rows);
     QHash<QString, QList<int>> childrenOf;
+    childrenOf.reserve(rows);
+    read.libraryRows.reserve(read.libraryRows.size() + rows);
     for (int i = 0; i < read.treeRows.size(); ++i) {
         previousIds.insert(read.treeRows.at(i).values.at(TreeId));
         childrenOf[read.treeRows.at(i).values.at(TreeParent)].append(i);
@@ -438,13 +458,15 @@ ContributionMerge::Plan ContributionMerge::planIds(Read &read)
     // Parents before children, so that a renumbered parent's new id is known
     // when its children are planned.
     Plan plan;
-    QSet<int> done;
+    plan.newIdOf.reserve(rows);
+    plan.treeRows.reserve(rows);
+    QList<bool> done(rows, false);
     QList<int> queue = childrenOf.value(TableCodes::UserBooks);
     for (int next = 0; next < queue.size(); ++next) {
         const int index = queue.at(next);
-        if (done.contains(index))
+        if (done.at(index))
             continue;
-        done.insert(index);
+        done[index] = true;
         Row row = read.treeRows.at(index);
         const QString oldId = row.values.at(TreeId);
         const QString oldParent = row.values.at(TreeParent);
@@ -468,9 +490,15 @@ ContributionMerge::Plan ContributionMerge::planIds(Read &read)
             ++renumberedRows;
         }
         plan.newIdOf.insert(oldId, id);
-        row.values[TreeId] = id;
-        row.values[TreeParent] = parent;
-        row.values[TreeBook] = plan.newIdOf.value(row.values.at(TreeBook), row.values.at(TreeBook));
+        const QString book = plan.newIdOf.value(row.values.at(TreeBook), row.values.at(TreeBook));
+        // Most rows keep their values: they are not copied then.
+        const auto give = [&row](int column, const QString &value) {
+            if (row.values.at(column) != value)
+                row.values[column] = value;
+        };
+        give(TreeId, id);
+        give(TreeParent, parent);
+        give(TreeBook, book);
         read.libraryRows[id].append({row.values.at(TreeName), row.values.at(TreeType)});
         plan.treeRows.append(row);
         queue << childrenOf.value(oldId);
@@ -480,12 +508,10 @@ ContributionMerge::Plan ContributionMerge::planIds(Read &read)
 
 bool ContributionMerge::writeTree(const Plan &plan)
 {
-    Statement insert(library, insertSql(treeTable(), treeColumns));
-    for (int i = 0; i < plan.treeRows.size(); ++i) {
-        bindRow(insert, plan.treeRows.at(i));
-        if (!insert.run())
-            return fail(library, QStringLiteral("a row could not be stored"), insert.failureCode());
-        writtenTree.append({sqlite3_last_insert_rowid(library->handle), i});
+    CarriedRows carry(library, treeTable(), treeColumns, treeGiven);
+    for (const Row &row : plan.treeRows) {
+        if (!carry.run(row.rowId, {row.value(TreeId), row.value(TreeParent), row.value(TreeBook)}))
+            return fail(library, QStringLiteral("a row could not be stored"), carry.failureCode());
         ++carriedRows;
     }
     return true;
@@ -498,7 +524,7 @@ bool ContributionMerge::writeTexts(const Read &read, const Plan &plan)
                          + QLatin1String(" WHERE idText IN (SELECT id FROM temp.owned) AND (BookId IS NULL OR "
                                          "BookId NOT IN (")
                          + recordCodes() + QLatin1String(")) ORDER BY rowid;"));
-    CarriedText carry(library);
+    CarriedRows carry(library, textTable(), textColumns, textGiven);
     while (source.next()) {
         const QString owner = source.text(2);
         if (!plan.newIdOf.contains(owner))
@@ -513,7 +539,7 @@ bool ContributionMerge::writeTexts(const Read &read, const Plan &plan)
             const QString value = source.text(column);
             return plan.newIdOf.value(value, value);
         };
-        if (!carry.run(source.integer(0), followed(1), plan.newIdOf.value(owner), followed(3)))
+        if (!carry.run(source.integer(0), {followed(1), plan.newIdOf.value(owner), followed(3)}))
             return fail(library, QStringLiteral("a text could not be stored"), carry.failureCode());
         ++carriedTexts;
     }
@@ -527,7 +553,7 @@ bool ContributionMerge::writeRecords(const Read &read)
     // Counted down as they are met: a record the user stored twice, held
     // once, is carried once.
     QHash<QPair<QString, QString>, int> heldRecordCount = read.heldRecordCount;
-    CarriedText carry(library);
+    CarriedRows carry(library, textTable(), textColumns, textGiven);
     for (const auto &[rowId, bookAndText] : read.records) {
         int &alreadyThere = heldRecordCount[bookAndText];
         if (alreadyThere > 0) {
@@ -542,7 +568,7 @@ bool ContributionMerge::writeRecords(const Read &read)
     return true;
 }
 
-bool ContributionMerge::verify(const Read &read, const Plan &plan)
+bool ContributionMerge::verify(const Read &read)
 {
     // The counts must come out exactly as written, and every written row must
     // read back as it was written: a library whose columns turn the user's
@@ -554,26 +580,15 @@ bool ContributionMerge::verify(const Read &read, const Plan &plan)
         problem = kept;
         return false;
     }
-    Statement tree(library, byRowIdSql(treeTable(), treeColumns));
-    for (const auto &[rowId, index] : std::as_const(writtenTree)) {
-        tree.bind(1, rowId);
-        const bool found = tree.next();
-        const Row back = rowOf(tree, treeColumns.size());
-        tree.reset();
-        const Row &written = plan.treeRows.at(index);
-        if (!found || back.values != written.values || back.nulls != written.nulls) {
+    for (const auto &[table, columns, given] :
+         {std::tuple(treeTable(), treeColumns, treeGiven), std::tuple(textTable(), textColumns, textGiven)}) {
+        const qint64 changed = CarriedRows(library, table, columns, given).changedRows();
+        if (changed < 0)
+            return fail(library, QStringLiteral("the merged rows cannot be read back"));
+        if (changed > 0) {
             problem = kept;
             return false;
         }
-    }
-    if (tree.failed())
-        return fail(library, QStringLiteral("the merged rows cannot be read back"));
-    const qint64 changed = CarriedText::changedRows(library);
-    if (changed < 0)
-        return fail(library, QStringLiteral("the merged rows cannot be read back"));
-    if (changed > 0) {
-        problem = kept;
-        return false;
     }
     return true;
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QList>
-#include <QPair>
 #include <QString>
 
 class DBConnection;
@@ -61,7 +59,7 @@ private:
     bool writeTree(const Plan &plan);
     bool writeTexts(const Read &read, const Plan &plan);
     bool writeRecords(const Read &read);
-    bool verify(const Read &read, const Plan &plan);
+    bool verify(const Read &read);
     // Records a failure on `db` as the merge's problem: `code` is the
     // engine's result, or -1 for that of the connection's last call.
     bool fail(DBConnection *db, const QString &what, int code = -1);
@@ -69,7 +67,4 @@ private:
     DBConnection *previous;
     DBConnection *library;
     const Utility &utility;
-    // Where each tree row was written, by its place in the plan, for the
-    // reading back; the texts and records are noted in the engine.
-    QList<QPair<qint64, int>> writtenTree;
 };
