@@ -309,10 +309,12 @@ bool ContributionMerge::run()
     // The user's library is read through the received one's connection, so
     // that its texts are copied by the engine instead of through here. It is
     // attached outside the transaction, as the engine requires, and only read.
-    Statement attach(library, QStringLiteral("ATTACH DATABASE ?1 AS previous;"));
-    attach.bind(1, QString::fromUtf8(sqlite3_db_filename(previous->handle, "main")));
-    if (!attach.run())
-        return fail(library, QStringLiteral("the previous library cannot be read"), attach.failureCode());
+    {
+        Statement attach(library, QStringLiteral("ATTACH DATABASE ?1 AS previous;"));
+        attach.bind(1, QString::fromUtf8(sqlite3_db_filename(previous->handle, "main")));
+        if (!attach.run())
+            return fail(library, QStringLiteral("the previous library cannot be read"), attach.failureCode());
+    }
     const bool merged = mergeAttached();
     library->run(QLatin1String("DROP TABLE IF EXISTS temp.owned; DROP TABLE IF EXISTS temp.carried_") + treeTable()
                  + QLatin1String("; DROP TABLE IF EXISTS temp.carried_") + textTable() + QLatin1Char(';'));

@@ -22,7 +22,10 @@ class Utility;
 // received library places there, and which the user's library does not hold
 // there, are moved to the top level. A received library with triggers is
 // refused, both connections are opened as for a file from outside, and every
-// carried row is read back and compared with what was written.
+// carried row is read back and compared with what was written. The user's
+// library is attached, read only by our statements, to the received
+// library's connection, so that the engine copies the rows between the files;
+// the two files must hold their texts in the same encoding for that.
 class ContributionMerge
 {
 public:
