@@ -42,6 +42,12 @@ void Statement::bindNull(int position)
         fail();
 }
 
+void Statement::bind(int position, qint64 value)
+{
+    if (statement && sqlite3_bind_int64(statement, position, value) != SQLITE_OK)
+        fail();
+}
+
 void Statement::bindColumn(int position, const Statement &from, int column)
 {
     if (!statement)

@@ -25,6 +25,8 @@ public:
     // the way a quoted literal would reach the engine.
     void bind(int position, const QString &value);
     void bindNull(int position);
+    // A whole number as the engine's integer: for rowids.
+    void bind(int position, qint64 value);
     // Binds column `column` of `from`'s current row as it was read: its text
     // bytes, or NULL.
     void bindColumn(int position, const Statement &from, int column);

@@ -14,31 +14,51 @@
 #include <QSet>
 #include <QStringList>
 
+#include <optional>
+#include <tuple>
+
 #include <sqlite3.h>
 
 namespace {
 
+// The user's library as it is attached to the received one's connection.
+const QString Previous = QStringLiteral("previous.");
+
 const QStringList treeColumns{QStringLiteral("id"),   QStringLiteral("Name"),   QStringLiteral("Parent_ID"),
                               QStringLiteral("Type"), QStringLiteral("rating"), QStringLiteral("ordering"),
                               QStringLiteral("Date"), QStringLiteral("BookId")};
-enum TreeColumn { TreeId = 0, TreeName = 1, TreeParent = 2, TreeType = 3, TreeBook = 7 };
+// The tree columns that the plan reads, in the order of `Row::values`; the
+// plan gives a carried row its id, parent and book.
+const QStringList plannedColumns{QStringLiteral("id"), QStringLiteral("Name"), QStringLiteral("Parent_ID"),
+                                 QStringLiteral("Type"), QStringLiteral("BookId")};
+enum TreeColumn { TreeId = 0, TreeName = 1, TreeParent = 2, TreeType = 3, TreeBook = 4 };
+const QStringList treeGiven{QStringLiteral("id"), QStringLiteral("Parent_ID"), QStringLiteral("BookId")};
 
 const QStringList textColumns{QStringLiteral("id"), QStringLiteral("idText"), QStringLiteral("Text"),
                               QStringLiteral("Page"), QStringLiteral("BookId")};
-enum TextColumn { TextId = 0, TextOwner = 1, TextBody = 2, TextPage = 3, TextBook = 4 };
+// The text columns whose values follow their rows' ids.
+const QStringList textGiven{QStringLiteral("id"), QStringLiteral("idText"), QStringLiteral("BookId")};
 
-// Every value travels with its own NULL flag: user records keep their NULL
-// id, idText and Page, which read back as empty text.
+// A tree row of the user's library as the plan sees it. Every value travels
+// with its own NULL flag: a NULL id or book stays NULL.
 struct Row
 {
+    qint64 rowId = 0;
     QStringList values;
     QList<bool> nulls;
+
+    std::optional<QString> value(int column) const
+    {
+        return nulls.at(column) ? std::nullopt : std::optional<QString>(values.at(column));
+    }
 };
 
-Row rowOf(const Statement &statement, int columnCount)
+// The row whose rowid is column 0 and whose values follow it.
+Row rowOf(const Statement &statement, int valueCount)
 {
     Row row;
-    for (int c = 0; c < columnCount; ++c) {
+    row.rowId = statement.integer(0);
+    for (int c = 1; c <= valueCount; ++c) {
         row.values << statement.text(c);
         row.nulls << statement.isNull(c);
     }
@@ -48,59 +68,6 @@ Row rowOf(const Statement &statement, int columnCount)
 QString columnList(const QStringList &columns)
 {
     return columns.join(QLatin1String(", "));
-}
-
-QString insertSql(const QString &table, const QStringList &columns)
-{
-    QStringList places;
-    for (int c = 1; c <= columns.size(); ++c)
-        places << QLatin1Char('?') + QString::number(c);
-    return QLatin1String("INSERT INTO ") + table + QLatin1String(" (") + columns.join(QLatin1Char(','))
-        + QLatin1String(") VALUES (") + places.join(QLatin1Char(',')) + QLatin1String(");");
-}
-
-QString byRowIdSql(const QString &table, const QStringList &columns)
-{
-    return QLatin1String("SELECT ") + columnList(columns) + QLatin1String(" FROM ") + table
-        + QLatin1String(" WHERE rowid = ?1;");
-}
-
-void bindRow(Statement &insert, const Row &row)
-{
-    for (int c = 0; c < row.values.size(); ++c) {
-        if (row.nulls.at(c))
-            insert.bindNull(c + 1);
-        else
-            insert.bind(c + 1, row.values.at(c));
-    }
-}
-
-// A digest of one row's values as the engine holds them, NULLs apart from
-// empty texts, so that a text written can be compared with the one read back
-// without keeping it. The values are the user's own, not chosen against it:
-// a fast hash with this run's seed tells a changed row apart.
-class RowDigest
-{
-public:
-    void add(const QByteArray &value, bool isNull)
-    {
-        const qint64 size = isNull ? -1 : value.size();
-        digest = qHashMulti(QHashSeed::globalSeed(), digest, size,
-                            qHash(QByteArrayView(value), QHashSeed::globalSeed()));
-    }
-    void add(const QString &value, bool isNull) { add(value.toUtf8(), isNull); }
-    size_t result() const { return digest; }
-
-private:
-    size_t digest = 0;
-};
-
-size_t digestOf(const Statement &read, int columnCount)
-{
-    RowDigest digest;
-    for (int c = 0; c < columnCount; ++c)
-        digest.add(read.bytes(c), read.isNull(c));
-    return digest.result();
 }
 
 QString codeList(std::initializer_list<QLatin1String> codes)
@@ -133,19 +100,135 @@ QString nodeCodes()
     return codeList({TableCodes::TopLevel, TableCodes::UserBooks, TableCodes::Trash});
 }
 
-// The rows below the user-books node with all their descendants, as the
-// table `own(rid, id)` for the statement that follows it.
-QString ownRows()
+// Notes the rows below the user-books node of the attached user's library,
+// with all their descendants, as `temp.owned(rid, id)`: read once, for the
+// tree rows and for their texts. Built from the columns themselves, so that
+// `id` keeps its column's affinity in the comparisons that use it.
+QString ownedRowsSql()
 {
-    const QString tree = treeTable();
+    const QString tree = Previous + treeTable();
     const QString codes = nodeCodes();
     // UNION, not UNION ALL: a cycle of parent links ends instead of recursing.
-    return QLatin1String("WITH RECURSIVE own(rid, id) AS (SELECT rowid, id FROM ") + tree
+    return QLatin1String("CREATE TEMP TABLE owned AS WITH RECURSIVE own(rid, id) AS (SELECT rowid, id FROM ") + tree
         + QLatin1String(" WHERE Parent_ID = ") + DBConnection::quote(TableCodes::UserBooks)
         + QLatin1String(" AND (id IS NULL OR id NOT IN (") + codes + QLatin1String("))")
         + QLatin1String(" UNION SELECT t.rowid, t.id FROM ") + tree
-        + QLatin1String(" t JOIN own ON t.Parent_ID = own.id WHERE t.id NOT IN (") + codes + QLatin1String(")) ");
+        + QLatin1String(" t JOIN own ON t.Parent_ID = own.id WHERE t.id NOT IN (") + codes
+        + QLatin1String(")) SELECT rid, id FROM own;");
 }
+
+// Copies rows of a table of the attached user's library into the same table
+// of the received one inside the engine, so that no text passes through
+// here, and notes in `temp.carried_<table>` which row went where with the
+// values it was given: the check then reads every carried row back in one
+// query and compares it value by value.
+class CarriedRows
+{
+public:
+    // `given` are the columns whose values run() may be given, in its order.
+    CarriedRows(DBConnection *db, const QString &table, const QStringList &columns, const QStringList &given)
+        : db(db)
+        , table(table)
+        , columns(columns)
+        , given(given)
+        , created(db->run(QLatin1String("CREATE TEMP TABLE IF NOT EXISTS ") + noteTable()
+                          + QLatin1String(" (written INTEGER, source INTEGER, ") + columnList(given)
+                          + QLatin1String(");")))
+        , insert(db, insertSql())
+        , note(db, noteSql())
+    {
+    }
+
+    // Carries the row `rowId`; a value not given, or given as nullopt,
+    // keeps the row's own.
+    bool run(qint64 rowId, const QList<std::optional<QString>> &values = {})
+    {
+        if (!created)
+            return false;
+        insert.bind(1, rowId);
+        note.bind(2, rowId);
+        for (int g = 0; g < given.size(); ++g) {
+            const std::optional<QString> value = values.value(g);
+            for (Statement *statement : {&insert, &note}) {
+                if (value)
+                    statement->bind(g + 3, *value);
+                else
+                    statement->bindNull(g + 3);
+            }
+        }
+        if (!insert.run())
+            return false;
+        // A row that vanished from the user's library is not carried.
+        if (sqlite3_changes(db->handle) != 1) {
+            db->errors.append(QStringLiteral("a row of the previous library is gone"));
+            return false;
+        }
+        note.bind(1, qint64(sqlite3_last_insert_rowid(db->handle)));
+        return note.run();
+    }
+
+    int failureCode() const { return insert.failed() ? insert.failureCode() : note.failureCode(); }
+
+    // How many carried rows are missing or hold other values than were
+    // written, each value compared as the text it was written as, byte for
+    // byte whatever collation a column declares; -1 when that cannot be read.
+    qint64 changedRows() const
+    {
+        QStringList differs{QStringLiteral("d.rowid IS NULL"), QStringLiteral("s.rowid IS NULL")};
+        for (const QString &column : columns)
+            differs << QLatin1String("CAST(d.") + column + QLatin1String(" AS TEXT) COLLATE BINARY IS NOT ")
+                    + written(QStringLiteral("s."), column, true);
+        Statement check(db,
+                        QLatin1String("SELECT count(*) FROM ") + noteTable() + QLatin1String(" c LEFT JOIN main.")
+                            + table + QLatin1String(" d ON d.rowid = c.written LEFT JOIN ") + Previous + table
+                            + QLatin1String(" s ON s.rowid = c.source WHERE ") + differs.join(QLatin1String(" OR "))
+                            + QLatin1Char(';'));
+        return check.next() ? check.integer(0) : -1;
+    }
+
+    QString noteTable() const { return QLatin1String("temp.carried_") + table; }
+
+private:
+    // What a column is written as: the value given, else the row's own as
+    // text, the way a quoted literal would reach the engine.
+    // In the check the given values are the note's, `c.<column>`.
+    QString written(const QString &source, const QString &column, bool inCheck) const
+    {
+        const int g = given.indexOf(column);
+        const QString own = QLatin1String("CAST(") + source + column + QLatin1String(" AS TEXT)");
+        if (g < 0)
+            return own;
+        const QString value = inCheck ? QLatin1String("c.") + column : QLatin1Char('?') + QString::number(g + 3);
+        return QLatin1String("coalesce(") + value + QLatin1String(", ") + own + QLatin1Char(')');
+    }
+
+    QString insertSql() const
+    {
+        QStringList values;
+        for (const QString &column : columns)
+            values << written(QString(), column, false);
+        return QLatin1String("INSERT INTO main.") + table + QLatin1String(" (") + columnList(columns)
+            + QLatin1String(") SELECT ") + values.join(QLatin1String(", ")) + QLatin1String(" FROM ") + Previous + table
+            + QLatin1String(" WHERE rowid = ?1;");
+    }
+
+    QString noteSql() const
+    {
+        QStringList places{QStringLiteral("?1"), QStringLiteral("?2")};
+        for (int g = 0; g < given.size(); ++g)
+            places << QLatin1Char('?') + QString::number(g + 3);
+        return QLatin1String("INSERT INTO ") + noteTable() + QLatin1String(" VALUES (")
+            + places.join(QLatin1String(", ")) + QLatin1String(");");
+    }
+
+    DBConnection *db;
+    QString table;
+    QStringList columns;
+    QStringList given;
+    bool created;
+    Statement insert;
+    Statement note;
+};
 
 qint64 rowCount(DBConnection *db, const QString &table)
 {
@@ -175,10 +258,10 @@ using NameAndType = QPair<QString, QString>;
 // What both libraries hold, read before anything is written.
 struct ContributionMerge::Read
 {
-    // The previous library's rows to carry. Texts can be large: they are
-    // read one at a time while they are written.
+    // The previous library's rows to carry, and its records by rowid with
+    // their kind and text. Texts can be large: the engine copies them.
     QList<Row> treeRows;
-    QList<Row> recordRows;
+    QList<QPair<qint64, QPair<QString, QString>>> records;
 
     // The received library: names and types by id, the ids that own a text,
     // how often each record is there, and the row counts.
@@ -219,16 +302,34 @@ bool ContributionMerge::run()
 {
     LibraryCheck::defend(previous->handle);
     LibraryCheck::defend(library->handle);
-    // The texts are read from one file and written to the other, then read
-    // back: pages kept in memory save the engine most of its reads.
-    for (DBConnection *db : {previous, library})
-        db->run(QStringLiteral("PRAGMA cache_size = -65536;"));
+    // A small cache: the texts go from file to file inside the engine, and
+    // each is read once more for the check. The notes of what was carried
+    // are small and stay in memory.
+    library->run(QStringLiteral("PRAGMA cache_size = -8192; PRAGMA temp_store = MEMORY;"));
+    // The user's library is read through the received one's connection, so
+    // that its texts are copied by the engine instead of through here. It is
+    // attached outside the transaction, as the engine requires, and only read.
+    {
+        Statement attach(library, QStringLiteral("ATTACH DATABASE ?1 AS previous;"));
+        attach.bind(1, QString::fromUtf8(sqlite3_db_filename(previous->handle, "main")));
+        if (!attach.run())
+            return fail(library, QStringLiteral("the previous library cannot be read"), attach.failureCode());
+    }
+    const bool merged = mergeAttached();
+    library->run(QLatin1String("DROP TABLE IF EXISTS temp.owned; DROP TABLE IF EXISTS temp.carried_") + treeTable()
+                 + QLatin1String("; DROP TABLE IF EXISTS temp.carried_") + textTable() + QLatin1Char(';'));
+    library->run(QStringLiteral("DETACH DATABASE previous;"));
+    return merged;
+}
+
+bool ContributionMerge::mergeAttached()
+{
     Transaction transaction(library);
     if (!transaction.began())
         return fail(library, QStringLiteral("cannot start a transaction"));
     // Triggers do not fire on this connection, but they would in the program
     // once the library is installed.
-    Statement triggers(library, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'trigger';"));
+    Statement triggers(library, QStringLiteral("SELECT count(*) FROM main.sqlite_schema WHERE type = 'trigger';"));
     if (!triggers.next() || triggers.integer(0) != 0) {
         problem = QStringLiteral("the received library holds triggers");
         return false;
@@ -246,24 +347,26 @@ bool ContributionMerge::carry()
     if (!readPrevious(read) || !readReceived(read) || !moveServerRows(read))
         return false;
     const Plan plan = planIds(read);
-    return writeTree(plan) && writeTexts(read, plan) && writeRecords(read) && verify(read, plan);
+    return writeTree(plan) && writeTexts(read, plan) && writeRecords(read) && verify(read);
 }
 
 bool ContributionMerge::readPrevious(Read &read)
 {
-    const QString texts = textTable();
-    Statement tree(previous,
-                   ownRows() + QLatin1String("SELECT ") + columnList(treeColumns) + QLatin1String(" FROM ")
-                       + treeTable() + QLatin1String(" WHERE rowid IN (SELECT rid FROM own) ORDER BY rowid;"));
+    const QString texts = Previous + textTable();
+    if (!library->run(QStringLiteral("DROP TABLE IF EXISTS temp.owned;")) || !library->run(ownedRowsSql()))
+        return fail(library, QStringLiteral("the previous library cannot be read"));
+    Statement tree(library,
+                   QLatin1String("SELECT rowid, ") + columnList(plannedColumns) + QLatin1String(" FROM ") + Previous
+                       + treeTable() + QLatin1String(" WHERE rowid IN (SELECT rid FROM temp.owned) ORDER BY rowid;"));
     while (tree.next())
-        read.treeRows.append(rowOf(tree, treeColumns.size()));
-    Statement records(previous,
-                      QLatin1String("SELECT ") + columnList(textColumns) + QLatin1String(" FROM ") + texts
-                          + QLatin1String(" WHERE BookId IN (") + recordCodes() + QLatin1String(") ORDER BY rowid;"));
+        read.treeRows.append(rowOf(tree, plannedColumns.size()));
+    Statement records(library,
+                      QLatin1String("SELECT rowid, BookId, Text FROM ") + texts + QLatin1String(" WHERE BookId IN (")
+                          + recordCodes() + QLatin1String(") ORDER BY rowid;"));
     while (records.next())
-        read.recordRows.append(rowOf(records, textColumns.size()));
+        read.records.append({records.integer(0), {records.text(1), records.text(2)}});
     if (tree.failed() || records.failed())
-        return fail(previous, QStringLiteral("the previous library cannot be read"));
+        return fail(library, QStringLiteral("the previous library cannot be read"));
     return true;
 }
 
@@ -327,8 +430,12 @@ bool ContributionMerge::moveServerRows(const Read &read)
 ContributionMerge::Plan ContributionMerge::planIds(Read &read)
 {
     const QString tree = treeTable();
+    const qsizetype rows = read.treeRows.size();
     QSet<QString> previousIds;
+    previousIds.reserve(rows);
     QHash<QString, QList<int>> childrenOf;
+    childrenOf.reserve(rows);
+    read.libraryRows.reserve(read.libraryRows.size() + rows);
     for (int i = 0; i < read.treeRows.size(); ++i) {
         previousIds.insert(read.treeRows.at(i).values.at(TreeId));
         childrenOf[read.treeRows.at(i).values.at(TreeParent)].append(i);
@@ -353,13 +460,15 @@ ContributionMerge::Plan ContributionMerge::planIds(Read &read)
     // Parents before children, so that a renumbered parent's new id is known
     // when its children are planned.
     Plan plan;
-    QSet<int> done;
+    plan.newIdOf.reserve(rows);
+    plan.treeRows.reserve(rows);
+    QList<bool> done(rows, false);
     QList<int> queue = childrenOf.value(TableCodes::UserBooks);
     for (int next = 0; next < queue.size(); ++next) {
         const int index = queue.at(next);
-        if (done.contains(index))
+        if (done.at(index))
             continue;
-        done.insert(index);
+        done[index] = true;
         Row row = read.treeRows.at(index);
         const QString oldId = row.values.at(TreeId);
         const QString oldParent = row.values.at(TreeParent);
@@ -383,9 +492,15 @@ ContributionMerge::Plan ContributionMerge::planIds(Read &read)
             ++renumberedRows;
         }
         plan.newIdOf.insert(oldId, id);
-        row.values[TreeId] = id;
-        row.values[TreeParent] = parent;
-        row.values[TreeBook] = plan.newIdOf.value(row.values.at(TreeBook), row.values.at(TreeBook));
+        const QString book = plan.newIdOf.value(row.values.at(TreeBook), row.values.at(TreeBook));
+        // Most rows keep their values: they are not copied then.
+        const auto give = [&row](int column, const QString &value) {
+            if (row.values.at(column) != value)
+                row.values[column] = value;
+        };
+        give(TreeId, id);
+        give(TreeParent, parent);
+        give(TreeBook, book);
         read.libraryRows[id].append({row.values.at(TreeName), row.values.at(TreeType)});
         plan.treeRows.append(row);
         queue << childrenOf.value(oldId);
@@ -395,12 +510,10 @@ ContributionMerge::Plan ContributionMerge::planIds(Read &read)
 
 bool ContributionMerge::writeTree(const Plan &plan)
 {
-    Statement insert(library, insertSql(treeTable(), treeColumns));
-    for (int i = 0; i < plan.treeRows.size(); ++i) {
-        bindRow(insert, plan.treeRows.at(i));
-        if (!insert.run())
-            return fail(library, QStringLiteral("a row could not be stored"), insert.failureCode());
-        writtenTree.append({sqlite3_last_insert_rowid(library->handle), i});
+    CarriedRows carry(library, treeTable(), treeColumns, treeGiven);
+    for (const Row &row : plan.treeRows) {
+        if (!carry.run(row.rowId, {row.value(TreeId), row.value(TreeParent), row.value(TreeBook)}))
+            return fail(library, QStringLiteral("a row could not be stored"), carry.failureCode());
         ++carriedRows;
     }
     return true;
@@ -408,46 +521,32 @@ bool ContributionMerge::writeTree(const Plan &plan)
 
 bool ContributionMerge::writeTexts(const Read &read, const Plan &plan)
 {
-    const QString texts = textTable();
-    Statement source(previous,
-                     ownRows() + QLatin1String("SELECT ") + columnList(textColumns) + QLatin1String(" FROM ") + texts
-                         + QLatin1String(" WHERE idText IN (SELECT id FROM own) AND (BookId IS NULL OR "
+    Statement source(library,
+                     QLatin1String("SELECT rowid, id, idText, BookId FROM ") + Previous + textTable()
+                         + QLatin1String(" WHERE idText IN (SELECT id FROM temp.owned) AND (BookId IS NULL OR "
                                          "BookId NOT IN (")
                          + recordCodes() + QLatin1String(")) ORDER BY rowid;"));
-    Statement insert(library, insertSql(texts, textColumns));
+    CarriedRows carry(library, textTable(), textColumns, textGiven);
     while (source.next()) {
-        const QString owner = source.text(TextOwner);
+        const QString owner = source.text(2);
         if (!plan.newIdOf.contains(owner))
             continue;
         // The received library's own version of a row it already holds wins.
         if (plan.heldIds.contains(owner) && read.textOwners.contains(owner))
             continue;
-        RowDigest digest;
         // The ids follow their rows; the text and the page go over as they are.
-        for (const int column : {TextId, TextOwner, TextBook}) {
-            if (source.isNull(column)) {
-                insert.bindNull(column + 1);
-                digest.add(QByteArray(), true);
-                continue;
-            }
+        const auto followed = [&](int column) -> std::optional<QString> {
+            if (source.isNull(column))
+                return std::nullopt;
             const QString value = source.text(column);
-            const QString id = column == TextOwner ? plan.newIdOf.value(owner) : plan.newIdOf.value(value, value);
-            insert.bind(column + 1, id);
-            digest.add(id, false);
-            if (column == TextOwner) {
-                for (const int copied : {TextBody, TextPage}) {
-                    insert.bindColumn(copied + 1, source, copied);
-                    digest.add(source.bytes(copied), source.isNull(copied));
-                }
-            }
-        }
-        if (!insert.run())
-            return fail(library, QStringLiteral("a text could not be stored"), insert.failureCode());
-        writtenTexts.append({sqlite3_last_insert_rowid(library->handle), digest.result()});
+            return plan.newIdOf.value(value, value);
+        };
+        if (!carry.run(source.integer(0), {followed(1), plan.newIdOf.value(owner), followed(3)}))
+            return fail(library, QStringLiteral("a text could not be stored"), carry.failureCode());
         ++carriedTexts;
     }
     if (source.failed())
-        return fail(previous, QStringLiteral("the previous library cannot be read"));
+        return fail(library, QStringLiteral("the previous library cannot be read"));
     return true;
 }
 
@@ -456,27 +555,22 @@ bool ContributionMerge::writeRecords(const Read &read)
     // Counted down as they are met: a record the user stored twice, held
     // once, is carried once.
     QHash<QPair<QString, QString>, int> heldRecordCount = read.heldRecordCount;
-    Statement insert(library, insertSql(textTable(), textColumns));
-    for (const Row &row : read.recordRows) {
-        int &alreadyThere = heldRecordCount[{row.values.at(TextBook), row.values.at(TextBody)}];
+    CarriedRows carry(library, textTable(), textColumns, textGiven);
+    for (const auto &[rowId, bookAndText] : read.records) {
+        int &alreadyThere = heldRecordCount[bookAndText];
         if (alreadyThere > 0) {
             --alreadyThere;
             ++heldRecords;
             continue;
         }
-        bindRow(insert, row);
-        if (!insert.run())
-            return fail(library, QStringLiteral("a record could not be stored"), insert.failureCode());
-        RowDigest digest;
-        for (int c = 0; c < row.values.size(); ++c)
-            digest.add(row.values.at(c), row.nulls.at(c));
-        writtenTexts.append({sqlite3_last_insert_rowid(library->handle), digest.result()});
+        if (!carry.run(rowId))
+            return fail(library, QStringLiteral("a record could not be stored"), carry.failureCode());
         ++carriedRecords;
     }
     return true;
 }
 
-bool ContributionMerge::verify(const Read &read, const Plan &plan)
+bool ContributionMerge::verify(const Read &read)
 {
     // The counts must come out exactly as written, and every written row must
     // read back as it was written: a library whose columns turn the user's
@@ -488,30 +582,15 @@ bool ContributionMerge::verify(const Read &read, const Plan &plan)
         problem = kept;
         return false;
     }
-    Statement tree(library, byRowIdSql(treeTable(), treeColumns));
-    for (const auto &[rowId, index] : std::as_const(writtenTree)) {
-        tree.bind(1, QString::number(rowId));
-        const bool found = tree.next();
-        const Row back = rowOf(tree, treeColumns.size());
-        tree.reset();
-        const Row &written = plan.treeRows.at(index);
-        if (!found || back.values != written.values || back.nulls != written.nulls) {
+    for (const auto &[table, columns, given] :
+         {std::tuple(treeTable(), treeColumns, treeGiven), std::tuple(textTable(), textColumns, textGiven)}) {
+        const qint64 changed = CarriedRows(library, table, columns, given).changedRows();
+        if (changed < 0)
+            return fail(library, QStringLiteral("the merged rows cannot be read back"));
+        if (changed > 0) {
             problem = kept;
             return false;
         }
     }
-    Statement texts(library, byRowIdSql(textTable(), textColumns));
-    for (const auto &[rowId, digest] : std::as_const(writtenTexts)) {
-        texts.bind(1, QString::number(rowId));
-        const bool found = texts.next();
-        const size_t back = digestOf(texts, textColumns.size());
-        texts.reset();
-        if (!found || back != digest) {
-            problem = kept;
-            return false;
-        }
-    }
-    if (tree.failed() || texts.failed())
-        return fail(library, QStringLiteral("the merged rows cannot be read back"));
     return true;
 }

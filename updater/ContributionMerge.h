@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QList>
-#include <QPair>
 #include <QString>
 
 class DBConnection;
@@ -24,7 +22,10 @@ class Utility;
 // received library places there, and which the user's library does not hold
 // there, are moved to the top level. A received library with triggers is
 // refused, both connections are opened as for a file from outside, and every
-// carried row is read back and compared with what was written.
+// carried row is read back and compared with what was written. The user's
+// library is attached, read only by our statements, to the received
+// library's connection, so that the engine copies the rows between the files;
+// the two files must hold their texts in the same encoding for that.
 class ContributionMerge
 {
 public:
@@ -51,6 +52,7 @@ private:
     struct Plan;
 
     // Each step records its `problem` when it fails.
+    bool mergeAttached();
     bool carry();
     bool readPrevious(Read &read);
     bool readReceived(Read &read);
@@ -60,7 +62,7 @@ private:
     bool writeTree(const Plan &plan);
     bool writeTexts(const Read &read, const Plan &plan);
     bool writeRecords(const Read &read);
-    bool verify(const Read &read, const Plan &plan);
+    bool verify(const Read &read);
     // Records a failure on `db` as the merge's problem: `code` is the
     // engine's result, or -1 for that of the connection's last call.
     bool fail(DBConnection *db, const QString &what, int code = -1);
@@ -68,8 +70,4 @@ private:
     DBConnection *previous;
     DBConnection *library;
     const Utility &utility;
-    // What was written where, for the reading back: the tree rows by their
-    // place in the plan, the texts and records by a digest of their values.
-    QList<QPair<qint64, int>> writtenTree;
-    QList<QPair<qint64, size_t>> writtenTexts;
 };

@@ -15,6 +15,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 using FileReplace::syncFolder;
 using WorkingFiles::BackupPrefix;
@@ -38,6 +40,17 @@ void removeScratch()
     QFile::remove(Merging);
     for (const char *suffix : {"-journal", "-wal", "-shm"})
         QFile::remove(Merging + QLatin1String(suffix));
+}
+
+// Waits until the file's contents are on the disk.
+bool syncFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 } // namespace
@@ -152,8 +165,11 @@ LibraryUpdate::Outcome LibraryUpdate::merge()
         DBConnection own(Library);
         DBConnection library(Merging);
         // A received file in WAL mode would keep the merge in a side file
-        // that the renames below leave behind.
-        library.run(QStringLiteral("PRAGMA journal_mode = DELETE;"));
+        // that the renames below leave behind. The copy is not the user's
+        // file until it is renamed, and an unfinished one is thrown away: it
+        // needs no syncing while it is merged, only the one sync below before
+        // it is renamed into place.
+        library.run(QStringLiteral("PRAGMA journal_mode = DELETE; PRAGMA synchronous = OFF;"));
         if (beforeMerge)
             beforeMerge(library);
         ContributionMerge contributions(&own, &library, utility);
@@ -189,6 +205,13 @@ LibraryUpdate::Outcome LibraryUpdate::merge()
     if (!mergedProblem.isEmpty()) {
         removeScratch();
         return reject(QStringLiteral("the merged library failed its check: ") + mergedProblem);
+    }
+    if (!syncFile(Merging)) {
+        log.write(QStringLiteral("the merged library could not be written to the disk (%1); the next start of the "
+                                 "updater tries again")
+                      .arg(lastError()));
+        removeScratch();
+        return Outcome::Failed;
     }
     if (!FileReplace::replace(Merging, Merged)) {
         log.write(QStringLiteral("the merged library could not be renamed: %1").arg(lastError()));

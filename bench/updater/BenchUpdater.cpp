@@ -1,9 +1,9 @@
 // Time to finish a received library update: copy the received library, check
 // it, carry the user's books (five sections each) and records over in one
 // transaction, check the result and rename it into place. Median of several
-// runs over fresh files, for growing numbers of user books; the library
-// itself is 130 folders holding 3,900 texts of 2,000 characters.
-#include "bench/BenchTiming.h"
+// runs over fresh files (their copying not timed), for growing numbers of
+// user books; the library itself is 130 folders holding 3,900 texts of 2,000
+// characters.
 #include "store/DBConnection.h"
 #include "store/TableCodes.h"
 #include "store/Utility.h"
@@ -13,10 +13,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -94,18 +96,23 @@ int main(int argc, char *argv[])
     for (int books : {0, 100, 1000, 5000}) {
         QFile::remove("previous.template");
         writeLibrary("previous.template", books);
-        double total = 0;
-        const double ms = medianMs(runs, [&] {
-            // The file set-up is part of each run but small next to the work.
+        // Each run starts from fresh files; copying them is not timed: a
+        // copy of the user's 150 MB library is no part of the update.
+        QList<double> times;
+        for (int run = 0; run < runs; ++run) {
             for (const QString &name : QDir().entryList({"db*"}, QDir::Files))
                 QFile::remove(name);
             QFile::copy("previous.template", WorkingFiles::Library);
             QFile::copy("received.template", WorkingFiles::Received);
             UpdateLog log("bench.log");
             Utility utility;
+            QElapsedTimer timer;
+            timer.start();
             LibraryUpdate(log, utility).run();
-            total += 1;
-        });
+            times.append(timer.nsecsElapsed() / 1e6);
+        }
+        std::sort(times.begin(), times.end());
+        const double ms = times.at(times.size() / 2);
         const int rows = books * 6 + books * 5 + books / 5;
         std::printf("%10d %12.1f %12.1f %12.0f\n", books, QFileInfo("previous.template").size() / 1e6, ms,
                     ms > 0 ? rows / (ms / 1000) : 0.0);

@@ -1113,6 +1113,11 @@ void TestUpdater::hostileReceivedLibrary_data()
            "NUMERIC, Page TEXT, BookId NUMERIC); INSERT INTO table1Value SELECT * FROM oldValues; DROP TABLE "
            "oldValues;"
         << false;
+    QTest::newRow("tree column that turns types into fractions")
+        << "ALTER TABLE table1 RENAME TO oldRows; CREATE TABLE table1 (id NUMERIC, Name TEXT, Parent_ID NUMERIC, Type "
+           "REAL, rating NUMERIC, ordering NUMERIC, Date DATE, BookId NUMERIC); INSERT INTO table1 SELECT * FROM "
+           "oldRows; DROP TABLE oldRows;"
+        << false;
 }
 
 void TestUpdater::hostileReceivedLibrary()
