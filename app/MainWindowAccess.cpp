@@ -13,8 +13,10 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QToolButton>
 
 #include <functional>
@@ -60,8 +62,34 @@ void MainWindow::setUpAccessibility()
 {
     treeView->setAccessibleName(QStringLiteral(u"درخت کتابخانه"));
     treeView->setAccessibleDescription(QStringLiteral(u"برای خواندن مطلب آن را انتخاب کنید و Enter بزنید"));
-    for (int page = 0; page < ui->toolBox->count(); ++page)
-        ui->toolBox->widget(page)->setAccessibleName(ui->toolBox->itemText(page));
+    // The tool box's captions take no focus of their own, and each page
+    // sits in a scroll area that takes it for nothing: the keyboard goes to
+    // the captions (Space opens one) and from there into the page.
+    const QList<QAbstractButton *> captions = ui->toolBox->findChildren<QAbstractButton *>(
+        QStringLiteral("qt_toolbox_toolboxbutton"), Qt::FindDirectChildrenOnly);
+    for (QAbstractButton *caption : captions)
+        caption->setFocusPolicy(Qt::StrongFocus);
+    for (int page = 0; page < ui->toolBox->count(); ++page) {
+        QWidget *content = ui->toolBox->widget(page);
+        content->setAccessibleName(ui->toolBox->itemText(page));
+        for (QWidget *holder = content->parentWidget(); holder && holder != ui->toolBox;
+             holder = holder->parentWidget()) {
+            if (auto *area = qobject_cast<QScrollArea *>(holder)) {
+                area->setFocusPolicy(Qt::NoFocus);
+                area->setAccessibleName(ui->toolBox->itemText(page));
+            }
+        }
+    }
+    // The tab bar's scroll arrows, shown when the tabs do not fit, carry
+    // the toolkit's English names and would take the focus for what the
+    // tab bar's own arrow keys do.
+    const QList<QToolButton *> arrows = ui->tabWidget->tabBar()->findChildren<QToolButton *>();
+    for (QToolButton *arrow : arrows) {
+        arrow->setFocusPolicy(Qt::NoFocus);
+        arrow->setAccessibleName(arrow->arrowType() == Qt::LeftArrow
+                                     ? QStringLiteral(u"برگه‌های سمت چپ")
+                                     : QStringLiteral(u"برگه‌های سمت راست"));
+    }
     RowDescription::follow(ui->treeWidgetUpdate, RowDescription::updateRow);
     RowDescription::follow(ui->treeWidgetWeblog, RowDescription::weblogRow);
 
@@ -85,12 +113,6 @@ void MainWindow::setUpAccessibility()
             [this] { announceStatus(QStringLiteral(u"به روز رسانی لیست به پایان رسید")); });
     connect(ui->pushButtonDownPic, &QAbstractButton::clicked, this,
             [this] { announceStatus(QStringLiteral(u"دانلود به پایان رسید")); });
-
-    // Right to left: the search field and its button stand right of the
-    // hits, the hits above the text of the one opened.
-    setTabOrder(ui->lineEdit, ui->pushButton);
-    setTabOrder(ui->pushButton, ui->tableView);
-    setTabOrder(ui->tableView, ui->textBrowser_2);
 }
 
 void MainWindow::setUpReadAloud()

@@ -60,11 +60,10 @@ SpeechEngine *ReadAloud::speech()
 bool ReadAloud::read(QTextEdit *textPane)
 {
     stop();
-    if (!textPane)
-        return false;
     QList<Paragraph> found;
     bool persian = false;
-    for (QTextBlock block = textPane->document()->begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = textPane ? textPane->document()->begin() : QTextBlock(); block.isValid();
+         block = block.next()) {
         const QString text = block.text().trimmed();
         if (text.isEmpty())
             continue;

@@ -23,7 +23,8 @@ public:
     // The engine to speak through; the desktop's is made when first needed.
     void setEngine(SpeechEngine *engine);
 
-    // Starts reading `pane` from its first paragraph. False, with a message(), when it cannot be read.
+    // Starts reading `pane` (none when no text is in front) from its first
+    // paragraph. False, with a message(), when it cannot be read.
     bool read(QTextEdit *pane);
     void pause();
     void resume();
