@@ -26,6 +26,8 @@ BookmarkList::BookmarkList(DBConnection *db, QWidget *parent)
     , db(db)
 {
     setObjectName(QStringLiteral("bookmarkList"));
+    setAccessibleName(QStringLiteral(u"نشانک‌ها"));
+    setAccessibleDescription(QStringLiteral(u"برای باز کردن نشانک آن را انتخاب کنید و Enter بزنید"));
     setContextMenuPolicy(Qt::ActionsContextMenu);
     setTextElideMode(Qt::ElideMiddle);
     setWordWrap(true);

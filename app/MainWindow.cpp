@@ -97,7 +97,9 @@ MainWindow::MainWindow(QWidget *parent)
 
     showStoredText(TableCodes::AboutTextId);
     chargePics();
+    setUpReadAloud();
     setUpReader(readable);
+    setUpAccessibility();
 
     if (!readable) {
         ui->textBrowser->setPlainText(unreadableLibrary);

@@ -12,7 +12,9 @@ class DBSearch;
 class DbTreeView;
 class Downloader;
 class NavigationLine;
+class QAction;
 class QTextBrowser;
+class ReadAloud;
 class QListWidgetItem;
 class QTreeWidget;
 class Ui_MainWindow;
@@ -53,6 +55,13 @@ public:
     void printText();
     void savePdf();
 
+    // Reading the text in front aloud (app/MainWindowAccess.cpp).
+    ReadAloud *readAloud = nullptr;
+    QAction *readAloudAct = nullptr;
+    QAction *stopReadingAct = nullptr;
+    // Shows `text` in the status bar and tells assistive technology.
+    void announceStatus(const QString &text);
+
 public slots:
     void on_listWidget_itemClicked(QListWidgetItem *item);
     void treeEvent();
@@ -87,6 +96,10 @@ private:
     // The result list's look and the search keys (search/MainWindowSearch.cpp).
     void setUpSearchTab();
     void stepHit(int step);
+
+    // Names, keys and announcements for readers without a screen or a mouse.
+    void setUpAccessibility();
+    void setUpReadAloud();
 
     // Without a readable library the state is neither restored nor
     // written, so that it is there for the next start.

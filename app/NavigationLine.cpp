@@ -61,6 +61,7 @@ NavigationLine::NavigationLine(QStandardItemModel *tree, QWidget *parent)
     , crumbRow(new QHBoxLayout)
 {
     setObjectName(QStringLiteral("navigationLine"));
+    setAccessibleName(QStringLiteral(u"جای مطلب در کتابخانه"));
     nextAct->setObjectName(QStringLiteral("nextTextAct"));
     previousAct->setObjectName(QStringLiteral("previousTextAct"));
     nextAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QImage>
 #include <QListWidgetItem>
+#include <QTabBar>
 
 void MainWindow::chargePics()
 {
@@ -20,6 +21,8 @@ void MainWindow::chargePics()
         auto *item = new QListWidgetItem;
         item->setIcon(QPixmap::fromImage(thumbnail));
         item->setData(Qt::WhatsThisRole, pictureFiles.at(row).filePath());
+        // A tile shows no text; a screen reader says the picture's title.
+        item->setData(Qt::AccessibleTextRole, pictureFiles.at(row).completeBaseName());
         ui->listWidget->addItem(item);
     });
     ui->tabWidget->setCurrentIndex(0);
@@ -36,6 +39,11 @@ void MainWindow::on_listWidget_itemClicked(QListWidgetItem *item)
     const QString name = QFileInfo(path).baseName();
     const int index = ui->tabWidget->addTab(viewer, QIcon(QStringLiteral(":image.png")), DisplayText::shortLabel(name));
     ui->tabWidget->setTabToolTip(index, name);
+    // Its close button would be read by the toolkit's English name.
+    for (const QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide}) {
+        if (QWidget *close = ui->tabWidget->tabBar()->tabButton(index, side))
+            close->setAccessibleName(QStringLiteral(u"بستن تصویر"));
+    }
     ui->tabWidget->setCurrentIndex(index);
     // The arrow keys step through the pictures at once.
     viewer->setFocus();

@@ -46,12 +46,17 @@ WidgetImage::WidgetImage(QWidget *parent)
                             QStringLiteral("Previous image"));
     btRealSizeFitImage = makeButton(QStringLiteral(":Image_2.png"), QStringLiteral("btRealSizeFitImage"),
                                     QStringLiteral("Actual size / fit to window"));
+    btNext->setAccessibleName(QStringLiteral(u"تصویر بعدی"));
+    btPrevious->setAccessibleName(QStringLiteral(u"تصویر قبلی"));
+    btRealSizeFitImage->setAccessibleName(QStringLiteral(u"اندازه واقعی یا اندازه پنجره"));
     connect(btNext, &QToolButton::clicked, this, &WidgetImage::btNext_Clicked);
     connect(btPrevious, &QToolButton::clicked, this, &WidgetImage::btPrevious_Clicked);
     connect(btRealSizeFitImage, &QToolButton::clicked, this, &WidgetImage::btRealSizeFitImage_Clicked);
 
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral(u"نمایش تصویر"));
+    setAccessibleDescription(QStringLiteral(u"با کلیدهای جهت تصویر بعدی یا قبلی را ببینید"));
 }
 
 QToolButton *WidgetImage::makeButton(const QString &icon, const QString &name, const QString &toolTip)

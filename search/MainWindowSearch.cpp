@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 
+#include "app/Announcer.h"
 #include "search/DBSearch.h"
 #include "search/Highlighter.h"
 #include "search/ResultDelegate.h"
@@ -30,8 +31,11 @@ void MainWindow::setUpSearchTab()
 {
     // One result model for the window's life: a new search replaces its
     // hits, so nothing of the previous list is rebuilt or torn down per cell.
-    ui->tableView->setModel(new SearchResults(ui->tableView));
-    ui->tableView->setItemDelegateForColumn(DBSearch::TitleColumn, new ResultDelegate(db, search, ui->tableView));
+    auto *results = new SearchResults(ui->tableView);
+    auto *delegate = new ResultDelegate(db, search, ui->tableView);
+    results->bookOf = [delegate](const QString &id) { return delegate->folderName(id); };
+    ui->tableView->setModel(results);
+    ui->tableView->setItemDelegateForColumn(DBSearch::TitleColumn, delegate);
     ui->tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->tableView->setSelectionMode(QAbstractItemView::SingleSelection);
     // The count may carry a hint below it.
@@ -86,6 +90,7 @@ void MainWindow::on_pushButton_clicked()
         QApplication::restoreOverrideCursor();
     search->suggestSeparating(query);
     ui->label_2->setText(search->countText());
+    Announcer::announce(ui->label_2, search->countText());
     ui->tableView->hideColumn(DBSearch::TextColumn);
     ui->tableView->hideColumn(DBSearch::IdColumn);
     ui->tableView->setColumnWidth(DBSearch::TitleColumn, ui->tableView->width() - 80);

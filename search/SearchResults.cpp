@@ -1,5 +1,7 @@
 #include "search/SearchResults.h"
 
+#include "search/SearchTexts.h"
+
 void SearchResults::setHits(const QList<QStringList> &shown, std::vector<int> rows)
 {
     beginResetModel();
@@ -25,10 +27,20 @@ int SearchResults::columnCount(const QModelIndex &parent) const
 
 QVariant SearchResults::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)
-        || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    return columns.at(index.column()).at(hits[size_t(index.row())]);
+    const int source = hits[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole: return columns.at(index.column()).at(source);
+    // The row reads as its hit: the title, then the book it stands in.
+    case Qt::AccessibleTextRole: return columns.at(SearchTexts::TitleColumn).at(source);
+    case Qt::AccessibleDescriptionRole: {
+        const QString book = bookOf ? bookOf(columns.at(SearchTexts::IdColumn).at(source)) : QString();
+        return book.isEmpty() ? QString() : QStringLiteral(u"در کتاب %1").arg(book);
+    }
+    default: return {};
+    }
 }
 
 Qt::ItemFlags SearchResults::flags(const QModelIndex &index) const

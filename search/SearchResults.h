@@ -4,6 +4,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 // The hits of one search as a table of three columns (title, text, id) in
@@ -25,6 +26,10 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // The book or folder that holds a text, by id: a screen reader says it
+    // with the hit's title. Asked only when a row is read.
+    std::function<QString(const QString &id)> bookOf;
 
 private:
     QList<QStringList> columns;

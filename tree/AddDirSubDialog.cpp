@@ -18,6 +18,13 @@ AddDirSubDialog::AddDirSubDialog()
     , asDirBox(new QCheckBox(QStringLiteral("As Dir")))
 {
     setWindowTitle(tr("Add a Contact"));
+    // The captions stay as they are; a screen reader says what they mean.
+    setAccessibleName(QStringLiteral(u"افزودن مطلب یا پوشه"));
+    nameEdit->setAccessibleName(QStringLiteral(u"نام"));
+    okButton->setAccessibleName(QStringLiteral(u"تأیید"));
+    cancelButton->setAccessibleName(QStringLiteral(u"انصراف"));
+    noParentBox->setAccessibleName(QStringLiteral(u"در بالاترین سطح درخت"));
+    asDirBox->setAccessibleName(QStringLiteral(u"به صورت پوشه"));
 
     auto *grid = new QGridLayout;
     grid->addWidget(nameLabel, 0, 0);

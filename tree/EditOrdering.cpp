@@ -24,6 +24,10 @@ EditOrdering::EditOrdering(DBConnection *db, const QString &query, const QString
     , treeTable(treeTable)
 {
     setWindowTitle(tr("Edit Sorting"));
+    setAccessibleName(QStringLiteral(u"ویرایش ترتیب"));
+    tableWidget->setAccessibleName(QStringLiteral(u"ترتیب موارد"));
+    tableWidget->setAccessibleDescription(QStringLiteral(u"عدد ستون ترتیب هر مورد را ویرایش کنید"));
+    okButton->setAccessibleName(QStringLiteral(u"تأیید"));
 
     const QList<QStringList> rows = db->select(query);
     if (!rows.isEmpty()) {

@@ -1,0 +1,167 @@
+#include "app/ReadAloud.h"
+
+#include "app/SpeechEngine.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+
+namespace {
+
+bool inArabicScript(const QString &text)
+{
+    for (const QChar letter : text) {
+        if (letter.script() == QChar::Script_Arabic)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+ReadAloud::ReadAloud(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QString ReadAloud::noVoiceText()
+{
+    return QStringLiteral(u"صدای فارسی برای خواندن متن پیدا نشد. بستهٔ espeak-ng و speech-dispatcher را نصب کنید.");
+}
+
+QString ReadAloud::unavailableText()
+{
+    return QStringLiteral(u"خواندن متن با صدا در این رایانه در دسترس نیست.");
+}
+
+QString ReadAloud::nothingToReadText()
+{
+    return QStringLiteral(u"متنی برای خواندن نیست.");
+}
+
+void ReadAloud::setEngine(SpeechEngine *speechEngine)
+{
+    stop();
+    if (engine)
+        disconnect(engine, nullptr, this, nullptr);
+    engine = speechEngine;
+    if (engine)
+        connect(engine, &SpeechEngine::spoken, this, &ReadAloud::speakNext);
+}
+
+SpeechEngine *ReadAloud::speech()
+{
+    // Made late: the service is reached only by someone who wants to listen.
+    if (!engine)
+        setEngine(SpeechEngine::desktop(this));
+    return engine;
+}
+
+bool ReadAloud::read(QTextEdit *textPane)
+{
+    stop();
+    QList<Paragraph> found;
+    bool persian = false;
+    for (QTextBlock block = textPane ? textPane->document()->begin() : QTextBlock(); block.isValid();
+         block = block.next()) {
+        const QString text = block.text().trimmed();
+        if (text.isEmpty())
+            continue;
+        persian = persian || inArabicScript(text);
+        found.append({block.blockNumber(), text});
+    }
+    if (found.isEmpty()) {
+        emit message(nothingToReadText());
+        return false;
+    }
+    SpeechEngine *service = speech();
+    if (!service->available()) {
+        emit message(unavailableText());
+        return false;
+    }
+    if (persian) {
+        const QStringList voices = service->voices(QLocale::Persian);
+        if (voices.isEmpty()) {
+            emit message(noVoiceText());
+            return false;
+        }
+        service->useVoice(voices.first());
+    }
+    next = 0;
+    pane = textPane;
+    paragraphs = found;
+    // Another text in the pane ends the reading of this one.
+    changed = connect(textPane->document(), &QTextDocument::contentsChanged, this, &ReadAloud::stop);
+    setState(State::Speaking);
+    speakNext();
+    return true;
+}
+
+void ReadAloud::speakNext()
+{
+    if (current == State::Idle)
+        return;
+    if (!pane || next >= paragraphs.size()) {
+        stop();
+        return;
+    }
+    const Paragraph &paragraph = paragraphs.at(next++);
+    mark(paragraph.block);
+    engine->say(paragraph.text);
+}
+
+void ReadAloud::pause()
+{
+    if (current != State::Speaking)
+        return;
+    engine->pause();
+    setState(State::Paused);
+}
+
+void ReadAloud::resume()
+{
+    if (current != State::Paused)
+        return;
+    engine->resume();
+    setState(State::Speaking);
+}
+
+void ReadAloud::stop()
+{
+    if (current == State::Idle)
+        return;
+    engine->stop();
+    disconnect(changed);
+    if (pane)
+        pane->setExtraSelections({});
+    paragraphs.clear();
+    next = 0;
+    setState(State::Idle);
+}
+
+int ReadAloud::paragraph() const
+{
+    return current == State::Idle || next == 0 ? -1 : paragraphs.at(next - 1).block;
+}
+
+void ReadAloud::mark(int block)
+{
+    QTextEdit::ExtraSelection selection;
+    QTextCursor at(pane->document()->findBlockByNumber(block));
+    selection.cursor = at;
+    selection.cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    selection.format.setBackground(pane->palette().highlight());
+    selection.format.setForeground(pane->palette().highlightedText());
+    pane->setExtraSelections({selection});
+    // The pane follows the voice; the caret there lets a screen reader follow too.
+    pane->setTextCursor(at);
+    pane->ensureCursorVisible();
+}
+
+void ReadAloud::setState(State state)
+{
+    if (state == current)
+        return;
+    current = state;
+    emit stateChanged(state);
+}

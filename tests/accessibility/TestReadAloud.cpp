@@ -1,0 +1,324 @@
+#include "app/MainWindow.h"
+#include "app/ReadAloud.h"
+#include "app/SpeechEngine.h"
+#include "support/TestSupport.h"
+
+#include "ui_MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+
+namespace {
+
+// Records what reading aloud tells the service; finish() plays the service
+// reaching the end of the text it was given.
+class RecordingSpeech : public SpeechEngine
+{
+public:
+    using SpeechEngine::SpeechEngine;
+
+    bool available() const override { return works; }
+    QStringList voices(QLocale::Language language) const override { return voiceList.value(language); }
+    void useVoice(const QString &name) override { voice = name; }
+    void say(const QString &text) override
+    {
+        said.append(text);
+        calls.append(QStringLiteral("say"));
+    }
+    void pause() override { calls.append(QStringLiteral("pause")); }
+    void resume() override { calls.append(QStringLiteral("resume")); }
+    void stop() override { calls.append(QStringLiteral("stop")); }
+    void finish() { emit spoken(); }
+
+    bool works = true;
+    QHash<QLocale::Language, QStringList> voiceList{{QLocale::Persian, {QStringLiteral("fa")}},
+                                                    {QLocale::English, {QStringLiteral("en")}}};
+    QString voice;
+    QStringList said;
+    QStringList calls;
+};
+
+// The block the pane marks as being read, or -1.
+int markedBlock(const QTextEdit &pane)
+{
+    const QList<QTextEdit::ExtraSelection> marks = pane.extraSelections();
+    if (marks.size() != 1)
+        return -1;
+    const QTextCursor cursor = marks.first().cursor;
+    // The whole paragraph is marked, not a point in it.
+    if (cursor.selectionStart() != cursor.block().position()
+        || cursor.selectionEnd() != cursor.block().position() + cursor.block().length() - 1)
+        return -2;
+    return cursor.block().blockNumber();
+}
+
+} // namespace
+
+class TestReadAloud : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void paragraphsInOrder();
+    void pauseResumeStop();
+    void refusals_data();
+    void refusals();
+    void anotherTextStops();
+    void mainWindowKeys();
+    void persianVoiceOfThisMachine();
+    void tabOrder();
+};
+
+// Empty paragraphs are skipped; each one reaches the engine only once the
+// one before it was spoken; the pane marks the one being read; the end
+// leaves no mark.
+void TestReadAloud::paragraphsInOrder()
+{
+    QTextBrowser pane;
+    pane.setPlainText(QStringLiteral(u"بند یکم\n\n  \nبند دوم\nsecond بند سوم"));
+    RecordingSpeech speech;
+    ReadAloud reader;
+    reader.setEngine(&speech);
+    QSignalSpy states(&reader, &ReadAloud::stateChanged);
+
+    QVERIFY(reader.read(&pane));
+    QCOMPARE(speech.voice, QStringLiteral("fa"));
+    QCOMPARE(speech.said, QStringList{QStringLiteral(u"بند یکم")});
+    QCOMPARE(markedBlock(pane), 0);
+    QCOMPARE(reader.paragraph(), 0);
+    speech.finish();
+    QCOMPARE(speech.said, (QStringList{QStringLiteral(u"بند یکم"), QStringLiteral(u"بند دوم")}));
+    QCOMPARE(markedBlock(pane), 3);
+    speech.finish();
+    QCOMPARE(speech.said.last(), QStringLiteral(u"second بند سوم"));
+    QCOMPARE(markedBlock(pane), 4);
+    QCOMPARE(reader.state(), ReadAloud::State::Speaking);
+    speech.finish();
+    QCOMPARE(speech.said.size(), 3);
+    QCOMPARE(reader.state(), ReadAloud::State::Idle);
+    QVERIFY(pane.extraSelections().isEmpty());
+    QCOMPARE(reader.paragraph(), -1);
+    QCOMPARE(states.size(), 2);
+    // A late word from the service after the end reads nothing more.
+    speech.finish();
+    QCOMPARE(speech.said.size(), 3);
+}
+
+void TestReadAloud::pauseResumeStop()
+{
+    QTextBrowser pane;
+    pane.setPlainText(QStringLiteral(u"یک\nدو\nسه"));
+    RecordingSpeech speech;
+    ReadAloud reader;
+    reader.setEngine(&speech);
+    QVERIFY(reader.read(&pane));
+
+    reader.pause();
+    QCOMPARE(reader.state(), ReadAloud::State::Paused);
+    reader.pause();
+    reader.resume();
+    QCOMPARE(reader.state(), ReadAloud::State::Speaking);
+    reader.resume();
+    QCOMPARE(speech.calls, (QStringList{"say", "pause", "resume"}));
+    speech.finish();
+    QCOMPARE(speech.said.last(), QStringLiteral(u"دو"));
+    QCOMPARE(markedBlock(pane), 1);
+
+    reader.stop();
+    QCOMPARE(reader.state(), ReadAloud::State::Idle);
+    QCOMPARE(speech.calls.last(), QStringLiteral("stop"));
+    QVERIFY(pane.extraSelections().isEmpty());
+    // The service finishing the stopped text moves on to nothing.
+    speech.finish();
+    QCOMPARE(speech.said.size(), 2);
+    // Idle, pause and resume tell the service nothing.
+    reader.pause();
+    reader.resume();
+    QCOMPARE(speech.calls, (QStringList{"say", "pause", "resume", "say", "stop"}));
+
+    // Reading again starts from the first paragraph.
+    QVERIFY(reader.read(&pane));
+    QCOMPARE(speech.said.last(), QStringLiteral(u"یک"));
+}
+
+void TestReadAloud::refusals_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("works");
+    QTest::addColumn<bool>("persianVoice");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("voice");
+
+    QTest::newRow("Persian text, no Persian voice")
+        << QStringLiteral(u"متن فارسی\nدوم") << true << false << ReadAloud::noVoiceText() << QString();
+    QTest::newRow("one Persian paragraph among Latin ones")
+        << QStringLiteral(u"Latin\nو\nmore") << true << false << ReadAloud::noVoiceText() << QString();
+    QTest::newRow("no service") << QStringLiteral(u"متن") << false << true << ReadAloud::unavailableText() << QString();
+    QTest::newRow("nothing but blanks") << QStringLiteral("\n  \n") << true << true << ReadAloud::nothingToReadText()
+                                        << QString();
+    // A text without Persian letters needs no Persian voice.
+    QTest::newRow("Latin text reads without a Persian voice")
+        << QStringLiteral("Only Latin") << true << false << QString() << QString();
+}
+
+void TestReadAloud::refusals()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, works);
+    QFETCH(bool, persianVoice);
+    QFETCH(QString, message);
+
+    QTextBrowser pane;
+    pane.setPlainText(text);
+    RecordingSpeech speech;
+    speech.works = works;
+    if (!persianVoice)
+        speech.voiceList.remove(QLocale::Persian);
+    ReadAloud reader;
+    reader.setEngine(&speech);
+    QSignalSpy messages(&reader, &ReadAloud::message);
+
+    const bool reading = reader.read(&pane);
+    QCOMPARE(reading, message.isEmpty());
+    if (message.isEmpty()) {
+        QCOMPARE(speech.said, QStringList{text});
+        QVERIFY(speech.voice.isEmpty());
+        return;
+    }
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().first().toString(), message);
+    QVERIFY(speech.said.isEmpty());
+    QVERIFY(speech.voice.isEmpty());
+    QCOMPARE(reader.state(), ReadAloud::State::Idle);
+}
+
+// A new text in the pane ends the reading of the old one.
+void TestReadAloud::anotherTextStops()
+{
+    QTextBrowser pane;
+    pane.setPlainText(QStringLiteral(u"یک\nدو"));
+    RecordingSpeech speech;
+    ReadAloud reader;
+    reader.setEngine(&speech);
+    QVERIFY(reader.read(&pane));
+    pane.setPlainText(QStringLiteral(u"دیگر"));
+    QCOMPARE(reader.state(), ReadAloud::State::Idle);
+    QCOMPARE(speech.calls.last(), QStringLiteral("stop"));
+    speech.finish();
+    QCOMPARE(speech.said.size(), 1);
+}
+
+// In the window Ctrl+Shift+S reads the text in front, pauses and goes on;
+// Escape stops; the refusal is shown and announced in the status bar.
+void TestReadAloud::mainWindowKeys()
+{
+    WorkingDir dir;
+    MainWindow window;
+    window.showNormal();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    RecordingSpeech speech;
+    window.readAloud->setEngine(&speech);
+
+    window.ui->tabWidget->setCurrentIndex(1);
+    window.ui->textBrowser->setPlainText(QStringLiteral(u"بند اول\nبند دوم"));
+    QVERIFY(!window.stopReadingAct->isEnabled());
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(speech.said, QStringList{QStringLiteral(u"بند اول")});
+    QCOMPARE(markedBlock(*window.ui->textBrowser), 0);
+    QVERIFY(window.stopReadingAct->isEnabled());
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(window.readAloud->state(), ReadAloud::State::Paused);
+    QCOMPARE(window.readAloudAct->text(), QStringLiteral(u"ادامه خواندن"));
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(window.readAloud->state(), ReadAloud::State::Speaking);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QCOMPARE(window.readAloud->state(), ReadAloud::State::Idle);
+    QCOMPARE(speech.calls, (QStringList{"say", "pause", "resume", "stop"}));
+
+    // The search tab in front with no hit open: nothing to read, and said so.
+    window.ui->tabWidget->setCurrentIndex(2);
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(speech.said.size(), 1);
+    QCOMPARE(window.statusBar()->currentMessage(), ReadAloud::nothingToReadText());
+
+    window.ui->tabWidget->setCurrentIndex(1);
+    speech.voiceList.remove(QLocale::Persian);
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(speech.said.size(), 1);
+    QCOMPARE(window.statusBar()->currentMessage(), ReadAloud::noVoiceText());
+    QCOMPARE(window.statusBar()->accessibleDescription(), ReadAloud::noVoiceText());
+}
+
+// Tab walks the search tab right to left, then the dock: the tool box
+// captions, the library tree (put on its page after them), the bookmarks
+// caption, then the tab bar, and comes round to the search field. The pages
+// not open are skipped.
+void TestReadAloud::tabOrder()
+{
+    WorkingDir dir;
+    MainWindow window;
+    window.showNormal();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.ui->tabWidget->setCurrentIndex(2);
+    window.ui->lineEdit->setFocus();
+    QStringList walked;
+    for (int step = 0; step < 20; ++step) {
+        QWidget *at = QApplication::focusWidget();
+        QVERIFY(at);
+        const QString name = at->accessibleName().isEmpty() ? at->objectName() : at->accessibleName();
+        if (step > 0 && at == window.ui->lineEdit)
+            break;
+        walked.append(name);
+        QTest::keyClick(at, Qt::Key_Tab);
+    }
+    const QString caption = QStringLiteral("qt_toolbox_toolboxbutton");
+    const QStringList expected{QStringLiteral(u"واژه‌های جستجو"),
+                               QStringLiteral(u"جستجو"),
+                               QStringLiteral(u"نتایج جستجو"),
+                               QStringLiteral(u"متن نتیجهٔ جستجو"),
+                               caption,
+                               caption,
+                               caption,
+                               caption,
+                               QStringLiteral(u"درخت کتابخانه"),
+                               caption,
+                               QStringLiteral("qt_tabwidget_tabbar")};
+    QCOMPARE(walked, expected);
+}
+
+// The desktop's service, where the machine has one, offers a Persian voice.
+void TestReadAloud::persianVoiceOfThisMachine()
+{
+#ifndef SORVAND_HAVE_SPEECH
+    QSKIP("built without Qt Speech");
+#else
+    if (QStandardPaths::findExecutable(QStringLiteral("speech-dispatcher")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty())
+        QSKIP("speech-dispatcher or espeak-ng is not installed (scripts/setup.sh installs them)");
+    // Started here when it is not running; it ends by itself when idle.
+    QProcess::execute(QStringLiteral("speech-dispatcher"), {QStringLiteral("--spawn")});
+    SpeechEngine *speech = SpeechEngine::desktop(this);
+    if (!speech->available())
+        QSKIP("the speech service did not start on this machine");
+    QStringList voices;
+    for (int attempt = 0; attempt < 20 && voices.isEmpty(); ++attempt) {
+        voices = speech->voices(QLocale::Persian);
+        if (voices.isEmpty())
+            QTest::qWait(250);
+    }
+    QVERIFY2(!voices.isEmpty(), "speech-dispatcher with espeak-ng lists no Persian voice");
+    delete speech;
+#endif
+}
+
+QTEST_MAIN(TestReadAloud)
+#include "TestReadAloud.moc"
