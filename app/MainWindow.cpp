@@ -15,6 +15,7 @@
 #include "tree/TreeRow.h"
 #include "ui_MainWindow.h"
 
+#include <QAction>
 #include <QTabBar>
 
 namespace {
@@ -69,6 +70,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->verticalLayout_3->addWidget(treeView);
     connect(treeView, &QAbstractItemView::clicked, this, &MainWindow::treeEvent);
     connect(treeView, &QAbstractItemView::activated, this, &MainWindow::treeEvent);
+    connect(treeView->myBooksAct, &QAction::triggered, this, &MainWindow::openMyBooks);
 
     const QFont small = AppFonts::font(10);
     const QList<QWidget *> descendants = findChildren<QWidget *>();
@@ -86,6 +88,7 @@ MainWindow::MainWindow(QWidget *parent)
     contentServer = ContentServer::defaultBase();
     treeCharge(ui->treeWidgetUpdate);
     treeChargeWeblogs(ui->treeWidgetWeblog);
+    setUpUserEntryMenus();
 
     ui->treeWidgetUpdate->setColumnCount(ListColumns::Count);
     for (int column = ListColumns::Caption + 1; column < ListColumns::Count; ++column)
@@ -114,10 +117,7 @@ void MainWindow::showStoredText(const QString &id)
     const QString quoted = DBConnection::quote(id);
     const QString name = db->selectValue(QLatin1String("Select Name From ") + TableCodes::TreeTable
                                          + QLatin1String(" Where id =") + quoted + QLatin1Char(';'));
-    const QString text = db->selectValue(QLatin1String("Select Text From ") + TableCodes::TreeTable
-                                         + TableCodes::TextTableSuffix + QLatin1String(" Where idText =") + quoted
-                                         + QLatin1Char(';'));
-    ui->textBrowser->setText(text);
+    ui->textBrowser->showTexts(ReadingPane::itemTexts(db, id));
     ui->tabWidget->setTabText(1, DisplayText::shortLabel(name));
     ui->tabWidget->setTabToolTip(1, name);
 }

@@ -53,12 +53,19 @@ public slots:
     void runUpdator();
     void on_pushButtonAddWeblog_clicked();
     void on_pushButtonAddPic_clicked();
+    void on_pushButtonMyBooks_clicked();
 
 private:
     Downloader *makeDownloader();
     // Buttons that start a transfer or rebuild a list wait while a flow
     // holds the list's rows.
     void setOnlineActionsEnabled(bool enabled);
+    // The "delete" menu of the user groups' rows (online/MainWindowOnline.cpp).
+    void setUpUserEntryMenus();
+
+    // The user's books window (contrib/MainWindowContrib.cpp); its changes
+    // reach search at once and the tree's user-books node when it closes.
+    void openMyBooks();
 
     // Shows the stored text of `id` in the reading pane, labelled with its name.
     void showStoredText(const QString &id);

@@ -1,5 +1,8 @@
 #include "app/ReadingPane.h"
 
+#include "store/DBConnection.h"
+#include "store/TableCodes.h"
+
 #include <QDesktopServices>
 #include <QFile>
 #include <QImage>
@@ -76,6 +79,35 @@ QVariant ReadingPane::loadResource(int type, const QUrl &name)
         return image.isNull() ? nothing : QVariant(image);
     }
     return QString::fromUtf8(data);
+}
+
+QStringList ReadingPane::itemTexts(DBConnection *db, const QString &id)
+{
+    const QList<QStringList> rows = db->select(QLatin1String("SELECT Text FROM ") + TableCodes::TreeTable
+                                               + TableCodes::TextTableSuffix + QLatin1String(" WHERE idText =")
+                                               + DBConnection::quote(id) + QLatin1String(" ORDER BY Page, rowid;"));
+    return rows.value(0);
+}
+
+void ReadingPane::showTexts(const QStringList &texts)
+{
+    if (texts.size() <= 1) {
+        setText(texts.value(0));
+        return;
+    }
+    const bool rich = std::any_of(texts.cbegin(), texts.cend(),
+                                  [](const QString &text) { return Qt::mightBeRichText(text); });
+    if (!rich) {
+        setPlainText(texts.join(QLatin1String("\n\n")));
+        return;
+    }
+    // Mixed kinds: each plain text keeps its line breaks, each rich text its
+    // markup, one block after the other.
+    QString html;
+    for (const QString &text : texts)
+        html += QLatin1String("<div>") + (Qt::mightBeRichText(text) ? text : Qt::convertFromPlainText(text))
+            + QLatin1String("</div><p></p>");
+    setHtml(html);
 }
 
 int ReadingPane::pixelSize() const

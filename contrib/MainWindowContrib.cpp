@@ -6,10 +6,12 @@
 #include "contrib/UserEntryRecord.h"
 #include "contrib/addItem.h"
 #include "resources/AppFonts.h"
+#include "search/DBSearch.h"
 #include "store/EntryPath.h"
 #include "store/TableCodes.h"
 #include "tree/DBModel.h"
 #include "tree/DbTreeView.h"
+#include "tree/MyBooksWindow.h"
 #include "tree/TreeRow.h"
 #include "ui_MainWindow.h"
 
@@ -48,6 +50,8 @@ void MainWindow::on_pushButtonAdd_clicked()
             continue;
         }
 
+        if (search)
+            search->textsChanged(result.itemIds);
         if (model && !model->userBooksRow.isEmpty()) {
             QStandardItem *userBooks = model->userBooksRow.first();
             TreeRow bookRow;
@@ -113,4 +117,26 @@ void MainWindow::on_pushButtonAddPic_clicked()
         }
         QMessageBox::warning(this, errorTitle, notStoredText);
     }
+}
+
+void MainWindow::on_pushButtonMyBooks_clicked()
+{
+    openMyBooks();
+}
+
+void MainWindow::openMyBooks()
+{
+    MyBooksWindow window(db, this);
+    setFormFonts(&window);
+    bool changed = false;
+    connect(&window, &MyBooksWindow::itemsChanged, this, [this, &changed](const QStringList &ids) {
+        changed = true;
+        if (search)
+            search->textsChanged(ids);
+    });
+    window.exec();
+    // The main tree shows the user's books too; the library's own rows
+    // cannot have changed.
+    if (changed && model)
+        model->reloadUserBooks();
 }

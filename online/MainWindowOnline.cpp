@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTreeWidget>
@@ -40,6 +41,9 @@ const QString UserGroupMarker = QStringLiteral("root");
 const QString UserPicturesCaption = QString::fromUtf8("عکسهای افزودن شده توسط کابر");
 const QString UserWeblogsCaption = QString::fromUtf8("وبلاگ های افزودن شده توسط کابر");
 const QString UpdateTitle = QString::fromUtf8("به روز رسانی");
+
+// Where a user entry's row keeps the stored record's rowid.
+constexpr int UserEntryRowid = Qt::UserRole + 1;
 
 constexpr Qt::ItemFlags ShownFlags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 constexpr Qt::ItemFlags OfferedFlags = ShownFlags | Qt::ItemIsUserCheckable;
@@ -137,6 +141,7 @@ void MainWindow::treeCharge(QTreeWidget *tree)
         row->setText(ListColumns::Kind, QStringLiteral("pic"));
         row->setText(ListColumns::FileName, picture.text);
         row->setText(ListColumns::Marker, EntryMarker);
+        row->setData(ListColumns::Caption, UserEntryRowid, picture.rowid);
         applyDecision(row, rule.decideUserPicture(picture.text), pictureIcon);
         userRows.append(row);
     }
@@ -179,8 +184,10 @@ void MainWindow::treeChargeWeblogs(QTreeWidget *tree)
     QTreeWidgetItem *userGroup = groupRow(UserWeblogsCaption, UserGroupMarker);
     const QList<UserEntryRecord::Entry> weblogs = UserEntryRecord::read(db, TableCodes::UserWeblogEntry);
     QList<QTreeWidgetItem *> userRows;
-    for (const UserEntryRecord::Entry &weblog : weblogs)
+    for (const UserEntryRecord::Entry &weblog : weblogs) {
         userRows.append(weblogRow(weblog.name, weblog.address, weblog.text));
+        userRows.last()->setData(ListColumns::Caption, UserEntryRowid, weblog.rowid);
+    }
     userGroup->addChildren(userRows);
     rows.append(userGroup);
     tree->addTopLevelItems(rows);
@@ -330,4 +337,32 @@ void MainWindow::runUpdator()
     // A plain exit: no window or database clean-up runs after the hand-over.
     std::fflush(nullptr);
     std::_Exit(2);
+}
+
+// The user's own entries can be deleted from either list; the lists' other
+// rows come from the content server and are not the user's to delete.
+void MainWindow::setUpUserEntryMenus()
+{
+    const auto offerDelete = [this](QTreeWidget *list, const QString &entryCode, const std::function<void()> &rebuild) {
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(list, &QWidget::customContextMenuRequested, this, [this, list, entryCode, rebuild](const QPoint &at) {
+            const QTreeWidgetItem *row = list->itemAt(at);
+            const QVariant rowid = row ? row->data(ListColumns::Caption, UserEntryRowid) : QVariant();
+            // A flow running holds the list's rows; a rebuild would pull them away.
+            if (!rowid.isValid() || !ui->pushButtonUpdate->isEnabled())
+                return;
+            QMenu menu(list);
+            const QAction *remove = menu.addAction(QStringLiteral("حذف"));
+            if (menu.exec(list->viewport()->mapToGlobal(at)) != remove)
+                return;
+            QMessageBox box(QMessageBox::Warning, QStringLiteral("توجه"),
+                            QStringLiteral("آیا از حذف «%1» مطمئن هستید؟").arg(row->text(ListColumns::Caption)),
+                            QMessageBox::Yes | QMessageBox::No, this);
+            box.setDefaultButton(QMessageBox::No);
+            if (box.exec() == QMessageBox::Yes && UserEntryRecord::remove(db, rowid.toLongLong(), entryCode))
+                rebuild();
+        });
+    };
+    offerDelete(ui->treeWidgetWeblog, TableCodes::UserWeblogEntry, [this] { treeChargeWeblogs(ui->treeWidgetWeblog); });
+    offerDelete(ui->treeWidgetUpdate, TableCodes::UserPictureEntry, [this] { treeCharge(ui->treeWidgetUpdate); });
 }

@@ -19,7 +19,8 @@ template <typename T> class QFutureWatcher;
 
 // Search over every text: an in-memory copy of all texts (title, text, id),
 // filtered by a pattern that folds Persian and Arabic letter forms and skips
-// vowel marks. The copy is made once at start-up and never reloaded.
+// vowel marks. The copy is made once at start-up; afterwards only the texts
+// of changed items are read again (textsChanged()).
 //
 // How a search runs:
 // - query → pattern: makePattern() splits the query into terms, and
@@ -51,6 +52,12 @@ public:
     // starts building the word index on a worker thread; until it is ready,
     // searches scan every text.
     void loadTexts();
+
+    // Reads the titles and texts of `itemIds` again from the store and puts
+    // them in place of what the copy and the word index held for them: an
+    // item added, renamed, moved, merged or deleted is searched as it now
+    // stands. Only those items' rows are read and indexed.
+    void textsChanged(const QStringList &itemIds);
 
     // Whether plain-word queries are answered from the word index once it
     // is built. Set before loadTexts(); off, no index is built.
@@ -134,12 +141,19 @@ private:
 
     bool indexEnabled = true;
     bool usedIndex = false;
-    std::shared_ptr<const WordIndex> builtIndex;
-    QFutureWatcher<std::shared_ptr<const WordIndex>> *indexWatcher = nullptr;
+    // Not const: textsChanged() keeps it in step with the texts.
+    std::shared_ptr<WordIndex> builtIndex;
+    QFutureWatcher<std::shared_ptr<WordIndex>> *indexWatcher = nullptr;
     std::shared_ptr<std::atomic_bool> cancelIndex;
 
     // Per column and row, the SearchExpression::TextMarks of the loaded string.
     QList<QByteArray> loadedMarks;
     // Per column and row, SearchExpression::lettersBeforeNonJoiners().
     QList<QList<quint64>> loadedBeforeNonJoiners;
+
+    // The parts of textsChanged(): the rows held for the changed items, and
+    // the copy and the index without them and with their rows as stored now.
+    QList<QStringList> readTexts(const QStringList &itemIds) const;
+    void dropTextRows(const std::vector<int> &rows);
+    void appendTextRows(const QList<QStringList> &rows);
 };
