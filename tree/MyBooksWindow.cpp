@@ -43,6 +43,8 @@ MyBooksWindow::MyBooksWindow(DBConnection *db, QWidget *parent)
     layout->addWidget(find);
     layout->addWidget(tree);
     layout->addLayout(buttons);
+    // The next and previous pictures are not among the resources: show their names.
+    tree->findToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     tree->findToolBar->show();
 
     if (!model->userBooksRow.isEmpty()) {
