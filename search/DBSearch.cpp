@@ -7,12 +7,23 @@
 #include "store/DBConnection.h"
 
 #include <QElapsedTimer>
+<<<<<<< HEAD
 #include <QThread>
 
 #include <sqlite3.h>
 
 #include <atomic>
 #include <future>
+=======
+#include <QFutureWatcher>
+#include <QHash>
+#include <QSet>
+#include <QStandardItemModel>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <iterator>
+>>>>>>> p21
 
 namespace {
 
@@ -167,6 +178,7 @@ void DBSearch::takeTexts()
 {
     if (!loader)
         return;
+<<<<<<< HEAD
     loader->wait();
     delete loader;
     loader = nullptr;
@@ -181,6 +193,16 @@ void DBSearch::adoptTexts()
     texts->setTexts(work->texts);
     editedSinceLoad = false;
     rowsDecided = false;
+=======
+    // Titles and texts, the columns a search may filter; shared, not copied.
+    const QList<QStringList> columns = loaded.mid(0, TextColumn + 1);
+    auto cancel = std::make_shared<std::atomic_bool>(false);
+    cancelIndex = cancel;
+    indexWatcher = new QFutureWatcher<std::shared_ptr<WordIndex>>(this);
+    connect(indexWatcher, &QFutureWatcherBase::finished, this, &DBSearch::takeIndex);
+    indexWatcher->setFuture(QtConcurrent::run(
+        [columns, cancel] { return std::make_shared<WordIndex>(WordIndex::build(columns, *cancel)); }));
+>>>>>>> p21
 }
 
 void DBSearch::waitForIndex()
@@ -473,4 +495,136 @@ TermFilter::Verdict DBSearch::checkRow(int sourceRow, const QModelIndex &sourceP
             return verdict;
     }
     return Verdict::Rejected;
+}
+
+void DBSearch::textsChanged(const QStringList &itemIds)
+{
+    if (itemIds.isEmpty() || sourceModel() != texts)
+        return;
+    // An index still being built holds the texts as they were before.
+    waitForIndex();
+    const QSet<QString> ids(itemIds.cbegin(), itemIds.cend());
+    std::vector<int> gone;
+    if (loaded.size() > IdColumn) {
+        const QStringList &cells = loaded.at(IdColumn);
+        for (int row = 0; row < cells.size(); ++row) {
+            if (ids.contains(cells.at(row)))
+                gone.push_back(row);
+        }
+    }
+    const QList<QStringList> fresh = readTexts(itemIds);
+    // Detached while it changes, so the proxy filters nothing until the next
+    // search decides every row at once.
+    setSourceModel(nullptr);
+    dropTextRows(gone);
+    appendTextRows(fresh);
+    setSourceModel(texts);
+    loadedIntact = true;
+    rowsDecided = false;
+}
+
+QList<QStringList> DBSearch::readTexts(const QStringList &itemIds) const
+{
+    QStringList literals;
+    literals.reserve(itemIds.size());
+    for (const QString &id : itemIds)
+        literals.append(DBConnection::quote(id));
+    const QString in = QLatin1String(" IN (") + literals.join(QLatin1Char(',')) + QLatin1Char(')');
+    const QString tree = TableCodes::TreeTable;
+    const QString textTable = tree + TableCodes::TextTableSuffix;
+    // Two scans with the ids as a set; a join would index the whole tree
+    // table first, for a handful of rows.
+    const QList<QStringList> stored = db->select(QLatin1String("SELECT idText,Text FROM ") + textTable
+                                                 + QLatin1String(" WHERE idText") + in
+                                                 + QLatin1String(" ORDER BY rowid;"));
+    const QList<QStringList> nodes = db->select(QLatin1String("SELECT id,Name FROM ") + tree
+                                                + QLatin1String(" WHERE id") + in + QLatin1Char(';'));
+    QHash<QString, QString> names;
+    for (int row = 0; nodes.size() == 2 && row < nodes.at(0).size(); ++row)
+        names.insert(nodes.at(0).at(row), nodes.at(1).at(row));
+    // Title, text and id, as the start-up query gives them: a text whose item
+    // is missing has neither title nor id.
+    QList<QStringList> rows(3);
+    for (int row = 0; stored.size() == 2 && row < stored.at(0).size(); ++row) {
+        const QString &id = stored.at(0).at(row);
+        const auto node = names.constFind(id);
+        const bool known = node != names.cend();
+        rows[TitleColumn].append(known ? *node : QString());
+        rows[TextColumn].append(stored.at(1).at(row));
+        rows[IdColumn].append(known ? id : QString());
+    }
+    return rows;
+}
+
+void DBSearch::dropTextRows(const std::vector<int> &rows)
+{
+    if (rows.empty())
+        return;
+    // Contiguous runs from the end, so the rows before keep their numbers.
+    for (auto last = rows.crbegin(); last != rows.crend();) {
+        auto first = last;
+        while (std::next(first) != rows.crend() && *std::next(first) == *first - 1)
+            ++first;
+        texts->removeRows(*first, *last - *first + 1);
+        last = std::next(first);
+    }
+    const auto without = [&rows](auto &values) {
+        auto gone = rows.cbegin();
+        qsizetype kept = 0;
+        for (qsizetype row = 0; row < values.size(); ++row) {
+            if (gone != rows.cend() && *gone == row) {
+                ++gone;
+                continue;
+            }
+            values[kept++] = values.at(row);
+        }
+        values.resize(kept);
+    };
+    for (QStringList &values : loaded)
+        without(values);
+    for (QByteArray &marks : loadedMarks)
+        without(marks);
+    for (QList<quint64> &before : loadedBeforeNonJoiners)
+        without(before);
+    if (builtIndex)
+        builtIndex->removeRows(rows);
+}
+
+void DBSearch::appendTextRows(const QList<QStringList> &rows)
+{
+    const int added = rows.isEmpty() ? 0 : int(rows.first().size());
+    if (added == 0)
+        return;
+    // A library that had no texts at start-up has no columns yet.
+    const int columns = int(rows.size());
+    while (loaded.size() < columns)
+        loaded.append(QStringList(loaded.isEmpty() ? 0 : loaded.first().size()));
+    while (loadedMarks.size() < columns)
+        loadedMarks.append(QByteArray(loaded.first().size(), char(SearchExpression::TextMarks::Any)));
+    while (loadedBeforeNonJoiners.size() < columns)
+        loadedBeforeNonJoiners.append(QList<quint64>(loaded.first().size(), 0));
+    if (texts->columnCount() < columns)
+        texts->setColumnCount(columns);
+
+    const int first = int(loaded.first().size());
+    texts->setRowCount(first + added);
+    for (int column = 0; column < columns; ++column) {
+        for (int k = 0; k < added; ++k) {
+            const QString &value = rows.at(column).at(k);
+            const int row = first + k;
+            loaded[column].append(value);
+            texts->setItem(row, column, new QStandardItem(value));
+            const auto marks = SearchExpression::marksIn(value);
+            loadedMarks[column].append(char(marks));
+            loadedBeforeNonJoiners[column].append(marks == SearchExpression::TextMarks::NonJoinersOnly
+                                                      ? SearchExpression::lettersBeforeNonJoiners(value)
+                                                      : 0);
+            if (builtIndex && column <= TextColumn)
+                builtIndex->appendText(column, row, value);
+        }
+    }
+    loadedWellFormed = loadedWellFormed && std::all_of(rows.cbegin(), rows.cend(), [](const QStringList &values) {
+                           return std::all_of(values.cbegin(), values.cend(),
+                                              [](const QString &value) { return value.isValidUtf16(); });
+                       });
 }

@@ -20,7 +20,8 @@ class SearchTextModel;
 
 // Search over every text: an in-memory copy of all texts (title, text, id),
 // filtered by a pattern that folds Persian and Arabic letter forms and skips
-// vowel marks. The copy is made once at start-up and never reloaded.
+// vowel marks. The copy is made once at start-up; afterwards only the texts
+// of changed items are read again (textsChanged()).
 //
 // How a search runs:
 // - query → pattern: makePattern() splits the query into terms, and
@@ -64,6 +65,12 @@ public:
     bool textsReady() const;
     // Blocks until they are, and takes them.
     void waitForTexts();
+
+    // Reads the titles and texts of `itemIds` again from the store and puts
+    // them in place of what the copy and the word index held for them: an
+    // item added, renamed, moved, merged or deleted is searched as it now
+    // stands. Only those items' rows are read and indexed.
+    void textsChanged(const QStringList &itemIds);
 
     // Whether plain-word queries are answered from the word index once it
     // is built. Set before loadTexts(); off, no index is built.
@@ -153,6 +160,7 @@ private:
     bool separatingHint = false;
     bool indexEnabled = true;
     bool usedIndex = false;
+<<<<<<< HEAD
     std::shared_ptr<const WordIndex> builtIndex;
 
     // What the two workers hand over; see DBSearch.cpp.
@@ -160,4 +168,21 @@ private:
     std::shared_ptr<Work> work;
     QThread *loader = nullptr;
     QThread *indexer = nullptr;
+=======
+    // Not const: textsChanged() keeps it in step with the texts.
+    std::shared_ptr<WordIndex> builtIndex;
+    QFutureWatcher<std::shared_ptr<WordIndex>> *indexWatcher = nullptr;
+    std::shared_ptr<std::atomic_bool> cancelIndex;
+
+    // Per column and row, the SearchExpression::TextMarks of the loaded string.
+    QList<QByteArray> loadedMarks;
+    // Per column and row, SearchExpression::lettersBeforeNonJoiners().
+    QList<QList<quint64>> loadedBeforeNonJoiners;
+
+    // The parts of textsChanged(): the rows held for the changed items, and
+    // the copy and the index without them and with their rows as stored now.
+    QList<QStringList> readTexts(const QStringList &itemIds) const;
+    void dropTextRows(const std::vector<int> &rows);
+    void appendTextRows(const QList<QStringList> &rows);
+>>>>>>> p21
 };
