@@ -327,7 +327,6 @@ void MainWindow::setUpOnlinePage()
             QGuiApplication::clipboard()->setText(row->text(ListColumns::Address));
     });
     ui->treeWidgetWeblog->addAction(copyAddress);
-    ui->treeWidgetWeblog->setContextMenuPolicy(Qt::ActionsContextMenu);
     // Esc ends a transfer as the button does; both live only while one runs.
     ui->pushButtonCancel->setShortcut(QKeySequence(Qt::Key_Escape));
 }
@@ -518,11 +517,21 @@ void MainWindow::setUpUserEntryMenus()
             const QTreeWidgetItem *row = list->itemAt(at);
             const QVariant rowid = row ? row->data(ListColumns::Caption, UserEntryRowid) : QVariant();
             // A flow running holds the list's rows; a rebuild would pull them away.
-            if (!rowid.isValid() || !ui->pushButtonUpdate->isEnabled())
+            const bool deletable = rowid.isValid() && ui->pushButtonUpdate->isEnabled();
+            // An entry's row also offers the list's own actions; a group row
+            // offers nothing.
+            const bool entry = row && row->parent();
+            if (!deletable && (!entry || list->actions().isEmpty()))
                 return;
             QMenu menu(list);
-            const QAction *remove = menu.addAction(QStringLiteral("حذف"));
-            if (menu.exec(list->viewport()->mapToGlobal(at)) != remove)
+            const QAction *remove = deletable ? menu.addAction(QStringLiteral("حذف")) : nullptr;
+            if (entry) {
+                if (deletable && !list->actions().isEmpty())
+                    menu.addSeparator();
+                menu.addActions(list->actions());
+            }
+            const QAction *chosen = menu.exec(list->viewport()->mapToGlobal(at));
+            if (!remove || chosen != remove)
                 return;
             QMessageBox box(QMessageBox::Warning, QStringLiteral("توجه"),
                             QStringLiteral("آیا از حذف «%1» مطمئن هستید؟").arg(row->text(ListColumns::Caption)),

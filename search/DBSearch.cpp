@@ -5,25 +5,18 @@
 #include "search/SearchResults.h"
 #include "search/SearchTextModel.h"
 #include "store/DBConnection.h"
+#include "store/Statement.h"
+#include "store/TableCodes.h"
 
 #include <QElapsedTimer>
-<<<<<<< HEAD
+#include <QHash>
+#include <QSet>
 #include <QThread>
 
 #include <sqlite3.h>
 
 #include <atomic>
 #include <future>
-=======
-#include <QFutureWatcher>
-#include <QHash>
-#include <QSet>
-#include <QStandardItemModel>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <algorithm>
-#include <iterator>
->>>>>>> p21
 
 namespace {
 
@@ -75,7 +68,7 @@ struct DBSearch::Work
     QString error;
     // Set once `texts` is complete; the index build waits for it.
     std::promise<void> read;
-    std::shared_ptr<const WordIndex> index;
+    std::shared_ptr<WordIndex> index;
 };
 
 DBSearch::DBSearch(DBConnection *db, QObject *parent)
@@ -83,10 +76,11 @@ DBSearch::DBSearch(DBConnection *db, QObject *parent)
     , db(db)
     , texts(new SearchTextModel(this))
 {
-    // Nothing in the program edits the texts after loading; should
-    // anything, the index no longer describes them.
+    // textsChanged() edits the index with the texts; after any other
+    // edit, the index no longer describes them.
     const auto changed = [this] {
-        editedSinceLoad = true;
+        if (!followingStore)
+            editedSinceLoad = true;
         rowsDecided = false;
     };
     connect(texts, &QAbstractItemModel::dataChanged, this, changed);
@@ -123,6 +117,7 @@ void DBSearch::loadTexts()
     stopWorkers();
     rowsDecided = false;
     builtIndex.reset();
+    pendingChanges.clear();
     texts->setTexts({});
     editedSinceLoad = false;
 
@@ -152,7 +147,7 @@ void DBSearch::loadTexts()
                 return;
             // Titles and texts, the columns a search may filter; shared, not copied.
             const QList<QStringList> columns = shared->texts.columns().mid(0, TextColumn + 1);
-            auto index = std::make_shared<const WordIndex>(WordIndex::build(columns, shared->cancel));
+            auto index = std::make_shared<WordIndex>(WordIndex::build(columns, shared->cancel));
             if (!shared->cancel)
                 shared->index = std::move(index);
         });
@@ -178,7 +173,6 @@ void DBSearch::takeTexts()
 {
     if (!loader)
         return;
-<<<<<<< HEAD
     loader->wait();
     delete loader;
     loader = nullptr;
@@ -193,16 +187,7 @@ void DBSearch::adoptTexts()
     texts->setTexts(work->texts);
     editedSinceLoad = false;
     rowsDecided = false;
-=======
-    // Titles and texts, the columns a search may filter; shared, not copied.
-    const QList<QStringList> columns = loaded.mid(0, TextColumn + 1);
-    auto cancel = std::make_shared<std::atomic_bool>(false);
-    cancelIndex = cancel;
-    indexWatcher = new QFutureWatcher<std::shared_ptr<WordIndex>>(this);
-    connect(indexWatcher, &QFutureWatcherBase::finished, this, &DBSearch::takeIndex);
-    indexWatcher->setFuture(QtConcurrent::run(
-        [columns, cancel] { return std::make_shared<WordIndex>(WordIndex::build(columns, *cancel)); }));
->>>>>>> p21
+    releaseWork();
 }
 
 void DBSearch::waitForIndex()
@@ -222,6 +207,20 @@ void DBSearch::takeIndex()
     delete indexer;
     indexer = nullptr;
     builtIndex = work->index;
+    if (builtIndex) {
+        for (const IndexChange &change : pendingChanges)
+            applyChange(*builtIndex, change);
+    }
+    pendingChanges.clear();
+    releaseWork();
+}
+
+void DBSearch::releaseWork()
+{
+    // Once neither worker reads the texts, the source model holds the only
+    // copy: editing it then detaches nothing.
+    if (work && !loader && !indexer)
+        work->texts = {};
 }
 
 const QStringList *DBSearch::loadedColumn(int column) const
@@ -499,32 +498,46 @@ TermFilter::Verdict DBSearch::checkRow(int sourceRow, const QModelIndex &sourceP
 
 void DBSearch::textsChanged(const QStringList &itemIds)
 {
-    if (itemIds.isEmpty() || sourceModel() != texts)
+    if (itemIds.isEmpty())
         return;
-    // An index still being built holds the texts as they were before.
-    waitForIndex();
+    waitForTexts();
     const QSet<QString> ids(itemIds.cbegin(), itemIds.cend());
-    std::vector<int> gone;
-    if (loaded.size() > IdColumn) {
-        const QStringList &cells = loaded.at(IdColumn);
-        for (int row = 0; row < cells.size(); ++row) {
-            if (ids.contains(cells.at(row)))
-                gone.push_back(row);
-        }
-    }
+    IndexChange change;
+    change.dropped = texts->texts().rowsOf(ids);
     const QList<QStringList> fresh = readTexts(itemIds);
-    // Detached while it changes, so the proxy filters nothing until the next
-    // search decides every row at once.
-    setSourceModel(nullptr);
-    dropTextRows(gone);
-    appendTextRows(fresh);
-    setSourceModel(texts);
-    loadedIntact = true;
+    change.firstAdded = texts->texts().rowCount() - int(change.dropped.size());
+    // Titles and texts, the columns the index holds; shared, not copied.
+    change.added = fresh.mid(0, TextColumn + 1);
+
+    // The proxy maps again only the rows that went and filters only the
+    // rows that came; the next search decides every row.
+    followingStore = true;
+    texts->dropRows(change.dropped);
+    texts->appendRows(fresh);
+    followingStore = false;
     rowsDecided = false;
+
+    if (builtIndex)
+        applyChange(*builtIndex, change);
+    else if (indexer)
+        pendingChanges.push_back(std::move(change));
+}
+
+void DBSearch::applyChange(WordIndex &index, const IndexChange &change)
+{
+    index.removeRows(change.dropped);
+    for (int column = 0; column < change.added.size(); ++column) {
+        const QStringList &values = change.added.at(column);
+        for (int k = 0; k < values.size(); ++k)
+            index.appendText(column, change.firstAdded + k, values.at(k));
+    }
 }
 
 QList<QStringList> DBSearch::readTexts(const QStringList &itemIds) const
 {
+    QList<QStringList> rows(SearchTexts::ColumnCount);
+    if (!db)
+        return rows;
     QStringList literals;
     literals.reserve(itemIds.size());
     for (const QString &id : itemIds)
@@ -532,99 +545,28 @@ QList<QStringList> DBSearch::readTexts(const QStringList &itemIds) const
     const QString in = QLatin1String(" IN (") + literals.join(QLatin1Char(',')) + QLatin1Char(')');
     const QString tree = TableCodes::TreeTable;
     const QString textTable = tree + TableCodes::TextTableSuffix;
-    // Two scans with the ids as a set; a join would index the whole tree
-    // table first, for a handful of rows.
-    const QList<QStringList> stored = db->select(QLatin1String("SELECT idText,Text FROM ") + textTable
-                                                 + QLatin1String(" WHERE idText") + in
-                                                 + QLatin1String(" ORDER BY rowid;"));
-    const QList<QStringList> nodes = db->select(QLatin1String("SELECT id,Name FROM ") + tree
-                                                + QLatin1String(" WHERE id") + in + QLatin1Char(';'));
+    // Two lookups with the ids as a set, each through its table's index on
+    // the id, stepped rather than copied whole; the texts in the order the
+    // full query gives them.
     QHash<QString, QString> names;
-    for (int row = 0; nodes.size() == 2 && row < nodes.at(0).size(); ++row)
-        names.insert(nodes.at(0).at(row), nodes.at(1).at(row));
-    // Title, text and id, as the start-up query gives them: a text whose item
+    Statement nodes(db,
+                    QLatin1String("SELECT id,Name FROM ") + tree + QLatin1String(" WHERE id") + in + QLatin1Char(';'));
+    while (nodes.next())
+        names.insert(nodes.text(0), nodes.text(1));
+    Statement stored(db,
+                     QLatin1String("SELECT idText,Text FROM ") + textTable + QLatin1String(" WHERE idText") + in
+                         + QLatin1String(" ORDER BY rowid;"));
+    // Title, text and id, as the full query gives them: a text whose item
     // is missing has neither title nor id.
-    QList<QStringList> rows(3);
-    for (int row = 0; stored.size() == 2 && row < stored.at(0).size(); ++row) {
-        const QString &id = stored.at(0).at(row);
+    while (stored.next()) {
+        const QString id = stored.text(0);
         const auto node = names.constFind(id);
         const bool known = node != names.cend();
         rows[TitleColumn].append(known ? *node : QString());
-        rows[TextColumn].append(stored.at(1).at(row));
+        rows[TextColumn].append(stored.text(1));
         rows[IdColumn].append(known ? id : QString());
     }
+    if (nodes.failed() || stored.failed())
+        return QList<QStringList>(SearchTexts::ColumnCount);
     return rows;
-}
-
-void DBSearch::dropTextRows(const std::vector<int> &rows)
-{
-    if (rows.empty())
-        return;
-    // Contiguous runs from the end, so the rows before keep their numbers.
-    for (auto last = rows.crbegin(); last != rows.crend();) {
-        auto first = last;
-        while (std::next(first) != rows.crend() && *std::next(first) == *first - 1)
-            ++first;
-        texts->removeRows(*first, *last - *first + 1);
-        last = std::next(first);
-    }
-    const auto without = [&rows](auto &values) {
-        auto gone = rows.cbegin();
-        qsizetype kept = 0;
-        for (qsizetype row = 0; row < values.size(); ++row) {
-            if (gone != rows.cend() && *gone == row) {
-                ++gone;
-                continue;
-            }
-            values[kept++] = values.at(row);
-        }
-        values.resize(kept);
-    };
-    for (QStringList &values : loaded)
-        without(values);
-    for (QByteArray &marks : loadedMarks)
-        without(marks);
-    for (QList<quint64> &before : loadedBeforeNonJoiners)
-        without(before);
-    if (builtIndex)
-        builtIndex->removeRows(rows);
-}
-
-void DBSearch::appendTextRows(const QList<QStringList> &rows)
-{
-    const int added = rows.isEmpty() ? 0 : int(rows.first().size());
-    if (added == 0)
-        return;
-    // A library that had no texts at start-up has no columns yet.
-    const int columns = int(rows.size());
-    while (loaded.size() < columns)
-        loaded.append(QStringList(loaded.isEmpty() ? 0 : loaded.first().size()));
-    while (loadedMarks.size() < columns)
-        loadedMarks.append(QByteArray(loaded.first().size(), char(SearchExpression::TextMarks::Any)));
-    while (loadedBeforeNonJoiners.size() < columns)
-        loadedBeforeNonJoiners.append(QList<quint64>(loaded.first().size(), 0));
-    if (texts->columnCount() < columns)
-        texts->setColumnCount(columns);
-
-    const int first = int(loaded.first().size());
-    texts->setRowCount(first + added);
-    for (int column = 0; column < columns; ++column) {
-        for (int k = 0; k < added; ++k) {
-            const QString &value = rows.at(column).at(k);
-            const int row = first + k;
-            loaded[column].append(value);
-            texts->setItem(row, column, new QStandardItem(value));
-            const auto marks = SearchExpression::marksIn(value);
-            loadedMarks[column].append(char(marks));
-            loadedBeforeNonJoiners[column].append(marks == SearchExpression::TextMarks::NonJoinersOnly
-                                                      ? SearchExpression::lettersBeforeNonJoiners(value)
-                                                      : 0);
-            if (builtIndex && column <= TextColumn)
-                builtIndex->appendText(column, row, value);
-        }
-    }
-    loadedWellFormed = loadedWellFormed && std::all_of(rows.cbegin(), rows.cend(), [](const QStringList &values) {
-                           return std::all_of(values.cbegin(), values.cend(),
-                                              [](const QString &value) { return value.isValidUtf16(); });
-                       });
 }

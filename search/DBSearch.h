@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class DBConnection;
 class QThread;
@@ -127,6 +128,8 @@ private:
     void takeTexts();
     void adoptTexts();
     void takeIndex();
+    // Lets go of the workers' copy of the texts once neither reads it.
+    void releaseWork();
     // Stops the workers of an earlier load and waits for them.
     void stopWorkers();
     // Decides every row for the current filter before the proxy asks, so
@@ -160,29 +163,31 @@ private:
     bool separatingHint = false;
     bool indexEnabled = true;
     bool usedIndex = false;
-<<<<<<< HEAD
-    std::shared_ptr<const WordIndex> builtIndex;
+    // Not const: textsChanged() keeps it in step with the texts.
+    std::shared_ptr<WordIndex> builtIndex;
 
     // What the two workers hand over; see DBSearch.cpp.
     struct Work;
     std::shared_ptr<Work> work;
     QThread *loader = nullptr;
     QThread *indexer = nullptr;
-=======
-    // Not const: textsChanged() keeps it in step with the texts.
-    std::shared_ptr<WordIndex> builtIndex;
-    QFutureWatcher<std::shared_ptr<WordIndex>> *indexWatcher = nullptr;
-    std::shared_ptr<std::atomic_bool> cancelIndex;
 
-    // Per column and row, the SearchExpression::TextMarks of the loaded string.
-    QList<QByteArray> loadedMarks;
-    // Per column and row, SearchExpression::lettersBeforeNonJoiners().
-    QList<QList<quint64>> loadedBeforeNonJoiners;
+    // One textsChanged() as the word index takes it: the rows dropped, then
+    // the titles and texts added from row `firstAdded` on.
+    struct IndexChange
+    {
+        std::vector<int> dropped;
+        int firstAdded = 0;
+        QList<QStringList> added;
+    };
+    static void applyChange(WordIndex &index, const IndexChange &change);
+    // The changes made while the index was still being built, in order:
+    // it describes the texts as they were loaded, and takes them on arrival.
+    std::vector<IndexChange> pendingChanges;
+    // Set while textsChanged() edits the texts along with the index.
+    bool followingStore = false;
 
-    // The parts of textsChanged(): the rows held for the changed items, and
-    // the copy and the index without them and with their rows as stored now.
+    // The rows the store now holds for `itemIds`, one list per column, in
+    // the order the texts query gives them.
     QList<QStringList> readTexts(const QStringList &itemIds) const;
-    void dropTextRows(const std::vector<int> &rows);
-    void appendTextRows(const QList<QStringList> &rows);
->>>>>>> p21
 };

@@ -6,13 +6,14 @@
 #include "contrib/BookStore.h"
 #include "contrib/BookText.h"
 #include "search/DBSearch.h"
+#include "search/SearchResults.h"
 #include "store/DBConnection.h"
+#include "store/Seeding.h"
 #include "store/Utility.h"
 #include "support/SyntheticCorpus.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QStandardItemModel>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -22,7 +23,7 @@ namespace {
 int hits(DBSearch &search, const QString &query)
 {
     search.terms.clear();
-    QStandardItemModel results;
+    SearchResults results;
     search.applyFilter(search.makePattern(query), &results);
     return results.rowCount();
 }
@@ -42,6 +43,11 @@ int main(int argc, char *argv[])
     QTemporaryDir folder;
     DBConnection db(folder.filePath(QStringLiteral("db")));
     SyntheticCorpus::store(&db, SyntheticCorpus::make(100000, 4242));
+    // As the program finds its library once it has opened it.
+    QElapsedTimer opening;
+    opening.start();
+    Seeding::addIndexes(&db);
+    std::printf("lookup indexes added in %.0f ms (once per library)\n", opening.nsecsElapsed() / 1e6);
 
     DBSearch search(&db);
     search.setFilterKeyColumn(DBSearch::TextColumn);

@@ -279,7 +279,7 @@ void TestContrib::storeBook()
     QCOMPARE(window.db->selectValue("SELECT count(*) FROM table1 WHERE BookId = " + DBConnection::quote(bookId) + ";")
                  .toInt(),
              sections.size());
-    QCOMPARE(window.db->selectValue("SELECT count(*) FROM sqlite_master;"), QStringLiteral("2"));
+    QCOMPARE(window.db->selectValue("SELECT count(*) FROM sqlite_master WHERE type='table';"), QStringLiteral("2"));
 }
 
 // The new book is the last child of the user-books node; expanding the node
@@ -1355,7 +1355,7 @@ void TestContrib::userEntryDeleted()
     QCOMPARE(group->child(0)->text(0), QStringLiteral("یکم"));
     QCOMPARE(group->child(1)->text(0), QStringLiteral("دوم"));
 
-    // A server's rows and group rows offer no menu.
+    // A group row offers no menu (a server's rows offer no "delete").
     ModalAnswerer nothing;
     emit list->customContextMenuRequested(list->visualItemRect(group).center());
     QVERIFY(!QApplication::activePopupWidget());

@@ -2,6 +2,7 @@
 
 #include "app/ReadingPane.h"
 #include "search/DBSearch.h"
+#include "search/SearchResults.h"
 #include "store/DBConnection.h"
 #include "store/TableCodes.h"
 #include "support/ModalAnswerer.h"
@@ -73,10 +74,11 @@ struct MyBooks
         return row.value(0).isEmpty() ? QStringLiteral("none") : row[0][0] + "/" + row[1][0];
     }
     // "title:id" of every text the search finds for `query`.
-    QStringList found(const QString &query)
+    QStringList found(const QString &query) { return foundBy(search, query); }
+    static QStringList foundBy(DBSearch &search, const QString &query)
     {
         search.terms.clear();
-        QStandardItemModel results;
+        SearchResults results;
         search.applyFilter(search.makePattern(query), &results);
         QStringList hits;
         for (int row = 0; row < results.rowCount(); ++row)
@@ -352,11 +354,13 @@ void TestMyBooks::newBookSearchable()
     fresh.setFilterKeyColumn(DBSearch::TextColumn);
     fresh.loadTexts();
     fresh.waitForIndex();
+    // The same hits; a changed item's rows come last in the kept copy.
     for (const char *query : {"ستاره", "روشن", "کوه", "نسیم/پاییزی", "beta", "text"}) {
-        fresh.terms.clear();
-        QStandardItemModel all;
-        fresh.applyFilter(fresh.makePattern(QString::fromUtf8(query)), &all);
-        QCOMPARE(books.found(QString::fromUtf8(query)).size(), all.rowCount());
+        QStringList kept = books.found(QString::fromUtf8(query));
+        QStringList whole = MyBooks::foundBy(fresh, QString::fromUtf8(query));
+        kept.sort();
+        whole.sort();
+        QCOMPARE(kept, whole);
     }
 
     books.db.exec("DELETE FROM table1 WHERE id IN (7,71);DELETE FROM table1Value WHERE idText=71;", "ok");
