@@ -16,6 +16,7 @@
 #include "tree/TreeRow.h"
 #include "ui_MainWindow.h"
 
+#include <QAction>
 #include <QTabBar>
 
 namespace {
@@ -75,6 +76,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->verticalLayout_3->addWidget(treeView);
     connect(treeView, &QAbstractItemView::clicked, this, &MainWindow::treeEvent);
     connect(treeView, &QAbstractItemView::activated, this, &MainWindow::treeEvent);
+    connect(treeView->myBooksAct, &QAction::triggered, this, &MainWindow::openMyBooks);
 
     const QFont small = AppFonts::font(10);
     const QList<QWidget *> descendants = findChildren<QWidget *>();
@@ -90,6 +92,7 @@ MainWindow::MainWindow(QWidget *parent)
     treeCharge(ui->treeWidgetUpdate);
     treeChargeWeblogs(ui->treeWidgetWeblog);
     setUpOnlinePage();
+    setUpUserEntryMenus();
 
     ui->treeWidgetUpdate->setColumnCount(ListColumns::Count);
     for (int column = ListColumns::Caption + 1; column < ListColumns::Count; ++column)
@@ -121,10 +124,7 @@ void MainWindow::showStoredText(const QString &id)
     const QString quoted = DBConnection::quote(id);
     const QString name = db->selectValue(QLatin1String("Select Name From ") + TableCodes::TreeTable
                                          + QLatin1String(" Where id =") + quoted + QLatin1Char(';'));
-    const QString text = db->selectValue(QLatin1String("Select Text From ") + TableCodes::TreeTable
-                                         + TableCodes::TextTableSuffix + QLatin1String(" Where idText =") + quoted
-                                         + QLatin1Char(';'));
-    ui->textBrowser->setText(text);
+    ui->textBrowser->showTexts(ReadingPane::itemTexts(db, id));
     shownTextId = id;
     pendingScroll = -1;
     if (navigation)

@@ -79,6 +79,7 @@ public slots:
     void runUpdator();
     void on_pushButtonAddWeblog_clicked();
     void on_pushButtonAddPic_clicked();
+    void on_pushButtonMyBooks_clicked();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -90,6 +91,12 @@ private:
     void setOnlineActionsEnabled(bool enabled);
     // The weblog list's menu and the transfer's cancel key.
     void setUpOnlinePage();
+    // The "delete" menu of the user groups' rows (online/MainWindowOnline.cpp).
+    void setUpUserEntryMenus();
+
+    // The user's books window (contrib/MainWindowContrib.cpp); its changes
+    // reach search at once and the tree's user-books node when it closes.
+    void openMyBooks();
 
     // Shows the stored text of `id` in the reading pane, labelled with its name.
     void showStoredText(const QString &id);

@@ -1,5 +1,8 @@
 #include "app/ReadingPane.h"
 
+#include "store/DBConnection.h"
+#include "store/TableCodes.h"
+
 #include <QDebug>
 #include <QDesktopServices>
 #include <QFile>
@@ -258,6 +261,36 @@ void ReadingPane::setText(const QString &text)
         }
     }
     QTextBrowser::setText(text);
+}
+
+QStringList ReadingPane::itemTexts(DBConnection *db, const QString &id)
+{
+    const QList<QStringList> rows = db->select(QLatin1String("SELECT Text FROM ") + TableCodes::TreeTable
+                                               + TableCodes::TextTableSuffix + QLatin1String(" WHERE idText =")
+                                               + DBConnection::quote(id) + QLatin1String(" ORDER BY Page, rowid;"));
+    return rows.value(0);
+}
+
+void ReadingPane::showTexts(const QStringList &texts)
+{
+    if (texts.size() <= 1) {
+        setText(texts.value(0));
+        return;
+    }
+    const bool rich = std::any_of(texts.cbegin(), texts.cend(),
+                                  [](const QString &text) { return Qt::mightBeRichText(text); });
+    if (!rich) {
+        setPlainText(texts.join(QLatin1String("\n\n")));
+        return;
+    }
+    // Mixed kinds: each plain text keeps its line breaks, each rich text its
+    // markup, one block after the other.
+    QString html;
+    for (const QString &text : texts)
+        html += QLatin1String("<div>") + (Qt::mightBeRichText(text) ? text : Qt::convertFromPlainText(text))
+            + QLatin1String("</div><p></p>");
+    // Through setText, so that the bounds on rich text hold here too.
+    setText(html);
 }
 
 int ReadingPane::pixelSize() const

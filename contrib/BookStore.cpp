@@ -75,5 +75,7 @@ BookStore::Result BookStore::store(DBConnection *db, const Utility &utility, con
     Result result;
     result.stored = true;
     result.bookId = bookId;
+    for (qsizetype k = 0; k <= book.sections.size(); ++k)
+        result.itemIds.append(QString::number(first + k));
     return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class DBConnection;
 class Utility;
@@ -16,6 +17,8 @@ public:
     {
         bool stored = false;
         QString bookId;
+        // The book and its sections, the items search must read.
+        QStringList itemIds;
         // The engine's message when nothing was stored.
         QString error;
     };

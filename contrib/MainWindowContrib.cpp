@@ -8,10 +8,12 @@
 #include "online/OfferedRule.h"
 #include "online/WebAddress.h"
 #include "resources/AppFonts.h"
+#include "search/DBSearch.h"
 #include "store/EntryPath.h"
 #include "store/TableCodes.h"
 #include "tree/DBModel.h"
 #include "tree/DbTreeView.h"
+#include "tree/MyBooksWindow.h"
 #include "tree/TreeRow.h"
 #include "ui_MainWindow.h"
 
@@ -51,6 +53,8 @@ void MainWindow::on_pushButtonAdd_clicked()
             continue;
         }
 
+        if (search)
+            search->textsChanged(result.itemIds);
         if (model && !model->userBooksRow.isEmpty()) {
             QStandardItem *userBooks = model->userBooksRow.first();
             TreeRow bookRow;
@@ -133,4 +137,26 @@ void MainWindow::on_pushButtonAddPic_clicked()
         }
         QMessageBox::warning(this, errorTitle, notStoredText);
     }
+}
+
+void MainWindow::on_pushButtonMyBooks_clicked()
+{
+    openMyBooks();
+}
+
+void MainWindow::openMyBooks()
+{
+    MyBooksWindow window(db, this);
+    setFormFonts(&window);
+    bool changed = false;
+    connect(&window, &MyBooksWindow::itemsChanged, this, [this, &changed](const QStringList &ids) {
+        changed = true;
+        if (search)
+            search->textsChanged(ids);
+    });
+    window.exec();
+    // The main tree shows the user's books too; the library's own rows
+    // cannot have changed.
+    if (changed && model)
+        model->reloadUserBooks();
 }

@@ -76,16 +76,26 @@ bool store(DBConnection *db, const QString &record, const QString &entryCode)
 
 QList<Entry> read(DBConnection *db, const QString &entryCode)
 {
-    const QList<QStringList> result = db->select(QLatin1String("SELECT Text FROM ") + TableCodes::TreeTable
+    const QList<QStringList> result = db->select(QLatin1String("SELECT rowid, Text FROM ") + TableCodes::TreeTable
                                                  + TableCodes::TextTableSuffix + QLatin1String(" WHERE BookId = ")
-                                                 + DBConnection::quote(entryCode) + QLatin1Char(';'));
+                                                 + DBConnection::quote(entryCode) + QLatin1String(" ORDER BY rowid;"));
     QList<Entry> entries;
-    if (result.isEmpty())
+    if (result.size() < 2)
         return entries;
     entries.reserve(result.first().size());
-    for (const QString &record : result.first())
-        entries.append(entry(record));
+    for (qsizetype row = 0; row < result.at(1).size(); ++row) {
+        Entry stored = entry(result.at(1).at(row));
+        stored.rowid = result.at(0).at(row).toLongLong();
+        entries.append(stored);
+    }
     return entries;
+}
+
+bool remove(DBConnection *db, qint64 rowid, const QString &entryCode)
+{
+    return db->run(QLatin1String("DELETE FROM ") + TableCodes::TreeTable + TableCodes::TextTableSuffix
+                   + QLatin1String(" WHERE rowid = ") + QString::number(rowid) + QLatin1String(" AND BookId = ")
+                   + DBConnection::quote(entryCode) + QLatin1Char(';'));
 }
 
 } // namespace UserEntryRecord

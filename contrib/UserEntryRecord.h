@@ -25,6 +25,8 @@ struct Entry
     // A weblog's description, a picture's file name.
     QString text;
     QString address;
+    // The stored row's own key: records carry no id of their own.
+    qint64 rowid = -1;
 };
 
 // The typed texts of `record`; a typed text holding the separator shifts the
@@ -42,5 +44,9 @@ bool store(DBConnection *db, const QString &record, const QString &entryCode);
 // The records stored under `entryCode`, in stored order; none when the
 // library cannot be read.
 QList<Entry> read(DBConnection *db, const QString &entryCode);
+
+// Deletes the one record with `rowid` if it is stored under `entryCode`;
+// false when the engine refused, its message then in db->errors.
+bool remove(DBConnection *db, qint64 rowid, const QString &entryCode);
 
 } // namespace UserEntryRecord

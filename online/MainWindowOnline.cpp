@@ -32,6 +32,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -87,6 +88,9 @@ const QString NotOpenedText = QString::fromUtf8(
 // A received picture or other file may be this large, and a library its
 // listed size and this much more.
 constexpr qint64 LibraryMargin = 16 * 1024 * 1024;
+
+// Where a user entry's row keeps the stored record's rowid.
+constexpr int UserEntryRowid = Qt::UserRole + 1;
 
 constexpr Qt::ItemFlags ShownFlags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 constexpr Qt::ItemFlags OfferedFlags = ShownFlags | Qt::ItemIsUserCheckable;
@@ -266,6 +270,7 @@ void MainWindow::treeCharge(QTreeWidget *tree)
         row->setText(ListColumns::Kind, QStringLiteral("pic"));
         row->setText(ListColumns::FileName, picture.text);
         row->setText(ListColumns::Marker, EntryMarker);
+        row->setData(ListColumns::Caption, UserEntryRowid, picture.rowid);
         applyDecision(row, rule.decideUserPicture(picture.text), pictureIcon);
         if (!OfferedRule::galleryShows(picture.text))
             addToolTip(row, HiddenPictureTip);
@@ -314,8 +319,10 @@ void MainWindow::treeChargeWeblogs(QTreeWidget *tree)
     QTreeWidgetItem *userGroup = groupRow(UserWeblogsCaption, UserGroupMarker);
     const QList<UserEntryRecord::Entry> weblogs = UserEntryRecord::read(db, TableCodes::UserWeblogEntry);
     QList<QTreeWidgetItem *> userRows;
-    for (const UserEntryRecord::Entry &weblog : weblogs)
+    for (const UserEntryRecord::Entry &weblog : weblogs) {
         userRows.append(weblogRow(weblog.name, weblog.address, weblog.text));
+        userRows.last()->setData(ListColumns::Caption, UserEntryRowid, weblog.rowid);
+    }
     userGroup->addChildren(userRows);
     rows.append(userGroup);
     tree->addTopLevelItems(rows);
@@ -357,7 +364,6 @@ void MainWindow::setUpOnlinePage()
             QGuiApplication::clipboard()->setText(row->text(ListColumns::Address));
     });
     ui->treeWidgetWeblog->addAction(copyAddress);
-    ui->treeWidgetWeblog->setContextMenuPolicy(Qt::ActionsContextMenu);
     // Esc ends a transfer as the button does; both live only while one runs.
     ui->pushButtonCancel->setShortcut(QKeySequence(Qt::Key_Escape));
 }
@@ -591,4 +597,42 @@ void MainWindow::runUpdator()
     // A plain exit: no window or database clean-up runs after the hand-over.
     std::fflush(nullptr);
     std::_Exit(2);
+}
+
+// The user's own entries can be deleted from either list; the lists' other
+// rows come from the content server and are not the user's to delete.
+void MainWindow::setUpUserEntryMenus()
+{
+    const auto offerDelete = [this](QTreeWidget *list, const QString &entryCode, const std::function<void()> &rebuild) {
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(list, &QWidget::customContextMenuRequested, this, [this, list, entryCode, rebuild](const QPoint &at) {
+            const QTreeWidgetItem *row = list->itemAt(at);
+            const QVariant rowid = row ? row->data(ListColumns::Caption, UserEntryRowid) : QVariant();
+            // A flow running holds the list's rows; a rebuild would pull them away.
+            const bool deletable = rowid.isValid() && ui->pushButtonUpdate->isEnabled();
+            // An entry's row also offers the list's own actions; a group row
+            // offers nothing.
+            const bool entry = row && row->parent();
+            if (!deletable && (!entry || list->actions().isEmpty()))
+                return;
+            QMenu menu(list);
+            const QAction *remove = deletable ? menu.addAction(QStringLiteral("حذف")) : nullptr;
+            if (entry) {
+                if (deletable && !list->actions().isEmpty())
+                    menu.addSeparator();
+                menu.addActions(list->actions());
+            }
+            const QAction *chosen = menu.exec(list->viewport()->mapToGlobal(at));
+            if (!remove || chosen != remove)
+                return;
+            QMessageBox box(QMessageBox::Warning, QStringLiteral("توجه"),
+                            QStringLiteral("آیا از حذف «%1» مطمئن هستید؟").arg(row->text(ListColumns::Caption)),
+                            QMessageBox::Yes | QMessageBox::No, this);
+            box.setDefaultButton(QMessageBox::No);
+            if (box.exec() == QMessageBox::Yes && UserEntryRecord::remove(db, rowid.toLongLong(), entryCode))
+                rebuild();
+        });
+    };
+    offerDelete(ui->treeWidgetWeblog, TableCodes::UserWeblogEntry, [this] { treeChargeWeblogs(ui->treeWidgetWeblog); });
+    offerDelete(ui->treeWidgetUpdate, TableCodes::UserPictureEntry, [this] { treeCharge(ui->treeWidgetUpdate); });
 }

@@ -5,8 +5,12 @@
 #include "search/SearchResults.h"
 #include "search/SearchTextModel.h"
 #include "store/DBConnection.h"
+#include "store/Statement.h"
+#include "store/TableCodes.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -64,7 +68,7 @@ struct DBSearch::Work
     QString error;
     // Set once `texts` is complete; the index build waits for it.
     std::promise<void> read;
-    std::shared_ptr<const WordIndex> index;
+    std::shared_ptr<WordIndex> index;
 };
 
 DBSearch::DBSearch(DBConnection *db, QObject *parent)
@@ -72,10 +76,11 @@ DBSearch::DBSearch(DBConnection *db, QObject *parent)
     , db(db)
     , texts(new SearchTextModel(this))
 {
-    // Nothing in the program edits the texts after loading; should
-    // anything, the index no longer describes them.
+    // textsChanged() edits the index with the texts; after any other
+    // edit, the index no longer describes them.
     const auto changed = [this] {
-        editedSinceLoad = true;
+        if (!followingStore)
+            editedSinceLoad = true;
         rowsDecided = false;
     };
     connect(texts, &QAbstractItemModel::dataChanged, this, changed);
@@ -112,6 +117,7 @@ void DBSearch::loadTexts()
     stopWorkers();
     rowsDecided = false;
     builtIndex.reset();
+    pendingChanges.clear();
     texts->setTexts({});
     editedSinceLoad = false;
 
@@ -141,7 +147,7 @@ void DBSearch::loadTexts()
                 return;
             // Titles and texts, the columns a search may filter; shared, not copied.
             const QList<QStringList> columns = shared->texts.columns().mid(0, TextColumn + 1);
-            auto index = std::make_shared<const WordIndex>(WordIndex::build(columns, shared->cancel));
+            auto index = std::make_shared<WordIndex>(WordIndex::build(columns, shared->cancel));
             if (!shared->cancel)
                 shared->index = std::move(index);
         });
@@ -181,6 +187,7 @@ void DBSearch::adoptTexts()
     texts->setTexts(work->texts);
     editedSinceLoad = false;
     rowsDecided = false;
+    releaseWork();
 }
 
 void DBSearch::waitForIndex()
@@ -200,6 +207,20 @@ void DBSearch::takeIndex()
     delete indexer;
     indexer = nullptr;
     builtIndex = work->index;
+    if (builtIndex) {
+        for (const IndexChange &change : pendingChanges)
+            applyChange(*builtIndex, change);
+    }
+    pendingChanges.clear();
+    releaseWork();
+}
+
+void DBSearch::releaseWork()
+{
+    // Once neither worker reads the texts, the source model holds the only
+    // copy: editing it then detaches nothing.
+    if (work && !loader && !indexer)
+        work->texts = {};
 }
 
 const QStringList *DBSearch::loadedColumn(int column) const
@@ -473,4 +494,79 @@ TermFilter::Verdict DBSearch::checkRow(int sourceRow, const QModelIndex &sourceP
             return verdict;
     }
     return Verdict::Rejected;
+}
+
+void DBSearch::textsChanged(const QStringList &itemIds)
+{
+    if (itemIds.isEmpty())
+        return;
+    waitForTexts();
+    const QSet<QString> ids(itemIds.cbegin(), itemIds.cend());
+    IndexChange change;
+    change.dropped = texts->texts().rowsOf(ids);
+    const QList<QStringList> fresh = readTexts(itemIds);
+    change.firstAdded = texts->texts().rowCount() - int(change.dropped.size());
+    // Titles and texts, the columns the index holds; shared, not copied.
+    change.added = fresh.mid(0, TextColumn + 1);
+
+    // The proxy maps again only the rows that went and filters only the
+    // rows that came; the next search decides every row.
+    followingStore = true;
+    texts->dropRows(change.dropped);
+    texts->appendRows(fresh);
+    followingStore = false;
+    rowsDecided = false;
+
+    if (builtIndex)
+        applyChange(*builtIndex, change);
+    else if (indexer)
+        pendingChanges.push_back(std::move(change));
+}
+
+void DBSearch::applyChange(WordIndex &index, const IndexChange &change)
+{
+    index.removeRows(change.dropped);
+    for (int column = 0; column < change.added.size(); ++column) {
+        const QStringList &values = change.added.at(column);
+        for (int k = 0; k < values.size(); ++k)
+            index.appendText(column, change.firstAdded + k, values.at(k));
+    }
+}
+
+QList<QStringList> DBSearch::readTexts(const QStringList &itemIds) const
+{
+    QList<QStringList> rows(SearchTexts::ColumnCount);
+    if (!db)
+        return rows;
+    QStringList literals;
+    literals.reserve(itemIds.size());
+    for (const QString &id : itemIds)
+        literals.append(DBConnection::quote(id));
+    const QString in = QLatin1String(" IN (") + literals.join(QLatin1Char(',')) + QLatin1Char(')');
+    const QString tree = TableCodes::TreeTable;
+    const QString textTable = tree + TableCodes::TextTableSuffix;
+    // Two lookups with the ids as a set, each through its table's index on
+    // the id, stepped rather than copied whole; the texts in the order the
+    // full query gives them.
+    QHash<QString, QString> names;
+    Statement nodes(db,
+                    QLatin1String("SELECT id,Name FROM ") + tree + QLatin1String(" WHERE id") + in + QLatin1Char(';'));
+    while (nodes.next())
+        names.insert(nodes.text(0), nodes.text(1));
+    Statement stored(db,
+                     QLatin1String("SELECT idText,Text FROM ") + textTable + QLatin1String(" WHERE idText") + in
+                         + QLatin1String(" ORDER BY rowid;"));
+    // Title, text and id, as the full query gives them: a text whose item
+    // is missing has neither title nor id.
+    while (stored.next()) {
+        const QString id = stored.text(0);
+        const auto node = names.constFind(id);
+        const bool known = node != names.cend();
+        rows[TitleColumn].append(known ? *node : QString());
+        rows[TextColumn].append(stored.text(1));
+        rows[IdColumn].append(known ? id : QString());
+    }
+    if (nodes.failed() || stored.failed())
+        return QList<QStringList>(SearchTexts::ColumnCount);
+    return rows;
 }

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class DBConnection;
 class QThread;
@@ -20,7 +21,8 @@ class SearchTextModel;
 
 // Search over every text: an in-memory copy of all texts (title, text, id),
 // filtered by a pattern that folds Persian and Arabic letter forms and skips
-// vowel marks. The copy is made once at start-up and never reloaded.
+// vowel marks. The copy is made once at start-up; afterwards only the texts
+// of changed items are read again (textsChanged()).
 //
 // How a search runs:
 // - query → pattern: makePattern() splits the query into terms, and
@@ -64,6 +66,12 @@ public:
     bool textsReady() const;
     // Blocks until they are, and takes them.
     void waitForTexts();
+
+    // Reads the titles and texts of `itemIds` again from the store and puts
+    // them in place of what the copy and the word index held for them: an
+    // item added, renamed, moved, merged or deleted is searched as it now
+    // stands. Only those items' rows are read and indexed.
+    void textsChanged(const QStringList &itemIds);
 
     // Whether plain-word queries are answered from the word index once it
     // is built. Set before loadTexts(); off, no index is built.
@@ -120,6 +128,8 @@ private:
     void takeTexts();
     void adoptTexts();
     void takeIndex();
+    // Lets go of the workers' copy of the texts once neither reads it.
+    void releaseWork();
     // Stops the workers of an earlier load and waits for them.
     void stopWorkers();
     // Decides every row for the current filter before the proxy asks, so
@@ -153,11 +163,31 @@ private:
     bool separatingHint = false;
     bool indexEnabled = true;
     bool usedIndex = false;
-    std::shared_ptr<const WordIndex> builtIndex;
+    // Not const: textsChanged() keeps it in step with the texts.
+    std::shared_ptr<WordIndex> builtIndex;
 
     // What the two workers hand over; see DBSearch.cpp.
     struct Work;
     std::shared_ptr<Work> work;
     QThread *loader = nullptr;
     QThread *indexer = nullptr;
+
+    // One textsChanged() as the word index takes it: the rows dropped, then
+    // the titles and texts added from row `firstAdded` on.
+    struct IndexChange
+    {
+        std::vector<int> dropped;
+        int firstAdded = 0;
+        QList<QStringList> added;
+    };
+    static void applyChange(WordIndex &index, const IndexChange &change);
+    // The changes made while the index was still being built, in order:
+    // it describes the texts as they were loaded, and takes them on arrival.
+    std::vector<IndexChange> pendingChanges;
+    // Set while textsChanged() edits the texts along with the index.
+    bool followingStore = false;
+
+    // The rows the store now holds for `itemIds`, one list per column, in
+    // the order the texts query gives them.
+    QList<QStringList> readTexts(const QStringList &itemIds) const;
 };

@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 
 #include "app/Announcer.h"
+#include "app/ReadingPane.h"
 #include "search/DBSearch.h"
 #include "search/Highlighter.h"
 #include "search/ResultDelegate.h"
@@ -103,14 +104,15 @@ void MainWindow::on_tableView_clicked(const QModelIndex &index)
 {
     const QAbstractItemModel *results = ui->tableView->model();
     const QString id = results->index(index.row(), DBSearch::IdColumn).data().toString();
-    const QString tree = TableCodes::TreeTable;
-    const QString texts = tree + TableCodes::TextTableSuffix;
-    const QString sql = QStringLiteral("SELECT text FROM %2 LEFT JOIN %1 ON ( %1.id = %2.idText )  Where %1.id =%3  ;")
-                            .arg(tree, texts, DBConnection::quote(id));
-    const QString text = db->selectValue(sql);
     QTextDocument *document = ui->textBrowser_2->document();
     releaseHighlighters(document);
-    ui->textBrowser_2->setText(text);
+    // Every text of the item, as the reading pane shows it. A hit whose item
+    // is gone shows nothing and records the empty message of a read that
+    // found no row.
+    const QStringList texts = id.isEmpty() ? QStringList() : ReadingPane::itemTexts(db, id);
+    if (texts.isEmpty())
+        db->errors.append(QString());
+    ui->textBrowser_2->showTexts(texts);
     if (search->terms.isEmpty())
         return;
     const auto *highlighter = new Highlighter(search->terms, document);

@@ -1,10 +1,39 @@
 #include "search/SearchTextModel.h"
 
+#include <iterator>
+
 void SearchTextModel::setTexts(SearchTexts replacement)
 {
     beginResetModel();
     loaded = std::move(replacement);
     endResetModel();
+}
+
+void SearchTextModel::dropRows(const std::vector<int> &rows)
+{
+    // From the end, so the rows before a run keep their numbers.
+    for (auto last = rows.crbegin(); last != rows.crend();) {
+        auto first = last;
+        while (std::next(first) != rows.crend() && *std::next(first) == *first - 1)
+            ++first;
+        beginRemoveRows(QModelIndex(), *first, *last);
+        loaded.removeRows(*first, *last - *first + 1);
+        endRemoveRows();
+        last = std::next(first);
+    }
+}
+
+void SearchTextModel::appendRows(const QList<QStringList> &rows)
+{
+    const int added = rows.size() == SearchTexts::ColumnCount ? int(rows.first().size()) : 0;
+    if (added == 0)
+        return;
+    const int first = loaded.rowCount();
+    beginInsertRows(QModelIndex(), first, first + added - 1);
+    for (int k = 0; k < added; ++k)
+        loaded.appendRow(rows.at(SearchTexts::TitleColumn).at(k), rows.at(SearchTexts::TextColumn).at(k),
+                         rows.at(SearchTexts::IdColumn).at(k));
+    endInsertRows();
 }
 
 int SearchTextModel::rowCount(const QModelIndex &parent) const

@@ -3,6 +3,8 @@
 #include "search/SearchExpression.h"
 #include "store/TableCodes.h"
 
+#include <QHashFunctions>
+
 #include <sqlite3.h>
 
 namespace {
@@ -104,6 +106,8 @@ void SearchTexts::append(int column, QString value)
     cellBeforeNonJoiners[column].append(
         marks == SearchExpression::TextMarks::NonJoinersOnly ? SearchExpression::lettersBeforeNonJoiners(value) : 0);
     allWellFormed = allWellFormed && value.isValidUtf16();
+    if (column == IdColumn)
+        idHashes.push_back(qHash(value));
     cells[column].append(std::move(value));
 }
 
@@ -115,24 +119,47 @@ void SearchTexts::setCell(int row, int column, const QString &value)
         ? SearchExpression::lettersBeforeNonJoiners(value)
         : 0;
     allWellFormed = allWellFormed && value.isValidUtf16();
+    if (column == IdColumn)
+        idHashes[size_t(row)] = qHash(value);
     cells[column][row] = value;
 }
 
-void SearchTexts::removeRow(int row)
+void SearchTexts::removeRows(int row, int count)
 {
     for (int column = 0; column < ColumnCount; ++column) {
-        cells[column].removeAt(row);
-        cellMarks[column].remove(row, 1);
-        cellBeforeNonJoiners[column].removeAt(row);
+        cells[column].remove(row, count);
+        cellMarks[column].remove(row, count);
+        cellBeforeNonJoiners[column].remove(row, count);
     }
+    idHashes.erase(idHashes.begin() + row, idHashes.begin() + row + count);
 }
 
-QList<int> SearchTexts::rowsOf(const QString &id) const
+void SearchTexts::appendRow(QString title, QString text, QString id)
 {
-    QList<int> rows;
-    const QStringList &ids = cells.at(IdColumn);
-    for (int row = 0; row < ids.size(); ++row)
-        if (!id.isEmpty() && ids.at(row) == id)
-            rows.append(row);
+    append(TitleColumn, std::move(title));
+    append(TextColumn, std::move(text));
+    append(IdColumn, std::move(id));
+}
+
+std::vector<int> SearchTexts::rowsOf(const QSet<QString> &ids) const
+{
+    // A bit per hash value of the wanted ids, a few times more bits than
+    // ids: almost every other row is passed over on one bit.
+    size_t bits = 64;
+    while (bits < size_t(ids.size()) * 16)
+        bits *= 2;
+    const size_t mask = bits - 1;
+    std::vector<bool> wanted(bits);
+    for (const QString &id : ids)
+        wanted[qHash(id) & mask] = true;
+    std::vector<int> rows;
+    const QStringList &cellIds = cells.at(IdColumn);
+    for (size_t row = 0; row < idHashes.size(); ++row) {
+        if (wanted[idHashes[row] & mask]) {
+            const QString &id = cellIds.at(qsizetype(row));
+            if (!id.isEmpty() && ids.contains(id))
+                rows.push_back(int(row));
+        }
+    }
     return rows;
 }

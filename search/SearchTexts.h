@@ -2,10 +2,12 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
+#include <vector>
 
 struct sqlite3;
 
@@ -37,10 +39,13 @@ public:
     // Replaces one cell and what is known about it; one text can change
     // without touching the others.
     void setCell(int row, int column, const QString &value);
-    // Drops one row; the rows after it move up by one.
-    void removeRow(int row);
-    // The rows whose node id is `id` (a text without a node has none).
-    QList<int> rowsOf(const QString &id) const;
+    // Drops `count` rows from `row` on; the rows after them move up.
+    void removeRows(int row, int count);
+    // Adds a row after the last one.
+    void appendRow(QString title, QString text, QString id);
+    // The rows whose node id is one of `ids`, ascending (a text without a
+    // node has none).
+    std::vector<int> rowsOf(const QSet<QString> &ids) const;
 
     // SearchExpression::TextMarks of a cell.
     char marks(int row, int column) const { return cellMarks.at(column).at(row); }
@@ -57,5 +62,8 @@ private:
     QList<QStringList> cells = QList<QStringList>(ColumnCount);
     QList<QByteArray> cellMarks = QList<QByteArray>(ColumnCount);
     QList<QList<quint64>> cellBeforeNonJoiners = QList<QList<quint64>>(ColumnCount);
+    // qHash() of each row's id, side by side: rowsOf() reads these and
+    // compares only the ids whose hash is wanted, not every string.
+    std::vector<size_t> idHashes;
     bool allWellFormed = true;
 };

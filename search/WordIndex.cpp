@@ -261,6 +261,48 @@ WordIndex WordIndex::build(const QList<QStringList> &columns, const std::atomic_
     return index;
 }
 
+void WordIndex::appendText(int column, int row, QStringView text)
+{
+    if (column < 0)
+        return;
+    if (size_t(column) >= columns.size())
+        columns.resize(size_t(column) + 1);
+    TextIndexer(columns[size_t(column)], row).run(text);
+}
+
+namespace {
+
+// `list` without the rows of `gone` (both ascending), each later row
+// renumbered by the number of removed rows before it.
+void dropRows(std::vector<int> &list, const std::vector<int> &gone)
+{
+    auto removed = gone.cbegin();
+    size_t kept = 0;
+    for (const int row : list) {
+        while (removed != gone.cend() && *removed < row)
+            ++removed;
+        if (removed != gone.cend() && *removed == row)
+            continue;
+        list[kept++] = row - int(removed - gone.cbegin());
+    }
+    list.resize(kept);
+}
+
+} // namespace
+
+void WordIndex::removeRows(const std::vector<int> &rows)
+{
+    if (rows.empty())
+        return;
+    // A word left without rows stays in the table: it finds nothing, and
+    // the next added text that holds it fills it again.
+    for (Column &column : columns) {
+        for (std::vector<int> &list : column.postings)
+            dropRows(list, rows);
+        dropRows(column.irregular, rows);
+    }
+}
+
 QString WordIndex::plainWord(const QString &part, bool *exact)
 {
     const Tables &t = tables();

@@ -42,6 +42,15 @@ public:
     // word; an inexact word it may or may not hold.
     Candidates candidates(int column, const QStringList &words) const;
 
+    // Keeping the index in step with the texts, one text at a time, so a
+    // changed book costs its own words and not a rebuild.
+    // Adds `text` as row `row` of `column`; rows are added in ascending
+    // order after every row the column holds.
+    void appendText(int column, int row, QStringView text);
+    // Drops the rows in `rows` (ascending) from every column and moves the
+    // rows after each one up, as removing them from the texts does.
+    void removeRows(const std::vector<int> &rows);
+
     int columnCount() const { return int(columns.size()); }
     // Bytes held, roughly.
     qint64 memoryBytes() const;

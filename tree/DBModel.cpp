@@ -76,12 +76,18 @@ struct DBModel::Load
 
 DBModel::DBModel(DBConnection *db, QWidget *parent, const QString &treeTable, const QString &orderColumn,
                  bool trashMode)
+    : DBModel(db, parent, treeTable, orderColumn, trashMode ? Root::Trash : Root::Library)
+{
+}
+
+DBModel::DBModel(DBConnection *db, QWidget *parent, const QString &treeTable, const QString &orderColumn, Root root)
     : QStandardItemModel(parent)
     , db(db)
     , treeTable(treeTable)
     , orderClause(orderColumn + QLatin1String(" ASC"))
     , itemIcon(QStringLiteral(":sorvand.png"))
-    , trashMode(trashMode)
+    , trashMode(root == Root::Trash)
+    , root(root)
 {
     folderIcon = folderIconOf(parent ? parent->style() : QApplication::style());
 
@@ -146,7 +152,10 @@ QList<QStandardItem *> DBModel::buildUserBooksRow() const
     books.mark = zero;
     books.type = TableCodes::UserBooksType;
     books.bookId = zero;
-    return books.build(QIcon(QStringLiteral(":add.png")));
+    QList<QStandardItem *> row = books.build(QIcon(QStringLiteral(":add.png")));
+    // Not a stored row: there is no name to rename.
+    row.first()->setEditable(false);
+    return row;
 }
 
 void DBModel::appendLevel(QStandardItem *parent, const QList<QStringList> &columns, const QList<int> &rows)
@@ -199,12 +208,19 @@ void DBModel::reload()
     const auto restore = qScopeGuard([this, outer] { load = outer; });
 
     clearRows();
-    own.descended.insert(trashMode ? TableCodes::TrashReadBack : TableCodes::TopLevel);
-    const QList<QStringList> roots = db->select(childQuery(QStringLiteral("Name,id,Parent_ID,Type,BookID"),
-                                                           QStringLiteral("Parent_ID"),
-                                                           trashMode ? TableCodes::Trash : TableCodes::TopLevel));
-    appendLevel(nullptr, roots, allRows(roots));
-    if (generation != own.generation)
+    userBooksRow.clear();
+    if (root != Root::UserBooks) {
+        own.descended.insert(trashMode ? TableCodes::TrashReadBack : TableCodes::TopLevel);
+        const QList<QStringList> roots = db->select(childQuery(QStringLiteral("Name,id,Parent_ID,Type,BookID"),
+                                                               QStringLiteral("Parent_ID"),
+                                                               trashMode ? TableCodes::Trash : TableCodes::TopLevel));
+        appendLevel(nullptr, roots, allRows(roots));
+        if (generation != own.generation)
+            return;
+    }
+    // The user's books are not in the trash: restoring or purging them
+    // there would take them out of the user-books node.
+    if (root == Root::Trash)
         return;
 
     const QList<QStandardItem *> books = buildUserBooksRow();
@@ -215,6 +231,16 @@ void DBModel::reload()
         return;
     }
     appendRow(books);
+}
+
+void DBModel::reloadUserBooks()
+{
+    if (userBooksRow.isEmpty())
+        return;
+    QStandardItem *books = userBooksRow.first();
+    while (books->rowCount() > 0)
+        deleteTakenRow(books->takeRow(books->rowCount() - 1));
+    getChild(books, userBooksRow.at(TreeRow::IdColumn));
 }
 
 void DBModel::getChild(QStandardItem *iname, QStandardItem *id)

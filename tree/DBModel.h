@@ -14,19 +14,27 @@ class QWidget;
 
 // The tree table as an item model: every node one TreeRow of six text
 // columns (name, id, Parent_ID, "1", Type, BookId), loaded whole at
-// construction, followed by the fixed user-books row with the user's books
-// below it.
+// construction. The library shows the top level followed by the fixed
+// user-books row with the user's books below it; the trash shows only
+// what is in the trash; the user's books show only the user-books row and
+// its subtree.
 class DBModel : public QStandardItemModel
 {
     Q_OBJECT
 
 public:
+    enum class Root { Library, Trash, UserBooks };
+
     // `parent` owns the model and lends its style for the folder picture.
+    DBModel(DBConnection *db, QWidget *parent, const QString &treeTable, const QString &orderColumn, Root root);
     DBModel(DBConnection *db, QWidget *parent, const QString &treeTable, const QString &orderColumn, bool trashMode);
     ~DBModel() override;
 
     // Clears the model and loads it again from the store.
     void reload();
+    // Loads the user's books below the user-books row again, leaving the
+    // rest of the tree as it is.
+    void reloadUserBooks();
 
     // The style's closed folder for the off state, its open folder for on.
     static QIcon folderIconOf(const QStyle *style);
@@ -39,6 +47,7 @@ public:
     QIcon itemIcon;
     QStringList childsId;
     bool trashMode;
+    Root root;
 
 signals:
     void itemadded(QStandardItem *iname, QStandardItem *id);

@@ -10,21 +10,41 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QStandardItem>
 #include <QStandardItemModel>
 #include <QToolBar>
 
+namespace {
+
+DbTreeView::Configuration configurationOf(bool editable, bool trashView)
+{
+    using Configuration = DbTreeView::Configuration;
+    if (trashView)
+        return Configuration::Trash;
+    return editable ? Configuration::Editable : Configuration::ReadOnly;
+}
+
+} // namespace
+
 DbTreeView::DbTreeView(DBConnection *db, QWidget *parent, const QString &table, DBModel *model, bool editable,
                        bool trashView)
+    : DbTreeView(db, parent, table, model, configurationOf(editable, trashView))
+{
+}
+
+DbTreeView::DbTreeView(DBConnection *db, QWidget *parent, const QString &table, DBModel *model,
+                       Configuration configuration)
     : QTreeView(parent)
     , db(db)
     , model(model)
     , table(table)
-    , editable(editable)
-    , trashView(trashView)
+    , editable(configuration != Configuration::ReadOnly)
+    , trashView(configuration == Configuration::Trash)
+    , userBooks(configuration == Configuration::UserBooks)
 {
-    setContextMenuPolicy(Qt::ActionsContextMenu);
+    setContextMenuPolicy(editable ? Qt::ActionsContextMenu : Qt::CustomContextMenu);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setAutoExpandDelay(1000);
     setAlternatingRowColors(true);
@@ -40,6 +60,8 @@ DbTreeView::DbTreeView(DBConnection *db, QWidget *parent, const QString &table, 
 
     if (trashView)
         addActions({restoreAct, deleteAct, emptyTrashAct});
+    else if (userBooks)
+        addActions({addAct, addFolderAct, chooseAct, moveHereAct, mergeAct, orderAct, deleteAct});
     else if (editable)
         addActions(
             {addAct, addFolderAct, toTopAct, chooseAct, moveHereAct, mergeAct, orderAct, toTrashAct, showTrashAct});
@@ -67,6 +89,26 @@ DbTreeView::DbTreeView(DBConnection *db, QWidget *parent, const QString &table, 
     connect(emptyTrashAct, &QAction::triggered, this, &DbTreeView::emptyTrash);
     connect(showTrashAct, &QAction::triggered, this, &DbTreeView::showTrash);
     connect(this, &QTreeView::expanded, this, &DbTreeView::addChildOnExpanded);
+    connect(this, &QWidget::customContextMenuRequested, this, &DbTreeView::showBrowserMenu);
+}
+
+bool DbTreeView::inUserBooks(const QModelIndex &index) const
+{
+    QModelIndex top = index;
+    while (top.parent().isValid())
+        top = top.parent();
+    return top.isValid() && cellText(TreeRow::TypeColumn, top) == TableCodes::UserBooksType;
+}
+
+void DbTreeView::showBrowserMenu(const QPoint &position)
+{
+    // The library itself stays read-only; only the user's own books can be
+    // managed, in their own window.
+    if (editable || !inUserBooks(indexAt(position)))
+        return;
+    QMenu menu(this);
+    menu.addAction(myBooksAct);
+    menu.exec(viewport()->mapToGlobal(position));
 }
 
 DbTreeView::~DbTreeView()
@@ -100,6 +142,7 @@ void DbTreeView::buildActions(QObject *owner)
     emptyTrashAct = make(QStringLiteral("خالی کردن تراش"), QString(), owner);
     nextAct = make(QStringLiteral("بعدی"), QStringLiteral(":/images/next-icon.png"), this);
     previousAct = make(QStringLiteral("قبلی"), QStringLiteral(":/images/previous-icon.png"), this);
+    myBooksAct = make(QStringLiteral("مدیریت کتاب‌های من"), QString(), this);
 }
 
 void DbTreeView::buildCompleter()

@@ -20,16 +20,21 @@ class QLineEdit;
 class QStandardItem;
 class QToolBar;
 
-// The view over a DBModel in one of three configurations fixed at
-// construction: read-only browser (neither flag), editable tree (`editable`)
-// and trash tree (both flags). It owns the actions that start the editing
+// The view over a DBModel in one of four configurations fixed at
+// construction: read-only browser (neither flag), editable tree (`editable`),
+// trash tree (both flags) and the user's books (`editable` and `userBooks`:
+// editing that never leaves the user-books node, and deleting for ever
+// instead of the trash). It owns the actions that start the editing
 // operations and a find bar that a window may place in its own layout.
 class DbTreeView : public QTreeView
 {
     Q_OBJECT
 
 public:
+    enum class Configuration { ReadOnly, Editable, Trash, UserBooks };
+
     DbTreeView(DBConnection *db, QWidget *parent, const QString &table, DBModel *model, bool editable, bool trashView);
+    DbTreeView(DBConnection *db, QWidget *parent, const QString &table, DBModel *model, Configuration configuration);
     ~DbTreeView() override;
 
     // The display text of `column` in the row of `index`, under the same parent.
@@ -48,6 +53,7 @@ public:
     Utility utility;
     bool editable;
     bool trashView;
+    bool userBooks;
     // Set by a restore in the trash window: the opening tree must reload.
     bool reloadMark = false;
 
@@ -65,6 +71,8 @@ public:
     QAction *emptyTrashAct;
     QAction *nextAct;
     QAction *previousAct;
+    // Offered by the read-only browser on the user-books node and below it.
+    QAction *myBooksAct;
 
     QIcon folderIcon;
     QIcon fileIcon;
@@ -85,6 +93,9 @@ public:
 
 signals:
     void edited();
+    // After a change to the store has been committed: the items whose row,
+    // name or texts changed, deleted descendants included.
+    void itemsChanged(const QStringList &ids);
 
 public slots:
     void addChildOnExpanded(QModelIndex index);
@@ -112,6 +123,14 @@ private:
     // slots do nothing in any other configuration.
     bool editingTree() const { return editable && !trashView; }
     bool trashTree() const { return editable && trashView; }
+    // Operations that may take an item out of the user-books node.
+    bool leavesUserBooksAllowed() const { return editingTree() && !userBooks; }
+    // Whether `index` is the user-books node or lies below it.
+    bool inUserBooks(const QModelIndex &index) const;
+    void showBrowserMenu(const QPoint &position);
+    // The ids of `items` and of all their stored descendants; false when the
+    // tree could not be read.
+    bool withDescendants(const QList<QPersistentModelIndex> &items, QStringList &ids) const;
     void addItem(bool asFolder);
     // The name cells of the selected rows in selection order, the fixed
     // user-books node left out: it is not a stored row.

@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
@@ -39,6 +40,8 @@ const QString attention = QStringLiteral("توجه");
 const QString moveRefused = QStringLiteral(
     "انتقال انجام نشد: مقصد یکی از موارد انتخاب شده است یا درون یکی از آنها قرار دارد.");
 const QString mergeRefused = QStringLiteral("ادغام انجام نشد: مقصد خود یکی از موارد انتخاب شده است.");
+const QString leaveRefused = QStringLiteral(
+    "انتقال انجام نشد: کتاب‌های شما فقط درون «کتابهای ساخته شده توسط کابر» جابه‌جا می‌شوند.");
 
 // An IN list of this many ids keeps each statement small; one statement
 // per id would scan the unindexed tables once per id.
@@ -205,8 +208,13 @@ void DbTreeView::addItem(bool asFolder)
 {
     if (!editingTree())
         return;
-    const QPersistentModelIndex current(currentIndex().isValid() ? currentIndex().siblingAtColumn(NameColumn)
-                                                                 : QModelIndex());
+    QModelIndex shown = currentIndex().isValid() ? currentIndex().siblingAtColumn(NameColumn) : QModelIndex();
+    // The user's books gain nothing outside their node.
+    if (userBooks && !shown.isValid() && !model->userBooksRow.isEmpty()) {
+        shown = model->userBooksRow.first()->index();
+        setCurrentIndex(shown);
+    }
+    const QPersistentModelIndex current(shown);
     AddDirSubDialog dialog;
     dialog.setWindowTitle(QStringLiteral("افزودن"));
     dialog.nameLabel->setText(QStringLiteral("عنوان"));
@@ -217,6 +225,7 @@ void DbTreeView::addItem(bool asFolder)
     dialog.setLayoutDirection(Qt::RightToLeft);
     dialog.asDirBox->setChecked(asFolder || !current.isValid());
     dialog.noParentBox->setChecked(false);
+    dialog.noParentBox->setVisible(!userBooks);
     dialog.nameEdit->setFocus();
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -230,7 +239,7 @@ void DbTreeView::addItem(bool asFolder)
     QString parentId = TableCodes::TopLevel;
     QString bookId = TableCodes::TopLevel;
     QString placement = QStringLiteral("top");
-    if (!dialog.noParentBox->isChecked() && current.isValid()) {
+    if ((userBooks || !dialog.noParentBox->isChecked()) && current.isValid()) {
         const QString currentType = cellText(TypeColumn, current);
         const QString currentParent = cellText(ParentColumn, current);
         if (currentType == TableCodes::FolderType) {
@@ -252,6 +261,8 @@ void DbTreeView::addItem(bool asFolder)
         }
     }
 
+    if (userBooks && parentId == TableCodes::TopLevel)
+        return;
     const QString ordering = QString::number(Ordering::next(db, table, parentId));
     // Without its item a text row would belong to nothing.
     if (!db->run(QLatin1String("INSERT INTO ") + table + QLatin1String(" VALUES(") + q(id) + QLatin1Char(',') + q(title)
@@ -265,13 +276,15 @@ void DbTreeView::addItem(bool asFolder)
         db->run(QLatin1String("INSERT INTO ") + textTable + QLatin1String("(id,idText,BookId) VALUES(") + q(textId)
                 + QLatin1Char(',') + q(id) + QLatin1Char(',') + q(bookId) + QLatin1Char(')'));
     }
+    emit itemsChanged({id});
 }
 
 void DbTreeView::editItem(QModelIndex index)
 {
     // Only the name cell is ever renamed by the user; other cells changing
     // is the program's own doing.
-    if (!editable || !index.isValid() || index.column() != NameColumn)
+    if (!editable || !index.isValid() || index.column() != NameColumn
+        || cellText(TypeColumn, index) == TableCodes::UserBooksType)
         return;
     const QString id = cellText(IdColumn, index);
     for (const QLatin1String fixed : TableCodes::FixedNameIds) {
@@ -281,6 +294,7 @@ void DbTreeView::editItem(QModelIndex index)
     db->update(table, {QStringLiteral("Name")}, {cellText(NameColumn, index)}, QStringLiteral("id"), id,
                QStringLiteral("="), QString(), QString(), QString(), QString());
     emit edited();
+    emit itemsChanged({id});
 }
 
 QString DbTreeView::itemNames(const QList<QPersistentModelIndex> &items) const
@@ -296,8 +310,16 @@ void DbTreeView::moveDBItem()
     if (!editingTree())
         return;
     const QModelIndex target = currentIndex().siblingAtColumn(NameColumn);
-    if (chosen.isEmpty() || !target.isValid() || cellText(TypeColumn, target) != TableCodes::FolderType)
+    if (chosen.isEmpty() || !target.isValid())
         return;
+    // In the user's books their node is a folder too: the top of the books.
+    const QString targetType = cellText(TypeColumn, target);
+    if (targetType != TableCodes::FolderType && !(userBooks && targetType == TableCodes::UserBooksType))
+        return;
+    if (userBooks && !inUserBooks(target)) {
+        refuse(leaveRefused);
+        return;
+    }
     const QList<QPersistentModelIndex> items = chosenItems();
     if (items.isEmpty()) {
         forgetChosen();
@@ -323,6 +345,11 @@ void DbTreeView::moveDBItem()
     // A target that left the view meanwhile gets no rows; the store is right.
     replaceRows(moved, parentId, here.isValid() ? QStringLiteral("parent") : QString(), false);
     forgetChosen();
+    QStringList ids;
+    for (const Reparented &item : moved)
+        ids.append(item.id);
+    if (!ids.isEmpty())
+        emit itemsChanged(ids);
 }
 
 void DbTreeView::mergeDBItem()
@@ -357,6 +384,7 @@ void DbTreeView::mergeDBItem()
         return;
 
     QList<QPersistentModelIndex> merged;
+    QStringList changed{targetId};
     for (const QPersistentModelIndex &item : texts) {
         const QString id = cellText(IdColumn, item);
         // Together or not at all: a deleted item whose texts were not handed
@@ -366,16 +394,20 @@ void DbTreeView::mergeDBItem()
                                  + QLatin1String("  SET idText=") + q(targetId) + QLatin1String(" WHERE  idText=")
                                  + q(id) + QLatin1Char(';'),
                              QLatin1String("DELETE FROM ") + table + QLatin1String(" WHERE id=") + q(id)
-                                 + QLatin1String(" AND Type ='1' ")}))
+                                 + QLatin1String(" AND Type ='1' ")})) {
             merged.append(item);
+            changed.append(id);
+        }
     }
     removeItemRows(merged);
     forgetChosen();
+    if (!merged.isEmpty())
+        emit itemsChanged(changed);
 }
 
 void DbTreeView::setToTopLevel()
 {
-    if (!editingTree())
+    if (!leavesUserBooksAllowed())
         return;
     const QList<QPersistentModelIndex> items = selectedItems();
     const auto statement = [this](const QString &id, const QString &ordering) {
@@ -384,6 +416,11 @@ void DbTreeView::setToTopLevel()
     };
     const QList<Reparented> lifted = reparent(items, TableCodes::TopLevel, statement);
     replaceRows(lifted, TableCodes::TopLevel, QStringLiteral("top"), true);
+    QStringList ids;
+    for (const Reparented &item : lifted)
+        ids.append(item.id);
+    if (!ids.isEmpty())
+        emit itemsChanged(ids);
 }
 
 QList<DbTreeView::Reparented>
@@ -415,7 +452,7 @@ void DbTreeView::replaceRows(const QList<Reparented> &items, const QString &pare
 
 void DbTreeView::MoveToTrashDBItem()
 {
-    if (!editingTree())
+    if (!leavesUserBooksAllowed())
         return;
     const QList<QPersistentModelIndex> items = selectedItems();
     if (items.isEmpty())
@@ -424,22 +461,30 @@ void DbTreeView::MoveToTrashDBItem()
     if (!confirmed(QMessageBox::Critical, question, true))
         return;
     QList<QPersistentModelIndex> trashed;
+    QStringList ids;
     for (const QPersistentModelIndex &item : items) {
+        const QString id = cellText(IdColumn, item);
         if (db->run(QLatin1String("UPDATE ") + table + QLatin1String(" SET Parent_ID= ") + q(TableCodes::Trash)
-                    + QLatin1String(" WHERE id=") + q(cellText(IdColumn, item)) + QLatin1String(" ;")))
+                    + QLatin1String(" WHERE id=") + q(id) + QLatin1String(" ;"))) {
             trashed.append(item);
+            ids.append(id);
+        }
     }
     removeItemRows(trashed);
+    if (!ids.isEmpty())
+        emit itemsChanged(ids);
 }
 
 void DbTreeView::showTrash()
 {
-    if (!editingTree())
+    if (!leavesUserBooksAllowed())
         return;
     QDialog window;
     window.setMinimumSize(250, 250);
     auto *trashModel = new DBModel(db, &window, table, TableCodes::OrderColumn, true);
     auto *trashTree = new DbTreeView(db, &window, table, trashModel, true, true);
+    // What changes in the trash changes for everyone who listens here.
+    connect(trashTree, &DbTreeView::itemsChanged, this, &DbTreeView::itemsChanged);
     auto *refresh = new QPushButton(QStringLiteral("به روز رسانی"));
     auto *close = new QPushButton(QStringLiteral("بستن"));
     connect(refresh, &QPushButton::clicked, &window, &QDialog::accept);
@@ -464,26 +509,27 @@ void DbTreeView::restore()
         return;
     // Only a direct child of the trash moves; a row inside a trashed folder
     // or outside the trash keeps its place.
-    for (const QModelIndex &row : rows)
+    QStringList ids;
+    for (const QModelIndex &row : rows) {
+        ids.append(cellText(IdColumn, row));
         db->run(QLatin1String("UPDATE ") + table + QLatin1String(" SET Parent_ID= ") + q(TableCodes::TopLevel)
-                + QLatin1String(" WHERE id=") + q(cellText(IdColumn, row)) + QLatin1String(" And Parent_ID=")
-                + q(TableCodes::Trash) + QLatin1String(" ;"));
+                + QLatin1String(" WHERE id=") + q(ids.last()) + QLatin1String(" And Parent_ID=") + q(TableCodes::Trash)
+                + QLatin1String(" ;"));
+    }
     model->reload();
     reloadMark = true;
+    emit itemsChanged(ids);
 }
 
 void DbTreeView::deletePermantly()
 {
-    if (!trashTree())
+    if (!trashTree() && !userBooks)
         return;
-    // The trash tree also shows the user's books, which are not in the
-    // trash: nothing outside the trash is deleted in one step.
+    // The trash deletes only what is in the trash, the user's books only
+    // what lies below their node: nothing else goes in one step.
     QList<QPersistentModelIndex> items;
     for (const QPersistentModelIndex &item : selectedItems()) {
-        QModelIndex top = item;
-        while (top.parent().isValid())
-            top = top.parent();
-        if (cellText(TypeColumn, top) != TableCodes::UserBooksType)
+        if (inUserBooks(item) == userBooks)
             items.append(item);
     }
     if (items.isEmpty())
@@ -492,20 +538,29 @@ void DbTreeView::deletePermantly()
     if (!confirmed(QMessageBox::Critical, question, true))
         return;
 
+    QStringList ids;
     // Unknown descendants would be orphaned for ever: delete nothing then.
+    if (!withDescendants(items, ids))
+        return;
+    const QStringList batch = deleteWhereIn(table, QStringLiteral("id"), ids)
+        + deleteWhereIn(table + TableCodes::TextTableSuffix, QStringLiteral("idText"), ids);
+    if (execTransaction(db, batch)) {
+        removeItemRows(items);
+        emit itemsChanged(ids);
+    }
+}
+
+bool DbTreeView::withDescendants(const QList<QPersistentModelIndex> &items, QStringList &ids) const
+{
     const DescendantIds tree(db, table, TableCodes::OrderColumn);
     if (!tree.ok())
-        return;
-    QStringList ids;
+        return false;
     for (const QPersistentModelIndex &item : items) {
         const QString id = cellText(IdColumn, item);
         ids.append(id);
         ids.append(tree.of(id));
     }
-    const QStringList batch = deleteWhereIn(table, QStringLiteral("id"), ids)
-        + deleteWhereIn(table + TableCodes::TextTableSuffix, QStringLiteral("idText"), ids);
-    if (execTransaction(db, batch))
-        removeItemRows(items);
+    return true;
 }
 
 void DbTreeView::emptyTrash()
@@ -523,6 +578,14 @@ void DbTreeView::emptyTrash()
         QStringList below;
         for (const QString &id : direct)
             below.append(tree.of(id));
+        const qsizetype going = direct.size() + below.size();
+        // One click must not lose a whole trash; an empty one has nothing to ask about.
+        if (going > 0
+            && !confirmed(QMessageBox::Critical,
+                          QStringLiteral("آیا از حذف همیشگی همه %1 مورد سطل بازیافت مطمئن هستید؟")
+                              .arg(QLocale(QLocale::Persian, QLocale::Iran).toString(going)),
+                          true))
+            return;
         const QString textTable = table + TableCodes::TextTableSuffix;
         const QStringList batch = QStringList{QLatin1String("DELETE FROM ") + table
                                               + QLatin1String("  WHERE Parent_ID=") + q(TableCodes::Trash)
@@ -530,7 +593,8 @@ void DbTreeView::emptyTrash()
             + deleteWhereIn(textTable, QStringLiteral("idText"), direct)
             + deleteWhereIn(table, QStringLiteral("id"), below)
             + deleteWhereIn(textTable, QStringLiteral("idText"), below);
-        execTransaction(db, batch);
+        if (execTransaction(db, batch) && going > 0)
+            emit itemsChanged(direct + below);
     }
     model->reload();
 }
@@ -538,6 +602,9 @@ void DbTreeView::emptyTrash()
 void DbTreeView::SetOrdering()
 {
     if (!editingTree())
+        return;
+    // The user-books node stands among the library's own top level.
+    if (userBooks && (!currentIndex().isValid() || cellText(TypeColumn, currentIndex()) == TableCodes::UserBooksType))
         return;
     const QString parentId = cellText(ParentColumn, currentIndex());
     EditOrdering dialog(db,
@@ -552,6 +619,15 @@ void DbTreeView::SetOrdering()
     dialog.setWindowTitle(QStringLiteral("ویرایش ردیف و چینش"));
     dialog.okButton->setText(QStringLiteral("تایید"));
     dialog.setLayoutDirection(Qt::RightToLeft);
-    if (dialog.exec() == QDialog::Accepted)
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    // Each typed value is stored at once, however the dialog closes.
+    QStringList ids;
+    for (int row = 0; row < dialog.tableWidget->rowCount(); ++row) {
+        if (const QTableWidgetItem *cell = dialog.tableWidget->item(row, 0))
+            ids.append(cell->text());
+    }
+    if (accepted)
         model->reload();
+    if (!ids.isEmpty())
+        emit itemsChanged(ids);
 }

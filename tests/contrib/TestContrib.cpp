@@ -7,6 +7,7 @@
 #include "contrib/UserEntryRecord.h"
 #include "contrib/addItem.h"
 #include "resources/AppFonts.h"
+#include "search/DBSearch.h"
 #include "store/DBConnection.h"
 #include "store/TableCodes.h"
 #include "support/ModalAnswerer.h"
@@ -15,15 +16,20 @@
 #include "support/UrlCatcher.h"
 #include "tree/DBModel.h"
 #include "tree/DbTreeView.h"
+#include "tree/MyBooksWindow.h"
 
 #include "ui_MainWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -150,6 +156,9 @@ class TestContrib : public QObject
     Q_OBJECT
 
 private slots:
+    void searchFollowsMyBooks();
+    void userEntryDeleted_data();
+    void userEntryDeleted();
     void parse_data();
     void parse();
     void storeBook_data();
@@ -270,7 +279,7 @@ void TestContrib::storeBook()
     QCOMPARE(window.db->selectValue("SELECT count(*) FROM table1 WHERE BookId = " + DBConnection::quote(bookId) + ";")
                  .toInt(),
              sections.size());
-    QCOMPARE(window.db->selectValue("SELECT count(*) FROM sqlite_master;"), QStringLiteral("2"));
+    QCOMPARE(window.db->selectValue("SELECT count(*) FROM sqlite_master WHERE type='table';"), QStringLiteral("2"));
 }
 
 // The new book is the last child of the user-books node; expanding the node
@@ -1212,6 +1221,144 @@ void TestContrib::pictureListedAndDownloaded()
     QCOMPARE(none.seen().size(), 0);
     QCOMPARE(readFile("images/mine.jpg"), picture);
     QVERIFY(server.requests().contains("/user.jpg"));
+}
+
+namespace {
+
+// The count the search tab shows for `query`, searched the way the user does.
+QString searchCount(MainWindow &window, const QString &query)
+{
+    window.ui->lineEdit->setText(query);
+    window.ui->pushButton->click();
+    return window.ui->label_2->text();
+}
+
+} // namespace
+
+// A book pasted while the program runs is found by the next search; after
+// renaming a section and deleting the book in the "my books" window, search
+// lists the new title, then finds nothing, and the main tree follows.
+void TestContrib::searchFollowsMyBooks()
+{
+    WorkingDir dir;
+    MainWindow window;
+    window.search->waitForIndex();
+    const QString none = QStringLiteral("تعداد نتایج: 0");
+    QCOMPARE(searchCount(window, QStringLiteral("شکوفه")), none);
+
+    ModalAnswerer script;
+    script
+        .handle<addItem>(submitBook(QStringLiteral(
+            "دفتر بهار\n<s>آغاز\nشکوفه‌ها باز شدند\n<s>پایان\nشکوفه و پرستو")))
+        .press(QMessageBox::Ok, successTitle, successText);
+    window.ui->pushButtonAdd->click();
+    QVERIFY(script.done());
+    QCOMPARE(searchCount(window, QStringLiteral("شکوفه")), QStringLiteral("تعداد نتایج: 2"));
+    QCOMPARE(searchCount(window, QStringLiteral("پرستو")), QStringLiteral("تعداد نتایج: 1"));
+    const QString bookId = column(window.db, "SELECT id FROM table1 WHERE Name='دفتر بهار';").value(0);
+    const QString lastId = column(window.db, "SELECT id FROM table1 WHERE Name='پایان';").value(0);
+
+    QStringList titles;
+    script.handle<MyBooksWindow>([&](MyBooksWindow *books) {
+        DbTreeView *tree = books->tree;
+        QStandardItemModel *model = books->model;
+        const auto at = [model](const QString &id) {
+            return model->match(model->index(0, 1), Qt::DisplayRole, id, 1, Qt::MatchExactly | Qt::MatchRecursive)
+                .value(0)
+                .siblingAtColumn(0);
+        };
+        tree->expand(at(bookId));
+        model->itemFromIndex(at(lastId))->setText(QStringLiteral("فرجام"));
+        titles.append(searchCount(window, QStringLiteral("پرستو")));
+        const QModelIndex shown = window.ui->tableView->model()->index(0, DBSearch::TitleColumn);
+        titles.append(shown.data().toString());
+        tree->selectionModel()->select(at(bookId), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        // The outer answerer is busy with this window: the question gets its own.
+        ModalAnswerer question;
+        question.press(QMessageBox::Yes, QStringLiteral("توجه"),
+                       QStringLiteral("آیا از حذف موارد زیر مطمئن هستید:\nدفتر بهار"));
+        tree->deleteAct->trigger();
+        books->accept();
+    });
+    window.ui->pushButtonMyBooks->click();
+    QVERIFY(script.done());
+    QCOMPARE(titles, (QStringList{QStringLiteral("تعداد نتایج: 1"), QStringLiteral("فرجام")}));
+    QCOMPARE(searchCount(window, QStringLiteral("شکوفه")), none);
+    QCOMPARE(column(window.db, "SELECT count(*) FROM table1 WHERE Parent_ID=12;").value(0), "0");
+    QCOMPARE(userBooksNode(window)->rowCount(), 0);
+
+    // The main tree offers the window on the user-books node only.
+    QVERIFY(window.treeView->actions().isEmpty());
+    QCOMPARE(window.treeView->myBooksAct->text(), QStringLiteral("مدیریت کتاب‌های من"));
+}
+
+void TestContrib::userEntryDeleted_data()
+{
+    QTest::addColumn<bool>("weblog");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::newRow("weblog, yes") << true << QMessageBox::Yes;
+    QTest::newRow("weblog, no") << true << QMessageBox::No;
+    QTest::newRow("picture, yes") << false << QMessageBox::Yes;
+}
+
+// "delete" on a user entry's row asks first, No preselected, and removes
+// exactly that record, even beside a record with the very same text.
+void TestContrib::userEntryDeleted()
+{
+    QFETCH(bool, weblog);
+    QFETCH(QMessageBox::StandardButton, answer);
+    WorkingDir dir;
+    MainWindow window;
+    const QString code = weblog ? TableCodes::UserWeblogEntry : TableCodes::UserPictureEntry;
+    const auto record = [weblog](const QString &name) {
+        return weblog ? UserEntryRecord::weblog(name, "d", "http://127.0.0.1/w")
+                      : UserEntryRecord::picture(name, name + ".jpg", "http://127.0.0.1/p.jpg");
+    };
+    for (const QString &name : {QStringLiteral("یکم"), QStringLiteral("دوم"), QStringLiteral("یکم")})
+        QVERIFY(UserEntryRecord::store(window.db, record(name), code));
+    QTreeWidget *list = weblog ? window.ui->treeWidgetWeblog : window.ui->treeWidgetUpdate;
+    weblog ? window.treeChargeWeblogs(list) : window.treeCharge(list);
+    const QList<UserEntryRecord::Entry> before = UserEntryRecord::read(window.db, code);
+    QCOMPARE(before.size(), 3);
+
+    QTreeWidgetItem *group = list->topLevelItem(list->topLevelItemCount() - 1);
+    QCOMPARE(group->childCount(), 3);
+    QTreeWidgetItem *third = group->child(2);
+    list->scrollToItem(third);
+    // The menu is a popup, not a modal window: its one entry is picked by key.
+    QString offered;
+    QTimer::singleShot(0, [&offered] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        offered = menu->actions().value(0)->text();
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    ModalAnswerer box;
+    box.press(answer, QStringLiteral("توجه"), QStringLiteral("آیا از حذف «یکم» مطمئن هستید؟"));
+    emit list->customContextMenuRequested(list->visualItemRect(third).center());
+    QVERIFY(box.done());
+    QCOMPARE(offered, QStringLiteral("حذف"));
+    QCOMPARE(box.last().preselected, QMessageBox::No);
+
+    const QList<UserEntryRecord::Entry> after = UserEntryRecord::read(window.db, code);
+    QList<qint64> left;
+    for (const UserEntryRecord::Entry &entry : after)
+        left.append(entry.rowid);
+    if (answer == QMessageBox::No) {
+        QCOMPARE(left, (QList<qint64>{before[0].rowid, before[1].rowid, before[2].rowid}));
+        return;
+    }
+    QCOMPARE(left, (QList<qint64>{before[0].rowid, before[1].rowid}));
+    group = list->topLevelItem(list->topLevelItemCount() - 1);
+    QCOMPARE(group->childCount(), 2);
+    QCOMPARE(group->child(0)->text(0), QStringLiteral("یکم"));
+    QCOMPARE(group->child(1)->text(0), QStringLiteral("دوم"));
+
+    // A group row offers no menu (a server's rows offer no "delete").
+    ModalAnswerer nothing;
+    emit list->customContextMenuRequested(list->visualItemRect(group).center());
+    QVERIFY(!QApplication::activePopupWidget());
 }
 
 QTEST_MAIN(TestContrib)

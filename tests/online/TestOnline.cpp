@@ -2258,7 +2258,9 @@ void TestOnline::weblogRowsHelp()
     QTreeWidget *tree = window.ui->treeWidgetWeblog;
     QTreeWidgetItem *row = tree->topLevelItem(0)->child(0);
     QVERIFY(row->toolTip(0).contains("https://blog.example/b"));
-    QCOMPARE(tree->contextMenuPolicy(), Qt::ActionsContextMenu);
+    // The list's own menu, which adds "delete" on the user's rows, offers
+    // the list's actions on every entry's row.
+    QCOMPARE(tree->contextMenuPolicy(), Qt::CustomContextMenu);
     QCOMPARE(tree->actions().size(), 1);
     tree->setCurrentItem(row);
     QApplication::clipboard()->clear();

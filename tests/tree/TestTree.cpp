@@ -167,7 +167,8 @@ void TestTree::rowLayout()
     QCOMPARE(model->userBooksRow.size(), 6);
     for (int column = 0; column < 6; ++column)
         QCOMPARE(model->userBooksRow.at(column), model->item(last, column));
-    QCOMPARE(model->item(last)->flags(), QStandardItem().flags());
+    // Not a stored row: nothing to rename.
+    QCOMPARE(model->item(last)->flags(), QStandardItem().flags() & ~Qt::ItemIsEditable);
     QCOMPARE(model->item(last)->icon().pixmap(48, 48).toImage().convertToFormat(QImage::Format_ARGB32),
              QImage(":add.png").convertToFormat(QImage::Format_ARGB32));
     QCOMPARE(model->item(last)->child(0, 1)->text(), QStringLiteral("5"));
@@ -253,8 +254,8 @@ void TestTree::modes_data()
     QTest::addColumn<QStringList>("tree");
     QTest::newRow("main") << false << QStringList{"1", "  11", "  14", "    141", "  13", "2",
                                                   "3", "  31", "4",    "12",      "  5",  "    51"};
-    // The trash shows its folder with the whole subtree; the user's books follow.
-    QTest::newRow("trash") << true << QStringList{"9", "  91", "92", "12", "  5", "    51"};
+    // The trash shows its folder with the whole subtree, and only what is in the trash.
+    QTest::newRow("trash") << true << QStringList{"9", "  91", "92"};
 }
 
 void TestTree::modes()
@@ -304,7 +305,8 @@ void TestTree::perFolderOrder()
 
     const auto model = mainModel(db, trashMode);
     const QStringList expected = expectedByQueries(db, trashMode);
-    QVERIFY2(expected.size() > 50, qPrintable(QString::number(expected.size())));
+    // A third of the rows hang below each root; the trash lists only its own.
+    QVERIFY2(expected.size() > 25, qPrintable(QString::number(expected.size())));
     QCOMPARE(dump(*model), expected);
     QVERIFY(db.errors.isEmpty());
 }
@@ -573,7 +575,8 @@ void TestTree::configurations()
     for (const QAction *action : view.actions())
         texts.append(action->text());
     QCOMPARE(texts, menu);
-    QCOMPARE(view.contextMenuPolicy(), Qt::ActionsContextMenu);
+    // The browser's one menu, for the user's books, is its own.
+    QCOMPARE(view.contextMenuPolicy(), editable ? Qt::ActionsContextMenu : Qt::CustomContextMenu);
     QCOMPARE(view.selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(view.autoExpandDelay(), 1000);
     QVERIFY(view.alternatingRowColors());

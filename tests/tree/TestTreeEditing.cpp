@@ -159,6 +159,7 @@ private slots:
     void trashWindow();
     void deleteForEver();
     void deleteLeavesUserBooks();
+    void emptyTrash_data();
     void emptyTrash();
     void purgeEndsOnACycle();
     void failingBatchRolledBack_data();
@@ -822,8 +823,9 @@ void TestTreeEditing::trashWindow()
     QCOMPARE(minimum, QSize(250, 250));
     QCOMPARE(menu, (QStringList{"بازگردانی انتخاب شده ها", "حذف همیشگی انتخاب شده ها", "خالی کردن تراش"}));
     QCOMPARE(buttons, (QStringList{"به روز رسانی", "بستن"}));
-    QCOMPARE(trashed, (QStringList{"9", "  91", "  93", "    931", "92", "12", "  5", "    51"}));
-    QCOMPARE(afterRestore, (QStringList{"9", "  91", "  93", "    931", "12", "  5", "    51"}));
+    // Only what is in the trash: not the user-books node, not the user's books.
+    QCOMPARE(trashed, (QStringList{"9", "  91", "  93", "    931", "92"}));
+    QCOMPARE(afterRestore, (QStringList{"9", "  91", "  93", "    931"}));
     QCOMPARE(library.placeOf("92"), QStringLiteral("0/2"));
     QCOMPARE(library.placeOf("93"), QStringLiteral("9/2"));
     QCOMPARE(library.at("92").isValid(), reloaded);
@@ -851,13 +853,13 @@ void TestTreeEditing::deleteForEver()
     library.view->deleteAct->trigger();
     QCOMPARE(storeContents(library.db), others);
     QCOMPARE(library.count("SELECT count(*) FROM table1Value WHERE idText IN (91,931,92);"), 0);
-    QCOMPARE(dump(*library.model), (QStringList{"94", "12", "  5", "    51"}));
+    QCOMPARE(dump(*library.model), (QStringList{"94"}));
     QVERIFY(!library.view->reloadMark);
     QVERIFY(library.db.errors.isEmpty());
 }
 
-// The trash tree also shows the user's books, which are not in the trash:
-// they cannot be deleted for ever from there.
+// The user's books are not in the trash: the trash tree neither lists them
+// nor deletes them for ever.
 void TestTreeEditing::deleteLeavesUserBooks()
 {
     Library library(true, true);
@@ -870,25 +872,51 @@ void TestTreeEditing::deleteLeavesUserBooks()
     QCOMPARE(dump(*library.model), expectedByQueries(library.db, true));
 }
 
-// Emptying the trash deletes every trashed row with its descendants and
-// texts, asks nothing and reloads the trash tree.
+void TestTreeEditing::emptyTrash_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::newRow("yes") << QMessageBox::Yes;
+    QTest::newRow("no") << QMessageBox::No;
+}
+
+// Emptying the trash asks first, naming how many items go with No
+// preselected; Yes deletes every trashed row with its descendants and texts
+// and reloads the trash tree, No changes nothing. An empty trash asks nothing.
 void TestTreeEditing::emptyTrash()
 {
+    QFETCH(QMessageBox::StandardButton, answer);
     Library library(true, true,
                     smallLibrary
                         + QStringList{"93|inner|9|F|2", "931|deep|93|T|1", "94|one|trash|F|3", "941|two|94|F|1",
                                       "9411|three|941|T|1"});
+    const QStringList before = storeContents(library.db);
+    const QStringList shown = dump(*library.model);
     const QStringList others = storeWithout(library.db, {"9", "91", "92", "93", "931", "94", "941", "9411"});
+    QSignalSpy changed(library.view.get(), &DbTreeView::itemsChanged);
     {
-        ModalAnswerer none;
+        ModalAnswerer box;
+        box.press(answer, attention, QStringLiteral("آیا از حذف همیشگی همه ۸ مورد سطل بازیافت مطمئن هستید؟"));
         library.view->emptyTrashAct->trigger();
-        QCOMPARE(none.seen().size(), 0);
+        QCOMPARE(box.last().preselected, QMessageBox::No);
+        QCOMPARE(box.last().icon, QMessageBox::Critical);
+    }
+    if (answer == QMessageBox::No) {
+        QCOMPARE(storeContents(library.db), before);
+        QCOMPARE(dump(*library.model), shown);
+        QCOMPARE(changed.size(), 0);
+        return;
     }
     QCOMPARE(storeContents(library.db), others);
-    QCOMPARE(dump(*library.model), (QStringList{"12", "  5", "    51"}));
+    QCOMPARE(dump(*library.model), QStringList());
+    QCOMPARE(changed.size(), 1);
+    QStringList gone = changed.first().first().toStringList();
+    gone.sort();
+    QCOMPARE(gone, (QStringList{"9", "91", "92", "93", "931", "94", "941", "9411"}));
     QVERIFY(library.db.errors.isEmpty());
-    // An empty trash: nothing to delete, still no error.
+    // An empty trash: nothing to ask about or delete, still no error.
+    ModalAnswerer none;
     library.view->emptyTrashAct->trigger();
+    QCOMPARE(none.seen().size(), 0);
     QCOMPARE(storeContents(library.db), others);
     QVERIFY(library.db.errors.isEmpty());
 }
@@ -930,6 +958,8 @@ void TestTreeEditing::failingBatchRolledBack()
              QStringLiteral("ok"));
     const QStringList before = storeContents(library.db);
     if (emptying) {
+        ModalAnswerer box;
+        box.press(QMessageBox::Yes, attention);
         library.view->emptyTrashAct->trigger();
     } else {
         library.select({"92", "9"});

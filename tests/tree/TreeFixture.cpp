@@ -84,6 +84,9 @@ QStringList expectedByQueries(DBConnection &db, bool trashMode)
 {
     QStringList lines;
     queryLevel(db, trashMode ? TableCodes::Trash : TableCodes::TopLevel, 0, lines);
+    // The user's books are not in the trash.
+    if (trashMode)
+        return lines;
     lines.append(TableCodes::UserBooks);
     queryLevel(db, TableCodes::UserBooks, 1, lines);
     return lines;

@@ -22,7 +22,8 @@ void addRows(DBConnection &db, const QStringList &rows);
 // The model's ids in depth-first order, indented by two blanks per level.
 QStringList dump(const QStandardItemModel &model);
 // The same listing from one query per folder over the store: the rows and
-// order the loader must reproduce, the user-books node last.
+// order the loader must reproduce, the user-books node last (the trash
+// has none).
 QStringList expectedByQueries(DBConnection &db, bool trashMode);
 // The model index of the name cell of the row whose id is `id`.
 QModelIndex indexOfId(const QStandardItemModel &model, const QString &id);

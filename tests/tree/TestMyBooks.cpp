@@ -1,0 +1,373 @@
+#include "TreeFixture.h"
+
+#include "app/ReadingPane.h"
+#include "search/DBSearch.h"
+#include "search/SearchResults.h"
+#include "store/DBConnection.h"
+#include "store/TableCodes.h"
+#include "support/ModalAnswerer.h"
+#include "support/TestSupport.h"
+#include "tree/AddDirSubDialog.h"
+#include "tree/DBModel.h"
+#include "tree/DbTreeView.h"
+#include "tree/EditOrdering.h"
+#include "tree/MyBooksWindow.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardItem>
+#include <QStandardItemModel>
+#include <QTableWidget>
+#include <QTest>
+
+#include <memory>
+
+using namespace TreeFixture;
+
+namespace {
+
+// The library's own content, and the user's books: a book with two sections
+// and a folder holding a text, and a second book.
+const QStringList library{"1|Alpha|top|F|1",  "11|beta|1|T|1",     "2|Epsilon|top|T|2",  "9|Bin|trash|F|1",
+                          "5|Mine|books|F|1", "51|first|5|T|1",    "52|second|5|T|2",    "53|inner|5|F|3",
+                          "531|deep|53|T|1",  "6|Other|books|F|2", "61|other page|6|T|1"};
+
+const QString attention = QStringLiteral("توجه");
+
+// The window over a real library file, with the search copy kept up to
+// date the way the main window keeps it.
+struct MyBooks
+{
+    MyBooks()
+    {
+        writeLibrary(db, library);
+        db.exec("UPDATE table1Value SET Text='باران بهاری' WHERE idText=51;"
+                "UPDATE table1Value SET Text='نسیم پاییزی' WHERE idText=52;"
+                "UPDATE table1Value SET Text='کوه بلند' WHERE idText=531;",
+                "ok");
+        search.setFilterKeyColumn(DBSearch::TextColumn);
+        search.loadTexts();
+        search.waitForIndex();
+        window = std::make_unique<MyBooksWindow>(&db);
+        QObject::connect(window.get(), &MyBooksWindow::itemsChanged, &search, &DBSearch::textsChanged);
+    }
+
+    DbTreeView *tree() const { return window->tree; }
+    QModelIndex at(const QString &id) const { return indexOfId(*window->model, id); }
+    void select(const QStringList &ids) const
+    {
+        tree()->selectionModel()->clearSelection();
+        for (const QString &id : ids)
+            tree()->selectionModel()->select(at(id), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    void makeCurrent(const QString &id) const
+    {
+        tree()->selectionModel()->setCurrentIndex(at(id), QItemSelectionModel::NoUpdate);
+    }
+    QString placeOf(const QString &id)
+    {
+        const QList<QStringList> row = db.select(
+            "SELECT Parent_ID, Name FROM table1 WHERE id=" + DBConnection::quote(id) + ";");
+        return row.value(0).isEmpty() ? QStringLiteral("none") : row[0][0] + "/" + row[1][0];
+    }
+    // "title:id" of every text the search finds for `query`.
+    QStringList found(const QString &query) { return foundBy(search, query); }
+    static QStringList foundBy(DBSearch &search, const QString &query)
+    {
+        search.terms.clear();
+        SearchResults results;
+        search.applyFilter(search.makePattern(query), &results);
+        QStringList hits;
+        for (int row = 0; row < results.rowCount(); ++row)
+            hits.append(results.index(row, DBSearch::TitleColumn).data().toString() + ":"
+                        + results.index(row, DBSearch::IdColumn).data().toString());
+        return hits;
+    }
+
+    WorkingDir dir;
+    DBConnection db{"db"};
+    DBSearch search{&db};
+    std::unique_ptr<MyBooksWindow> window;
+};
+
+std::function<void(AddDirSubDialog *)> typeTitle(const QString &title, bool folder)
+{
+    return [=](AddDirSubDialog *dialog) {
+        QVERIFY(!dialog->noParentBox->isVisible());
+        dialog->asDirBox->setChecked(folder);
+        dialog->nameEdit->setText(title);
+        dialog->okButton->click();
+    };
+}
+
+} // namespace
+
+class TestMyBooks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void onlyTheUserBooks();
+    void add_data();
+    void add();
+    void rename();
+    void moveStaysInside();
+    void merge();
+    void ordering();
+    void deleteForEver_data();
+    void deleteForEver();
+    void deleteRolledBack();
+    void newBookSearchable();
+};
+
+// The window shows the user-books node and its subtree only, and offers the
+// editing that keeps the books below it: no trash, no lifting.
+void TestMyBooks::onlyTheUserBooks()
+{
+    MyBooks books;
+    QCOMPARE(dump(*books.window->model),
+             (QStringList{"12", "  5", "    51", "    52", "    53", "      531", "  6", "    61"}));
+    QStringList menu;
+    for (const QAction *action : books.tree()->actions())
+        menu.append(action->text());
+    QCOMPARE(menu,
+             (QStringList{"افزودن ", "افزودن سرشاخه", "انتخاب جهت انتقال", "انتقال انتخاب شده به اینجا", "ادغام",
+                          "ویرایش ترتیب و چینش", "حذف همیشگی انتخاب شده ها"}));
+    QCOMPARE(books.window->windowTitle(), QStringLiteral("کتاب‌های من"));
+    QVERIFY(!(books.window->model->userBooksRow.first()->flags() & Qt::ItemIsEditable));
+
+    // What would take a book out of the node does nothing here.
+    const QStringList before = storeContents(books.db);
+    books.select({"51"});
+    ModalAnswerer none;
+    books.tree()->toTopAct->trigger();
+    books.tree()->toTrashAct->trigger();
+    books.tree()->showTrashAct->trigger();
+    books.tree()->setToTopLevel();
+    books.tree()->MoveToTrashDBItem();
+    QCOMPARE(storeContents(books.db), before);
+}
+
+void TestMyBooks::add_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QString>("parent");
+    QTest::newRow("text in a book") << "5" << false << "5";
+    QTest::newRow("text beside a section") << "531" << false << "53";
+    QTest::newRow("folder on the node") << "12" << true << "12";
+    QTest::newRow("nothing current") << "" << true << "12";
+}
+
+// Adding files the new item below the user-books node, never at the top
+// level; a new text is searchable by its title's item at once.
+void TestMyBooks::add()
+{
+    QFETCH(QString, current);
+    QFETCH(bool, folder);
+    QFETCH(QString, parent);
+    MyBooks books;
+    if (current.isEmpty())
+        books.tree()->setCurrentIndex(QModelIndex());
+    else
+        books.makeCurrent(current);
+    ModalAnswerer dialog;
+    dialog.handle<AddDirSubDialog>(typeTitle(QStringLiteral("فصل تازه"), folder));
+    books.tree()->addAct->trigger();
+    QVERIFY(dialog.done());
+    const QString id = books.db.selectValue("SELECT id FROM table1 WHERE Name='فصل تازه';");
+    QCOMPARE(books.placeOf(id), parent + "/فصل تازه");
+    QCOMPARE(books.window->model->itemFromIndex(books.at(id).parent())->index().siblingAtColumn(1).data().toString(),
+             parent);
+    QCOMPARE(books.db.selectValue("SELECT count(*) FROM table1Value WHERE idText=" + DBConnection::quote(id) + ";"),
+             folder ? "0" : "1");
+}
+
+// A rename is stored and is the title search lists from then on.
+void TestMyBooks::rename()
+{
+    MyBooks books;
+    QCOMPARE(books.found("باران"), QStringList{"first:51"});
+    books.window->model->itemFromIndex(books.at("51"))->setText(QStringLiteral("نخستین"));
+    QCOMPARE(books.placeOf("51"), QStringLiteral("5/نخستین"));
+    QCOMPARE(books.found("باران"), QStringList{"نخستین:51"});
+    QCOMPARE(books.found("نسیم"), QStringList{"second:52"});
+}
+
+// Moving works between the user's books and onto the node itself; the
+// library's own rows are out of reach, and a move into one of the chosen
+// is refused.
+void TestMyBooks::moveStaysInside()
+{
+    MyBooks books;
+    books.select({"531", "61"});
+    books.tree()->chooseAct->trigger();
+    books.makeCurrent("12");
+    ModalAnswerer box;
+    box.press(QMessageBox::Yes, attention);
+    books.tree()->moveHereAct->trigger();
+    QVERIFY(box.done());
+    QCOMPARE(books.placeOf("531"), QStringLiteral("12/deep"));
+    QCOMPARE(books.placeOf("61"), QStringLiteral("12/other page"));
+    QCOMPARE(books.found("کوه"), QStringList{"deep:531"});
+
+    books.select({"5"});
+    books.tree()->chooseAct->trigger();
+    books.makeCurrent("53");
+    box.press(QMessageBox::Ok, attention);
+    books.tree()->moveHereAct->trigger();
+    QVERIFY(box.done());
+    QCOMPARE(books.placeOf("5"), QStringLiteral("12/Mine"));
+    QVERIFY(!books.at("1").isValid());
+}
+
+// A merged item owns both texts: search finds both under it, and the
+// reading pane shows both, its own first.
+void TestMyBooks::merge()
+{
+    MyBooks books;
+    books.select({"52"});
+    books.tree()->chooseAct->trigger();
+    books.makeCurrent("51");
+    ModalAnswerer box;
+    box.press(QMessageBox::Yes, attention, QStringLiteral("موارد زیر\nsecond\nادغام خواهند شد با:\nfirst"));
+    books.tree()->mergeAct->trigger();
+    QVERIFY(box.done());
+    QCOMPARE(books.placeOf("52"), QStringLiteral("none"));
+    QCOMPARE(books.found("نسیم"), QStringList{"first:51"});
+    QCOMPARE(books.found("باران"), QStringList{"first:51"});
+
+    QCOMPARE(ReadingPane::itemTexts(&books.db, "51"), (QStringList{"باران بهاری", "نسیم پاییزی"}));
+    ReadingPane pane;
+    pane.showTexts(ReadingPane::itemTexts(&books.db, "51"));
+    QCOMPARE(pane.toPlainText(), QStringLiteral("باران بهاری\n\nنسیم پاییزی"));
+    // Page orders them before the order of storing.
+    books.db.exec("UPDATE table1Value SET Page='1' WHERE idText=51 AND Text='نسیم پاییزی';"
+                  "UPDATE table1Value SET Page='2' WHERE idText=51 AND Text='باران بهاری';",
+                  "ok");
+    QCOMPARE(ReadingPane::itemTexts(&books.db, "51"), (QStringList{"نسیم پاییزی", "باران بهاری"}));
+    // Rich and plain texts together keep each its own kind.
+    books.db.exec("UPDATE table1Value SET Text='<b>پررنگ</b>' WHERE Text='نسیم پاییزی';", "ok");
+    pane.showTexts(ReadingPane::itemTexts(&books.db, "51"));
+    QVERIFY(pane.toHtml().contains("font-weight"));
+    QVERIFY(pane.toPlainText().contains(QStringLiteral("پررنگ")));
+    QVERIFY(pane.toPlainText().contains(QStringLiteral("باران بهاری")));
+    QVERIFY(!pane.toPlainText().contains('<'));
+}
+
+// The ordering dialog lists the current item's siblings and the tree shows
+// the new order after confirming.
+void TestMyBooks::ordering()
+{
+    MyBooks books;
+    books.makeCurrent("51");
+    ModalAnswerer dialog;
+    dialog.handle<EditOrdering>([](EditOrdering *edit) {
+        QCOMPARE(edit->tableWidget->rowCount(), 3);
+        edit->tableWidget->item(0, 2)->setText("9");
+        edit->okButton->click();
+    });
+    books.tree()->orderAct->trigger();
+    QVERIFY(dialog.done());
+    QCOMPARE(dump(*books.window->model),
+             (QStringList{"12", "  5", "    52", "    53", "      531", "    51", "  6", "    61"}));
+    // The node's own siblings are the library's top level: not offered.
+    books.makeCurrent("12");
+    ModalAnswerer none;
+    books.tree()->orderAct->trigger();
+}
+
+void TestMyBooks::deleteForEver_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::newRow("yes") << QMessageBox::Yes;
+    QTest::newRow("no") << QMessageBox::No;
+}
+
+// Delete for ever names the items, preselects No, and takes the
+// descendants and their texts; search no longer finds them.
+void TestMyBooks::deleteForEver()
+{
+    QFETCH(QMessageBox::StandardButton, answer);
+    MyBooks books;
+    const QStringList before = storeContents(books.db);
+    books.select({"5", "61"});
+    ModalAnswerer box;
+    box.press(answer, attention, QStringLiteral("آیا از حذف موارد زیر مطمئن هستید:\nMine\nother page"));
+    books.tree()->deleteAct->trigger();
+    QCOMPARE(box.last().preselected, QMessageBox::No);
+    if (answer == QMessageBox::No) {
+        QCOMPARE(storeContents(books.db), before);
+        QCOMPARE(books.found("کوه"), QStringList{"deep:531"});
+        return;
+    }
+    for (const char *id : {"5", "51", "52", "53", "531", "61"})
+        QCOMPARE(books.placeOf(QString::fromUtf8(id)), QStringLiteral("none"));
+    QCOMPARE(books.db.selectValue("SELECT count(*) FROM table1Value WHERE idText IN (51,52,531,61);"), "0");
+    QCOMPARE(books.placeOf("6"), QStringLiteral("12/Other"));
+    QCOMPARE(dump(*books.window->model), (QStringList{"12", "  6"}));
+    QCOMPARE(books.found("کوه"), QStringList());
+    QCOMPARE(books.found("باران"), QStringList());
+}
+
+// A statement that fails late leaves everything stored, and search too.
+void TestMyBooks::deleteRolledBack()
+{
+    MyBooks books;
+    QCOMPARE(books.db.exec("CREATE TRIGGER refuse BEFORE DELETE ON table1Value WHEN old.idText = 531 "
+                           "BEGIN SELECT RAISE(ABORT, 'kept'); END;",
+                           "ok"),
+             QStringLiteral("ok"));
+    const QStringList before = storeContents(books.db);
+    books.select({"5"});
+    ModalAnswerer box;
+    box.press(QMessageBox::Yes, attention);
+    books.tree()->deleteAct->trigger();
+    QVERIFY(box.done());
+    QCOMPARE(storeContents(books.db), before);
+    QVERIFY(books.at("5").isValid());
+    QCOMPARE(books.found("کوه"), QStringList{"deep:531"});
+}
+
+// A book stored while the program runs is found at once, in the word
+// index and in a scan alike, and a deleted one no longer is.
+void TestMyBooks::newBookSearchable()
+{
+    MyBooks books;
+    QVERIFY(books.search.wordIndex());
+    QCOMPARE(books.found("ستاره"), QStringList());
+    TreeFixture::addRows(books.db, {"7|کتاب نو|books|F|3", "71|بخش یکم|7|T|1", "72|بخش دوم|7|T|2"});
+    books.db.exec("UPDATE table1Value SET Text='ستاره‌های شب' WHERE idText=71;"
+                  "UPDATE table1Value SET Text='ستاره روشن' WHERE idText=72;",
+                  "ok");
+    books.search.textsChanged({"7", "71", "72"});
+    QCOMPARE(books.found("ستاره"), (QStringList{"بخش یکم:71", "بخش دوم:72"}));
+    QCOMPARE(books.found("روشن"), (QStringList{"بخش دوم:72"}));
+    QCOMPARE(books.found("باران/بهاری"), QStringList{"first:51"});
+    QVERIFY(books.search.lastSearchUsedIndex());
+
+    // The same answers as a copy read whole from the store now.
+    DBSearch fresh(&books.db);
+    fresh.setFilterKeyColumn(DBSearch::TextColumn);
+    fresh.loadTexts();
+    fresh.waitForIndex();
+    // The same hits; a changed item's rows come last in the kept copy.
+    for (const char *query : {"ستاره", "روشن", "کوه", "نسیم/پاییزی", "beta", "text"}) {
+        QStringList kept = books.found(QString::fromUtf8(query));
+        QStringList whole = MyBooks::foundBy(fresh, QString::fromUtf8(query));
+        kept.sort();
+        whole.sort();
+        QCOMPARE(kept, whole);
+    }
+
+    books.db.exec("DELETE FROM table1 WHERE id IN (7,71);DELETE FROM table1Value WHERE idText=71;", "ok");
+    books.search.textsChanged({"7", "71"});
+    QCOMPARE(books.found("ستاره"), (QStringList{"بخش دوم:72"}));
+    QCOMPARE(books.found("کوه"), QStringList{"deep:531"});
+}
+
+QTEST_MAIN(TestMyBooks)
+#include "TestMyBooks.moc"
