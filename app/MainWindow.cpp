@@ -2,6 +2,7 @@
 
 #include "app/NavigationLine.h"
 #include "app/ReadingPane.h"
+#include "contrib/UserEntryRecord.h"
 #include "online/ContentServer.h"
 #include "online/ListColumns.h"
 #include "resources/AppFonts.h"
@@ -87,8 +88,11 @@ MainWindow::MainWindow(QWidget *parent)
     setUpSearchTab();
 
     contentServer = ContentServer::defaultBase();
-    treeCharge(ui->treeWidgetUpdate);
-    treeChargeWeblogs(ui->treeWidgetWeblog);
+    // The user's pictures and weblogs, read in one pass over the texts.
+    const QList<QList<UserEntryRecord::Entry>> userRecords = UserEntryRecord::read(
+        db, QStringList{TableCodes::UserPictureEntry, TableCodes::UserWeblogEntry});
+    fillUpdateList(ui->treeWidgetUpdate, userRecords.at(0));
+    fillWeblogList(ui->treeWidgetWeblog, userRecords.at(1));
     setUpOnlinePage();
 
     ui->treeWidgetUpdate->setColumnCount(ListColumns::Count);

@@ -16,6 +16,9 @@ class QTextBrowser;
 class QListWidgetItem;
 class QTreeWidget;
 class Ui_MainWindow;
+namespace UserEntryRecord {
+struct Entry;
+}
 
 class MainWindow : public QMainWindow
 {
@@ -81,6 +84,9 @@ private:
     void setOnlineActionsEnabled(bool enabled);
     // The weblog list's menu and the transfer's cancel key.
     void setUpOnlinePage();
+    // treeCharge and treeChargeWeblogs with the user's records already read.
+    void fillUpdateList(QTreeWidget *tree, const QList<UserEntryRecord::Entry> &pictures);
+    void fillWeblogList(QTreeWidget *tree, const QList<UserEntryRecord::Entry> &weblogs);
 
     // Shows the stored text of `id` in the reading pane, labelled with its name.
     void showStoredText(const QString &id);

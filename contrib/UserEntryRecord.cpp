@@ -76,15 +76,31 @@ bool store(DBConnection *db, const QString &record, const QString &entryCode)
 
 QList<Entry> read(DBConnection *db, const QString &entryCode)
 {
-    const QList<QStringList> result = db->select(QLatin1String("SELECT Text FROM ") + TableCodes::TreeTable
-                                                 + TableCodes::TextTableSuffix + QLatin1String(" WHERE BookId = ")
-                                                 + DBConnection::quote(entryCode) + QLatin1Char(';'));
-    QList<Entry> entries;
-    if (result.isEmpty())
+    return read(db, QStringList{entryCode}).constFirst();
+}
+
+QList<QList<Entry>> read(DBConnection *db, const QStringList &entryCodes)
+{
+    QList<QList<Entry>> entries(entryCodes.size());
+    if (entryCodes.isEmpty())
         return entries;
-    entries.reserve(result.first().size());
-    for (const QString &record : result.first())
-        entries.append(entry(record));
+    // The engine compares each code with BookId as a one-code query would,
+    // and names the code a row matched by its place in the list.
+    QString which = QStringLiteral("CASE");
+    QStringList matches;
+    for (int code = 0; code < entryCodes.size(); ++code) {
+        const QString match = QLatin1String("BookId = ") + DBConnection::quote(entryCodes.at(code));
+        which += QLatin1String(" WHEN ") + match + QLatin1String(" THEN ") + QString::number(code);
+        matches.append(match);
+    }
+    const QList<QStringList> result = db->select(QLatin1String("SELECT ") + which + QLatin1String(" END, Text FROM ")
+                                                 + TableCodes::TreeTable + TableCodes::TextTableSuffix
+                                                 + QLatin1String(" WHERE ") + matches.join(QLatin1String(" OR "))
+                                                 + QLatin1Char(';'));
+    if (result.size() < 2)
+        return entries;
+    for (int row = 0; row < result.first().size(); ++row)
+        entries[result.first().at(row).toInt()].append(entry(result.at(1).at(row)));
     return entries;
 }
 

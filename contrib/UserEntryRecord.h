@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class DBConnection;
 
@@ -42,5 +43,8 @@ bool store(DBConnection *db, const QString &record, const QString &entryCode);
 // The records stored under `entryCode`, in stored order; none when the
 // library cannot be read.
 QList<Entry> read(DBConnection *db, const QString &entryCode);
+// The same for each of `entryCodes`, in their order, read in one pass over
+// the text table.
+QList<QList<Entry>> read(DBConnection *db, const QStringList &entryCodes);
 
 } // namespace UserEntryRecord
