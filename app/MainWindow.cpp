@@ -76,6 +76,9 @@ MainWindow::MainWindow(QWidget *parent)
     ui->verticalLayout_3->addWidget(treeView);
     connect(treeView, &QAbstractItemView::clicked, this, &MainWindow::treeEvent);
     connect(treeView, &QAbstractItemView::activated, this, &MainWindow::treeEvent);
+    // Like the tree load, the longer steps below let the splash paint
+    // between them; the window is not shown yet, so no input reaches it.
+    QCoreApplication::processEvents();
 
     const QFont small = AppFonts::font(10);
     const QList<QWidget *> descendants = findChildren<QWidget *>();
@@ -94,6 +97,7 @@ MainWindow::MainWindow(QWidget *parent)
     fillUpdateList(ui->treeWidgetUpdate, userRecords.at(0));
     fillWeblogList(ui->treeWidgetWeblog, userRecords.at(1));
     setUpOnlinePage();
+    QCoreApplication::processEvents();
 
     ui->treeWidgetUpdate->setColumnCount(ListColumns::Count);
     for (int column = ListColumns::Caption + 1; column < ListColumns::Count; ++column)
