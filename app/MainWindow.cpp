@@ -2,6 +2,7 @@
 
 #include "app/NavigationLine.h"
 #include "app/ReadingPane.h"
+#include "contrib/UserEntryRecord.h"
 #include "online/ContentServer.h"
 #include "online/ListColumns.h"
 #include "resources/AppFonts.h"
@@ -77,6 +78,9 @@ MainWindow::MainWindow(QWidget *parent)
     connect(treeView, &QAbstractItemView::clicked, this, &MainWindow::treeEvent);
     connect(treeView, &QAbstractItemView::activated, this, &MainWindow::treeEvent);
     connect(treeView->myBooksAct, &QAction::triggered, this, &MainWindow::openMyBooks);
+    // Like the tree load, the longer steps below let the splash paint
+    // between them; the window is not shown yet, so no input reaches it.
+    QCoreApplication::processEvents();
 
     const QFont small = AppFonts::font(10);
     const QList<QWidget *> descendants = findChildren<QWidget *>();
@@ -89,10 +93,14 @@ MainWindow::MainWindow(QWidget *parent)
     setUpSearchTab();
 
     contentServer = ContentServer::defaultBase();
-    treeCharge(ui->treeWidgetUpdate);
-    treeChargeWeblogs(ui->treeWidgetWeblog);
+    // The user's pictures and weblogs, read in one pass over the texts.
+    const QList<QList<UserEntryRecord::Entry>> userRecords = UserEntryRecord::read(
+        db, QStringList{TableCodes::UserPictureEntry, TableCodes::UserWeblogEntry});
+    fillUpdateList(ui->treeWidgetUpdate, userRecords.at(0));
+    fillWeblogList(ui->treeWidgetWeblog, userRecords.at(1));
     setUpOnlinePage();
     setUpUserEntryMenus();
+    QCoreApplication::processEvents();
 
     ui->treeWidgetUpdate->setColumnCount(ListColumns::Count);
     for (int column = ListColumns::Caption + 1; column < ListColumns::Count; ++column)

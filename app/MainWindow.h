@@ -18,6 +18,9 @@ class ReadAloud;
 class QListWidgetItem;
 class QTreeWidget;
 class Ui_MainWindow;
+namespace UserEntryRecord {
+struct Entry;
+}
 
 class MainWindow : public QMainWindow
 {
@@ -97,6 +100,10 @@ private:
     // The user's books window (contrib/MainWindowContrib.cpp); its changes
     // reach search at once and the tree's user-books node when it closes.
     void openMyBooks();
+
+    // treeCharge and treeChargeWeblogs with the user's records already read.
+    void fillUpdateList(QTreeWidget *tree, const QList<UserEntryRecord::Entry> &pictures);
+    void fillWeblogList(QTreeWidget *tree, const QList<UserEntryRecord::Entry> &weblogs);
 
     // Shows the stored text of `id` in the reading pane, labelled with its name.
     void showStoredText(const QString &id);

@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "app/PlainMnemonicStyle.h"
+#include "app/ShowTimer.h"
 #include "app/ToolkitTranslation.h"
 #include "resources/AppFonts.h"
 #include "store/FileLock.h"
@@ -8,7 +9,6 @@
 #include <QApplication>
 #include <QPixmap>
 #include <QSplashScreen>
-#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -24,13 +24,10 @@ int main(int argc, char *argv[])
     AppFonts::registerFonts();
     QSplashScreen splash(splashPicture);
     splash.show();
-    QTimer showTimer;
+    ShowTimer showTimer;
 
     MainWindow window;
 
-    // The timer repeats; after the first timeout both calls change nothing.
-    QObject::connect(&showTimer, &QTimer::timeout, &window, &QWidget::show);
-    QObject::connect(&showTimer, &QTimer::timeout, &splash, &QWidget::hide);
-    showTimer.start(1000);
+    showTimer.begin(&window, &splash);
     return app.exec();
 }

@@ -76,17 +76,33 @@ bool store(DBConnection *db, const QString &record, const QString &entryCode)
 
 QList<Entry> read(DBConnection *db, const QString &entryCode)
 {
-    const QList<QStringList> result = db->select(QLatin1String("SELECT rowid, Text FROM ") + TableCodes::TreeTable
-                                                 + TableCodes::TextTableSuffix + QLatin1String(" WHERE BookId = ")
-                                                 + DBConnection::quote(entryCode) + QLatin1String(" ORDER BY rowid;"));
-    QList<Entry> entries;
-    if (result.size() < 2)
+    return read(db, QStringList{entryCode}).constFirst();
+}
+
+QList<QList<Entry>> read(DBConnection *db, const QStringList &entryCodes)
+{
+    QList<QList<Entry>> entries(entryCodes.size());
+    if (entryCodes.isEmpty())
         return entries;
-    entries.reserve(result.first().size());
-    for (qsizetype row = 0; row < result.at(1).size(); ++row) {
-        Entry stored = entry(result.at(1).at(row));
-        stored.rowid = result.at(0).at(row).toLongLong();
-        entries.append(stored);
+    // The engine compares each code with BookId as a one-code query would,
+    // and names the code a row matched by its place in the list.
+    QString which = QStringLiteral("CASE");
+    QStringList matches;
+    for (int code = 0; code < entryCodes.size(); ++code) {
+        const QString match = QLatin1String("BookId = ") + DBConnection::quote(entryCodes.at(code));
+        which += QLatin1String(" WHEN ") + match + QLatin1String(" THEN ") + QString::number(code);
+        matches.append(match);
+    }
+    const QList<QStringList> result = db->select(
+        QLatin1String("SELECT ") + which + QLatin1String(" END, rowid, Text FROM ") + TableCodes::TreeTable
+        + TableCodes::TextTableSuffix + QLatin1String(" WHERE ") + matches.join(QLatin1String(" OR "))
+        + QLatin1String(" ORDER BY rowid;"));
+    if (result.size() < 3)
+        return entries;
+    for (int row = 0; row < result.first().size(); ++row) {
+        Entry stored = entry(result.at(2).at(row));
+        stored.rowid = result.at(1).at(row).toLongLong();
+        entries[result.first().at(row).toInt()].append(stored);
     }
     return entries;
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class DBConnection;
 
@@ -44,6 +45,9 @@ bool store(DBConnection *db, const QString &record, const QString &entryCode);
 // The records stored under `entryCode`, in stored order; none when the
 // library cannot be read.
 QList<Entry> read(DBConnection *db, const QString &entryCode);
+// The same for each of `entryCodes`, in their order, read in one pass over
+// the text table.
+QList<QList<Entry>> read(DBConnection *db, const QStringList &entryCodes);
 
 // Deletes the one record with `rowid` if it is stored under `entryCode`;
 // false when the engine refused, its message then in db->errors.

@@ -229,6 +229,11 @@ void showListsAge(QPushButton *refresh)
 
 void MainWindow::treeCharge(QTreeWidget *tree)
 {
+    fillUpdateList(tree, UserEntryRecord::read(db, TableCodes::UserPictureEntry));
+}
+
+void MainWindow::fillUpdateList(QTreeWidget *tree, const QList<UserEntryRecord::Entry> &pictures)
+{
     const ListShape shape(tree);
     tree->clear();
     const QList<ListGroup> groups = ListReader::read(WorkingFiles::UpdateList);
@@ -261,7 +266,6 @@ void MainWindow::treeCharge(QTreeWidget *tree)
     }
 
     QTreeWidgetItem *userGroup = groupRow(UserPicturesCaption, UserGroupMarker);
-    const QList<UserEntryRecord::Entry> pictures = UserEntryRecord::read(db, TableCodes::UserPictureEntry);
     QList<QTreeWidgetItem *> userRows;
     for (const UserEntryRecord::Entry &picture : pictures) {
         auto *row = new QTreeWidgetItem;
@@ -285,6 +289,11 @@ void MainWindow::treeCharge(QTreeWidget *tree)
 }
 
 void MainWindow::treeChargeWeblogs(QTreeWidget *tree)
+{
+    fillWeblogList(tree, UserEntryRecord::read(db, TableCodes::UserWeblogEntry));
+}
+
+void MainWindow::fillWeblogList(QTreeWidget *tree, const QList<UserEntryRecord::Entry> &weblogs)
 {
     const ListShape shape(tree);
     tree->clear();
@@ -317,7 +326,6 @@ void MainWindow::treeChargeWeblogs(QTreeWidget *tree)
     }
 
     QTreeWidgetItem *userGroup = groupRow(UserWeblogsCaption, UserGroupMarker);
-    const QList<UserEntryRecord::Entry> weblogs = UserEntryRecord::read(db, TableCodes::UserWeblogEntry);
     QList<QTreeWidgetItem *> userRows;
     for (const UserEntryRecord::Entry &weblog : weblogs) {
         userRows.append(weblogRow(weblog.name, weblog.address, weblog.text));

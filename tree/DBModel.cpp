@@ -267,8 +267,16 @@ void DBModel::getChild(QStandardItem *iname, QStandardItem *id)
         appendLevel(iname, children, allRows(children));
         return;
     }
-    if (!load->snapshot)
-        load->snapshot = std::make_unique<TreeSnapshot>(db, treeTable, orderClause);
+    if (!load->snapshot) {
+        // The events let through while the table is read may start a newer
+        // load, which deletes the items this one fills.
+        const quint64 started = load->generation;
+        auto snapshot = std::make_unique<TreeSnapshot>(db, treeTable, orderClause,
+                                                       [] { QCoreApplication::processEvents(); });
+        if (generation != started)
+            return;
+        load->snapshot = std::move(snapshot);
+    }
     const TreeSnapshot &snapshot = *load->snapshot;
     appendLevel(iname, snapshot.columns(), snapshot.children(parentId));
 }

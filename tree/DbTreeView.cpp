@@ -151,8 +151,13 @@ void DbTreeView::buildCompleter()
     const QList<QStringList> names = db->select(QLatin1String("Select Name From ") + table
                                                 + QLatin1String(" Where Type =")
                                                 + DBConnection::quote(TableCodes::TextType) + QLatin1String(" ;"));
+    // Handed over as one column: a row at a time, each insertion is announced.
+    QList<QStandardItem *> items;
+    items.reserve(names.value(0).size());
     for (const QString &name : names.value(0))
-        titles->appendRow(new QStandardItem(name));
+        items.append(new QStandardItem(name));
+    if (!items.isEmpty())
+        titles->appendColumn(items);
     completer = new QCompleter(titles, this);
 }
 

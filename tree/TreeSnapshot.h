@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class DBConnection;
 
 // The whole tree table read with one query and grouped by parent, so that a
@@ -16,7 +18,12 @@ class DBConnection;
 class TreeSnapshot
 {
 public:
-    TreeSnapshot(DBConnection *db, const QString &treeTable, const QString &orderClause);
+    // Rows read between two calls of `pause`, which lets the caller keep its
+    // window painting through a table of any size.
+    static constexpr int PauseEvery = 1000;
+
+    TreeSnapshot(DBConnection *db, const QString &treeTable, const QString &orderClause,
+                 const std::function<void()> &pause);
 
     // Column-major rows: Name, id, Parent_ID, Type, BookID.
     const QList<QStringList> &columns() const { return rows; }

@@ -9,6 +9,7 @@
 #include "bench/SeedLibrary.h"
 
 #include "app/MainWindow.h"
+#include "app/ShowTimer.h"
 #include "app/ToolkitTranslation.h"
 #include "resources/AppFonts.h"
 #include "search/DBSearch.h"
@@ -112,7 +113,7 @@ int runOnce(int argc, char *argv[])
         last = now;
     });
     gaps.start();
-    QTimer showTimer;
+    ShowTimer showTimer;
 
     MainWindow window;
     const double constructed = sinceProcessStart();
@@ -120,13 +121,11 @@ int runOnce(int argc, char *argv[])
     double windowShown = -1;
     double textsReady = -1;
     double indexReady = -1;
-    QObject::connect(&showTimer, &QTimer::timeout, &window, &QWidget::show);
-    QObject::connect(&showTimer, &QTimer::timeout, &splash, &QWidget::hide);
+    showTimer.begin(&window, &splash);
     QObject::connect(&showTimer, &QTimer::timeout, [&] {
         if (windowShown < 0 && window.isVisible())
             windowShown = sinceProcessStart();
     });
-    showTimer.start(1000);
 
     QTimer watch;
     watch.setInterval(5);

@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "app/ReadingPane.h"
+#include "app/ShowTimer.h"
 #include "app/ToolkitTranslation.h"
 #include "resources/AppFonts.h"
 #include "store/DBConnection.h"
@@ -119,6 +120,8 @@ private slots:
     void richTextHints();
     void layoutProperties();
     void startState();
+    void showTimer_data();
+    void showTimer();
     void aboutText();
     void tabCloseRule();
     void fonts();
@@ -369,6 +372,39 @@ void TestMainWindow::startState()
     QVERIFY(sheet.contains("QToolBox\n{\nicon-size: 30px;\n}"));
     QVERIFY(sheet.contains("background-image: url(:bg2.png);"));
     QVERIFY(QFile::exists("db"));
+}
+
+// The first timeout counts from the timer's creation: a window built for
+// longer than the interval is shown at the next turn of the loop, a quick one
+// when the interval is up; later timeouts come one interval apart.
+void TestMainWindow::showTimer_data()
+{
+    QTest::addColumn<int>("buildingMs");
+    QTest::addColumn<bool>("dueAtOnce");
+    QTest::newRow("quick construction") << 0 << false;
+    QTest::newRow("long construction") << ShowTimer::IntervalMs + 100 << true;
+}
+
+void TestMainWindow::showTimer()
+{
+    QFETCH(int, buildingMs);
+    QFETCH(bool, dueAtOnce);
+    QWidget window;
+    QWidget splash;
+    splash.show();
+    ShowTimer timer;
+    QTest::qSleep(buildingMs);
+    timer.begin(&window, &splash);
+    QVERIFY(timer.isActive());
+    if (dueAtOnce)
+        QCOMPARE(timer.interval(), 0);
+    else
+        QVERIFY(timer.interval() > ShowTimer::IntervalMs / 2);
+    QVERIFY(!window.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 5000);
+    QVERIFY(splash.isHidden());
+    QCOMPARE(timer.interval(), ShowTimer::IntervalMs);
+    QVERIFY(timer.isActive());
 }
 
 void TestMainWindow::aboutText()

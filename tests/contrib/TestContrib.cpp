@@ -837,6 +837,14 @@ void TestContrib::entriesReadBack()
         (QList<QStringList>{{"it's", "a'b\"c", "http://127.0.0.1/w"}, {persian, "", ""}, {"only a name", "", ""}}));
     QCOMPARE(texts(UserEntryRecord::read(&db, TableCodes::UserPictureEntry)),
              (QList<QStringList>{{"T", "sub/p.jpg", "http://127.0.0.1/p.jpg"}}));
+    // Both codes in one pass: each list as its own read gives it, in the
+    // order the codes are asked for.
+    const QStringList codes{TableCodes::UserPictureEntry, TableCodes::UserWeblogEntry, "999"};
+    const QList<QList<UserEntryRecord::Entry>> all = UserEntryRecord::read(&db, codes);
+    QCOMPARE(all.size(), codes.size());
+    for (int code = 0; code < codes.size(); ++code)
+        QCOMPARE(texts(all.at(code)), texts(UserEntryRecord::read(&db, codes.at(code))));
+    QVERIFY(all.at(2).isEmpty());
 }
 
 void TestContrib::entryCancelled_data()

@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 #include "tree/DBModel.h"
 #include "tree/DbTreeView.h"
+#include "tree/TreeSnapshot.h"
 
 #include "ui_MainWindow.h"
 
@@ -98,6 +99,7 @@ private slots:
     void perFolderOrder();
     void eventsAfterEveryRow();
     void reloadDuringLoad();
+    void eventsWhileTableRead();
     void notAForest_data();
     void notAForest();
     void childsIdOrder_data();
@@ -357,6 +359,53 @@ void TestTree::reloadDuringLoad()
         QCOMPARE(dump(*model), expectedByQueries(db, false));
         QCOMPARE(model->userBooksRow.first(), model->item(model->rowCount() - 1));
     }
+}
+
+// The whole table is read in steps with events between them: a call posted
+// from the events after the first root row runs before that folder gets any
+// child, and a reload made there replaces the load cleanly.
+void TestTree::eventsWhileTableRead()
+{
+    WorkingDir dir;
+    DBConnection db("db");
+    QStringList rows{"1|A|top|F|1", "2|B|top|F|2"};
+    for (int id = 100; id < 100 + 3 * TreeSnapshot::PauseEvery; ++id)
+        rows.append(QString::number(id) + "|n|" + (id % 2 ? "1" : "2") + "|T|" + QString::number(id));
+    writeLibrary(db, rows);
+    const auto model = mainModel(db);
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    int inserted = 0;
+    int rootsWhenRun = -1;
+    int childrenWhenRun = -1;
+    const QMetaObject::Connection hook = connect(model.get(), &QAbstractItemModel::rowsInserted, model.get(),
+                                                 [&](const QModelIndex &, int first, int last) {
+                                                     inserted += last - first + 1;
+                                                     if (inserted != 1)
+                                                         return;
+                                                     // Runs in the events after the first row; what it posts runs in
+                                                     // the next turn, which is during the read.
+                                                     QMetaObject::invokeMethod(
+                                                         model.get(),
+                                                         [&] {
+                                                             QMetaObject::invokeMethod(
+                                                                 model.get(),
+                                                                 [&] {
+                                                                     rootsWhenRun = model->rowCount();
+                                                                     childrenWhenRun = model->item(0)->rowCount();
+                                                                     model->reload();
+                                                                 },
+                                                                 Qt::QueuedConnection);
+                                                         },
+                                                         Qt::QueuedConnection);
+                                                 });
+    model->reload();
+    disconnect(hook);
+    QCOMPARE(rootsWhenRun, 1);
+    QCOMPARE(childrenWhenRun, 0);
+    QCOMPARE(dump(*model), expectedByQueries(db, false));
+    QCOMPARE(model->item(0)->rowCount(), 3 * TreeSnapshot::PauseEvery / 2);
+    QCOMPARE(model->userBooksRow.first(), model->item(model->rowCount() - 1));
+    QVERIFY(db.errors.isEmpty());
 }
 
 void TestTree::notAForest_data()
