@@ -301,6 +301,9 @@ void TestReadAloud::persianVoiceOfThisMachine()
 #ifndef SORVAND_HAVE_SPEECH
     QSKIP("built without Qt Speech");
 #else
+#ifdef SORVAND_SANITIZED
+    QSKIP("the speech client lists its voices too slowly under the sanitizers");
+#endif
     if (QStandardPaths::findExecutable(QStringLiteral("speech-dispatcher")).isEmpty()
         || QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty())
         QSKIP("speech-dispatcher or espeak-ng is not installed (scripts/setup.sh installs them)");

@@ -153,7 +153,7 @@ void TestReader::badStateIgnored_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("kind");
-    QTest::newRow("binary noise") << QByteArray("\x00\xff\xfe[[[\x01=\n\x00", 12) << "file";
+    QTest::newRow("binary noise") << QByteArray("\x00\xff\xfe[[[\x01=\n\x00", 10) << "file";
     QTest::newRow("bad values") << QByteArray("[reading]\ntext=\"'; DROP TABLE table1; --\"\nscroll=abc\nzoom=-99\n"
                                               "[window]\ntab=99\ninterfaceSize=1000000\ngeometry=@ByteArray(xyz)\n"
                                               "state=@ByteArray(\\0\\0\\0\\xff)\n")
