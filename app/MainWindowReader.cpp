@@ -68,6 +68,10 @@ void MainWindow::setUpReader(bool restore)
     bookmarks = new BookmarkList(db, page);
     layout->addWidget(bookmarks);
     ui->toolBox->addItem(page, QIcon(QStringLiteral(":/page.png")), QStringLiteral(u"نشانک‌ها"));
+    // A narrow dock at a large interface size cuts the longer captions with
+    // "…": the tool tip holds the whole caption.
+    for (int index = 0; index < ui->toolBox->count(); ++index)
+        ui->toolBox->setItemToolTip(index, ui->toolBox->itemText(index));
     connect(bookmarks, &BookmarkList::changed, this, &MainWindow::saveReaderState);
     connect(bookmarks, &BookmarkList::openRequested, this, [this](const Bookmark &mark) {
         showStoredText(mark.id);

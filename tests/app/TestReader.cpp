@@ -420,6 +420,16 @@ void TestReader::interfaceSizeSteps()
         for (const QAbstractButton *caption :
              window.ui->toolBox->findChildren<QAbstractButton *>("qt_toolbox_toolboxbutton"))
             QVERIFY2(caption->width() >= caption->sizeHint().width(), qPrintable(caption->text()));
+        // In the smallest window a caption that is cut has its whole text in
+        // its tool tip.
+        window.resize(window.minimumSize());
+        QTest::qWait(10);
+        for (const QAbstractButton *caption :
+             window.ui->toolBox->findChildren<QAbstractButton *>("qt_toolbox_toolboxbutton"))
+            QVERIFY2(caption->width() >= caption->sizeHint().width() || caption->toolTip() == caption->text(),
+                     qPrintable(caption->text()));
+        window.resize(1366, 800);
+        QTest::qWait(10);
     }
     QCOMPARE(seen, QList<int>({10, 12, 14, 16, 18, 20, 20}));
 
