@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -252,8 +253,19 @@ void MainWindow::savePdf()
                                                     QStringLiteral("PDF (*.pdf)"));
     if (fileName.isEmpty())
         return;
-    if (!fileName.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+    if (!fileName.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
         fileName += QLatin1String(".pdf");
+        // The dialog asked only about the name as typed, not with the ending.
+        if (QFileInfo::exists(fileName)) {
+            QMessageBox ask(
+                QMessageBox::Question, QStringLiteral(u"ذخیره به صورت PDF"),
+                QStringLiteral(u"پرونده «%1» از پیش هست. جایگزین شود؟").arg(QDir::toNativeSeparators(fileName)),
+                QMessageBox::Yes | QMessageBox::No, this);
+            ask.setDefaultButton(QMessageBox::No);
+            if (ask.exec() != QMessageBox::Yes)
+                return;
+        }
+    }
     if (!TextPrinter::writePdf(front.title, front.pane->document(), fileName))
         QMessageBox::warning(this, QStringLiteral(u"توجه"), QStringLiteral(u"پرونده PDF نوشته نشد."));
 }

@@ -24,8 +24,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -150,6 +152,8 @@ private slots:
     void nextAndPrevious();
     void interfaceSizeSteps();
     void printedPdf();
+    void pdfSuffixAsksBeforeOverwriting_data();
+    void pdfSuffixAsksBeforeOverwriting();
     void noMnemonicUnderline();
     void selectAllOnContributionPage();
 };
@@ -516,6 +520,60 @@ void TestReader::printedPdf()
     info.start("pdfinfo", {file});
     QVERIFY(info.waitForFinished(20000));
     QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+1")));
+}
+
+void TestReader::pdfSuffixAsksBeforeOverwriting_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::newRow("kept") << QMessageBox::No;
+    QTest::newRow("replaced") << QMessageBox::Yes;
+}
+
+// A name chosen without ".pdf" gets it; a file of that name is replaced
+// only after a question whose preselected answer keeps it.
+void TestReader::pdfSuffixAsksBeforeOverwriting()
+{
+    QFETCH(QMessageBox::StandardButton, answer);
+    WorkingDir dir;
+    QTemporaryDir out;
+    const QByteArray old("not a pdf");
+    writeFile(out.filePath("out.pdf"), old);
+    MainWindow window;
+    showAndWait(window);
+    auto *save = window.findChild<QAction *>("savePdfAct");
+    QVERIFY(save);
+    {
+        ModalAnswerer script;
+        script
+            .handle<QFileDialog>([&](QFileDialog *dialog) {
+                dialog->selectFile(out.filePath("out"));
+                // Through QDialog: the file dialog keeps its own accept() protected.
+                static_cast<QDialog *>(dialog)->accept();
+            })
+            .press(answer, QString::fromUtf8("ذخیره به صورت PDF"),
+                   QString::fromUtf8("پرونده «%1» از پیش هست. جایگزین شود؟").arg(out.filePath("out.pdf")));
+        save->trigger();
+        QVERIFY(script.done());
+        QCOMPARE(script.last().preselected, QMessageBox::No);
+    }
+    QVERIFY(!QFile::exists(out.filePath("out")));
+    const QByteArray now = readFile(out.filePath("out.pdf"));
+    if (answer == QMessageBox::No)
+        QCOMPARE(now, old);
+    else
+        QVERIFY(now.startsWith("%PDF-"));
+
+    // A new name is written without a question.
+    {
+        ModalAnswerer script;
+        script.handle<QFileDialog>([&](QFileDialog *dialog) {
+            dialog->selectFile(out.filePath("new"));
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        save->trigger();
+        QVERIFY(script.done());
+    }
+    QVERIFY(readFile(out.filePath("new.pdf")).startsWith("%PDF-"));
 }
 
 // A menu item with a mnemonic draws exactly as the same text without one.
