@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -68,6 +69,10 @@ void MainWindow::setUpReader(bool restore)
     bookmarks = new BookmarkList(db, page);
     layout->addWidget(bookmarks);
     ui->toolBox->addItem(page, QIcon(QStringLiteral(":/page.png")), QStringLiteral(u"نشانک‌ها"));
+    // A narrow dock at a large interface size cuts the longer captions with
+    // "…": the tool tip holds the whole caption.
+    for (int index = 0; index < ui->toolBox->count(); ++index)
+        ui->toolBox->setItemToolTip(index, ui->toolBox->itemText(index));
     connect(bookmarks, &BookmarkList::changed, this, &MainWindow::saveReaderState);
     connect(bookmarks, &BookmarkList::openRequested, this, [this](const Bookmark &mark) {
         showStoredText(mark.id);
@@ -248,8 +253,19 @@ void MainWindow::savePdf()
                                                     QStringLiteral("PDF (*.pdf)"));
     if (fileName.isEmpty())
         return;
-    if (!fileName.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+    if (!fileName.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
         fileName += QLatin1String(".pdf");
+        // The dialog asked only about the name as typed, not with the ending.
+        if (QFileInfo::exists(fileName)) {
+            QMessageBox ask(
+                QMessageBox::Question, QStringLiteral(u"ذخیره به صورت PDF"),
+                QStringLiteral(u"پرونده «%1» از پیش هست. جایگزین شود؟").arg(QDir::toNativeSeparators(fileName)),
+                QMessageBox::Yes | QMessageBox::No, this);
+            ask.setDefaultButton(QMessageBox::No);
+            if (ask.exec() != QMessageBox::Yes)
+                return;
+        }
+    }
     if (!TextPrinter::writePdf(front.title, front.pane->document(), fileName))
         QMessageBox::warning(this, QStringLiteral(u"توجه"), QStringLiteral(u"پرونده PDF نوشته نشد."));
 }

@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/InterfaceSize.h"
 #include "contrib/AddPic.h"
 #include "contrib/BookStore.h"
 #include "contrib/BookText.h"
@@ -27,21 +28,14 @@ const QString errorTitle = QStringLiteral("خطا");
 const QString notStoredText = QStringLiteral(
     "ذخیره انجام نشد و چیزی ثبت نشد. متن شما هنوز در فرم است؛ دوباره تلاش کنید.");
 
-void setFormFonts(QDialog *form)
-{
-    const QFont font = AppFonts::font(10);
-    const QList<QWidget *> widgets = form->findChildren<QWidget *>();
-    for (QWidget *widget : widgets)
-        widget->setFont(font);
-}
-
 } // namespace
 
 void MainWindow::on_pushButtonAdd_clicked()
 {
     addItem form(nullptr);
-    setFormFonts(&form);
-    form.plainTextEdit->setFont(AppFonts::font(14));
+    InterfaceSize::apply(&form, interfaceSize);
+    // The pasted book is read like a text: never smaller than the reading size.
+    form.plainTextEdit->setFont(AppFonts::font(qMax(14, interfaceSize)));
 
     // A failed store leaves the library untouched and the pasted text in the
     // form, which opens again until the book is stored or the user gives up.
@@ -84,7 +78,7 @@ void MainWindow::on_pushButtonAddWeblog_clicked()
     form.label_2->setText(QStringLiteral("آدرس وبلاگ"));
     form.label_3->setText(QStringLiteral("توضیحات"));
     form.setWindowTitle(QStringLiteral("افزودن وبلاگ"));
-    setFormFonts(&form);
+    InterfaceSize::apply(&form, interfaceSize);
 
     while (form.exec() == QDialog::Accepted) {
         // Only a web address can ever be opened from the list.
@@ -108,7 +102,7 @@ void MainWindow::on_pushButtonAddWeblog_clicked()
 void MainWindow::on_pushButtonAddPic_clicked()
 {
     AddPic form(this);
-    setFormFonts(&form);
+    InterfaceSize::apply(&form, interfaceSize);
 
     while (form.exec() == QDialog::Accepted) {
         // The download of this entry writes images/ + the name: only a plain
@@ -147,7 +141,7 @@ void MainWindow::on_pushButtonMyBooks_clicked()
 void MainWindow::openMyBooks()
 {
     MyBooksWindow window(db, this);
-    setFormFonts(&window);
+    InterfaceSize::apply(&window, interfaceSize);
     bool changed = false;
     connect(&window, &MyBooksWindow::itemsChanged, this, [this, &changed](const QStringList &ids) {
         changed = true;

@@ -223,6 +223,8 @@ void DbTreeView::addItem(bool asFolder)
     dialog.noParentBox->setText(QStringLiteral("بدون  والد"));
     dialog.asDirBox->setText(QStringLiteral("از نوع سرشاخه "));
     dialog.setLayoutDirection(Qt::RightToLeft);
+    // The tree's font is the interface size in use; the dialog follows it.
+    dialog.setFont(font());
     dialog.asDirBox->setChecked(asFolder || !current.isValid());
     dialog.noParentBox->setChecked(false);
     dialog.noParentBox->setVisible(!userBooks);
@@ -480,6 +482,7 @@ void DbTreeView::showTrash()
     if (!leavesUserBooksAllowed())
         return;
     QDialog window;
+    window.setFont(font());
     window.setMinimumSize(250, 250);
     auto *trashModel = new DBModel(db, &window, table, TableCodes::OrderColumn, true);
     auto *trashTree = new DbTreeView(db, &window, table, trashModel, true, true);
@@ -619,6 +622,7 @@ void DbTreeView::SetOrdering()
     dialog.setWindowTitle(QStringLiteral("ویرایش ردیف و چینش"));
     dialog.okButton->setText(QStringLiteral("تایید"));
     dialog.setLayoutDirection(Qt::RightToLeft);
+    dialog.setFont(font());
     const bool accepted = dialog.exec() == QDialog::Accepted;
     // Each typed value is stored at once, however the dialog closes.
     QStringList ids;

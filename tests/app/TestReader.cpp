@@ -6,27 +6,35 @@
 #include "app/ReaderState.h"
 #include "app/ReadingPane.h"
 #include "app/TextPrinter.h"
+#include "contrib/AddPic.h"
+#include "contrib/addItem.h"
 #include "resources/AppFonts.h"
 #include "store/DBConnection.h"
 #include "store/WorkingFiles.h"
 #include "support/ModalAnswerer.h"
 #include "support/TestSupport.h"
+#include "tree/AddDirSubDialog.h"
 #include "tree/DBModel.h"
 #include "tree/DbTreeView.h"
+#include "tree/EditOrdering.h"
+#include "tree/MyBooksWindow.h"
 
 #include "ui_MainWindow.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QStyleFactory>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolBox>
 #include <QToolButton>
 
@@ -93,6 +101,41 @@ void openText(MainWindow &window, const QString &id)
     window.treeEvent();
 }
 
+// Every shown label below `root` has the room its text needs.
+void verifyLabelsFit(QWidget *root, int pixelSize)
+{
+    for (QLabel *label : root->findChildren<QLabel *>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        const QString where = QString("%1 at %2 px").arg(label->objectName()).arg(pixelSize);
+        const int needed = label->hasHeightForWidth() ? label->heightForWidth(label->width())
+                                                      : label->sizeHint().height();
+        QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(where));
+        QVERIFY2(label->height() >= needed, qPrintable(where));
+        QVERIFY2(label->visibleRegion().boundingRect() == label->rect(), qPrintable(where));
+    }
+}
+
+// A form opened at `pixelSize`: every control in that size, no label or
+// button cut.
+void verifyFormFollows(QWidget *form, int pixelSize)
+{
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QTest::qWait(10);
+    const QString name = QString::fromLatin1(form->metaObject()->className());
+    for (QWidget *widget : form->findChildren<QWidget *>()) {
+        if (!widget->isVisible())
+            continue;
+        const QString where = QString("%1 %2 %3").arg(name, widget->metaObject()->className(), widget->objectName());
+        QVERIFY2(QFontInfo(widget->font()).pixelSize() >= pixelSize, qPrintable(where));
+        if (auto *button = qobject_cast<QAbstractButton *>(widget); button && !button->text().isEmpty()) {
+            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(where));
+            QVERIFY2(button->height() >= button->sizeHint().height(), qPrintable(where));
+        }
+    }
+    verifyLabelsFit(form, pixelSize);
+}
+
 } // namespace
 
 class TestReader : public QObject
@@ -109,6 +152,8 @@ private slots:
     void nextAndPrevious();
     void interfaceSizeSteps();
     void printedPdf();
+    void pdfSuffixAsksBeforeOverwriting_data();
+    void pdfSuffixAsksBeforeOverwriting();
     void noMnemonicUnderline();
     void selectAllOnContributionPage();
 };
@@ -373,23 +418,75 @@ void TestReader::interfaceSizeSteps()
                 window.ui->tabWidget->setCurrentIndex(tab);
                 window.ui->toolBox->setCurrentIndex(page);
                 QTest::qWait(10);
-                for (QLabel *label : window.findChildren<QLabel *>()) {
-                    if (!label->isVisible() || label->text().isEmpty())
-                        continue;
-                    const QString where = QString("%1 at %2 px").arg(label->objectName()).arg(window.interfaceSize);
-                    const int needed = label->hasHeightForWidth() ? label->heightForWidth(label->width())
-                                                                  : label->sizeHint().height();
-                    QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(where));
-                    QVERIFY2(label->height() >= needed, qPrintable(where));
-                    QVERIFY2(label->visibleRegion().boundingRect() == label->rect(), qPrintable(where));
-                }
+                verifyLabelsFit(&window, window.interfaceSize);
             }
         }
         for (const QAbstractButton *caption :
              window.ui->toolBox->findChildren<QAbstractButton *>("qt_toolbox_toolboxbutton"))
             QVERIFY2(caption->width() >= caption->sizeHint().width(), qPrintable(caption->text()));
+        // In the smallest window a caption that is cut has its whole text in
+        // its tool tip.
+        window.resize(window.minimumSize());
+        QTest::qWait(10);
+        for (const QAbstractButton *caption :
+             window.ui->toolBox->findChildren<QAbstractButton *>("qt_toolbox_toolboxbutton"))
+            QVERIFY2(caption->width() >= caption->sizeHint().width() || caption->toolTip() == caption->text(),
+                     qPrintable(caption->text()));
+        window.resize(1366, 800);
+        QTest::qWait(10);
     }
     QCOMPARE(seen, QList<int>({10, 12, 14, 16, 18, 20, 20}));
+
+    // The forms and the tree's dialogs opened at 20 px follow the size.
+    {
+        ModalAnswerer forms;
+        const auto check = [](QDialog *form) {
+            verifyFormFollows(form, 20);
+            form->reject();
+        };
+        forms
+            .handle<addItem>([](addItem *form) {
+                verifyFormFollows(form, 20);
+                form->plainTextEdit->setPlainText("کتاب آزمون\n<s>یک\nمتن یک\n<s>دو\nمتن دو");
+                form->pushButton->click();
+            })
+            .press(QMessageBox::Ok)
+            .handle<AddPic>(check)
+            .handle<AddPic>(check);
+        window.ui->pushButtonAdd->click();
+        window.ui->pushButtonAddWeblog->click();
+        window.ui->pushButtonAddPic->click();
+        QVERIFY(forms.done());
+    }
+    {
+        // Within the my-books window its tree opens the add and the ordering
+        // dialog, each after the other has closed.
+        ModalAnswerer forms;
+        const auto check = [](QDialog *form) {
+            verifyFormFollows(form, 20);
+            form->reject();
+        };
+        const auto then = [](void (DbTreeView::*open)()) {
+            return [open](MyBooksWindow *books) {
+                verifyFormFollows(books, 20);
+                const QAbstractItemModel *rows = books->tree->QTreeView::model();
+                QModelIndex book = rows->index(0, 0);
+                if (rows->rowCount(book) > 0)
+                    book = rows->index(0, 0, book);
+                books->tree->setCurrentIndex(book);
+                QTimer::singleShot(0, books->tree, open);
+            };
+        };
+        forms.handle<MyBooksWindow>(then(&DbTreeView::addDBItem))
+            .handle<AddDirSubDialog>(check)
+            .handle<MyBooksWindow>(then(&DbTreeView::SetOrdering))
+            .handle<EditOrdering>(check)
+            .handle<MyBooksWindow>(check);
+        window.ui->pushButtonMyBooks->click();
+        QVERIFY(forms.done());
+    }
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, Qt::Key_Minus, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(window.interfaceSize, 18);
     QTest::keyClick(&window, Qt::Key_0, Qt::ControlModifier | Qt::ShiftModifier);
@@ -423,6 +520,60 @@ void TestReader::printedPdf()
     info.start("pdfinfo", {file});
     QVERIFY(info.waitForFinished(20000));
     QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+1")));
+}
+
+void TestReader::pdfSuffixAsksBeforeOverwriting_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::newRow("kept") << QMessageBox::No;
+    QTest::newRow("replaced") << QMessageBox::Yes;
+}
+
+// A name chosen without ".pdf" gets it; a file of that name is replaced
+// only after a question whose preselected answer keeps it.
+void TestReader::pdfSuffixAsksBeforeOverwriting()
+{
+    QFETCH(QMessageBox::StandardButton, answer);
+    WorkingDir dir;
+    QTemporaryDir out;
+    const QByteArray old("not a pdf");
+    writeFile(out.filePath("out.pdf"), old);
+    MainWindow window;
+    showAndWait(window);
+    auto *save = window.findChild<QAction *>("savePdfAct");
+    QVERIFY(save);
+    {
+        ModalAnswerer script;
+        script
+            .handle<QFileDialog>([&](QFileDialog *dialog) {
+                dialog->selectFile(out.filePath("out"));
+                // Through QDialog: the file dialog keeps its own accept() protected.
+                static_cast<QDialog *>(dialog)->accept();
+            })
+            .press(answer, QString::fromUtf8("ذخیره به صورت PDF"),
+                   QString::fromUtf8("پرونده «%1» از پیش هست. جایگزین شود؟").arg(out.filePath("out.pdf")));
+        save->trigger();
+        QVERIFY(script.done());
+        QCOMPARE(script.last().preselected, QMessageBox::No);
+    }
+    QVERIFY(!QFile::exists(out.filePath("out")));
+    const QByteArray now = readFile(out.filePath("out.pdf"));
+    if (answer == QMessageBox::No)
+        QCOMPARE(now, old);
+    else
+        QVERIFY(now.startsWith("%PDF-"));
+
+    // A new name is written without a question.
+    {
+        ModalAnswerer script;
+        script.handle<QFileDialog>([&](QFileDialog *dialog) {
+            dialog->selectFile(out.filePath("new"));
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        save->trigger();
+        QVERIFY(script.done());
+    }
+    QVERIFY(readFile(out.filePath("new.pdf")).startsWith("%PDF-"));
 }
 
 // A menu item with a mnemonic draws exactly as the same text without one.

@@ -596,8 +596,9 @@ void TestContrib::addItemForm()
     QCOMPARE(form.textEdit->toPlainText(), help.join('\n'));
     for (QTextBlock block = form.textEdit->document()->begin(); block.isValid(); block = block.next()) {
         QCOMPARE(block.blockFormat().layoutDirection(), Qt::RightToLeft);
+        // No size of its own: the help follows the form's interface size.
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
-            QCOMPARE(fragment.fragment().charFormat().fontPointSize(), 8.0);
+            QCOMPARE(fragment.fragment().charFormat().fontPointSize(), 0.0);
     }
 
     form.show();
