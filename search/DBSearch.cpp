@@ -323,16 +323,17 @@ void DBSearch::applyFilter(const QString &pattern, SearchResults *result)
     outcome = isPlainWordQuery() || currentFilter().isValid() ? Outcome::Counted : Outcome::Invalid;
     if (!decideRows())
         outcome = Outcome::TooComplex;
-    invalidateFilter();
-    hitCount = rowCount();
+    // The proxy drops its mapping and builds it again from `acceptedRows`
+    // only when its rows are asked for: diffing every source row against
+    // the last search would cost more than a rare word's whole search.
+    invalidate();
+    hitCount = int(acceptedRows.count(true));
     std::vector<int> hits;
     hits.reserve(size_t(hitCount));
     // Unsorted, the proxy lists the accepted rows in source order.
-    for (int row = 0; rowsDecided && row < acceptedRows.size(); ++row)
+    for (int row = 0; int(hits.size()) < hitCount; ++row)
         if (acceptedRows.testBit(row))
             hits.push_back(row);
-    for (int row = 0; !rowsDecided && row < hitCount; ++row)
-        hits.push_back(mapToSource(index(row, 0)).row());
     result->setHits(texts->texts().columns(), std::move(hits));
 }
 

@@ -1,19 +1,22 @@
 #include "tree/DbTreeView.h"
 
 #include "store/DBConnection.h"
+#include "store/Statement.h"
 #include "store/TableCodes.h"
 #include "tree/DBModel.h"
 #include "tree/TreeRow.h"
+#include "tree/TreeSnapshot.h"
 
 #include <QAction>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QStandardItem>
-#include <QStandardItemModel>
+#include <QStringListModel>
 #include <QToolBar>
 
 namespace {
@@ -147,18 +150,22 @@ void DbTreeView::buildActions(QObject *owner)
 
 void DbTreeView::buildCompleter()
 {
-    auto *titles = new QStandardItemModel(this);
-    const QList<QStringList> names = db->select(QLatin1String("Select Name From ") + table
-                                                + QLatin1String(" Where Type =")
-                                                + DBConnection::quote(TableCodes::TextType) + QLatin1String(" ;"));
-    // Handed over as one column: a row at a time, each insertion is announced.
-    QList<QStandardItem *> items;
-    items.reserve(names.value(0).size());
-    for (const QString &name : names.value(0))
-        items.append(new QStandardItem(name));
-    if (!items.isEmpty())
-        titles->appendColumn(items);
-    completer = new QCompleter(titles, this);
+    Statement read(db,
+                   QLatin1String("Select Name From ") + table + QLatin1String(" Where Type =")
+                       + DBConnection::quote(TableCodes::TextType) + QLatin1String(" ;"));
+    // One list of names rather than an item each, stepped with the window's
+    // events between batches: a large library's tree would otherwise hold
+    // the event loop for the whole read.
+    QStringList names;
+    for (int row = 1; read.next(); ++row) {
+        names.append(read.text(0));
+        if (row % TreeSnapshot::PauseEvery == 0)
+            QCoreApplication::processEvents();
+    }
+    // Like a failed whole-table read: no names rather than some of them.
+    if (read.failed())
+        names.clear();
+    completer = new QCompleter(new QStringListModel(names, this), this);
 }
 
 void DbTreeView::buildFindBar()
