@@ -5,6 +5,7 @@
 // user books; the library itself is 130 folders holding 3,900 texts of 2,000
 // characters.
 #include "store/DBConnection.h"
+#include "store/LibraryHandOver.h"
 #include "store/TableCodes.h"
 #include "store/Utility.h"
 #include "store/WorkingFiles.h"
@@ -104,12 +105,18 @@ int main(int argc, char *argv[])
                 QFile::remove(name);
             QFile::copy("previous.template", WorkingFiles::Library);
             QFile::copy("received.template", WorkingFiles::Received);
+            // As the program does once the received file is verified.
+            LibraryHandOver::passDigest(WorkingFiles::Received, QString());
             UpdateLog log("bench.log");
             Utility utility;
             QElapsedTimer timer;
             timer.start();
-            LibraryUpdate(log, utility).run();
+            const LibraryUpdate::Outcome outcome = LibraryUpdate(log, utility).run();
             times.append(timer.nsecsElapsed() / 1e6);
+            if (outcome != LibraryUpdate::Outcome::Installed) {
+                std::printf("the update was not installed: see bench.log\n");
+                return 1;
+            }
         }
         std::sort(times.begin(), times.end());
         const double ms = times.at(times.size() / 2);
