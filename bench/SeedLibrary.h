@@ -4,7 +4,11 @@
 #include "store/Seeding.h"
 #include "store/Utility.h"
 
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 // Writes at `file` the seed library copied `copies` times: every copy keeps
 // the seed's tree and texts under new ids (copy 0 keeps the seed's own, the
@@ -30,4 +34,21 @@ inline bool writeSeedLibrary(const QString &file, int copies)
         "FROM table1Value, copies WHERE idText <> 522442373 ORDER BY k;"
         "COMMIT;");
     return db.run(copied.arg(copies - 1));
+}
+
+// The word found in the most of the given texts.
+inline QString commonestWord(const QStringList &texts)
+{
+    QHash<QString, int> inTexts;
+    static const QRegularExpression nonWord(QStringLiteral("[^\\p{L}]+"));
+    for (const QString &text : texts) {
+        const QStringList words = text.split(nonWord, Qt::SkipEmptyParts);
+        for (const QString &word : QSet<QString>(words.cbegin(), words.cend()))
+            ++inTexts[word];
+    }
+    QString best;
+    for (auto it = inTexts.cbegin(); it != inTexts.cend(); ++it)
+        if (best.isEmpty() || it.value() > inTexts.value(best))
+            best = it.key();
+    return best;
 }

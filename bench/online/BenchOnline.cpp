@@ -123,19 +123,6 @@ void benchDownload(int megabytes)
     std::printf("  Downloader with bar and label: %6.2f s, %7.1f MB/s\n", bestDownloader, megabytes / bestDownloader);
 }
 
-// A line of /proc/self/status in kilobytes ("VmHWM", "VmRSS").
-qint64 statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field) + 1).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
 void benchLargeDownload(int megabytes)
 {
     QTemporaryDir root;

@@ -113,23 +113,6 @@ QList<SyntheticCorpus::Text> seedCorpus(const QString &folder)
     return corpus;
 }
 
-// The word found in the most texts of `texts`, with the number of texts.
-QString commonestWord(const QStringList &texts)
-{
-    QHash<QString, int> inTexts;
-    static const QRegularExpression nonWord(QStringLiteral("[^\\p{L}]+"));
-    for (const QString &text : texts) {
-        const QStringList words = text.split(nonWord, Qt::SkipEmptyParts);
-        for (const QString &word : QSet<QString>(words.cbegin(), words.cend()))
-            ++inTexts[word];
-    }
-    QString best;
-    for (auto it = inTexts.cbegin(); it != inTexts.cend(); ++it)
-        if (best.isEmpty() || it.value() > inTexts.value(best))
-            best = it.key();
-    return best;
-}
-
 bool measureLibrary(const char *label, const QString &file, int fillRuns, const QString &common = QString());
 
 bool measureCorpus(const char *label, const QList<SyntheticCorpus::Text> &corpus, const QString &folder)

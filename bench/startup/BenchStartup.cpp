@@ -54,34 +54,6 @@ double sinceProcessStart()
     return (now.tv_sec + now.tv_nsec / 1e9) * 1000.0 - startTicks * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
-long peakKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-// The word found in the most of the given texts.
-QString commonestWord(const QStringList &texts)
-{
-    QHash<QString, int> inTexts;
-    static const QRegularExpression nonWord(QStringLiteral("[^\\p{L}]+"));
-    for (const QString &text : texts) {
-        const QStringList words = text.split(nonWord, Qt::SkipEmptyParts);
-        for (const QString &word : QSet<QString>(words.cbegin(), words.cend()))
-            ++inTexts[word];
-    }
-    QString best;
-    for (auto it = inTexts.cbegin(); it != inTexts.cend(); ++it)
-        if (best.isEmpty() || it.value() > inTexts.value(best))
-            best = it.key();
-    return best;
-}
-
 // One start-up, as main() does it, in the current folder.
 int runOnce(int argc, char *argv[])
 {
@@ -142,7 +114,7 @@ int runOnce(int argc, char *argv[])
     app.exec();
     gaps.stop();
 
-    const long startupPeak = peakKilobytes();
+    const long startupPeak = statusKb("VmHWM");
     const auto *texts = static_cast<const SearchTextModel *>(window.search->sourceModel());
     const QString common = commonestWord(texts->texts().column(DBSearch::TextColumn).mid(0, 200));
     Ui_MainWindow *ui = window.ui;
@@ -165,7 +137,7 @@ int runOnce(int argc, char *argv[])
                 "window\n",
                 textsReady, indexReady, indexReady - windowShown);
     std::printf("peak memory (VmHWM) after start-up: %.0f MB; after the searches: %.0f MB\n", startupPeak / 1024.0,
-                peakKilobytes() / 1024.0);
+                statusKb("VmHWM") / 1024.0);
     std::printf("search tab, commonest word %s: %.2f ms (%s); a rare word: %.2f ms (%s) (median of 7)\n",
                 qPrintable(common), commonMs, qPrintable(commonLabel), rareMs, qPrintable(label));
     return 0;
