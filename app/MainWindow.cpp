@@ -2,7 +2,6 @@
 
 #include "app/NavigationLine.h"
 #include "app/ReadingPane.h"
-#include "contrib/UserEntryRecord.h"
 #include "online/ContentServer.h"
 #include "online/ListColumns.h"
 #include "resources/AppFonts.h"
@@ -11,6 +10,7 @@
 #include "store/DisplayText.h"
 #include "store/Seeding.h"
 #include "store/TableCodes.h"
+#include "store/UserEntryRecord.h"
 #include "store/WorkingFiles.h"
 #include "tree/DBModel.h"
 #include "tree/DbTreeView.h"

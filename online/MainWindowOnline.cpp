@@ -3,7 +3,6 @@
 
 #include "app/MainWindow.h"
 
-#include "contrib/UserEntryRecord.h"
 #include "online/ContentServer.h"
 #include "online/Downloader.h"
 #include "online/ListColumns.h"
@@ -19,6 +18,7 @@
 #include "store/ListReader.h"
 #include "store/ListTrust.h"
 #include "store/TableCodes.h"
+#include "store/UserEntryRecord.h"
 #include "store/WorkingFiles.h"
 #include "ui_MainWindow.h"
 

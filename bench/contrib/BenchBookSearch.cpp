@@ -3,10 +3,10 @@
 // its items read into the search copy and the word index. Also a rename of
 // one section and the deletion of the whole book.
 
-#include "contrib/BookStore.h"
-#include "contrib/BookText.h"
 #include "search/DBSearch.h"
 #include "search/SearchResults.h"
+#include "store/BookStore.h"
+#include "store/BookText.h"
 #include "store/DBConnection.h"
 #include "store/Seeding.h"
 #include "store/Utility.h"

@@ -8,8 +8,8 @@
 //   bench_contrib [folder]     the libraries are made below `folder`
 //                              (default: the current directory)
 #include "bench/BenchTiming.h"
-#include "contrib/BookStore.h"
-#include "contrib/BookText.h"
+#include "store/BookStore.h"
+#include "store/BookText.h"
 #include "store/DBConnection.h"
 #include "store/Seeding.h"
 #include "store/Utility.h"

@@ -1,7 +1,7 @@
 #include "TreeFixture.h"
 
-#include "contrib/BookStore.h"
-#include "contrib/BookText.h"
+#include "store/BookStore.h"
+#include "store/BookText.h"
 #include "store/DBConnection.h"
 #include "store/TableCodes.h"
 #include "store/Utility.h"

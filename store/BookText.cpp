@@ -1,4 +1,4 @@
-#include "contrib/BookText.h"
+#include "store/BookText.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "contrib/BookStore.h"
+#include "store/BookStore.h"
 
-#include "contrib/BookText.h"
+#include "store/BookText.h"
 #include "store/DBConnection.h"
 #include "store/Ordering.h"
 #include "store/TableCodes.h"

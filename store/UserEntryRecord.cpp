@@ -1,4 +1,4 @@
-#include "contrib/UserEntryRecord.h"
+#include "store/UserEntryRecord.h"
 
 #include "store/DBConnection.h"
 #include "store/TableCodes.h"
