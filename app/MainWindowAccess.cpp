@@ -4,9 +4,9 @@
 
 #include "app/MainWindow.h"
 
-#include "app/Announcer.h"
 #include "app/ReadAloud.h"
 #include "online/RowDescription.h"
+#include "resources/Announcer.h"
 #include "tree/DbTreeView.h"
 #include "ui_MainWindow.h"
 

@@ -5,11 +5,11 @@
 #include "app/MainWindow.h"
 
 #include "app/BookmarkList.h"
-#include "app/InterfaceSize.h"
 #include "app/NavigationLine.h"
 #include "app/ReaderState.h"
 #include "app/ReadingPane.h"
 #include "app/TextPrinter.h"
+#include "resources/InterfaceSize.h"
 #include "search/DBSearch.h"
 #include "store/DBConnection.h"
 #include "store/TableCodes.h"

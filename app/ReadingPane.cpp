@@ -1,5 +1,6 @@
 #include "app/ReadingPane.h"
 
+#include "resources/InterfaceSize.h"
 #include "store/DBConnection.h"
 #include "store/TableCodes.h"
 
@@ -206,6 +207,8 @@ ReadingPane::ReadingPane(QWidget *parent)
     setOpenLinks(false);
     setOpenExternalLinks(false);
     connect(this, &QTextBrowser::anchorClicked, this, &ReadingPane::openLink);
+    // The pane's zoom sizes its text, not the interface size.
+    InterfaceSize::keepOwnSize(this);
 
     // Paragraphs read right to left, also when they start with a Latin word
     // or a digit: plain text takes the default; rich text comes with its

@@ -1,11 +1,11 @@
 #include "app/MainWindow.h"
 
-#include "app/InterfaceSize.h"
 #include "contrib/AddPic.h"
 #include "contrib/addItem.h"
 #include "online/OfferedRule.h"
 #include "online/WebAddress.h"
 #include "resources/AppFonts.h"
+#include "resources/InterfaceSize.h"
 #include "search/DBSearch.h"
 #include "store/BookStore.h"
 #include "store/BookText.h"

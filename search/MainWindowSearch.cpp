@@ -2,8 +2,8 @@
 
 #include "app/MainWindow.h"
 
-#include "app/Announcer.h"
 #include "app/ReadingPane.h"
+#include "resources/Announcer.h"
 #include "search/DBSearch.h"
 #include "search/Highlighter.h"
 #include "search/ResultDelegate.h"

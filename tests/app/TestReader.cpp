@@ -1,5 +1,4 @@
 #include "app/BookmarkList.h"
-#include "app/InterfaceSize.h"
 #include "app/MainWindow.h"
 #include "app/NavigationLine.h"
 #include "app/PlainMnemonicStyle.h"
@@ -9,6 +8,7 @@
 #include "contrib/AddPic.h"
 #include "contrib/addItem.h"
 #include "resources/AppFonts.h"
+#include "resources/InterfaceSize.h"
 #include "store/DBConnection.h"
 #include "store/WorkingFiles.h"
 #include "support/ModalAnswerer.h"

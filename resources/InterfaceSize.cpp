@@ -1,6 +1,5 @@
-#include "app/InterfaceSize.h"
+#include "resources/InterfaceSize.h"
 
-#include "app/ReadingPane.h"
 #include "resources/AppFonts.h"
 
 #include <QWidget>
@@ -8,6 +7,10 @@
 #include <algorithm>
 
 namespace InterfaceSize {
+
+namespace {
+constexpr char OwnSizeProperty[] = "sorvandKeepsOwnTextSize";
+}
 
 int stepped(int size, int steps)
 {
@@ -19,12 +22,17 @@ void apply(QWidget *root, int pixelSize)
     const QFont face = AppFonts::font(std::clamp(pixelSize, Smallest, Largest));
     const QList<QWidget *> widgets = root->findChildren<QWidget *>();
     for (QWidget *widget : widgets) {
-        bool reading = false;
-        for (QWidget *at = widget; at && at != root && !reading; at = at->parentWidget())
-            reading = qobject_cast<ReadingPane *>(at);
-        if (!reading)
+        bool own = false;
+        for (QWidget *at = widget; at && at != root && !own; at = at->parentWidget())
+            own = at->property(OwnSizeProperty).toBool();
+        if (!own)
             widget->setFont(face);
     }
+}
+
+void keepOwnSize(QWidget *widget)
+{
+    widget->setProperty(OwnSizeProperty, true);
 }
 
 } // namespace InterfaceSize

@@ -13,8 +13,11 @@ inline constexpr int Step = 2;
 
 // `size` moved by `steps` steps, within the bounds.
 int stepped(int size, int steps);
-// Gives every widget below `root` but the reading panes (and what lies
-// inside them) the program's face at `pixelSize`.
+// Gives every widget below `root` but those that keep their own size (and
+// what lies inside them) the program's face at `pixelSize`.
 void apply(QWidget *root, int pixelSize);
+// Marks `widget` as one that sizes its text itself, as a reading pane does
+// with its zoom: apply() leaves it and its children alone.
+void keepOwnSize(QWidget *widget);
 
 } // namespace InterfaceSize

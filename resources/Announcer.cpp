@@ -1,4 +1,4 @@
-#include "app/Announcer.h"
+#include "resources/Announcer.h"
 
 #include <QAccessible>
 #include <QWidget>
