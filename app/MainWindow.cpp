@@ -8,6 +8,7 @@
 #include "search/DBSearch.h"
 #include "store/DBConnection.h"
 #include "store/DisplayText.h"
+#include "store/LibraryAccess.h"
 #include "store/Seeding.h"
 #include "store/TableCodes.h"
 #include "store/UserEntryRecord.h"
@@ -63,6 +64,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     db = new DBConnection(dbFileName);
     const bool readable = Seeding::seedIfNeeded(db, utility);
+    library = new LibraryAccess(db, this);
     // The first read has waited for another program's lock already; the
     // rest of the start-up must not wait again query by query.
     if (!readable)
@@ -72,8 +74,8 @@ MainWindow::MainWindow(QWidget *parent)
     search = new DBSearch(db, this);
     search->setFilterKeyColumn(DBSearch::TextColumn);
     search->loadTexts();
-    model = new DBModel(db, this, TableCodes::TreeTable, TableCodes::OrderColumn, false);
-    treeView = new DbTreeView(db, this, TableCodes::TreeTable, model, false, false);
+    model = new DBModel(library, this, DBModel::Root::Library);
+    treeView = new DbTreeView(library, this, model, DbTreeView::Configuration::ReadOnly);
     ui->verticalLayout_3->addWidget(treeView);
     connect(treeView, &QAbstractItemView::clicked, this, &MainWindow::treeEvent);
     connect(treeView, &QAbstractItemView::activated, this, &MainWindow::treeEvent);

@@ -11,6 +11,7 @@ class DBModel;
 class DBSearch;
 class DbTreeView;
 class Downloader;
+class LibraryAccess;
 class NavigationLine;
 class QAction;
 class QTextBrowser;
@@ -33,6 +34,7 @@ public:
     Ui_MainWindow *ui;
     Utility utility;
     DBConnection *db;
+    LibraryAccess *library = nullptr;
     DBModel *model = nullptr;
     DbTreeView *treeView = nullptr;
     QFileInfoList pictureFiles;

@@ -7,19 +7,16 @@
 #include "resources/AppFonts.h"
 #include "resources/InterfaceSize.h"
 #include "search/DBSearch.h"
-#include "store/BookStore.h"
 #include "store/BookText.h"
 #include "store/EntryPath.h"
+#include "store/LibraryAccess.h"
 #include "store/TableCodes.h"
 #include "store/UserEntryRecord.h"
 #include "tree/DBModel.h"
-#include "tree/DbTreeView.h"
 #include "tree/MyBooksWindow.h"
-#include "tree/TreeRow.h"
 #include "ui_MainWindow.h"
 
 #include <QMessageBox>
-#include <QStandardItem>
 #include <QUrl>
 
 namespace {
@@ -41,7 +38,8 @@ void MainWindow::on_pushButtonAdd_clicked()
     // form, which opens again until the book is stored or the user gives up.
     while (form.exec() == QDialog::Accepted) {
         const BookText book = BookText::parse(form.plainTextEdit->bookText());
-        const BookStore::Result result = BookStore::store(db, utility, book);
+        // The library tree follows the store and shows the book at once.
+        const BookStore::Result result = library->storeBook(book);
         if (!result.stored) {
             QMessageBox::warning(nullptr, errorTitle, notStoredText);
             continue;
@@ -49,21 +47,6 @@ void MainWindow::on_pushButtonAdd_clicked()
 
         if (search)
             search->textsChanged(result.itemIds);
-        if (model && !model->userBooksRow.isEmpty()) {
-            QStandardItem *userBooks = model->userBooksRow.first();
-            TreeRow bookRow;
-            bookRow.name = book.name;
-            bookRow.id = result.bookId;
-            bookRow.parentId = TableCodes::UserBooks;
-            bookRow.type = TableCodes::FolderType;
-            bookRow.bookId = QStringLiteral("0");
-            userBooks->appendRow(bookRow.build());
-            // An open node is not expanded again, so its new book would never
-            // get its sections: load them the way expanding does.
-            const QModelIndex node = userBooks->index();
-            if (treeView && treeView->isExpanded(node))
-                treeView->addChildOnExpanded(node);
-        }
         QMessageBox::about(nullptr, QStringLiteral("ایجاد مطلب یا کتاب"),
                            QStringLiteral("کتاب یا مطلب شما ایجاد شد می توانید آنرا در سرشاخه (کتابهای ساخته شده "
                                           "توسط کابر)ببینید."));
@@ -140,7 +123,7 @@ void MainWindow::on_pushButtonMyBooks_clicked()
 
 void MainWindow::openMyBooks()
 {
-    MyBooksWindow window(db, this);
+    MyBooksWindow window(library, this);
     InterfaceSize::apply(&window, interfaceSize);
     bool changed = false;
     connect(&window, &MyBooksWindow::itemsChanged, this, [this, &changed](const QStringList &ids) {

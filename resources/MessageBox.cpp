@@ -17,6 +17,7 @@ QMessageBox::Icon iconOf(Question::Kind kind)
     case Question::Kind::Warning: return QMessageBox::Warning;
     case Question::Kind::Question: return QMessageBox::Question;
     case Question::Kind::About: return QMessageBox::NoIcon;
+    case Question::Kind::Critical: return QMessageBox::Critical;
     }
     return QMessageBox::NoIcon;
 }

@@ -3,6 +3,7 @@
 #include "store/BookText.h"
 #include "store/DBConnection.h"
 #include "store/Ordering.h"
+#include "store/Statement.h"
 #include "store/TableCodes.h"
 #include "store/Transaction.h"
 #include "store/Utility.h"
@@ -12,67 +13,85 @@ namespace {
 const QString treeTable = TableCodes::TreeTable;
 const QString textTable = treeTable + TableCodes::TextTableSuffix;
 
-QString treeRow(const QString &id, const QString &name, const QString &parentId, QLatin1String type, qint64 ordering,
-                const QString &bookId)
+// One statement per table, prepared once and run for every row with the
+// values bound: no SQL text is built per section.
+struct Writers
 {
-    return QLatin1String("INSERT INTO ") + treeTable
-        + QLatin1String(" (id, Name, Parent_ID, Type, rating, ordering, Date, BookId) VALUES (")
-        + DBConnection::quote(id) + QLatin1Char(',') + DBConnection::quote(name) + QLatin1Char(',')
-        + DBConnection::quote(parentId) + QLatin1Char(',') + DBConnection::quote(type) + QLatin1String(",'',")
-        + DBConnection::quote(QString::number(ordering)) + QLatin1String(",DATETIME('NOW'),")
-        + DBConnection::quote(bookId) + QLatin1String(");");
-}
+    explicit Writers(DBConnection *db)
+        : tree(db,
+               QLatin1String("INSERT INTO ") + treeTable
+                   + QLatin1String(" (id, Name, Parent_ID, Type, rating, ordering, Date, BookId) "
+                                   "VALUES (?1, ?2, ?3, ?4, '', ?5, DATETIME('NOW'), ?6);"))
+        , text(db,
+               QLatin1String("INSERT INTO ") + textTable
+                   + QLatin1String(" (id, idText, Text, BookId) VALUES (?1, ?1, ?2, ?3);"))
+    {
+    }
 
-QString textRow(const QString &id, const QString &text, const QString &bookId)
-{
-    return QLatin1String("INSERT INTO ") + textTable + QLatin1String(" (id, idText, Text, BookId) VALUES (")
-        + DBConnection::quote(id) + QLatin1Char(',') + DBConnection::quote(id) + QLatin1Char(',')
-        + DBConnection::quote(text) + QLatin1Char(',') + DBConnection::quote(bookId) + QLatin1String(");");
-}
+    bool node(const QString &id, const QString &name, const QString &parentId, const QString &type, qint64 ordering,
+              const QString &bookId)
+    {
+        tree.bind(1, id);
+        tree.bind(2, name);
+        tree.bind(3, parentId);
+        tree.bind(4, type);
+        // As text, the way the engine has always received orderings: the
+        // column's affinity stores it as a number.
+        tree.bind(5, QString::number(ordering));
+        tree.bind(6, bookId);
+        return tree.run();
+    }
 
-BookStore::Result failed(const QString &message)
-{
-    BookStore::Result result;
-    result.error = message;
-    return result;
-}
+    bool section(const QString &id, const QString &body, const QString &bookId)
+    {
+        text.bind(1, id);
+        text.bind(2, body);
+        text.bind(3, bookId);
+        return text.run();
+    }
+
+    Statement tree;
+    Statement text;
+};
 
 } // namespace
 
 BookStore::Result BookStore::store(DBConnection *db, const Utility &utility, const BookText &book)
 {
+    Result result;
     // Begun before any id is chosen: a locked library fails here.
     Transaction transaction(db);
     if (!transaction.began())
-        return failed(db->errors.constLast());
+        return result;
 
     const QString bookId = utility.newIdRun(db, treeTable, int(book.sections.size()) + 1);
-    if (bookId.isEmpty())
-        return failed(QStringLiteral("no free run of ids"));
+    if (bookId.isEmpty()) {
+        db->errors.append(QStringLiteral("no free run of ids"));
+        return result;
+    }
     const qint64 first = bookId.toLongLong();
 
-    if (!db->run(treeRow(bookId, book.name, TableCodes::UserBooks, TableCodes::FolderType,
-                         Ordering::next(db, treeTable, TableCodes::UserBooks), QString())))
-        return failed(db->errors.constLast());
+    Writers writers(db);
+    if (!writers.tree.prepared() || !writers.text.prepared())
+        return result;
+    if (!writers.node(bookId, book.name, TableCodes::UserBooks, TableCodes::FolderType,
+                      Ordering::next(db, treeTable, TableCodes::UserBooks), QString()))
+        return result;
 
     // The book is new, so its sections follow one another from the first
-    // ordering on; read once, since each read scans the siblings. All rows go
-    // to the engine as one statement list.
+    // ordering on; read once, since each read scans the siblings.
     qint64 ordering = Ordering::next(db, treeTable, bookId);
-    QString statements;
     for (qsizetype k = 1; k <= book.sections.size(); ++k) {
         const BookSection &section = book.sections.at(k - 1);
         const QString id = QString::number(first + k);
-        statements += treeRow(id, section.title, bookId, TableCodes::TextType, ordering, bookId);
-        statements += textRow(id, section.text, bookId);
+        if (!writers.node(id, section.title, bookId, TableCodes::TextType, ordering, bookId)
+            || !writers.section(id, section.text, bookId))
+            return result;
         ordering = Ordering::after(QString::number(ordering));
     }
-    if (!statements.isEmpty() && !db->run(statements))
-        return failed(db->errors.constLast());
 
     if (!transaction.commit())
-        return failed(db->errors.constLast());
-    Result result;
+        return result;
     result.stored = true;
     result.bookId = bookId;
     for (qsizetype k = 0; k <= book.sections.size(); ++k)

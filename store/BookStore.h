@@ -15,12 +15,11 @@ class BookStore
 public:
     struct Result
     {
+        // False when nothing was stored; the connection's lastError() says why.
         bool stored = false;
         QString bookId;
         // The book and its sections, the items search must read.
         QStringList itemIds;
-        // The engine's message when nothing was stored.
-        QString error;
     };
 
     static Result store(DBConnection *db, const Utility &utility, const BookText &book);

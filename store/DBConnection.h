@@ -41,6 +41,9 @@ public:
                    const QString &column3, const QString &value3);
     QString setClause(const QStringList &columns, const QStringList &values) const;
 
+    // The message of the last failure recorded, empty when there was none.
+    QString lastError() const { return errors.value(errors.size() - 1); }
+
     QStringList errors;
     sqlite3 *handle = nullptr;
 

@@ -1,26 +1,41 @@
 #pragma once
 
 #include "store/BookStore.h"
+#include "store/DescendantIds.h"
+#include "store/TreeNode.h"
+#include "store/TreeSnapshot.h"
 #include "store/UserEntryRecord.h"
+#include "store/Utility.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 class DBConnection;
-class Utility;
+class IdSource;
 struct BookText;
 
 // The one place where the window's pages and the tree reach the library
 // file: named operations over bound statements, one transaction around
 // every write of more than one statement, and one notice after every
 // committed change, which search and the tree follow.
+//
+// Every operation tells by its value whether it worked: false, an empty
+// optional, an empty id or an unset `stored`. Why it failed is lastError().
+// A read that fails looks like one that found nothing where the two need
+// not be told apart.
 class LibraryAccess : public QObject
 {
     Q_OBJECT
 
 public:
     explicit LibraryAccess(DBConnection *db, QObject *parent = nullptr);
+    // New ids are stamped from `ids` instead of the process's clock.
+    LibraryAccess(DBConnection *db, IdSource &ids, QObject *parent = nullptr);
 
     DBConnection *connection() const { return db; }
 
@@ -35,6 +50,81 @@ public:
     // The name of the folder or book that holds node `id`, or empty.
     QString folderName(const QString &id) const;
 
+    // The tree. Siblings always come in their ordering, equal orderings in
+    // stored order.
+    //
+    // The stored row of node `id`, if there is one.
+    std::optional<TreeNode> node(const QString &id) const;
+    // The stored rows of those of `ids` that have one.
+    QList<TreeNode> nodes(const QStringList &ids) const;
+    // The children of `parentId` (a code or an id).
+    std::optional<QList<TreeNode>> children(const QString &parentId) const;
+    // Every row of the tree table that has a parent, read in steps with
+    // `pause` called between them; empty when the table cannot be read.
+    TreeSnapshot tree(const std::function<void()> &pause) const;
+    // The tree's links as they are now, for collecting descendants.
+    std::optional<DescendantIds> descendants() const;
+    // `ids`, each followed by all its stored descendants.
+    std::optional<QStringList> withDescendants(const QStringList &ids) const;
+    // Whether `id` is one of `ids` or lies below one of them in the store.
+    bool isAtOrBelow(const QString &id, const QSet<QString> &ids) const;
+    // The stored names of every text item, trashed ones too, read in steps
+    // with `pause` between them; empty when they cannot be read.
+    QStringList textNames(const std::function<void()> &pause) const;
+
+    // A row of the ordering dialog: a node and its ordering as stored.
+    struct Sibling
+    {
+        QString id;
+        QString name;
+        QString ordering;
+    };
+    // Every child of `parentId`, for setting their order.
+    std::optional<QList<Sibling>> siblings(const QString &parentId) const;
+
+    // What is in the trash: the rows whose parent is the trash, then every
+    // descendant of them.
+    struct TrashContents
+    {
+        QStringList direct;
+        QStringList below;
+    };
+    std::optional<TrashContents> trashContents() const;
+
+    // Whether the stored name of `id` may change at all.
+    static bool nameIsFixed(const QString &id);
+
+    // Writes. Each one is one transaction and, once committed, one
+    // itemsChanged() with the items it touched.
+    //
+    // Adds a folder or a text item (with its empty text row) as the last
+    // child of `parentId`; its id, or empty when nothing was stored.
+    QString addItem(const QString &title, const QString &parentId, const QString &bookId, bool folder);
+    // Stores `name` for `id` exactly as given; false for a fixed name.
+    bool rename(const QString &id, const QString &name);
+    // Gives each of `ids`, in order, the parent `parentId` and the next
+    // ordering there: the end of its new siblings.
+    bool moveItems(const QStringList &ids, const QString &parentId);
+    // Hands every text of each of `ids` to `targetId` and deletes their tree
+    // rows; only text items are merged.
+    bool mergeTexts(const QStringList &ids, const QString &targetId);
+    bool moveToTrash(const QStringList &ids);
+    // Puts those of `ids` that stand directly in the trash back at the top
+    // level; anything else is left where it is.
+    bool restore(const QStringList &ids);
+    // Deletes the rows of `ids` and their texts. The caller names every
+    // descendant: what is not named stays.
+    bool deleteForEver(const QStringList &ids);
+    // Deletes what trashContents() gave: the trash's own rows and the rows
+    // below them, with all their texts.
+    bool emptyTrash(const TrashContents &contents);
+    // Stores `ordering` for `id` as typed.
+    bool setOrdering(const QString &id, const QString &ordering);
+
+    // Stores a pasted book below the user-books node in one transaction and
+    // tells itemsChanged() about the book and its sections.
+    BookStore::Result storeBook(const BookText &book);
+
     // The user's weblog and picture records stored under each of
     // `entryCodes`, in their order, read in one pass over the text table.
     QList<QList<UserEntryRecord::Entry>> userEntries(const QStringList &entryCodes) const;
@@ -44,20 +134,20 @@ public:
     // Deletes the one record with `rowid` if it is stored under `entryCode`.
     bool removeUserEntry(qint64 rowid, const QString &entryCode);
 
-    // Stores a pasted book below the user-books node in one transaction and
-    // tells itemsChanged() about the book and its sections.
-    BookStore::Result storeBook(const Utility &utility, const BookText &book);
-
     // The engine's message of the last operation that failed.
     QString lastError() const;
 
 signals:
     // After a change to the library has been committed: the items whose
-    // row, name or texts changed, deleted descendants included.
+    // row, name, place or texts changed, deleted descendants included.
     void itemsChanged(const QStringList &ids);
     // After a user record under `entryCode` was added or deleted.
     void userEntriesChanged(const QString &entryCode);
 
 private:
+    // Runs `write` in one transaction; on commit tells itemsChanged(ids).
+    bool inTransaction(const std::function<bool()> &write, const QStringList &ids);
+
     DBConnection *db;
+    Utility ids;
 };

@@ -1,6 +1,6 @@
 #include "store/Ordering.h"
 
-#include "store/DBConnection.h"
+#include "store/Statement.h"
 
 #include <cmath>
 #include <limits>
@@ -9,9 +9,11 @@ qint64 Ordering::next(DBConnection *db, const QString &treeTable, const QString 
 {
     // SQLite ranks any text above every number, so a plain max() would let a
     // typed word hide the numbers.
-    return after(db->selectValue(QLatin1String("SELECT max(ordering) FROM ") + treeTable
-                                 + QLatin1String(" WHERE Parent_ID = ") + DBConnection::quote(parentId)
-                                 + QLatin1String(" AND typeof(ordering) IN ('integer', 'real');")));
+    Statement largest(db,
+                      QLatin1String("SELECT max(ordering) FROM ") + treeTable
+                          + QLatin1String(" WHERE Parent_ID = ?1 AND typeof(ordering) IN ('integer', 'real');"));
+    largest.bind(1, parentId);
+    return after(largest.next() ? largest.text(0) : QString());
 }
 
 qint64 Ordering::after(const QString &largest)

@@ -6,7 +6,8 @@
 // modal box; a test answers it without one.
 struct Question
 {
-    enum class Kind { Information, Warning, Question, About };
+    // Critical: before something goes out of the library or out of sight.
+    enum class Kind { Information, Warning, Question, About, Critical };
     Kind kind = Kind::Question;
     QString title;
     QString text;

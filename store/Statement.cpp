@@ -90,6 +90,11 @@ void Statement::reset()
         sqlite3_reset(statement);
 }
 
+int Statement::changes() const
+{
+    return statement ? sqlite3_changes(db->handle) : 0;
+}
+
 bool Statement::isNull(int column) const
 {
     return !statement || sqlite3_column_type(statement, column) == SQLITE_NULL;

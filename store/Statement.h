@@ -40,6 +40,8 @@ public:
     // Makes the statement ready to run again; bound values stay.
     void reset();
     bool failed() const { return failure != 0; }
+    // The rows the last finished run inserted, changed or deleted.
+    int changes() const;
     // The engine's primary result code of the last failure, 0 when none.
     int failureCode() const { return failure; }
 

@@ -1,14 +1,14 @@
 #include "store/Utility.h"
 
 #include "store/DBConnection.h"
+#include "store/IdSource.h"
+#include "store/Statement.h"
 #include "store/TableCodes.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QThread>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
@@ -17,11 +17,12 @@ QString stampOf(const QDateTime &now)
     return now.toString(QStringLiteral("Mddmmss"));
 }
 
-bool idTaken(DBConnection *db, const QString &treeTable, const QString &id)
+// A failed read counts as taken: an id that might clash is never given.
+bool idTaken(Statement &taken, const QString &id)
 {
-    const QString count = db->selectValue(QLatin1String("SELECT count(*) FROM ") + treeTable
-                                          + QLatin1String(" WHERE id =") + DBConnection::quote(id) + QLatin1Char(';'));
-    return count.toInt() > 0;
+    taken.reset();
+    taken.bind(1, id);
+    return !taken.next() || taken.integer(0) > 0;
 }
 
 // Every whole number the two tables hold as an id, a parent or a text id,
@@ -50,15 +51,25 @@ QList<qint64> numbersInUse(DBConnection *db, const QString &treeTable)
 
 } // namespace
 
+Utility::Utility()
+    : ids(&IdSource::system())
+{
+}
+
+Utility::Utility(IdSource &ids)
+    : ids(&ids)
+{
+}
+
 QString Utility::newId() const
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    std::srand(static_cast<unsigned>(now.time().msec()));
-    return stampOf(now) + QString::number(std::rand() % 90 + 10);
+    const QDateTime now = ids->now();
+    return stampOf(now) + QString::number(ids->draw(now));
 }
 
 QString Utility::newId(DBConnection *db, const QString &treeTable) const
 {
+    Statement taken(db, QLatin1String("SELECT count(*) FROM ") + treeTable + QLatin1String(" WHERE id = ?1;"));
     for (;;) {
         const QString first = newId();
         const QString stamp = first.left(first.size() - 2);
@@ -66,11 +77,14 @@ QString Utility::newId(DBConnection *db, const QString &treeTable) const
         // Walk the 90 numbers of this second from the random one on.
         for (int step = 0; step < 90; ++step) {
             const QString candidate = stamp + QString::number((start + step) % 90 + 10);
-            if (!idTaken(db, treeTable, candidate))
+            if (!idTaken(taken, candidate))
                 return candidate;
         }
+        // A library that cannot be read gives no id at all.
+        if (taken.failed())
+            return QString();
         // Every number of this second is taken: the next second has fresh ones.
-        QThread::msleep(1000 - QTime::currentTime().msec());
+        ids->waitForNextSecond();
     }
 }
 
@@ -82,8 +96,8 @@ QString Utility::newIdRun(DBConnection *db, const QString &treeTable, int count)
         const auto next = std::lower_bound(inUse.cbegin(), inUse.cend(), first);
         return next == inUse.cend() || *next >= first + length;
     };
-    const QString drawn = newId();
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = ids->now();
+    const QString drawn = stampOf(now) + QString::number(ids->draw(now));
     const int start = drawn.right(2).toInt() - 10;
     // Without the hour in it, the stamps of the coming hour are all there are
     // for today; later seconds give fresh ones without waiting for them.

@@ -4,13 +4,18 @@
 #include <QStringList>
 
 class DBConnection;
+class IdSource;
 
-// Stateless helpers: row identifiers and reading text files line by line.
+// Row identifiers and reading text files line by line. Ids are stamped
+// from an IdSource: the process's clock unless one is given.
 class Utility
 {
 public:
-    // "Mddmmss" of the current local time followed by a random number from
-    // 10 to 99, the generator seeded with the current millisecond.
+    Utility();
+    explicit Utility(IdSource &ids);
+
+    // "Mddmmss" of the source's local time followed by its number from 10
+    // to 99.
     QString newId() const;
     // A newId() that no row of `treeTable` holds yet: two adds within one
     // second must not share an id.
@@ -23,4 +28,7 @@ public:
     // The lines of a file or resource, decoded as UTF-8 and trimmed; empty
     // lines are kept. A file that cannot be opened gives an empty list.
     QStringList readLines(const QString &path) const;
+
+private:
+    IdSource *ids;
 };

@@ -1,11 +1,13 @@
 #include "tree/DBModel.h"
 
-#include "store/DBConnection.h"
+#include "store/LibraryAccess.h"
 #include "store/TableCodes.h"
+#include "store/TreeSnapshot.h"
 #include "tree/TreeRow.h"
-#include "tree/TreeSnapshot.h"
 
 #include <QApplication>
+#include <QHash>
+#include <QPersistentModelIndex>
 #include <QScopeGuard>
 #include <QStandardItem>
 #include <QStyle>
@@ -40,11 +42,17 @@ void deleteTakenRow(const QList<QStandardItem *> &row)
     qDeleteAll(row);
 }
 
-QList<int> allRows(const QList<QStringList> &columns)
+QList<int> allRows(const QList<TreeNode> &nodes)
 {
-    QList<int> rows(columns.isEmpty() ? 0 : columns.first().size());
+    QList<int> rows(nodes.size());
     std::iota(rows.begin(), rows.end(), 0);
     return rows;
+}
+
+QString idAt(const QStandardItem *level, int row)
+{
+    const QStandardItem *id = level->child(row, TreeRow::IdColumn);
+    return id ? id->text() : QString();
 }
 
 } // namespace
@@ -57,7 +65,7 @@ struct DBModel::Load
     struct Level
     {
         QStandardItem *parent = nullptr;
-        QList<QStringList> columns;
+        QList<TreeNode> nodes;
         QList<int> rows;
         int next = 0;
     };
@@ -74,17 +82,9 @@ struct DBModel::Load
     bool walking = false;
 };
 
-DBModel::DBModel(DBConnection *db, QWidget *parent, const QString &treeTable, const QString &orderColumn,
-                 bool trashMode)
-    : DBModel(db, parent, treeTable, orderColumn, trashMode ? Root::Trash : Root::Library)
-{
-}
-
-DBModel::DBModel(DBConnection *db, QWidget *parent, const QString &treeTable, const QString &orderColumn, Root root)
+DBModel::DBModel(LibraryAccess *library, QWidget *parent, Root root)
     : QStandardItemModel(parent)
-    , db(db)
-    , treeTable(treeTable)
-    , orderClause(orderColumn + QLatin1String(" ASC"))
+    , library(library)
     , itemIcon(QStringLiteral(":sorvand.png"))
     , trashMode(root == Root::Trash)
     , root(root)
@@ -115,13 +115,6 @@ QIcon DBModel::folderIconOf(const QStyle *style)
     return icon;
 }
 
-QString DBModel::childQuery(const QString &columns, const QString &parentColumn, const QString &parentId) const
-{
-    return QLatin1String("Select ") + columns + QLatin1String(" From ") + treeTable + QLatin1String(" Where ")
-        + parentColumn + QLatin1String(" =") + DBConnection::quote(parentId) + QLatin1String(" ORDER BY ") + orderClause
-        + QLatin1Char(';');
-}
-
 QString DBModel::displayName(const QString &name) const
 {
     QString shown = name;
@@ -131,15 +124,15 @@ QString DBModel::displayName(const QString &name) const
     return shown;
 }
 
-QList<QStandardItem *> DBModel::buildRow(const QList<QStringList> &columns, int row) const
+QList<QStandardItem *> DBModel::rowOf(const TreeNode &node) const
 {
-    TreeRow node;
-    node.name = displayName(columns.at(0).at(row));
-    node.id = columns.at(1).at(row);
-    node.parentId = columns.at(2).at(row);
-    node.type = columns.at(3).at(row);
-    node.bookId = columns.at(4).at(row);
-    return node.build(node.type == TableCodes::FolderType ? folderIcon : itemIcon, TreeRow::NameFlags::Node);
+    TreeRow row;
+    row.name = displayName(node.name);
+    row.id = node.id;
+    row.parentId = node.parentId;
+    row.type = node.type;
+    row.bookId = node.bookId;
+    return row.build(node.type == TableCodes::FolderType ? folderIcon : itemIcon, TreeRow::NameFlags::Node);
 }
 
 QList<QStandardItem *> DBModel::buildUserBooksRow() const
@@ -158,14 +151,12 @@ QList<QStandardItem *> DBModel::buildUserBooksRow() const
     return row;
 }
 
-void DBModel::appendLevel(QStandardItem *parent, const QList<QStringList> &columns, const QList<int> &rows)
+void DBModel::appendLevel(QStandardItem *parent, const QList<TreeNode> &nodes, const QList<int> &rows)
 {
-    if (columns.size() < 5)
-        return; // a failed query: this level is empty
     // A folder reached while the load walks is queued on top of the stack
     // and filled next, before its next sibling: the same rows, in the same
     // order and with the same signals, as descending into it at once.
-    load->levels.push_back({parent, columns, rows, 0});
+    load->levels.push_back({parent, nodes, rows, 0});
     if (!load->walking)
         walk();
 }
@@ -183,7 +174,7 @@ void DBModel::walk()
             continue;
         }
         QStandardItem *const parent = level.parent;
-        const QList<QStandardItem *> items = buildRow(level.columns, level.rows.at(level.next++));
+        const QList<QStandardItem *> items = rowOf(level.nodes.at(level.rows.at(level.next++)));
         // `level` may move from here on: the events and the signal below can
         // push further levels.
         if (parent)
@@ -211,10 +202,11 @@ void DBModel::reload()
     userBooksRow.clear();
     if (root != Root::UserBooks) {
         own.descended.insert(trashMode ? TableCodes::TrashReadBack : TableCodes::TopLevel);
-        const QList<QStringList> roots = db->select(childQuery(QStringLiteral("Name,id,Parent_ID,Type,BookID"),
-                                                               QStringLiteral("Parent_ID"),
-                                                               trashMode ? TableCodes::Trash : TableCodes::TopLevel));
-        appendLevel(nullptr, roots, allRows(roots));
+        const std::optional<QList<TreeNode>> roots = library->children(trashMode ? TableCodes::Trash
+                                                                                 : TableCodes::TopLevel);
+        // A failed read leaves this level empty.
+        if (roots)
+            appendLevel(nullptr, *roots, allRows(*roots));
         if (generation != own.generation)
             return;
     }
@@ -262,23 +254,22 @@ void DBModel::getChild(QStandardItem *iname, QStandardItem *id)
 
     if (outermost) {
         // A single level (a view expanding an item) costs one query of its own.
-        const QList<QStringList> children = db->select(
-            childQuery(QStringLiteral("Name,id,Parent_ID,Type,BookID"), QStringLiteral("Parent_ID"), parentId));
-        appendLevel(iname, children, allRows(children));
+        const std::optional<QList<TreeNode>> children = library->children(parentId);
+        if (children)
+            appendLevel(iname, *children, allRows(*children));
         return;
     }
     if (!load->snapshot) {
         // The events let through while the table is read may start a newer
         // load, which deletes the items this one fills.
         const quint64 started = load->generation;
-        auto snapshot = std::make_unique<TreeSnapshot>(db, treeTable, orderClause,
-                                                       [] { QCoreApplication::processEvents(); });
+        auto snapshot = std::make_unique<TreeSnapshot>(library->tree([] { QCoreApplication::processEvents(); }));
         if (generation != started)
             return;
         load->snapshot = std::move(snapshot);
     }
     const TreeSnapshot &snapshot = *load->snapshot;
-    appendLevel(iname, snapshot.columns(), snapshot.children(parentId));
+    appendLevel(iname, snapshot.nodes(), snapshot.children(parentId));
 }
 
 void DBModel::getChildsId(const QString &id)
@@ -296,7 +287,7 @@ void DBModel::getChildsId(const QString &id)
 
     struct Level
     {
-        QList<QStringList> children;
+        QList<TreeNode> children;
         int next = 0;
     };
     QList<Level> levels;
@@ -304,20 +295,19 @@ void DBModel::getChildsId(const QString &id)
         if (collection.visited.contains(folder))
             return;
         collection.visited.insert(folder);
-        Level level{db->select(childQuery(QStringLiteral("Name,id,Type"), QStringLiteral("Parent_Id"), folder))};
-        if (level.children.size() >= 3)
-            levels.append(level);
+        if (std::optional<QList<TreeNode>> children = library->children(folder))
+            levels.append({std::move(*children)});
     };
     enter(id);
     while (!levels.isEmpty()) {
         Level &level = levels.last();
-        if (level.next >= level.children.at(1).size()) {
+        if (level.next >= level.children.size()) {
             levels.removeLast();
             continue;
         }
-        const int row = level.next++;
-        const QString child = level.children.at(1).at(row);
-        const bool folder = level.children.at(2).at(row) == TableCodes::FolderType;
+        const TreeNode &node = level.children.at(level.next++);
+        const QString child = node.id;
+        const bool folder = node.type == TableCodes::FolderType;
         childsId.append(child);
         if (!folder)
             continue;
@@ -329,4 +319,158 @@ void DBModel::getChildsId(const QString &id)
         for (auto it = found.crbegin(); it != found.crend(); ++it)
             enter(*it);
     }
+}
+
+void DBModel::showStored(const QStringList &ids)
+{
+    if (ids.isEmpty())
+        return;
+    // Where every id is shown now, from one walk over the model.
+    QHash<QString, QList<QStandardItem *>> shown;
+    std::vector<QStandardItem *> pending{invisibleRootItem()};
+    while (!pending.empty()) {
+        QStandardItem *const level = pending.back();
+        pending.pop_back();
+        for (int row = 0; row < level->rowCount(); ++row) {
+            if (QStandardItem *name = level->child(row, TreeRow::NameColumn)) {
+                shown[idAt(level, row)].append(name);
+                pending.push_back(name);
+            }
+        }
+    }
+
+    // The rows among which each item stands now, and those among which the
+    // store puts it; top-level rows have no parent item.
+    bool topLevel = false;
+    QList<QPersistentModelIndex> levels;
+    QSet<QStandardItem *> listed;
+    const auto addLevel = [&](QStandardItem *level) {
+        if (!level)
+            topLevel = true;
+        else if (!listed.contains(level)) {
+            listed.insert(level);
+            levels.append(QPersistentModelIndex(level->index()));
+        }
+    };
+    for (const QString &id : ids) {
+        for (QStandardItem *item : shown.value(id))
+            addLevel(item->parent());
+    }
+    const QString rootParent = root == Root::Trash ? TableCodes::TrashReadBack : TableCodes::TopLevel;
+    for (const TreeNode &node : library->nodes(ids)) {
+        if (node.parentId == rootParent && root != Root::UserBooks)
+            addLevel(nullptr);
+        for (QStandardItem *item : shown.value(node.parentId))
+            addLevel(item);
+    }
+
+    if (topLevel)
+        syncLevel(nullptr);
+    for (const QPersistentModelIndex &level : std::as_const(levels)) {
+        // A level inside a row that an earlier level took away is gone.
+        if (level.isValid())
+            syncLevel(itemFromIndex(level));
+    }
+}
+
+QString DBModel::storedParentOf(QStandardItem *level) const
+{
+    if (!level) {
+        if (root == Root::UserBooks)
+            return QString();
+        return root == Root::Trash ? TableCodes::Trash : TableCodes::TopLevel;
+    }
+    // A load shows the children of folders and of the user-books node only.
+    const QModelIndex name = level->index();
+    const QString type = name.siblingAtColumn(TreeRow::TypeColumn).data().toString();
+    if (type != TableCodes::FolderType && type != TableCodes::UserBooksType)
+        return QString();
+    return name.siblingAtColumn(TreeRow::IdColumn).data().toString();
+}
+
+void DBModel::syncLevel(QStandardItem *level)
+{
+    const QString parentId = storedParentOf(level);
+    if (parentId.isEmpty())
+        return;
+    const std::optional<QList<TreeNode>> stored = library->children(parentId);
+    if (!stored)
+        return;
+    const QPersistentModelIndex where(level ? level->index() : QModelIndex());
+    QStandardItem *container = level ? level : invisibleRootItem();
+
+    // The rows this level lacks are built and loaded first: loading lets
+    // events through, so the level is read again afterwards as it stands.
+    QSet<QString> present;
+    for (int row = 0; row < container->rowCount(); ++row)
+        present.insert(idAt(container, row));
+    std::vector<QList<QStandardItem *>> built(stored->size());
+    for (qsizetype i = 0; i < stored->size(); ++i) {
+        const TreeNode &node = stored->at(i);
+        if (present.contains(node.id))
+            continue;
+        built[i] = rowOf(node);
+        if (node.type == TableCodes::FolderType)
+            getChild(built[i].at(TreeRow::NameColumn), built[i].at(TreeRow::IdColumn));
+    }
+    const auto unused = qScopeGuard([&built] {
+        for (const QList<QStandardItem *> &row : built)
+            deleteTakenRow(row);
+    });
+    if (level && !where.isValid())
+        return;
+    container = level ? itemFromIndex(where) : invisibleRootItem();
+
+    // The user-books row stays last, below the stored top level.
+    int limit = container->rowCount();
+    if (!level && !userBooksRow.isEmpty() && limit > 0 && container->child(limit - 1) == userBooksRow.first())
+        --limit;
+    QSet<QString> storedIds;
+    for (const TreeNode &node : *stored)
+        storedIds.insert(node.id);
+    for (int row = limit - 1; row >= 0; --row) {
+        if (!storedIds.contains(idAt(container, row))) {
+            deleteTakenRow(container->takeRow(row));
+            --limit;
+        }
+    }
+    for (int place = 0; place < int(stored->size()); ++place) {
+        const TreeNode &node = stored->at(place);
+        int found = place;
+        while (found < limit && idAt(container, found) != node.id)
+            ++found;
+        if (found < limit) {
+            if (found != place)
+                container->insertRow(place, container->takeRow(found));
+            updateRow(container, place, node);
+            continue;
+        }
+        QList<QStandardItem *> row = std::exchange(built[place], {});
+        if (row.isEmpty())
+            row = rowOf(node);
+        container->insertRow(place, row);
+        ++limit;
+    }
+    // What is left is a second row of an id stored once.
+    while (limit > int(stored->size())) {
+        deleteTakenRow(container->takeRow(int(stored->size())));
+        --limit;
+    }
+}
+
+void DBModel::updateRow(QStandardItem *level, int row, const TreeNode &node)
+{
+    const auto set = [level, row](int column, const QString &text) {
+        QStandardItem *cell = level->child(row, column);
+        if (cell && cell->text() != text)
+            cell->setText(text);
+    };
+    QStandardItem *name = level->child(row, TreeRow::NameColumn);
+    const QStandardItem *type = level->child(row, TreeRow::TypeColumn);
+    if (name && type && type->text() != node.type)
+        name->setIcon(node.type == TableCodes::FolderType ? folderIcon : itemIcon);
+    set(TreeRow::NameColumn, displayName(node.name));
+    set(TreeRow::ParentColumn, node.parentId);
+    set(TreeRow::TypeColumn, node.type);
+    set(TreeRow::BookColumn, node.bookId);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/TreeNode.h"
+
 #include <QIcon>
 #include <QList>
 #include <QSet>
@@ -7,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-class DBConnection;
+class LibraryAccess;
 class QStandardItem;
 class QStyle;
 class QWidget;
@@ -26,8 +28,7 @@ public:
     enum class Root { Library, Trash, UserBooks };
 
     // `parent` owns the model and lends its style for the folder picture.
-    DBModel(DBConnection *db, QWidget *parent, const QString &treeTable, const QString &orderColumn, Root root);
-    DBModel(DBConnection *db, QWidget *parent, const QString &treeTable, const QString &orderColumn, bool trashMode);
+    DBModel(LibraryAccess *library, QWidget *parent, Root root);
     ~DBModel() override;
 
     // Clears the model and loads it again from the store.
@@ -38,11 +39,12 @@ public:
 
     // The style's closed folder for the off state, its open folder for on.
     static QIcon folderIconOf(const QStyle *style);
+    // The row a load builds for `node`: its name as shown, the model's icon
+    // for its type and the flags of a stored node.
+    QList<QStandardItem *> rowOf(const TreeNode &node) const;
 
     QList<QStandardItem *> userBooksRow;
-    DBConnection *db;
-    QString treeTable;
-    QString orderClause;
+    LibraryAccess *library;
     QIcon folderIcon;
     QIcon itemIcon;
     QStringList childsId;
@@ -61,20 +63,30 @@ public slots:
     // Appends to childsId the ids of every descendant of `id`, each id before
     // those of its own descendants.
     void getChildsId(const QString &id);
+    // Shows `ids` as the store now has them, the way a reload would: the
+    // rows among which each stands, here and in the store, are brought in
+    // line with the store (rows added with their subtrees, moved to their
+    // place in the ordering, renamed or taken away), and nothing else moves.
+    // Follows LibraryAccess::itemsChanged in a tree that edits nothing itself.
+    void showStored(const QStringList &ids);
 
 private:
     struct Load;
 
-    QString childQuery(const QString &columns, const QString &parentColumn, const QString &parentId) const;
     QString displayName(const QString &name) const;
-    QList<QStandardItem *> buildRow(const QList<QStringList> &columns, int row) const;
     QList<QStandardItem *> buildUserBooksRow() const;
     // Removes every row; unlike removeRows, in time linear in the depth.
     void clearRows();
-    void appendLevel(QStandardItem *parent, const QList<QStringList> &columns, const QList<int> &rows);
+    void appendLevel(QStandardItem *parent, const QList<TreeNode> &nodes, const QList<int> &rows);
     // Appends the queued levels of the running load until none is left or a
     // newer load has replaced it.
     void walk();
+    // The code or id whose stored children the rows below `level` show;
+    // empty when they are no stored node's children.
+    QString storedParentOf(QStandardItem *level) const;
+    // Brings the rows below `level` in line with the stored children.
+    void syncLevel(QStandardItem *level);
+    void updateRow(QStandardItem *level, int row, const TreeNode &node);
 
     // The load running now, if any: loads reached from its signals join it.
     Load *load = nullptr;

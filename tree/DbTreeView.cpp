@@ -1,11 +1,10 @@
 #include "tree/DbTreeView.h"
 
-#include "store/DBConnection.h"
-#include "store/Statement.h"
+#include "resources/MessageBox.h"
+#include "store/LibraryAccess.h"
 #include "store/TableCodes.h"
 #include "tree/DBModel.h"
 #include "tree/TreeRow.h"
-#include "tree/TreeSnapshot.h"
 
 #include <QAction>
 #include <QCompleter>
@@ -14,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QStandardItem>
 #include <QStringListModel>
 #include <QToolBar>
@@ -31,18 +29,15 @@ DbTreeView::Configuration configurationOf(bool editable, bool trashView)
 
 } // namespace
 
-DbTreeView::DbTreeView(DBConnection *db, QWidget *parent, const QString &table, DBModel *model, bool editable,
-                       bool trashView)
-    : DbTreeView(db, parent, table, model, configurationOf(editable, trashView))
+DbTreeView::DbTreeView(LibraryAccess *library, QWidget *parent, DBModel *model, bool editable, bool trashView)
+    : DbTreeView(library, parent, model, configurationOf(editable, trashView))
 {
 }
 
-DbTreeView::DbTreeView(DBConnection *db, QWidget *parent, const QString &table, DBModel *model,
-                       Configuration configuration)
+DbTreeView::DbTreeView(LibraryAccess *library, QWidget *parent, DBModel *model, Configuration configuration)
     : QTreeView(parent)
-    , db(db)
+    , library(library)
     , model(model)
-    , table(table)
     , editable(configuration != Configuration::ReadOnly)
     , trashView(configuration == Configuration::Trash)
     , userBooks(configuration == Configuration::UserBooks)
@@ -93,6 +88,10 @@ DbTreeView::DbTreeView(DBConnection *db, QWidget *parent, const QString &table, 
     connect(showTrashAct, &QAction::triggered, this, &DbTreeView::showTrash);
     connect(this, &QTreeView::expanded, this, &DbTreeView::addChildOnExpanded);
     connect(this, &QWidget::customContextMenuRequested, this, &DbTreeView::showBrowserMenu);
+    // A tree that edits updates its rows in place; the browser shows what
+    // the others store.
+    if (!editable)
+        connect(library, &LibraryAccess::itemsChanged, model, &DBModel::showStored);
 }
 
 bool DbTreeView::inUserBooks(const QModelIndex &index) const
@@ -150,21 +149,10 @@ void DbTreeView::buildActions(QObject *owner)
 
 void DbTreeView::buildCompleter()
 {
-    Statement read(db,
-                   QLatin1String("Select Name From ") + table + QLatin1String(" Where Type =")
-                       + DBConnection::quote(TableCodes::TextType) + QLatin1String(" ;"));
-    // One list of names rather than an item each, stepped with the window's
+    // One list of names rather than an item each, read with the window's
     // events between batches: a large library's tree would otherwise hold
     // the event loop for the whole read.
-    QStringList names;
-    for (int row = 1; read.next(); ++row) {
-        names.append(read.text(0));
-        if (row % TreeSnapshot::PauseEvery == 0)
-            QCoreApplication::processEvents();
-    }
-    // Like a failed whole-table read: no names rather than some of them.
-    if (read.failed())
-        names.clear();
+    const QStringList names = library->textNames([] { QCoreApplication::processEvents(); });
     completer = new QCompleter(new QStringListModel(names, this), this);
 }
 
@@ -229,8 +217,9 @@ void DbTreeView::getChildsId()
 {
     model->childsId.clear();
     model->getChildsId(cellText(TreeRow::IdColumn, currentIndex()));
-    QMessageBox::warning(nullptr, QStringLiteral("توجه"), model->childsId.join(QLatin1Char('\n')),
-                         QMessageBox::Yes | QMessageBox::No);
+    // The answer changes nothing.
+    MessageBox::ask(nullptr,
+                    {Question::Kind::Warning, QStringLiteral("توجه"), model->childsId.join(QLatin1Char('\n')), true});
 }
 
 void DbTreeView::findTree()

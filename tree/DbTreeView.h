@@ -1,17 +1,13 @@
 #pragma once
 
-#include "store/Utility.h"
-
 #include <QIcon>
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QString>
 #include <QTreeView>
 
-#include <functional>
-
-class DBConnection;
 class DBModel;
+class LibraryAccess;
 class QAction;
 class QCompleter;
 class QHBoxLayout;
@@ -26,6 +22,9 @@ class QToolBar;
 // editing that never leaves the user-books node, and deleting for ever
 // instead of the trash). It owns the actions that start the editing
 // operations and a find bar that a window may place in its own layout.
+// Every edit goes through LibraryAccess and is shown in place; the
+// read-only browser instead follows LibraryAccess::itemsChanged, so what
+// another window stores shows in it as a reload would show it.
 class DbTreeView : public QTreeView
 {
     Q_OBJECT
@@ -33,8 +32,8 @@ class DbTreeView : public QTreeView
 public:
     enum class Configuration { ReadOnly, Editable, Trash, UserBooks };
 
-    DbTreeView(DBConnection *db, QWidget *parent, const QString &table, DBModel *model, bool editable, bool trashView);
-    DbTreeView(DBConnection *db, QWidget *parent, const QString &table, DBModel *model, Configuration configuration);
+    DbTreeView(LibraryAccess *library, QWidget *parent, DBModel *model, bool editable, bool trashView);
+    DbTreeView(LibraryAccess *library, QWidget *parent, DBModel *model, Configuration configuration);
     ~DbTreeView() override;
 
     // The display text of `column` in the row of `index`, under the same parent.
@@ -47,10 +46,8 @@ public:
     void insertItemRow(const QString &id, const QString &parentId, const QString &bookId, const QString &type,
                        const QString &name, const QString &placement, bool makeCurrent);
 
-    DBConnection *db;
+    LibraryAccess *library;
     DBModel *model;
-    QString table;
-    Utility utility;
     bool editable;
     bool trashView;
     bool userBooks;
@@ -93,9 +90,6 @@ public:
 
 signals:
     void edited();
-    // After a change to the store has been committed: the items whose row,
-    // name or texts changed, deleted descendants included.
-    void itemsChanged(const QStringList &ids);
 
 public slots:
     void addChildOnExpanded(QModelIndex index);
@@ -128,9 +122,8 @@ private:
     // Whether `index` is the user-books node or lies below it.
     bool inUserBooks(const QModelIndex &index) const;
     void showBrowserMenu(const QPoint &position);
-    // The ids of `items` and of all their stored descendants; false when the
-    // tree could not be read.
-    bool withDescendants(const QList<QPersistentModelIndex> &items, QStringList &ids) const;
+    // The ids of `items`, in order.
+    QStringList idsOf(const QList<QPersistentModelIndex> &items) const;
     void addItem(bool asFolder);
     // The name cells of the selected rows in selection order, the fixed
     // user-books node left out: it is not a stored row.
@@ -142,21 +135,13 @@ private:
     void removeItemRows(const QList<QPersistentModelIndex> &items);
     // The items' names, each on a line of its own, for a question box.
     QString itemNames(const QList<QPersistentModelIndex> &items) const;
-    // An item stored under a new parent, with what its new row shows.
-    struct Reparented
-    {
-        QPersistentModelIndex old;
-        QString id, bookId, type, name;
-    };
-    // Runs `statement(id, ordering)` for each item, with the next ordering
-    // below `parentId`, and returns the items whose statement succeeded.
-    QList<Reparented> reparent(const QList<QPersistentModelIndex> &items, const QString &parentId,
-                               const std::function<QString(const QString &, const QString &)> &statement);
-    // Rows are built once every item stands at its new place, so that a moved
-    // folder does not bring along a chosen descendant that has moved out of
-    // it; then the old rows go.
-    void replaceRows(const QList<Reparented> &items, const QString &parentId, const QString &placement,
-                     bool makeCurrent);
+    // Stores `items` below `parentId`, each at the end of its new siblings,
+    // then shows them there: their rows are built once every item stands at
+    // its new place, so that a moved folder does not bring along a chosen
+    // descendant that has moved out of it; then the old rows go. False when
+    // nothing was stored.
+    bool reparent(const QList<QPersistentModelIndex> &items, const QString &parentId, const QString &placement,
+                  bool makeCurrent);
 
     void buildActions(QObject *owner);
     void buildCompleter();

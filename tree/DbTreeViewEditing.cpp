@@ -3,14 +3,12 @@
 // tree and in the trash tree; the read-only browser ignores them.
 #include "tree/DbTreeView.h"
 
-#include "store/DBConnection.h"
-#include "store/Ordering.h"
+#include "resources/MessageBox.h"
+#include "store/LibraryAccess.h"
 #include "store/TableCodes.h"
 #include "tree/AddDirSubDialog.h"
 #include "tree/DBModel.h"
-#include "tree/DescendantIds.h"
 #include "tree/EditOrdering.h"
-#include "tree/ExecTransaction.h"
 #include "tree/TreeRow.h"
 
 #include <QAction>
@@ -20,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
 #include <QStandardItem>
@@ -43,42 +40,22 @@ const QString mergeRefused = QStringLiteral("ادغام انجام نشد: مق�
 const QString leaveRefused = QStringLiteral(
     "انتقال انجام نشد: کتاب‌های شما فقط درون «کتابهای ساخته شده توسط کابر» جابه‌جا می‌شوند.");
 
-// An IN list of this many ids keeps each statement small; one statement
-// per id would scan the unindexed tables once per id.
-constexpr int idsPerStatement = 500;
-
-QString q(const QString &value)
+// The question before a move or a merge: a warning. A move preselects Yes,
+// a merge, which deletes, No.
+bool confirmedChange(const QString &text, bool deletes)
 {
-    return DBConnection::quote(value);
+    return MessageBox::ask(nullptr, {Question::Kind::Warning, attention, text, !deletes});
 }
 
-bool confirmed(QMessageBox::Icon icon, const QString &text, bool deletes)
+// The question before taking items out of the tree or out of the library.
+bool confirmedRemoval(const QString &text)
 {
-    QMessageBox box(icon, attention, text, QMessageBox::Yes | QMessageBox::No, nullptr);
-    if (deletes)
-        box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return MessageBox::ask(nullptr, {Question::Kind::Critical, attention, text});
 }
 
 void refuse(const QString &text)
 {
-    QMessageBox::warning(nullptr, attention, text);
-}
-
-// The rows of `table` whose `column` equals one of `ids`: the same rows as
-// one "WHERE column='id'" statement per id.
-QStringList deleteWhereIn(const QString &table, const QString &column, const QStringList &ids)
-{
-    QStringList statements;
-    for (qsizetype first = 0; first < ids.size(); first += idsPerStatement) {
-        QStringList literals;
-        const qsizetype last = qMin(ids.size(), first + idsPerStatement);
-        for (qsizetype i = first; i < last; ++i)
-            literals.append(q(ids.at(i)));
-        statements.append(QLatin1String("DELETE FROM ") + table + QLatin1String("  WHERE ") + column
-                          + QLatin1String(" IN (") + literals.join(QLatin1Char(',')) + QLatin1String(");"));
-    }
-    return statements;
+    MessageBox::warn(nullptr, attention, text);
 }
 
 } // namespace
@@ -127,18 +104,7 @@ bool DbTreeView::isInsideChosen(const QModelIndex &target, const QList<QPersiste
                 return true;
         }
     }
-    QSet<QString> seen;
-    for (QString id = cellText(IdColumn, target); !id.isEmpty() && !seen.contains(id);) {
-        if (ids.contains(id))
-            return true;
-        seen.insert(id);
-        const QList<QStringList> parent = db->select(QLatin1String("Select Parent_ID From ") + table
-                                                     + QLatin1String(" Where id=") + q(id) + QLatin1Char(';'));
-        id = parent.value(0).value(0);
-        if (id == TableCodes::TopLevel)
-            break;
-    }
-    return false;
+    return library->isAtOrBelow(cellText(IdColumn, target), ids);
 }
 
 void DbTreeView::removeItemRows(const QList<QPersistentModelIndex> &items)
@@ -171,14 +137,14 @@ void DbTreeView::insertItemRow(const QString &id, const QString &parentId, const
         return;
     }
 
-    TreeRow node;
-    node.name = name;
-    node.id = id;
-    node.parentId = parentId;
-    node.type = type;
-    node.bookId = bookId;
-    const QList<QStandardItem *> row = node.build(type == TableCodes::FolderType ? folderIcon : fileIcon,
-                                                  TreeRow::NameFlags::Node);
+    TreeRow cells;
+    cells.name = name;
+    cells.id = id;
+    cells.parentId = parentId;
+    cells.type = type;
+    cells.bookId = bookId;
+    const QList<QStandardItem *> row = cells.build(type == TableCodes::FolderType ? folderIcon : fileIcon,
+                                                   TreeRow::NameFlags::Node);
     QStandardItem *const nameItem = row.at(NameColumn);
     model->getChild(nameItem, row.at(IdColumn));
 
@@ -236,7 +202,6 @@ void DbTreeView::addItem(bool asFolder)
         return;
 
     const bool folder = dialog.asDirBox->isChecked();
-    const QString id = utility.newId(db, table);
     const QString type = folder ? TableCodes::FolderType : TableCodes::TextType;
     QString parentId = TableCodes::TopLevel;
     QString bookId = TableCodes::TopLevel;
@@ -265,20 +230,11 @@ void DbTreeView::addItem(bool asFolder)
 
     if (userBooks && parentId == TableCodes::TopLevel)
         return;
-    const QString ordering = QString::number(Ordering::next(db, table, parentId));
-    // Without its item a text row would belong to nothing.
-    if (!db->run(QLatin1String("INSERT INTO ") + table + QLatin1String(" VALUES(") + q(id) + QLatin1Char(',') + q(title)
-                 + QLatin1Char(',') + q(parentId) + QLatin1Char(',') + q(type) + QLatin1String(",'',") + q(ordering)
-                 + QLatin1String(",DATETIME('NOW'),") + q(bookId) + QLatin1String(");")))
+    // The item and its text row are stored together or not at all.
+    const QString id = library->addItem(title, parentId, bookId, folder);
+    if (id.isEmpty())
         return;
     insertItemRow(id, parentId, bookId, type, title.trimmed(), placement, true);
-    if (!folder) {
-        const QString textTable = table + TableCodes::TextTableSuffix;
-        const QString textId = utility.newId(db, textTable);
-        db->run(QLatin1String("INSERT INTO ") + textTable + QLatin1String("(id,idText,BookId) VALUES(") + q(textId)
-                + QLatin1Char(',') + q(id) + QLatin1Char(',') + q(bookId) + QLatin1Char(')'));
-    }
-    emit itemsChanged({id});
 }
 
 void DbTreeView::editItem(QModelIndex index)
@@ -289,14 +245,11 @@ void DbTreeView::editItem(QModelIndex index)
         || cellText(TypeColumn, index) == TableCodes::UserBooksType)
         return;
     const QString id = cellText(IdColumn, index);
-    for (const QLatin1String fixed : TableCodes::FixedNameIds) {
-        if (id == fixed)
-            return;
-    }
-    db->update(table, {QStringLiteral("Name")}, {cellText(NameColumn, index)}, QStringLiteral("id"), id,
-               QStringLiteral("="), QString(), QString(), QString(), QString());
+    if (LibraryAccess::nameIsFixed(id))
+        return;
+    // A failed write keeps the name shown; it is recorded like every failure.
+    library->rename(id, cellText(NameColumn, index));
     emit edited();
-    emit itemsChanged({id});
 }
 
 QString DbTreeView::itemNames(const QList<QPersistentModelIndex> &items) const
@@ -334,24 +287,12 @@ void DbTreeView::moveDBItem()
     QString question = QStringLiteral("موارد زیر:") + itemNames(items);
     question += QLatin1Char('\n') + QStringLiteral("منتقل خواهند شد به :") + QLatin1Char('\n')
         + cellText(NameColumn, target);
-    if (!confirmed(QMessageBox::Warning, question, false))
+    if (!confirmedChange(question, false))
         return;
 
-    const QPersistentModelIndex here(target);
-    const QString parentId = cellText(IdColumn, target);
-    const auto statement = [this, &parentId](const QString &id, const QString &ordering) {
-        return QLatin1String("UPDATE ") + table + QLatin1String(" SET Parent_ID=") + q(parentId)
-            + QLatin1String(" ,ordering=") + q(ordering) + QLatin1String(" WHERE id=") + q(id) + QLatin1Char(';');
-    };
-    const QList<Reparented> moved = reparent(items, parentId, statement);
-    // A target that left the view meanwhile gets no rows; the store is right.
-    replaceRows(moved, parentId, here.isValid() ? QStringLiteral("parent") : QString(), false);
-    forgetChosen();
-    QStringList ids;
-    for (const Reparented &item : moved)
-        ids.append(item.id);
-    if (!ids.isEmpty())
-        emit itemsChanged(ids);
+    // A failed move leaves the choice for another try.
+    if (reparent(items, cellText(IdColumn, target), QStringLiteral("parent"), false))
+        forgetChosen();
 }
 
 void DbTreeView::mergeDBItem()
@@ -378,78 +319,55 @@ void DbTreeView::mergeDBItem()
         }
         texts.append(item);
     }
-    const QString targetName = db->selectValue(QLatin1String("Select Name From ") + table + QLatin1String(" Where Id =")
-                                               + q(targetId) + QLatin1Char(';'));
     QString question = QStringLiteral("موارد زیر") + itemNames(texts);
-    question += QLatin1Char('\n') + QStringLiteral("ادغام خواهند شد با:") + QLatin1Char('\n') + targetName;
-    if (!confirmed(QMessageBox::Warning, question, true))
+    question += QLatin1Char('\n') + QStringLiteral("ادغام خواهند شد با:") + QLatin1Char('\n') + library->name(targetId);
+    if (!confirmedChange(question, true))
         return;
 
-    QList<QPersistentModelIndex> merged;
-    QStringList changed{targetId};
-    for (const QPersistentModelIndex &item : texts) {
-        const QString id = cellText(IdColumn, item);
-        // Together or not at all: a deleted item whose texts were not handed
-        // over would leave them to no one.
-        if (execTransaction(db,
-                            {QLatin1String("UPDATE ") + table + TableCodes::TextTableSuffix
-                                 + QLatin1String("  SET idText=") + q(targetId) + QLatin1String(" WHERE  idText=")
-                                 + q(id) + QLatin1Char(';'),
-                             QLatin1String("DELETE FROM ") + table + QLatin1String(" WHERE id=") + q(id)
-                                 + QLatin1String(" AND Type ='1' ")})) {
-            merged.append(item);
-            changed.append(id);
-        }
-    }
-    removeItemRows(merged);
+    // All of them or none: the view shows what is stored.
+    if (texts.isEmpty() || library->mergeTexts(idsOf(texts), targetId))
+        removeItemRows(texts);
     forgetChosen();
-    if (!merged.isEmpty())
-        emit itemsChanged(changed);
 }
 
 void DbTreeView::setToTopLevel()
 {
     if (!leavesUserBooksAllowed())
         return;
-    const QList<QPersistentModelIndex> items = selectedItems();
-    const auto statement = [this](const QString &id, const QString &ordering) {
-        return QLatin1String("UPDATE ") + table + QLatin1String(" SET Parent_ID= ") + q(TableCodes::TopLevel)
-            + QLatin1String(" ,ordering=") + q(ordering) + QLatin1String(" WHERE ID=") + q(id) + QLatin1Char(';');
-    };
-    const QList<Reparented> lifted = reparent(items, TableCodes::TopLevel, statement);
-    replaceRows(lifted, TableCodes::TopLevel, QStringLiteral("top"), true);
+    reparent(selectedItems(), TableCodes::TopLevel, QStringLiteral("top"), true);
+}
+
+QStringList DbTreeView::idsOf(const QList<QPersistentModelIndex> &items) const
+{
     QStringList ids;
-    for (const Reparented &item : lifted)
-        ids.append(item.id);
-    if (!ids.isEmpty())
-        emit itemsChanged(ids);
+    for (const QPersistentModelIndex &item : items)
+        ids.append(cellText(IdColumn, item));
+    return ids;
 }
 
-QList<DbTreeView::Reparented>
-DbTreeView::reparent(const QList<QPersistentModelIndex> &items, const QString &parentId,
-                     const std::function<QString(const QString &, const QString &)> &statement)
+bool DbTreeView::reparent(const QList<QPersistentModelIndex> &items, const QString &parentId, const QString &placement,
+                          bool makeCurrent)
 {
-    QList<Reparented> stored;
-    for (const QPersistentModelIndex &item : items) {
-        const QString id = cellText(IdColumn, item);
-        if (db->run(statement(id, QString::number(Ordering::next(db, table, parentId)))))
-            stored.append(
-                {item, id, cellText(BookColumn, item), cellText(TypeColumn, item), cellText(NameColumn, item)});
-    }
-    return stored;
-}
-
-void DbTreeView::replaceRows(const QList<Reparented> &items, const QString &parentId, const QString &placement,
-                             bool makeCurrent)
-{
-    if (!placement.isEmpty()) {
-        for (const Reparented &item : items)
+    if (items.isEmpty())
+        return true;
+    // What the new rows show, read while the old rows are still there.
+    struct Shown
+    {
+        QString id, bookId, type, name;
+    };
+    QList<Shown> shown;
+    for (const QPersistentModelIndex &item : items)
+        shown.append({cellText(IdColumn, item), cellText(BookColumn, item), cellText(TypeColumn, item),
+                      cellText(NameColumn, item)});
+    if (!library->moveItems(idsOf(items), parentId))
+        return false;
+    // A target that left the view meanwhile gets no rows; the store is right.
+    if (placement != QLatin1String("parent") || currentIndex().isValid()) {
+        for (const Shown &item : shown)
             insertItemRow(item.id, parentId, item.bookId, item.type, item.name, placement, makeCurrent);
     }
-    QList<QPersistentModelIndex> oldRows;
-    for (const Reparented &item : items)
-        oldRows.append(item.old);
-    removeItemRows(oldRows);
+    removeItemRows(items);
+    return true;
 }
 
 void DbTreeView::MoveToTrashDBItem()
@@ -460,21 +378,10 @@ void DbTreeView::MoveToTrashDBItem()
     if (items.isEmpty())
         return;
     const QString question = QStringLiteral("آیا از حذف موارد زیر مطمئن هستید:") + itemNames(items);
-    if (!confirmed(QMessageBox::Critical, question, true))
+    if (!confirmedRemoval(question))
         return;
-    QList<QPersistentModelIndex> trashed;
-    QStringList ids;
-    for (const QPersistentModelIndex &item : items) {
-        const QString id = cellText(IdColumn, item);
-        if (db->run(QLatin1String("UPDATE ") + table + QLatin1String(" SET Parent_ID= ") + q(TableCodes::Trash)
-                    + QLatin1String(" WHERE id=") + q(id) + QLatin1String(" ;"))) {
-            trashed.append(item);
-            ids.append(id);
-        }
-    }
-    removeItemRows(trashed);
-    if (!ids.isEmpty())
-        emit itemsChanged(ids);
+    if (library->moveToTrash(idsOf(items)))
+        removeItemRows(items);
 }
 
 void DbTreeView::showTrash()
@@ -484,10 +391,8 @@ void DbTreeView::showTrash()
     QDialog window;
     window.setFont(font());
     window.setMinimumSize(250, 250);
-    auto *trashModel = new DBModel(db, &window, table, TableCodes::OrderColumn, true);
-    auto *trashTree = new DbTreeView(db, &window, table, trashModel, true, true);
-    // What changes in the trash changes for everyone who listens here.
-    connect(trashTree, &DbTreeView::itemsChanged, this, &DbTreeView::itemsChanged);
+    auto *trashModel = new DBModel(library, &window, DBModel::Root::Trash);
+    auto *trashTree = new DbTreeView(library, &window, trashModel, Configuration::Trash);
     auto *refresh = new QPushButton(QStringLiteral("به روز رسانی"));
     auto *close = new QPushButton(QStringLiteral("بستن"));
     connect(refresh, &QPushButton::clicked, &window, &QDialog::accept);
@@ -510,18 +415,12 @@ void DbTreeView::restore()
     const QModelIndexList rows = selectionModel()->selectedRows(NameColumn);
     if (rows.isEmpty())
         return;
-    // Only a direct child of the trash moves; a row inside a trashed folder
-    // or outside the trash keeps its place.
     QStringList ids;
-    for (const QModelIndex &row : rows) {
+    for (const QModelIndex &row : rows)
         ids.append(cellText(IdColumn, row));
-        db->run(QLatin1String("UPDATE ") + table + QLatin1String(" SET Parent_ID= ") + q(TableCodes::TopLevel)
-                + QLatin1String(" WHERE id=") + q(ids.last()) + QLatin1String(" And Parent_ID=") + q(TableCodes::Trash)
-                + QLatin1String(" ;"));
-    }
+    library->restore(ids);
     model->reload();
     reloadMark = true;
-    emit itemsChanged(ids);
 }
 
 void DbTreeView::deletePermantly()
@@ -538,66 +437,29 @@ void DbTreeView::deletePermantly()
     if (items.isEmpty())
         return;
     const QString question = QStringLiteral("آیا از حذف موارد زیر مطمئن هستید:") + itemNames(items);
-    if (!confirmed(QMessageBox::Critical, question, true))
+    if (!confirmedRemoval(question))
         return;
 
-    QStringList ids;
     // Unknown descendants would be orphaned for ever: delete nothing then.
-    if (!withDescendants(items, ids))
-        return;
-    const QStringList batch = deleteWhereIn(table, QStringLiteral("id"), ids)
-        + deleteWhereIn(table + TableCodes::TextTableSuffix, QStringLiteral("idText"), ids);
-    if (execTransaction(db, batch)) {
+    const std::optional<QStringList> ids = library->withDescendants(idsOf(items));
+    if (ids && library->deleteForEver(*ids))
         removeItemRows(items);
-        emit itemsChanged(ids);
-    }
-}
-
-bool DbTreeView::withDescendants(const QList<QPersistentModelIndex> &items, QStringList &ids) const
-{
-    const DescendantIds tree(db, table, TableCodes::OrderColumn);
-    if (!tree.ok())
-        return false;
-    for (const QPersistentModelIndex &item : items) {
-        const QString id = cellText(IdColumn, item);
-        ids.append(id);
-        ids.append(tree.of(id));
-    }
-    return true;
 }
 
 void DbTreeView::emptyTrash()
 {
     if (!trashTree())
         return;
-    const QList<QStringList> trashed = db->select(QLatin1String("Select id From ") + table
-                                                  + QLatin1String(" Where Parent_ID=") + q(TableCodes::Trash)
-                                                  + QLatin1String(" ;"));
-    const DescendantIds tree(db, table, TableCodes::OrderColumn);
     // Without the list of what is in the trash the texts and descendants
     // of the trashed rows could not be found again once those rows are gone.
-    if (!trashed.isEmpty() && tree.ok()) {
-        const QStringList &direct = trashed.first();
-        QStringList below;
-        for (const QString &id : direct)
-            below.append(tree.of(id));
-        const qsizetype going = direct.size() + below.size();
+    if (const std::optional<LibraryAccess::TrashContents> contents = library->trashContents()) {
+        const qsizetype going = contents->direct.size() + contents->below.size();
         // One click must not lose a whole trash; an empty one has nothing to ask about.
         if (going > 0
-            && !confirmed(QMessageBox::Critical,
-                          QStringLiteral("آیا از حذف همیشگی همه %1 مورد سطل بازیافت مطمئن هستید؟")
-                              .arg(QLocale(QLocale::Persian, QLocale::Iran).toString(going)),
-                          true))
+            && !confirmedRemoval(QStringLiteral("آیا از حذف همیشگی همه %1 مورد سطل بازیافت مطمئن هستید؟")
+                                     .arg(QLocale(QLocale::Persian, QLocale::Iran).toString(going))))
             return;
-        const QString textTable = table + TableCodes::TextTableSuffix;
-        const QStringList batch = QStringList{QLatin1String("DELETE FROM ") + table
-                                              + QLatin1String("  WHERE Parent_ID=") + q(TableCodes::Trash)
-                                              + QLatin1String(" ;")}
-            + deleteWhereIn(textTable, QStringLiteral("idText"), direct)
-            + deleteWhereIn(table, QStringLiteral("id"), below)
-            + deleteWhereIn(textTable, QStringLiteral("idText"), below);
-        if (execTransaction(db, batch) && going > 0)
-            emit itemsChanged(direct + below);
+        library->emptyTrash(*contents);
     }
     model->reload();
 }
@@ -609,11 +471,7 @@ void DbTreeView::SetOrdering()
     // The user-books node stands among the library's own top level.
     if (userBooks && (!currentIndex().isValid() || cellText(TypeColumn, currentIndex()) == TableCodes::UserBooksType))
         return;
-    const QString parentId = cellText(ParentColumn, currentIndex());
-    EditOrdering dialog(db,
-                        QLatin1String("Select id,name,ordering From ") + table + QLatin1String(" Where Parent_ID=")
-                            + q(parentId) + QLatin1String(" ORDER BY ordering ;"),
-                        table);
+    EditOrdering dialog(library, cellText(ParentColumn, currentIndex()));
     // A failed query leaves a table without columns; a header would add some.
     if (dialog.tableWidget->columnCount() > 2) {
         dialog.tableWidget->setHorizontalHeaderItem(1, new QTableWidgetItem(QStringLiteral("عنوان")));
@@ -623,15 +481,7 @@ void DbTreeView::SetOrdering()
     dialog.okButton->setText(QStringLiteral("تایید"));
     dialog.setLayoutDirection(Qt::RightToLeft);
     dialog.setFont(font());
-    const bool accepted = dialog.exec() == QDialog::Accepted;
     // Each typed value is stored at once, however the dialog closes.
-    QStringList ids;
-    for (int row = 0; row < dialog.tableWidget->rowCount(); ++row) {
-        if (const QTableWidgetItem *cell = dialog.tableWidget->item(row, 0))
-            ids.append(cell->text());
-    }
-    if (accepted)
+    if (dialog.exec() == QDialog::Accepted)
         model->reload();
-    if (!ids.isEmpty())
-        emit itemsChanged(ids);
 }

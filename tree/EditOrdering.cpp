@@ -1,6 +1,6 @@
 #include "tree/EditOrdering.h"
 
-#include "store/DBConnection.h"
+#include "store/LibraryAccess.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -12,16 +12,16 @@ namespace {
 
 constexpr int IdColumn = 0;
 constexpr int OrderingColumn = 2;
+constexpr int ColumnCount = 3;
 
 } // namespace
 
-EditOrdering::EditOrdering(DBConnection *db, const QString &query, const QString &treeTable)
+EditOrdering::EditOrdering(LibraryAccess *library, const QString &parentId)
     : QDialog(nullptr)
-    , db(db)
+    , library(library)
     , tableWidget(new QTableWidget)
     , okButton(new QPushButton(QStringLiteral("OK")))
-    , query(query)
-    , treeTable(treeTable)
+    , parentId(parentId)
 {
     setWindowTitle(tr("Edit Sorting"));
     setAccessibleName(QStringLiteral(u"ویرایش ترتیب"));
@@ -29,14 +29,16 @@ EditOrdering::EditOrdering(DBConnection *db, const QString &query, const QString
     tableWidget->setAccessibleDescription(QStringLiteral(u"عدد ستون ترتیب هر مورد را ویرایش کنید"));
     okButton->setAccessibleName(QStringLiteral(u"تأیید"));
 
-    const QList<QStringList> rows = db->select(query);
-    if (!rows.isEmpty()) {
-        tableWidget->setColumnCount(rows.size());
-        tableWidget->setRowCount(rows.first().size());
+    // A failed read leaves the table without columns and rows.
+    if (const std::optional<QList<LibraryAccess::Sibling>> rows = library->siblings(parentId)) {
+        tableWidget->setColumnCount(ColumnCount);
+        tableWidget->setRowCount(int(rows->size()));
         tableWidget->setColumnHidden(IdColumn, true);
-        for (int column = 0; column < rows.size(); ++column) {
-            for (int row = 0; row < rows.at(column).size(); ++row) {
-                auto *cell = new QTableWidgetItem(rows.at(column).at(row));
+        for (int row = 0; row < int(rows->size()); ++row) {
+            const LibraryAccess::Sibling &sibling = rows->at(row);
+            const QString cells[ColumnCount] = {sibling.id, sibling.name, sibling.ordering};
+            for (int column = 0; column < ColumnCount; ++column) {
+                auto *cell = new QTableWidgetItem(cells[column]);
                 // Only orderings are ever stored; an editable title would
                 // pretend to rename.
                 if (column != OrderingColumn)
@@ -64,6 +66,5 @@ void EditOrdering::setsort(QTableWidgetItem *item)
     const QTableWidgetItem *idCell = tableWidget->item(item->row(), IdColumn);
     if (!idCell)
         return;
-    db->run(QLatin1String("UPDATE ") + treeTable + QLatin1String(" SET ordering=") + DBConnection::quote(item->text())
-            + QLatin1String(" WHERE id=") + DBConnection::quote(idCell->text()) + QLatin1Char(';'));
+    library->setOrdering(idCell->text(), item->text());
 }

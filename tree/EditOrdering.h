@@ -3,25 +3,24 @@
 #include <QDialog>
 #include <QString>
 
-class DBConnection;
+class LibraryAccess;
 class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
 
-// Lists the rows of a query (id, name, ordering) and stores every edited
-// ordering value at once.
+// Lists the children of one parent (id, name, ordering) and stores every
+// edited ordering value at once.
 class EditOrdering : public QDialog
 {
     Q_OBJECT
 
 public:
-    EditOrdering(DBConnection *db, const QString &query, const QString &treeTable);
+    EditOrdering(LibraryAccess *library, const QString &parentId);
 
-    DBConnection *db;
+    LibraryAccess *library;
     QTableWidget *tableWidget;
     QPushButton *okButton;
-    QString query;
-    QString treeTable;
+    QString parentId;
 
 public slots:
     void setsort(QTableWidgetItem *item);

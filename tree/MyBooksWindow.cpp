@@ -1,6 +1,6 @@
 #include "tree/MyBooksWindow.h"
 
-#include "store/TableCodes.h"
+#include "store/LibraryAccess.h"
 #include "tree/DBModel.h"
 #include "tree/DbTreeView.h"
 
@@ -11,16 +11,16 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-MyBooksWindow::MyBooksWindow(DBConnection *db, QWidget *parent)
+MyBooksWindow::MyBooksWindow(LibraryAccess *library, QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("کتاب‌های من"));
     setLayoutDirection(Qt::RightToLeft);
     setMinimumSize(420, 460);
 
-    model = new DBModel(db, this, TableCodes::TreeTable, TableCodes::OrderColumn, DBModel::Root::UserBooks);
-    tree = new DbTreeView(db, this, TableCodes::TreeTable, model, DbTreeView::Configuration::UserBooks);
-    connect(tree, &DbTreeView::itemsChanged, this, &MyBooksWindow::itemsChanged);
+    model = new DBModel(library, this, DBModel::Root::UserBooks);
+    tree = new DbTreeView(library, this, model, DbTreeView::Configuration::UserBooks);
+    connect(library, &LibraryAccess::itemsChanged, this, &MyBooksWindow::itemsChanged);
 
     auto *guide = new QLabel(QStringLiteral(
         "برای افزودن متن یا پوشه، جابه‌جایی، ادغام، ترتیب و حذف همیشگی، روی کتاب‌ها کلیک راست کنید. "

@@ -3,9 +3,9 @@
 #include <QDialog>
 #include <QStringList>
 
-class DBConnection;
 class DBModel;
 class DbTreeView;
+class LibraryAccess;
 
 // The user's own books, the user-books node and its subtree, in an editable
 // tree that never reaches the library's own content: add, rename, move,
@@ -16,12 +16,13 @@ class MyBooksWindow : public QDialog
     Q_OBJECT
 
 public:
-    MyBooksWindow(DBConnection *db, QWidget *parent = nullptr);
+    MyBooksWindow(LibraryAccess *library, QWidget *parent = nullptr);
 
     DBModel *model;
     DbTreeView *tree;
 
 signals:
-    // Passed on from the tree after each committed change.
+    // Passed on from the library after each change committed while the
+    // window is open.
     void itemsChanged(const QStringList &ids);
 };

@@ -280,6 +280,8 @@ struct ContributionMerge::Plan
     QHash<QString, QString> newIdOf;
     // Rows the received library already holds under the same id.
     QSet<QString> heldIds;
+    // No fresh id could be read from the received library.
+    bool idsFailed = false;
 };
 
 ContributionMerge::ContributionMerge(DBConnection *previous, DBConnection *library, const Utility &utility)
@@ -347,6 +349,8 @@ bool ContributionMerge::carry()
     if (!readPrevious(read) || !readReceived(read) || !moveServerRows(read))
         return false;
     const Plan plan = planIds(read);
+    if (plan.idsFailed)
+        return fail(library, QStringLiteral("no fresh id could be chosen"));
     return writeTree(plan) && writeTexts(read, plan) && writeRecords(read) && verify(read);
 }
 
@@ -452,7 +456,7 @@ ContributionMerge::Plan ContributionMerge::planIds(Read &read)
         }
         for (;;) {
             const QString candidate = utility.newId(library, tree);
-            if (isFree(candidate))
+            if (candidate.isEmpty() || isFree(candidate))
                 return candidate;
         }
     };
@@ -490,6 +494,10 @@ ContributionMerge::Plan ContributionMerge::planIds(Read &read)
             }
             id = freshId(oldId, oldParent, parent);
             ++renumberedRows;
+        }
+        if (id.isEmpty()) {
+            plan.idsFailed = true;
+            return plan;
         }
         plan.newIdOf.insert(oldId, id);
         const QString book = plan.newIdOf.value(row.values.at(TreeBook), row.values.at(TreeBook));

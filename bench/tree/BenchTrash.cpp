@@ -4,11 +4,13 @@
 // starts from a fresh copy of the database. For reference, the same purge
 // run as one statement per id with the descendants collected by one query
 // per folder, once.
+#include "resources/MessageBox.h"
 #include "store/DBConnection.h"
+#include "store/LibraryAccess.h"
 #include "store/TableCodes.h"
+#include "store/Transaction.h"
 #include "tree/DBModel.h"
 #include "tree/DbTreeView.h"
-#include "tree/ExecTransaction.h"
 
 #include <QAction>
 #include <QApplication>
@@ -100,7 +102,8 @@ QPair<int, int> writeLibrary(const QString &file, Shape shape)
 double perIdReference(const QString &file)
 {
     DBConnection db(file);
-    DBModel none(&db, nullptr, TableCodes::TreeTable, TableCodes::OrderColumn, false);
+    LibraryAccess library(&db);
+    DBModel none(&library, nullptr, DBModel::Root::Library);
     QElapsedTimer timer;
     timer.start();
     const QStringList direct = db.select("Select id From table1 Where Parent_ID='0101010101' ;").value(0);
@@ -113,7 +116,10 @@ double perIdReference(const QString &file)
             batch.append("DELETE FROM table1  WHERE id=" + q(d) + ";" + "DELETE FROM table1Value  WHERE idText=" + q(d)
                          + ";");
     }
-    execTransaction(&db, batch);
+    Transaction transaction(&db);
+    for (const QString &statement : batch)
+        db.run(statement);
+    transaction.commit();
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -134,8 +140,9 @@ void measure(const char *name, Shape shape, bool reference)
         // loading of 10,000 rows into the window.
         db.exec("UPDATE table1 SET Parent_ID='7' WHERE id=" + q(trashedRoot) + ";", "ok");
         QWidget window;
-        DBModel model(&db, &window, TableCodes::TreeTable, TableCodes::OrderColumn, true);
-        DbTreeView view(&db, &window, TableCodes::TreeTable, &model, true, true);
+        LibraryAccess library(&db);
+        DBModel model(&library, &window, DBModel::Root::Trash);
+        DbTreeView view(&library, &window, &model, true, true);
         db.exec("UPDATE table1 SET Parent_ID='0101010101' WHERE id=" + q(trashedRoot) + ";", "ok");
         QElapsedTimer timer;
         timer.start();
@@ -164,6 +171,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Emptying asks first; the purge is what is measured.
+    MessageBox::setAnswerer([](const Question &) { return true; });
     const bool reference = !app.arguments().contains("--no-reference");
     measure("flat", Shape::Flat, reference);
     measure("folders", Shape::Folders, reference);

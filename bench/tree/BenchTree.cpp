@@ -4,6 +4,7 @@
 // chains of nested folders thousands of levels deep.
 #include "bench/BenchTiming.h"
 #include "store/DBConnection.h"
+#include "store/LibraryAccess.h"
 #include "store/Seeding.h"
 #include "store/TableCodes.h"
 #include "store/Utility.h"
@@ -98,9 +99,10 @@ void measure(int factor)
     } else {
         stored = writeLibrary(db, factor);
     }
+    LibraryAccess library(&db);
     QStringList loaded;
     const double model = medianMs(runs, [&] {
-        DBModel tree(&db, nullptr, TableCodes::TreeTable, TableCodes::OrderColumn, false);
+        DBModel tree(&library, nullptr, DBModel::Root::Library);
         loaded.clear();
         modelIds(tree, QModelIndex(), loaded);
     });
@@ -136,12 +138,13 @@ void measureChain(int depth)
                       "INSERT INTO table1 (id, Name, Parent_ID, Type, ordering) VALUES ('leaf', 'leaf', %1, 1, 1);")
                       .arg(depth),
             "ok");
+    LibraryAccess library(&db);
     double build = 0, reload = 0, destroy = 0;
     int reached = 0;
     const double total = medianMs(runs, [&] {
         QElapsedTimer timer;
         timer.start();
-        auto *tree = new DBModel(&db, nullptr, TableCodes::TreeTable, TableCodes::OrderColumn, false);
+        auto *tree = new DBModel(&library, nullptr, DBModel::Root::Library);
         build = timer.nsecsElapsed() / 1e6;
         timer.restart();
         tree->reload();

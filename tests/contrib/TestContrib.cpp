@@ -282,8 +282,8 @@ void TestContrib::storeBook()
     QCOMPARE(window.db->selectValue("SELECT count(*) FROM sqlite_master WHERE type='table';"), QStringLiteral("2"));
 }
 
-// The new book is the last child of the user-books node; expanding the node
-// loads its sections in text order, and a click shows a section's text.
+// The new book is the last child of the user-books node, shown with its
+// sections exactly as a reload shows it; a click shows a section's text.
 void TestContrib::bookShownInTree()
 {
     WorkingDir dir;
@@ -300,18 +300,40 @@ void TestContrib::bookShownInTree()
     QStandardItem *node = userBooksNode(window);
     QCOMPARE(node->rowCount(), 2);
     QCOMPARE(node->child(1, 0)->text(), QStringLiteral("second"));
-    QVERIFY(node->child(1, 0)->icon().isNull());
+    QCOMPARE(node->child(1, 0)->icon().cacheKey(), window.model->folderIcon.cacheKey());
     const QStringList expected{QStringLiteral("second"),
                                column(window.db, "SELECT id FROM table1 WHERE Name='second';").value(0),
                                "12",
                                "1",
                                "0",
-                               "0"};
+                               ""};
     QStringList cells;
     for (int c = 0; c < 6; ++c)
         cells.append(node->child(1, c)->text());
     QCOMPARE(cells, expected);
-    QCOMPARE(node->child(1, 0)->rowCount(), 0);
+    QCOMPARE(node->child(1, 0)->rowCount(), 2);
+    // Exactly what a reload shows: cells, pictures and flags of every row.
+    const auto shown = [](QStandardItem *below) {
+        QStringList rows;
+        QList<QStandardItem *> pending{below};
+        while (!pending.isEmpty()) {
+            QStandardItem *level = pending.takeFirst();
+            for (int row = 0; row < level->rowCount(); ++row) {
+                QStringList line;
+                for (int c = 0; c < 6; ++c)
+                    line.append(level->child(row, c)->text());
+                line.append(QString::number(level->child(row)->icon().cacheKey()));
+                line.append(QString::number(int(level->child(row)->flags())));
+                rows.append(line.join('|'));
+                pending.append(level->child(row));
+            }
+        }
+        return rows;
+    };
+    const QStringList beforeReload = shown(node);
+    window.model->reload();
+    node = userBooksNode(window);
+    QCOMPARE(shown(node), beforeReload);
 
     window.treeView->expand(node->index());
     QStandardItem *book = node->child(1, 0);

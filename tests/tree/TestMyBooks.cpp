@@ -4,6 +4,7 @@
 #include "search/DBSearch.h"
 #include "search/SearchResults.h"
 #include "store/DBConnection.h"
+#include "store/LibraryAccess.h"
 #include "store/TableCodes.h"
 #include "support/ModalAnswerer.h"
 #include "support/TestSupport.h"
@@ -51,7 +52,7 @@ struct MyBooks
         search.setFilterKeyColumn(DBSearch::TextColumn);
         search.loadTexts();
         search.waitForIndex();
-        window = std::make_unique<MyBooksWindow>(&db);
+        window = std::make_unique<MyBooksWindow>(&access);
         QObject::connect(window.get(), &MyBooksWindow::itemsChanged, &search, &DBSearch::textsChanged);
     }
 
@@ -89,6 +90,7 @@ struct MyBooks
 
     WorkingDir dir;
     DBConnection db{"db"};
+    LibraryAccess access{&db};
     DBSearch search{&db};
     std::unique_ptr<MyBooksWindow> window;
 };
@@ -240,18 +242,18 @@ void TestMyBooks::merge()
     QCOMPARE(books.found("نسیم"), QStringList{"first:51"});
     QCOMPARE(books.found("باران"), QStringList{"first:51"});
 
-    QCOMPARE(ReadingPane::itemTexts(&books.db, "51"), (QStringList{"باران بهاری", "نسیم پاییزی"}));
+    QCOMPARE(books.access.itemTexts("51"), (QStringList{"باران بهاری", "نسیم پاییزی"}));
     ReadingPane pane;
-    pane.showTexts(ReadingPane::itemTexts(&books.db, "51"));
+    pane.showTexts(books.access.itemTexts("51"));
     QCOMPARE(pane.toPlainText(), QStringLiteral("باران بهاری\n\nنسیم پاییزی"));
     // Page orders them before the order of storing.
     books.db.exec("UPDATE table1Value SET Page='1' WHERE idText=51 AND Text='نسیم پاییزی';"
                   "UPDATE table1Value SET Page='2' WHERE idText=51 AND Text='باران بهاری';",
                   "ok");
-    QCOMPARE(ReadingPane::itemTexts(&books.db, "51"), (QStringList{"نسیم پاییزی", "باران بهاری"}));
+    QCOMPARE(books.access.itemTexts("51"), (QStringList{"نسیم پاییزی", "باران بهاری"}));
     // Rich and plain texts together keep each its own kind.
     books.db.exec("UPDATE table1Value SET Text='<b>پررنگ</b>' WHERE Text='نسیم پاییزی';", "ok");
-    pane.showTexts(ReadingPane::itemTexts(&books.db, "51"));
+    pane.showTexts(books.access.itemTexts("51"));
     QVERIFY(pane.toHtml().contains("font-weight"));
     QVERIFY(pane.toPlainText().contains(QStringLiteral("پررنگ")));
     QVERIFY(pane.toPlainText().contains(QStringLiteral("باران بهاری")));

@@ -2,13 +2,14 @@
 
 #include "app/MainWindow.h"
 #include "store/DBConnection.h"
+#include "store/LibraryAccess.h"
 #include "store/Seeding.h"
 #include "store/TableCodes.h"
+#include "store/TreeSnapshot.h"
 #include "support/ModalAnswerer.h"
 #include "support/TestSupport.h"
 #include "tree/DBModel.h"
 #include "tree/DbTreeView.h"
-#include "tree/TreeSnapshot.h"
 
 #include "ui_MainWindow.h"
 
@@ -42,9 +43,18 @@ namespace {
 
 const QString userBooksCaption = QStringLiteral("کتابهای ساخته شده توسط کابر");
 
+DBModel::Root rootOf(bool trashMode)
+{
+    return trashMode ? DBModel::Root::Trash : DBModel::Root::Library;
+}
+
+// A model over `db` that owns the access it reads through.
 std::unique_ptr<DBModel> mainModel(DBConnection &db, bool trashMode = false)
 {
-    return std::make_unique<DBModel>(&db, nullptr, TableCodes::TreeTable, TableCodes::OrderColumn, trashMode);
+    auto *library = new LibraryAccess(&db);
+    auto model = std::make_unique<DBModel>(library, nullptr, rootOf(trashMode));
+    library->setParent(model.get());
+    return model;
 }
 
 // A library with a nested folder, a trashed subtree and a user's book.
@@ -617,8 +627,9 @@ void TestTree::configurations()
     DBConnection db("db");
     writeLibrary(db, smallLibrary);
     QWidget window;
-    DBModel model(&db, &window, TableCodes::TreeTable, TableCodes::OrderColumn, trashView);
-    DbTreeView view(&db, &window, TableCodes::TreeTable, &model, editable, trashView);
+    LibraryAccess library(&db);
+    DBModel model(&library, &window, rootOf(trashView));
+    DbTreeView view(&library, &window, &model, editable, trashView);
     QCOMPARE(int(view.editTriggers()), triggers);
     QStringList texts;
     for (const QAction *action : view.actions())
@@ -648,8 +659,9 @@ void TestTree::actions()
     DBConnection db("db");
     writeLibrary(db, smallLibrary);
     QWidget window;
-    DBModel model(&db, &window, TableCodes::TreeTable, TableCodes::OrderColumn, false);
-    DbTreeView view(&db, &window, TableCodes::TreeTable, &model, false, false);
+    LibraryAccess library(&db);
+    DBModel model(&library, &window, DBModel::Root::Library);
+    DbTreeView view(&library, &window, &model, false, false);
     const QList<QAction *> owned{view.addAct,       view.addFolderAct, view.toTopAct,  view.chooseAct,
                                  view.moveHereAct,  view.mergeAct,     view.orderAct,  view.toTrashAct,
                                  view.showTrashAct, view.restoreAct,   view.deleteAct, view.emptyTrashAct};
@@ -715,8 +727,9 @@ void TestTree::contextMenu()
     DBConnection db("db");
     writeLibrary(db, smallLibrary);
     QWidget window;
-    DBModel model(&db, &window, TableCodes::TreeTable, TableCodes::OrderColumn, trashView);
-    auto *view = new DbTreeView(&db, &window, TableCodes::TreeTable, &model, editable, trashView);
+    LibraryAccess library(&db);
+    DBModel model(&library, &window, rootOf(trashView));
+    auto *view = new DbTreeView(&library, &window, &model, editable, trashView);
     window.resize(300, 300);
     view->resize(300, 300);
     window.show();
@@ -741,8 +754,9 @@ void TestTree::doubleClick()
     DBConnection db("db");
     writeLibrary(db, smallLibrary);
     const QStringList before = storeContents(db);
-    DBModel model(&db, nullptr, TableCodes::TreeTable, TableCodes::OrderColumn, false);
-    DbTreeView view(&db, nullptr, TableCodes::TreeTable, &model, editable, trashView);
+    LibraryAccess library(&db);
+    DBModel model(&library, nullptr, DBModel::Root::Library);
+    DbTreeView view(&library, nullptr, &model, editable, trashView);
     view.resize(300, 300);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -761,8 +775,9 @@ void TestTree::expandingLoadsChildlessChildren()
     WorkingDir dir;
     DBConnection db("db");
     writeLibrary(db, smallLibrary);
-    DBModel model(&db, nullptr, TableCodes::TreeTable, TableCodes::OrderColumn, false);
-    DbTreeView view(&db, nullptr, TableCodes::TreeTable, &model, false, false);
+    LibraryAccess library(&db);
+    DBModel model(&library, nullptr, DBModel::Root::Library);
+    DbTreeView view(&library, nullptr, &model, false, false);
     addRows(db, {"111|under a text|11|T|1", "112|new folder|11|F|2", "1121|leaf|112|T|1", "142|late|14|T|2"});
     view.expand(indexOfId(model, "1"));
     QCOMPARE(dump(model),
@@ -779,8 +794,9 @@ void TestTree::chooseEnablesMoveAndMerge()
     WorkingDir dir;
     DBConnection db("db");
     writeLibrary(db, smallLibrary);
-    DBModel model(&db, nullptr, TableCodes::TreeTable, TableCodes::OrderColumn, false);
-    DbTreeView view(&db, nullptr, TableCodes::TreeTable, &model, true, false);
+    LibraryAccess library(&db);
+    DBModel model(&library, nullptr, DBModel::Root::Library);
+    DbTreeView view(&library, nullptr, &model, true, false);
     view.chooseAct->trigger();
     QVERIFY(view.chosen.isEmpty());
     QVERIFY(!view.moveHereAct->isEnabled());
@@ -799,8 +815,9 @@ void TestTree::completion()
     WorkingDir dir;
     DBConnection db("db");
     writeLibrary(db, smallLibrary);
-    DBModel model(&db, nullptr, TableCodes::TreeTable, TableCodes::OrderColumn, false);
-    DbTreeView view(&db, nullptr, TableCodes::TreeTable, &model, false, false);
+    LibraryAccess library(&db);
+    DBModel model(&library, nullptr, DBModel::Root::Library);
+    DbTreeView view(&library, nullptr, &model, false, false);
     const QAbstractItemModel *titles = view.completer->model();
     QCOMPARE(titles->columnCount(), 1);
     QStringList names;
@@ -839,8 +856,9 @@ void TestTree::find()
     WorkingDir dir;
     DBConnection db("db");
     writeLibrary(db, smallLibrary);
-    DBModel model(&db, nullptr, TableCodes::TreeTable, TableCodes::OrderColumn, false);
-    DbTreeView view(&db, nullptr, TableCodes::TreeTable, &model, false, false);
+    LibraryAccess library(&db);
+    DBModel model(&library, nullptr, DBModel::Root::Library);
+    DbTreeView view(&library, nullptr, &model, false, false);
     view.resize(300, 400);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -868,8 +886,9 @@ void TestTree::findSkipsRemovedHits()
     WorkingDir dir;
     DBConnection db("db");
     writeLibrary(db, smallLibrary);
-    DBModel model(&db, nullptr, TableCodes::TreeTable, TableCodes::OrderColumn, false);
-    DbTreeView view(&db, nullptr, TableCodes::TreeTable, &model, false, false);
+    LibraryAccess library(&db);
+    DBModel model(&library, nullptr, DBModel::Root::Library);
+    DbTreeView view(&library, nullptr, &model, false, false);
     QTest::keyClicks(view.findEdit, "a");
     QCOMPARE(view.findHits.size(), 8);
     view.nextAct->trigger();
@@ -900,8 +919,9 @@ void TestTree::readOnlyViewWritesNothing()
     writeLibrary(db, smallLibrary);
     const QStringList before = storeContents(db);
     QWidget window;
-    DBModel model(&db, &window, TableCodes::TreeTable, TableCodes::OrderColumn, false);
-    DbTreeView view(&db, &window, TableCodes::TreeTable, &model, false, false);
+    LibraryAccess library(&db);
+    DBModel model(&library, &window, DBModel::Root::Library);
+    DbTreeView view(&library, &window, &model, false, false);
     QSignalSpy renamed(&view, &DbTreeView::edited);
     view.setCurrentIndex(indexOfId(model, "11"));
     view.selectionModel()->select(indexOfId(model, "14"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -921,8 +941,9 @@ void TestTree::diagnosticChildsId()
     WorkingDir dir;
     DBConnection db("db");
     writeLibrary(db, smallLibrary);
-    DBModel model(&db, nullptr, TableCodes::TreeTable, TableCodes::OrderColumn, false);
-    DbTreeView view(&db, nullptr, TableCodes::TreeTable, &model, false, false);
+    LibraryAccess library(&db);
+    DBModel model(&library, nullptr, DBModel::Root::Library);
+    DbTreeView view(&library, nullptr, &model, false, false);
     view.setCurrentIndex(indexOfId(model, "1"));
     model.childsId = QStringList{"stale"};
     ModalAnswerer box;

@@ -1,18 +1,15 @@
 #include "TreeFixture.h"
 
-#include "store/BookStore.h"
 #include "store/BookText.h"
 #include "store/DBConnection.h"
+#include "store/LibraryAccess.h"
 #include "store/TableCodes.h"
-#include "store/Utility.h"
 #include "support/ModalAnswerer.h"
 #include "support/TestSupport.h"
 #include "tree/AddDirSubDialog.h"
 #include "tree/DBModel.h"
 #include "tree/DbTreeView.h"
-#include "tree/DescendantIds.h"
 #include "tree/EditOrdering.h"
-#include "tree/ExecTransaction.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
@@ -55,8 +52,8 @@ struct Library
     {
         writeLibrary(db, rows);
         db.exec("UPDATE table1 SET BookId=77 WHERE id IN (1,11);UPDATE table1 SET BookId=88 WHERE id=2;", "ok");
-        model = std::make_unique<DBModel>(&db, &window, TableCodes::TreeTable, TableCodes::OrderColumn, trashView);
-        view = std::make_unique<DbTreeView>(&db, &window, TableCodes::TreeTable, model.get(), editable, trashView);
+        model = std::make_unique<DBModel>(&library, &window, trashView ? DBModel::Root::Trash : DBModel::Root::Library);
+        view = std::make_unique<DbTreeView>(&library, &window, model.get(), editable, trashView);
     }
 
     QModelIndex at(const QString &id) const { return indexOfId(*model, id); }
@@ -87,6 +84,7 @@ struct Library
 
     WorkingDir dir;
     DBConnection db{"db"};
+    LibraryAccess library{&db};
     QWidget window;
     std::unique_ptr<DBModel> model;
     std::unique_ptr<DbTreeView> view;
@@ -136,6 +134,8 @@ private slots:
     void addPlacement();
     void addTitles_data();
     void addTitles();
+    void addIsOneTransaction_data();
+    void addIsOneTransaction();
     void rename_data();
     void rename();
     void renameInTheEditor();
@@ -355,6 +355,42 @@ void TestTreeEditing::addTitles()
     QCOMPARE(library.db.selectValue("SELECT Name FROM table1 WHERE Parent_ID=4;"), typed);
     QCOMPARE(library.at("4").model()->index(0, 0, library.at("4")).data().toString(), typed.trimmed());
     QVERIFY(library.db.errors.isEmpty());
+}
+
+void TestTreeEditing::addIsOneTransaction_data()
+{
+    QTest::addColumn<QString>("refusingTable");
+    QTest::newRow("text row refused") << "table1Value";
+    QTest::newRow("item row refused") << "table1";
+}
+
+// A text item is stored with its text row or not at all: when either insert
+// is refused nothing stays, no transaction is left open, the view shows no
+// row and nobody is told of a change.
+void TestTreeEditing::addIsOneTransaction()
+{
+    QFETCH(QString, refusingTable);
+    Library library;
+    QCOMPARE(library.db.exec("CREATE TRIGGER refuse BEFORE INSERT ON " + refusingTable
+                                 + " BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                             "ok"),
+             QStringLiteral("ok"));
+    const QStringList before = storeContents(library.db);
+    const QStringList shown = dump(*library.model);
+    QSignalSpy changed(&library.library, &LibraryAccess::itemsChanged);
+    library.makeCurrent("4");
+    ModalAnswerer dialogs;
+    dialogs.handle<AddDirSubDialog>([](AddDirSubDialog *dialog) {
+        dialog->nameEdit->setText("half");
+        dialog->okButton->click();
+    });
+    library.view->addAct->trigger();
+    QVERIFY(dialogs.done());
+    QCOMPARE(storeContents(library.db), before);
+    QCOMPARE(dump(*library.model), shown);
+    QCOMPARE(changed.size(), 0);
+    QVERIFY(library.db.errors.contains("refused"));
+    QVERIFY(sqlite3_get_autocommit(library.db.handle));
 }
 
 void TestTreeEditing::rename_data()
@@ -724,9 +760,8 @@ void TestTreeEditing::nextOrdering()
     QVERIFY(box.done());
     QCOMPARE(library.placeOf("31"), "4/" + given);
 
-    const BookStore::Result stored = BookStore::store(&library.db, Utility(),
-                                                      BookText::parse("pasted\n<s>first\ntext"));
-    QVERIFY2(stored.stored, qPrintable(stored.error));
+    const BookStore::Result stored = library.library.storeBook(BookText::parse("pasted\n<s>first\ntext"));
+    QVERIFY2(stored.stored, qPrintable(library.library.lastError()));
     QCOMPARE(library.placeOf(stored.bookId), TableCodes::UserBooks + "/" + given);
     QVERIFY(library.db.errors.isEmpty());
 }
@@ -892,7 +927,7 @@ void TestTreeEditing::emptyTrash()
     const QStringList before = storeContents(library.db);
     const QStringList shown = dump(*library.model);
     const QStringList others = storeWithout(library.db, {"9", "91", "92", "93", "931", "94", "941", "9411"});
-    QSignalSpy changed(library.view.get(), &DbTreeView::itemsChanged);
+    QSignalSpy changed(&library.library, &LibraryAccess::itemsChanged);
     {
         ModalAnswerer box;
         box.press(answer, attention, QStringLiteral("آیا از حذف همیشگی همه ۸ مورد سطل بازیافت مطمئن هستید؟"));
@@ -974,21 +1009,21 @@ void TestTreeEditing::failingBatchRolledBack()
     QCOMPARE(dump(*library.model), expectedByQueries(library.db, true));
 }
 
-// With a transaction already open the batch cannot be made atomic, so none
+// With a transaction already open the purge cannot be made atomic, so none
 // of it runs.
 void TestTreeEditing::transactionAlreadyOpen()
 {
     WorkingDir dir;
     DBConnection db("db");
     writeLibrary(db, smallLibrary);
+    LibraryAccess library(&db);
     const QStringList before = storeContents(db);
-    const QString purge = "DELETE FROM table1  WHERE id IN ('1');";
-    QVERIFY(execTransaction(&db, {}));
+    QVERIFY(library.deleteForEver({}));
     db.exec("BEGIN;", "ok");
-    QVERIFY(!execTransaction(&db, {purge}));
+    QVERIFY(!library.deleteForEver({"1"}));
     db.exec("ROLLBACK;", "ok");
     QCOMPARE(storeContents(db), before);
-    QVERIFY(execTransaction(&db, {purge}));
+    QVERIFY(library.deleteForEver({"1"}));
     QCOMPARE(db.selectValue("SELECT count(*) FROM table1 WHERE id=1;"), QStringLiteral("0"));
 }
 
@@ -1019,12 +1054,13 @@ void TestTreeEditing::descendants()
     WorkingDir dir;
     DBConnection db("db");
     writeLibrary(db, rows);
-    DBModel model(&db, nullptr, TableCodes::TreeTable, TableCodes::OrderColumn, false);
+    LibraryAccess library(&db);
+    DBModel model(&library, nullptr, DBModel::Root::Library);
     model.getChildsId(id);
     QCOMPARE(model.childsId, expected);
-    const DescendantIds all(&db, TableCodes::TreeTable, TableCodes::OrderColumn);
-    QVERIFY(all.ok());
-    QCOMPARE(all.of(id), expected);
+    const std::optional<DescendantIds> all = library.descendants();
+    QVERIFY(all);
+    QCOMPARE(all->of(id), expected);
 }
 
 void TestTreeEditing::ordering_data()

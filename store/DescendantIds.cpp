@@ -1,21 +1,13 @@
-#include "tree/DescendantIds.h"
+#include "store/DescendantIds.h"
 
-#include "store/DBConnection.h"
 #include "store/TableCodes.h"
 
 #include <QSet>
 
-DescendantIds::DescendantIds(DBConnection *db, const QString &treeTable, const QString &orderColumn)
+DescendantIds::DescendantIds(const QList<TreeNode> &nodes)
 {
-    // Ties are broken by rowid, the order a per-folder query returns them in.
-    const QList<QStringList> rows = db->select(QLatin1String("Select id,Parent_ID,Type From ") + treeTable
-                                               + QLatin1String(" Where Parent_ID IS NOT NULL ORDER BY ") + orderColumn
-                                               + QLatin1String(" ASC, rowid ASC;"));
-    if (rows.size() < 3)
-        return;
-    readOk = true;
-    for (int row = 0; row < rows.at(0).size(); ++row)
-        children[rows.at(1).at(row)].append({rows.at(0).at(row), rows.at(2).at(row) == TableCodes::FolderType});
+    for (const TreeNode &node : nodes)
+        children[node.parentId].append({node.id, node.type == TableCodes::FolderType});
 }
 
 QStringList DescendantIds::of(const QString &id) const
