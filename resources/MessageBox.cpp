@@ -26,8 +26,9 @@ int show(QWidget *parent, const Question &question, QMessageBox::StandardButtons
          QMessageBox::StandardButton preselected)
 {
     QMessageBox box(iconOf(question.kind), question.title, question.text, buttons, parent);
-    if (question.kind == Question::Kind::About && parent)
-        box.setIconPixmap(parent->windowIcon().pixmap(64, 64));
+    // As the toolkit's about box: the program's icon, also without a parent.
+    if (question.kind == Question::Kind::About)
+        box.setIconPixmap(box.windowIcon().pixmap(64, 64));
     box.setDefaultButton(preselected);
     if (question.selectableText)
         box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
