@@ -1,10 +1,28 @@
 #include "app/MainWindow.h"
 
+#include "app/BookmarkList.h"
+#include "app/FocusOrder.h"
+#include "app/FrontText.h"
+#include "app/InterfaceSizeActions.h"
+#include "app/MainTab.h"
 #include "app/NavigationLine.h"
+#include "app/ReadAloudActions.h"
+#include "app/ReaderPage.h"
+#include "app/ReaderSession.h"
 #include "app/ReadingPane.h"
+#include "app/TextOutput.h"
+#include "app/WindowAccess.h"
+#include "app/WindowAction.h"
+#include "contrib/ContribPage.h"
+#include "gallery/GalleryPage.h"
+#include "gallery/WidgetImage.h"
 #include "online/ContentServer.h"
 #include "online/ListColumns.h"
+#include "online/RowDescription.h"
+#include "resources/Announcer.h"
 #include "resources/AppFonts.h"
+#include "resources/EnterOpens.h"
+#include "resources/InterfaceSize.h"
 #include "search/DBSearch.h"
 #include "store/DBConnection.h"
 #include "store/DisplayText.h"
@@ -15,11 +33,18 @@
 #include "store/WorkingFiles.h"
 #include "tree/DBModel.h"
 #include "tree/DbTreeView.h"
+#include "tree/MyBooksWindow.h"
 #include "tree/TreeRow.h"
 #include "ui_MainWindow.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStatusBar>
 #include <QTabBar>
+#include <QTextBrowser>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -27,12 +52,12 @@ namespace {
 const QString unreadableLibrary = QStringLiteral(
     u"کتابخانه (پرونده db) خوانده نشد. شاید برنامه دیگری آن را در دست دارد؛ برنامه را ببندید و دوباره باز کنید.");
 
-// The gallery, reading and search tabs never close, so they show no close
-// button; viewer tabs added later get one.
+// The fixed tabs never close, so they show no close button; viewer tabs
+// added later get one.
 void dropPermanentCloseButtons(QTabWidget *tabs)
 {
     QTabBar *bar = tabs->tabBar();
-    for (int index = 0; index < 3; ++index) {
+    for (int index = 0; index < FixedTabCount; ++index) {
         for (const QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide}) {
             QWidget *button = bar->tabButton(index, side);
             bar->setTabButton(index, side, nullptr);
@@ -48,38 +73,30 @@ MainWindow::MainWindow(QWidget *parent)
     , ui(new Ui_MainWindow)
 {
     ui->setupUi(this);
-    appVersion = 2;
     ui->toolBox->setCurrentIndex(0);
     setWindowState(Qt::WindowMaximized);
     setStyleSheet(utility.readLines(QStringLiteral(":Style.css")).join(QLatin1Char('\n')));
     ui->dockWidget->setTitleBarWidget(new QWidget(ui->dockWidget));
-    dropPermanentCloseButtons(ui->tabWidget);
-    // The plain label painter pushes a right-to-left line that ends in a
-    // blank past the right edge and cuts its first letter; a selectable
-    // label is laid out by the text document, which places it right.
-    ui->label_8->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    updaterPending = false;
     dbFileName = WorkingFiles::Library;
     ui->widget->hide();
 
     db = new DBConnection(dbFileName);
     const bool readable = Seeding::seedIfNeeded(db, utility);
-    library = new LibraryAccess(db, this);
+    access = new LibraryAccess(db, this);
     // The first read has waited for another program's lock already; the
     // rest of the start-up must not wait again query by query.
     if (!readable)
         db->setBusyTimeout(0);
     // The texts and their index are read on threads of their own while the
     // tree loads here.
-    search = new DBSearch(db, this);
-    search->setFilterKeyColumn(DBSearch::TextColumn);
-    search->loadTexts();
-    model = new DBModel(library, this, DBModel::Root::Library);
-    treeView = new DbTreeView(library, this, model, DbTreeView::Configuration::ReadOnly);
-    ui->verticalLayout_3->addWidget(treeView);
-    connect(treeView, &QAbstractItemView::clicked, this, &MainWindow::treeEvent);
-    connect(treeView, &QAbstractItemView::activated, this, &MainWindow::treeEvent);
-    connect(treeView->myBooksAct, &QAction::triggered, this, &MainWindow::openMyBooks);
+    searchModel = new DBSearch(db, this);
+    searchModel->setFilterKeyColumn(DBSearch::TextColumn);
+    searchModel->loadTexts();
+    connect(access, &LibraryAccess::itemsChanged, searchModel, &DBSearch::textsChanged);
+    model = new DBModel(access, this, DBModel::Root::Library);
+
+    setUpTabs();
+    setUpDock();
     // Like the tree load, the longer steps below let the splash paint
     // between them; the window is not shown yet, so no input reaches it.
     QCoreApplication::processEvents();
@@ -89,34 +106,62 @@ MainWindow::MainWindow(QWidget *parent)
     for (QWidget *widget : descendants)
         widget->setFont(small);
     const QFont large = AppFonts::font(ReadingPane::DefaultPixelSize);
-    ui->textBrowser->setFont(large);
+    reader->pane()->setFont(large);
     ui->textBrowser_2->setFont(large);
 
     setUpSearchTab();
 
     contentServer = ContentServer::defaultBase();
     // The user's pictures and weblogs, read in one pass over the texts.
-    const QList<QList<UserEntryRecord::Entry>> userRecords = UserEntryRecord::read(
-        db, QStringList{TableCodes::UserPictureEntry, TableCodes::UserWeblogEntry});
+    const QList<QList<UserEntryRecord::Entry>> userRecords = access->userEntries(
+        QStringList{TableCodes::UserPictureEntry, TableCodes::UserWeblogEntry});
     fillUpdateList(ui->treeWidgetUpdate, userRecords.at(0));
     fillWeblogList(ui->treeWidgetWeblog, userRecords.at(1));
     setUpOnlinePage();
     setUpUserEntryMenus();
+    // The lists show the user's records in a group of their own.
+    connect(access, &LibraryAccess::userEntriesChanged, this, [this](const QString &entryCode) {
+        if (entryCode == TableCodes::UserWeblogEntry)
+            treeChargeWeblogs(ui->treeWidgetWeblog);
+        else if (entryCode == TableCodes::UserPictureEntry)
+            treeCharge(ui->treeWidgetUpdate);
+    });
+    RowDescription::follow(ui->treeWidgetUpdate, RowDescription::updateRow);
+    RowDescription::follow(ui->treeWidgetWeblog, RowDescription::weblogRow);
+    EnterOpens::follow(ui->tableView, [this] {
+        const QModelIndex hit = ui->tableView->currentIndex();
+        if (hit.isValid())
+            on_tableView_clicked(hit);
+    });
+    EnterOpens::follow(ui->treeWidgetWeblog,
+                       [this] { on_treeWidgetWeblog_clicked(ui->treeWidgetWeblog->currentIndex()); });
+    // setupUi connected the flows' own slots first, so these run once a
+    // flow has returned: the end of a refresh or a download.
+    connect(ui->pushButtonUpdate, &QAbstractButton::clicked, this,
+            [this] { announceStatus(QStringLiteral(u"به روز رسانی لیست به پایان رسید")); });
+    connect(ui->pushButtonDownPic, &QAbstractButton::clicked, this,
+            [this] { announceStatus(QStringLiteral(u"دانلود به پایان رسید")); });
     QCoreApplication::processEvents();
 
     ui->treeWidgetUpdate->setColumnCount(ListColumns::Count);
     for (int column = ListColumns::Caption + 1; column < ListColumns::Count; ++column)
         ui->treeWidgetUpdate->hideColumn(column);
 
-    showStoredText(TableCodes::AboutTextId);
-    chargePics();
-    setUpReadAloud();
-    setUpReader(readable);
-    setUpAccessibility();
+    reader->showStartText(TableCodes::AboutTextId);
+    gallery->chargePics();
+    setUpReaderActions();
+    WindowAccess::openToolBoxToKeys(ui->toolBox);
+    WindowAccess::quietTabArrows(ui->tabWidget);
+    // The tabs' pages joined the window after the dock; Tab reaches them first.
+    FocusOrder::placeAfter(ui->tabWidget->tabBar(), {gallery, reader, ui->tabSearch});
 
-    if (!readable) {
-        ui->textBrowser->setPlainText(unreadableLibrary);
-        ui->tabWidget->setCurrentIndex(1);
+    if (readable) {
+        session->restore(WorkingFiles::ReaderState);
+    } else {
+        // The state is neither restored nor written, so that it is there
+        // for the next start.
+        reader->showNote(unreadableLibrary);
+        ui->tabWidget->setCurrentIndex(tabIndex(MainTab::Reading));
         db->setBusyTimeout(DBConnection::BusyTimeoutMs);
     }
 }
@@ -127,38 +172,216 @@ MainWindow::~MainWindow()
     delete db;
 }
 
-// The reading pane always reads the library's own tables, whatever table a
-// tree view shows. The text is taken as rich text when it looks like it.
-void MainWindow::showStoredText(const QString &id)
+// The gallery, reading and search tabs, in that order; picture viewers
+// follow them.
+void MainWindow::setUpTabs()
 {
-    const QString quoted = DBConnection::quote(id);
-    const QString name = db->selectValue(QLatin1String("Select Name From ") + TableCodes::TreeTable
-                                         + QLatin1String(" Where id =") + quoted + QLatin1Char(';'));
-    ui->textBrowser->showTexts(ReadingPane::itemTexts(db, id));
-    shownTextId = id;
-    pendingScroll = -1;
-    if (navigation)
-        navigation->setText(id);
-    ui->tabWidget->setTabText(1, DisplayText::shortLabel(name));
-    ui->tabWidget->setTabToolTip(1, name);
+    QTabWidget *tabs = ui->tabWidget;
+    gallery = new GalleryPage;
+    tabs->insertTab(tabIndex(MainTab::Gallery), gallery, QIcon(QStringLiteral(":/image.png")),
+                    QStringLiteral(u"تصاویر"));
+    connect(gallery, &GalleryPage::frontRequested, this, [tabs] { tabs->setCurrentIndex(tabIndex(MainTab::Gallery)); });
+    connect(gallery, &GalleryPage::viewerOpened, this, &MainWindow::addViewerTab);
+
+    reader = new ReaderPage(access, model);
+    tabs->insertTab(tabIndex(MainTab::Reading), reader, QIcon(QStringLiteral(":/page.png")), QString());
+    connect(reader, &ReaderPage::textShown, this, [tabs](const QString &name) {
+        tabs->setTabText(tabIndex(MainTab::Reading), DisplayText::shortLabel(name));
+        tabs->setTabToolTip(tabIndex(MainTab::Reading), name);
+    });
+
+    tabs->setCurrentIndex(tabIndex(MainTab::Gallery));
+    dropPermanentCloseButtons(tabs);
 }
 
-// Shows the text of the tree's current item when it is a text item.
+// The tool box: the library tree, the weblogs, the updates, the
+// contribution page; the bookmarks follow with the reader's actions.
+void MainWindow::setUpDock()
+{
+    contrib = new ContribPage(access);
+    ui->toolBox->insertItem(3, contrib, QStringLiteral(u"همکاری در توسعه نرم افزار (افزودن وبلاگ،عکس،مطلب)"));
+    connect(contrib, &ContribPage::myBooksRequested, this, &MainWindow::openMyBooks);
+
+    // Made once the pages are in: Tab reaches it after their captions. It
+    // follows what the library stores, a new book from the contribution
+    // page among it.
+    tree = new DbTreeView(access, this, model, DbTreeView::Configuration::ReadOnly);
+    ui->verticalLayout_3->addWidget(tree);
+    tree->setAccessibleName(QStringLiteral(u"درخت کتابخانه"));
+    tree->setAccessibleDescription(QStringLiteral(u"برای خواندن مطلب آن را انتخاب کنید و Enter بزنید"));
+    connect(tree, &QAbstractItemView::clicked, this, &MainWindow::treeEvent);
+    connect(tree, &QAbstractItemView::activated, this, &MainWindow::treeEvent);
+    connect(tree->myBooksAct, &QAction::triggered, this, &MainWindow::openMyBooks);
+}
+
+void MainWindow::setUpReaderActions()
+{
+    readAloud = new ReadAloudActions(this, [this] { return frontText().pane; });
+    connect(readAloud, &ReadAloudActions::message, this, &MainWindow::announceStatus);
+    reader->addButtonRow(QStringLiteral("readAloudBar"), QStringLiteral(u"خواندن متن با صدا"),
+                         {readAloud->readAction(), readAloud->stopAction()});
+
+    NavigationLine *line = reader->navigation();
+    addAction(line->nextAct);
+    addAction(line->previousAct);
+    connect(line, &NavigationLine::showInTree, this, [this](const QModelIndex &index) {
+        ui->toolBox->setCurrentIndex(0);
+        tree->setCurrentIndex(index);
+        tree->scrollTo(index);
+    });
+    connect(line, &NavigationLine::openRequested, this, [this](const QModelIndex &index) {
+        tree->setCurrentIndex(index);
+        tree->scrollTo(index);
+        treeEvent();
+    });
+
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("pageBookmarks"));
+    auto *layout = new QVBoxLayout(page);
+    bookmarks = new BookmarkList(db, page);
+    layout->addWidget(bookmarks);
+    ui->toolBox->addItem(page, QIcon(QStringLiteral(":/page.png")), QStringLiteral(u"نشانک‌ها"));
+    // A narrow dock at a large interface size cuts the longer captions with
+    // "…": the tool tip holds the whole caption.
+    for (int index = 0; index < ui->toolBox->count(); ++index)
+        ui->toolBox->setItemToolTip(index, ui->toolBox->itemText(index));
+    connect(bookmarks, &BookmarkList::openRequested, this, [this](const Bookmark &mark) {
+        showStoredText(mark.id);
+        ui->tabWidget->setCurrentIndex(tabIndex(MainTab::Reading));
+        const QModelIndex place = reader->navigation()->currentItem();
+        if (place.isValid()) {
+            tree->setCurrentIndex(place);
+            tree->scrollTo(place);
+        }
+        reader->scrollTo(mark.scroll);
+    });
+
+    QAction *mark = WindowAction::make(this, QStringLiteral("addBookmarkAct"), QStringLiteral(u"افزودن نشانک"),
+                                       {QKeySequence(Qt::CTRL | Qt::Key_D)});
+    connect(mark, &QAction::triggered, this, &MainWindow::addBookmark);
+    output = new TextOutput(this, [this] { return frontText(); });
+    ui->mainToolBar->addAction(mark);
+    ui->mainToolBar->addAction(output->printAction());
+    ui->mainToolBar->addAction(output->pdfAction());
+
+    sizeActions = new InterfaceSizeActions(this);
+    connect(sizeActions, &InterfaceSizeActions::changed, contrib, &ContribPage::setInterfaceSize);
+    sizeActions->setSize(InterfaceSize::Smallest);
+
+    session = std::make_unique<ReaderSession>(ReaderSession::Parts{this, ui->tabWidget, reader,
+                                                                   static_cast<ReadingPane *>(ui->textBrowser_2),
+                                                                   bookmarks, sizeActions},
+                                              access);
+    connect(bookmarks, &BookmarkList::changed, this, [this] { session->save(); });
+
+    auto *closeViewer = new QShortcut(QKeySequence::Close, this);
+    connect(closeViewer, &QShortcut::activated, this,
+            [this] { on_tabWidget_tabCloseRequested(ui->tabWidget->currentIndex()); });
+}
+
+int MainWindow::interfaceSize() const
+{
+    return sizeActions->size();
+}
+
+void MainWindow::setInterfaceSize(int pixelSize)
+{
+    sizeActions->setSize(pixelSize);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    session->save();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::showStoredText(const QString &id)
+{
+    reader->showStoredText(id);
+}
+
 void MainWindow::treeEvent()
 {
-    const QModelIndex current = treeView->currentIndex();
-    if (!current.isValid() || treeView->cellText(TreeRow::TypeColumn, current) != TableCodes::TextType)
+    const QModelIndex current = tree->currentIndex();
+    if (!current.isValid() || tree->cellText(TreeRow::TypeColumn, current) != TableCodes::TextType)
         return;
-    showStoredText(treeView->cellText(TreeRow::IdColumn, current));
-    ui->tabWidget->setCurrentIndex(1);
+    showStoredText(tree->cellText(TreeRow::IdColumn, current));
+    ui->tabWidget->setCurrentIndex(tabIndex(MainTab::Reading));
+}
+
+void MainWindow::chargePics()
+{
+    gallery->chargePics();
+}
+
+void MainWindow::addViewerTab(WidgetImage *viewer, const QString &name)
+{
+    QTabWidget *tabs = ui->tabWidget;
+    viewer->setGeometry(0, 0, tabs->width(), tabs->height());
+    const int index = tabs->addTab(viewer, QIcon(QStringLiteral(":image.png")), DisplayText::shortLabel(name));
+    tabs->setTabToolTip(index, name);
+    // Its close button would be read by the toolkit's English name.
+    for (const QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide}) {
+        if (QWidget *close = tabs->tabBar()->tabButton(index, side))
+            close->setAccessibleName(QStringLiteral(u"بستن تصویر"));
+    }
+    tabs->setCurrentIndex(index);
+    // The arrow keys step through the pictures at once.
+    viewer->setFocus();
 }
 
 void MainWindow::on_tabWidget_tabCloseRequested(int index)
 {
-    // The gallery, reading and search tabs stay; only viewer tabs close.
-    if (index <= 2)
+    // Only viewer tabs close.
+    if (index < FixedTabCount)
         return;
     QWidget *page = ui->tabWidget->widget(index);
     ui->tabWidget->removeTab(index);
     page->deleteLater();
+}
+
+void MainWindow::openMyBooks()
+{
+    MyBooksWindow window(access, this);
+    InterfaceSize::apply(&window, interfaceSize());
+    bool changed = false;
+    connect(&window, &MyBooksWindow::itemsChanged, this, [&changed] { changed = true; });
+    window.exec();
+    // The main tree shows the user's books too; the library's own rows
+    // cannot have changed.
+    if (changed)
+        model->reloadUserBooks();
+}
+
+FrontText MainWindow::frontText() const
+{
+    FrontText front;
+    if (ui->tabWidget->currentIndex() == tabIndex(MainTab::Search)) {
+        const QModelIndex hit = ui->tableView->currentIndex();
+        if (!hit.isValid() || ui->textBrowser_2->document()->isEmpty())
+            return front;
+        front.id = hit.siblingAtColumn(DBSearch::IdColumn).data().toString();
+        front.title = hit.siblingAtColumn(DBSearch::TitleColumn).data().toString();
+        front.pane = ui->textBrowser_2;
+        return front;
+    }
+    front.id = reader->shownTextId();
+    front.title = reader->shownName();
+    front.pane = reader->pane();
+    return front;
+}
+
+void MainWindow::addBookmark()
+{
+    const FrontText front = frontText();
+    if (!front.pane || !ReaderState::plausibleId(front.id))
+        return;
+    bookmarks->add({front.id, front.title, front.pane->verticalScrollBar()->value()});
+    ui->toolBox->setCurrentWidget(bookmarks->parentWidget());
+}
+
+void MainWindow::announceStatus(const QString &text)
+{
+    statusBar()->showMessage(text, 15000);
+    Announcer::announce(statusBar(), text);
 }

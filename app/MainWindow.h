@@ -2,27 +2,34 @@
 
 #include "store/Utility.h"
 
-#include <QFileInfoList>
 #include <QMainWindow>
 
+#include <memory>
+
 class BookmarkList;
+class ContribPage;
 class DBConnection;
 class DBModel;
 class DBSearch;
 class DbTreeView;
 class Downloader;
+class GalleryPage;
+class InterfaceSizeActions;
 class LibraryAccess;
-class NavigationLine;
-class QAction;
-class QTextBrowser;
-class ReadAloud;
-class QListWidgetItem;
 class QTreeWidget;
+class ReadAloudActions;
+class ReaderPage;
+class ReaderSession;
+class TextOutput;
 class Ui_MainWindow;
+class WidgetImage;
+struct FrontText;
 namespace UserEntryRecord {
 struct Entry;
 }
 
+// The main window assembles: it opens the library, builds the tree, the
+// search and the pages, puts them in its tabs and its dock and wires them.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -31,45 +38,31 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    Ui_MainWindow *ui;
-    Utility utility;
-    DBConnection *db;
-    LibraryAccess *library = nullptr;
-    DBModel *model = nullptr;
-    DbTreeView *treeView = nullptr;
-    QFileInfoList pictureFiles;
-    DBSearch *search = nullptr;
-    QString dbFileName;
-    bool updaterPending;
-    int appVersion;
+    LibraryAccess *library() const { return access; }
+    DBConnection *connection() const { return db; }
+    DBModel *treeModel() const { return model; }
+    DbTreeView *treeView() const { return tree; }
+    DBSearch *search() const { return searchModel; }
+    GalleryPage *galleryPage() const { return gallery; }
+    ReaderPage *readerPage() const { return reader; }
+    ContribPage *contribPage() const { return contrib; }
+    BookmarkList *bookmarkList() const { return bookmarks; }
+    int interfaceSize() const;
+    void setInterfaceSize(int pixelSize);
 
+    // The update and weblog lists and their flows, until they are pages of
+    // their own.
+    Ui_MainWindow *ui;
+    QString dbFileName;
+    bool updaterPending = false;
+    int appVersion = 2;
     // The content server's base address; the two lists lie below it.
     QString contentServer;
 
-    // The reader's side (app/MainWindowReader.cpp): the stored text shown
-    // in the reading pane, the bookmarks page, the line above the pane, the
-    // interface text size and the state file they are kept in.
-    QString shownTextId;
-    BookmarkList *bookmarks = nullptr;
-    NavigationLine *navigation = nullptr;
-    int interfaceSize = 10;
-    QString readerStateFile;
-    void setInterfaceSize(int pixelSize);
-    void saveReaderState();
-    void addBookmark();
-    void printText();
-    void savePdf();
-
-    // Reading the text in front aloud (app/MainWindowAccess.cpp).
-    ReadAloud *readAloud = nullptr;
-    QAction *readAloudAct = nullptr;
-    QAction *stopReadingAct = nullptr;
-    // Shows `text` in the status bar and tells assistive technology.
-    void announceStatus(const QString &text);
-
 public slots:
-    void on_listWidget_itemClicked(QListWidgetItem *item);
+    // Shows the text of the tree's current item when it is a text item.
     void treeEvent();
+    // Rescans the gallery (after a picture download).
     void chargePics();
     void on_pushButton_clicked();
     void on_tableView_clicked(const QModelIndex &index);
@@ -78,18 +71,28 @@ public slots:
     void treeCharge(QTreeWidget *tree);
     void treeChargeWeblogs(QTreeWidget *tree);
     void on_treeWidgetWeblog_clicked(const QModelIndex &index);
-    void on_pushButtonAdd_clicked();
     void on_pushButtonUpdate_clicked();
     void on_pushButtonDownPic_clicked();
     void runUpdator();
-    void on_pushButtonAddWeblog_clicked();
-    void on_pushButtonAddPic_clicked();
-    void on_pushButtonMyBooks_clicked();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void setUpTabs();
+    void setUpDock();
+    void setUpReaderActions();
+    // Gives `viewer` a tab of its own after the fixed tabs, in front.
+    void addViewerTab(WidgetImage *viewer, const QString &name);
+    void showStoredText(const QString &id);
+    // The user's books window; its changes reach search at once and the
+    // tree's user-books node when it closes.
+    void openMyBooks();
+    FrontText frontText() const;
+    void addBookmark();
+    // Shows `text` in the status bar and tells assistive technology.
+    void announceStatus(const QString &text);
+
     Downloader *makeDownloader();
     // Buttons that start a transfer or rebuild a list wait while a flow
     // holds the list's rows.
@@ -98,40 +101,25 @@ private:
     void setUpOnlinePage();
     // The "delete" menu of the user groups' rows (online/MainWindowOnline.cpp).
     void setUpUserEntryMenus();
-
-    // The user's books window (contrib/MainWindowContrib.cpp); its changes
-    // reach search at once and the tree's user-books node when it closes.
-    void openMyBooks();
-
     // treeCharge and treeChargeWeblogs with the user's records already read.
     void fillUpdateList(QTreeWidget *tree, const QList<UserEntryRecord::Entry> &pictures);
     void fillWeblogList(QTreeWidget *tree, const QList<UserEntryRecord::Entry> &weblogs);
-
-    // Shows the stored text of `id` in the reading pane, labelled with its name.
-    void showStoredText(const QString &id);
     // The result list's look and the search keys (search/MainWindowSearch.cpp).
     void setUpSearchTab();
     void stepHit(int step);
 
-    // Names, keys and announcements for readers without a screen or a mouse.
-    void setUpAccessibility();
-    void setUpReadAloud();
-
-    // Without a readable library the state is neither restored nor
-    // written, so that it is there for the next start.
-    void setUpReader(bool restore);
-    void restoreReaderState();
-    void scrollReadingPaneTo(int position);
-    void applyPendingScroll();
-    // The text in front: the reading pane's, or the open hit's when the
-    // search tab is in front. No pane when there is none.
-    struct FrontText
-    {
-        QString id;
-        QString title;
-        QTextBrowser *pane = nullptr;
-    };
-    FrontText frontText() const;
-    // A scroll position waiting for the text to be laid out, or -1.
-    int pendingScroll = -1;
+    Utility utility;
+    DBConnection *db = nullptr;
+    LibraryAccess *access = nullptr;
+    DBModel *model = nullptr;
+    DbTreeView *tree = nullptr;
+    DBSearch *searchModel = nullptr;
+    GalleryPage *gallery = nullptr;
+    ReaderPage *reader = nullptr;
+    ContribPage *contrib = nullptr;
+    BookmarkList *bookmarks = nullptr;
+    InterfaceSizeActions *sizeActions = nullptr;
+    ReadAloudActions *readAloud = nullptr;
+    TextOutput *output = nullptr;
+    std::unique_ptr<ReaderSession> session;
 };

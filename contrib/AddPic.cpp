@@ -1,8 +1,7 @@
 #include "contrib/AddPic.h"
 
 #include "contrib/FormText.h"
-
-#include <QMessageBox>
+#include "resources/MessageBox.h"
 
 AddPic::AddPic(QWidget *parent)
     : QDialog(parent)
@@ -12,7 +11,7 @@ AddPic::AddPic(QWidget *parent)
     for (QLineEdit *field : {lineEdit, lineEdit_2, lineEdit_3}) {
         connect(field, &QLineEdit::textEdited, this, [this, field] {
             if (field->text().size() >= field->maxLength())
-                QMessageBox::warning(
+                MessageBox::warn(
                     this, FormText::RemovedTitle,
                     QStringLiteral(
                         "این خانه بیش از %1 نویسه نمی‌گیرد و بقیه متن بریده شد.")
@@ -37,7 +36,7 @@ void AddPic::on_pushButton_clicked()
         }
     }
     if (removed) {
-        QMessageBox::warning(this, FormText::RemovedTitle, FormText::RemovedNote);
+        MessageBox::warn(this, FormText::RemovedTitle, FormText::RemovedNote);
         return;
     }
     accept();

@@ -1,8 +1,7 @@
 #include "contrib/addItem.h"
 
 #include "contrib/FormText.h"
-
-#include <QMessageBox>
+#include "resources/MessageBox.h"
 
 addItem::addItem(QWidget *parent)
     : QDialog(parent)
@@ -16,7 +15,7 @@ void addItem::on_pushButton_clicked()
     const QString storable = FormText::storable(text);
     if (storable != text) {
         plainTextEdit->setBookText(storable);
-        QMessageBox::warning(this, FormText::RemovedTitle, FormText::RemovedNote);
+        MessageBox::warn(this, FormText::RemovedTitle, FormText::RemovedNote);
         return;
     }
     accept();

@@ -3,6 +3,7 @@
 
 #include "app/MainWindow.h"
 
+#include "contrib/ContribPage.h"
 #include "online/ContentServer.h"
 #include "online/Downloader.h"
 #include "online/ListColumns.h"
@@ -390,8 +391,7 @@ void MainWindow::setOnlineActionsEnabled(bool enabled)
 {
     ui->pushButtonUpdate->setEnabled(enabled);
     ui->pushButtonDownPic->setEnabled(enabled);
-    ui->pushButtonAddWeblog->setEnabled(enabled);
-    ui->pushButtonAddPic->setEnabled(enabled);
+    contribPage()->setEntryFormsEnabled(enabled);
 }
 
 void MainWindow::on_pushButtonUpdate_clicked()

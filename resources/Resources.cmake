@@ -46,7 +46,8 @@ qt_add_resources(sorvandcore sorvand_seed PREFIX / BASE ${PROJECT_SOURCE_DIR}/re
 target_sources(sorvandcore PRIVATE resources/AppFonts.h resources/AppFonts.cpp
     resources/MessageBox.h resources/MessageBox.cpp
     resources/InterfaceSize.h resources/InterfaceSize.cpp
-    resources/Announcer.h resources/Announcer.cpp)
+    resources/Announcer.h resources/Announcer.cpp
+    resources/EnterOpens.h resources/EnterOpens.cpp)
 set(SORVAND_NASKH_DIR /usr/share/fonts/truetype/noto CACHE PATH "Folder holding NotoNaskhArabic-*.ttf")
 set(SORVAND_NASKH_REGULAR ${SORVAND_NASKH_DIR}/NotoNaskhArabic-Regular.ttf)
 set(SORVAND_NASKH_BOLD ${SORVAND_NASKH_DIR}/NotoNaskhArabic-Bold.ttf)

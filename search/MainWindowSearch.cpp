@@ -33,7 +33,7 @@ void MainWindow::setUpSearchTab()
     // One result model for the window's life: a new search replaces its
     // hits, so nothing of the previous list is rebuilt or torn down per cell.
     auto *results = new SearchResults(ui->tableView);
-    auto *delegate = new ResultDelegate(db, search, ui->tableView);
+    auto *delegate = new ResultDelegate(db, searchModel, ui->tableView);
     results->bookOf = [delegate](const QString &id) { return delegate->folderName(id); };
     ui->tableView->setModel(results);
     ui->tableView->setItemDelegateForColumn(DBSearch::TitleColumn, delegate);
@@ -78,20 +78,20 @@ void MainWindow::on_pushButton_clicked()
     const QString query = ui->lineEdit->text();
     if (query.isEmpty())
         return;
-    search->terms.clear();
+    searchModel->terms.clear();
     auto *results = qobject_cast<SearchResults *>(ui->tableView->model());
-    const QString pattern = search->makePattern(query);
+    const QString pattern = searchModel->makePattern(query);
     // Early after start-up the texts may still be on their way; the count
     // waits for all of them.
-    const bool wait = !search->textsReady();
+    const bool wait = !searchModel->textsReady();
     if (wait)
         QApplication::setOverrideCursor(Qt::WaitCursor);
-    search->applyFilter(pattern, results);
+    searchModel->applyFilter(pattern, results);
     if (wait)
         QApplication::restoreOverrideCursor();
-    search->suggestSeparating(query);
-    ui->label_2->setText(search->countText());
-    Announcer::announce(ui->label_2, search->countText());
+    searchModel->suggestSeparating(query);
+    ui->label_2->setText(searchModel->countText());
+    Announcer::announce(ui->label_2, searchModel->countText());
     ui->tableView->hideColumn(DBSearch::TextColumn);
     ui->tableView->hideColumn(DBSearch::IdColumn);
     ui->tableView->setColumnWidth(DBSearch::TitleColumn, ui->tableView->width() - 80);
@@ -113,9 +113,9 @@ void MainWindow::on_tableView_clicked(const QModelIndex &index)
     if (texts.isEmpty())
         db->errors.append(QString());
     ui->textBrowser_2->showTexts(texts);
-    if (search->terms.isEmpty())
+    if (searchModel->terms.isEmpty())
         return;
-    const auto *highlighter = new Highlighter(search->terms, document);
+    const auto *highlighter = new Highlighter(searchModel->terms, document);
     const int first = highlighter->firstMatch();
     if (first >= 0) {
         QTextCursor cursor(document);

@@ -102,9 +102,9 @@ int runOnce(int argc, char *argv[])
     QTimer watch;
     watch.setInterval(5);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (textsReady < 0 && window.search->textsReady())
+        if (textsReady < 0 && window.search()->textsReady())
             textsReady = sinceProcessStart();
-        if (indexReady < 0 && window.search->indexReady())
+        if (indexReady < 0 && window.search()->indexReady())
             indexReady = sinceProcessStart();
         // Watch the loop a while longer than everything start-up begins.
         if (windowShown >= 0 && indexReady >= 0 && sinceProcessStart() > std::max(windowShown, indexReady) + 500)
@@ -115,7 +115,7 @@ int runOnce(int argc, char *argv[])
     gaps.stop();
 
     const long startupPeak = statusKb("VmHWM");
-    const auto *texts = static_cast<const SearchTextModel *>(window.search->sourceModel());
+    const auto *texts = static_cast<const SearchTextModel *>(window.search()->sourceModel());
     const QString common = commonestWord(texts->texts().column(DBSearch::TextColumn).mid(0, 200));
     Ui_MainWindow *ui = window.ui;
     ui->tabWidget->setCurrentIndex(2);

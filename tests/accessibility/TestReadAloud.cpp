@@ -3,14 +3,14 @@
 #include "app/SpeechEngine.h"
 #include "support/TestSupport.h"
 
-#include "ui_MainWindow.h"
-
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -221,35 +221,39 @@ void TestReadAloud::mainWindowKeys()
 {
     WorkingDir dir;
     MainWindow window;
+    QTextBrowser *readingPane = window.findChild<QTextBrowser *>("textBrowser");
+    QVERIFY(readingPane);
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
     window.showNormal();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     RecordingSpeech speech;
-    window.readAloud->setEngine(&speech);
+    window.findChild<ReadAloud *>()->setEngine(&speech);
 
-    window.ui->tabWidget->setCurrentIndex(1);
-    window.ui->textBrowser->setPlainText(QStringLiteral(u"بند اول\nبند دوم"));
-    QVERIFY(!window.stopReadingAct->isEnabled());
+    tabs->setCurrentIndex(1);
+    readingPane->setPlainText(QStringLiteral(u"بند اول\nبند دوم"));
+    QVERIFY(!window.findChild<QAction *>("stopReadingAct")->isEnabled());
     QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(speech.said, QStringList{QStringLiteral(u"بند اول")});
-    QCOMPARE(markedBlock(*window.ui->textBrowser), 0);
-    QVERIFY(window.stopReadingAct->isEnabled());
+    QCOMPARE(markedBlock(*readingPane), 0);
+    QVERIFY(window.findChild<QAction *>("stopReadingAct")->isEnabled());
     QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(window.readAloud->state(), ReadAloud::State::Paused);
-    QCOMPARE(window.readAloudAct->text(), QStringLiteral(u"ادامه خواندن"));
+    QCOMPARE(window.findChild<ReadAloud *>()->state(), ReadAloud::State::Paused);
+    QCOMPARE(window.findChild<QAction *>("readAloudAct")->text(), QStringLiteral(u"ادامه خواندن"));
     QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(window.readAloud->state(), ReadAloud::State::Speaking);
+    QCOMPARE(window.findChild<ReadAloud *>()->state(), ReadAloud::State::Speaking);
     QTest::keyClick(&window, Qt::Key_Escape);
-    QCOMPARE(window.readAloud->state(), ReadAloud::State::Idle);
+    QCOMPARE(window.findChild<ReadAloud *>()->state(), ReadAloud::State::Idle);
     QCOMPARE(speech.calls, (QStringList{"say", "pause", "resume", "stop"}));
 
     // The search tab in front with no hit open: nothing to read, and said so.
-    window.ui->tabWidget->setCurrentIndex(2);
+    tabs->setCurrentIndex(2);
     QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(speech.said.size(), 1);
     QCOMPARE(window.statusBar()->currentMessage(), ReadAloud::nothingToReadText());
 
-    window.ui->tabWidget->setCurrentIndex(1);
+    tabs->setCurrentIndex(1);
     speech.voiceList.remove(QLocale::Persian);
     QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(speech.said.size(), 1);
@@ -265,17 +269,21 @@ void TestReadAloud::tabOrder()
 {
     WorkingDir dir;
     MainWindow window;
+    QLineEdit *query = window.findChild<QLineEdit *>("lineEdit");
+    QVERIFY(query);
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
     window.showNormal();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    window.ui->tabWidget->setCurrentIndex(2);
-    window.ui->lineEdit->setFocus();
+    tabs->setCurrentIndex(2);
+    query->setFocus();
     QStringList walked;
     for (int step = 0; step < 20; ++step) {
         QWidget *at = QApplication::focusWidget();
         QVERIFY(at);
         const QString name = at->accessibleName().isEmpty() ? at->objectName() : at->accessibleName();
-        if (step > 0 && at == window.ui->lineEdit)
+        if (step > 0 && at == query)
             break;
         walked.append(name);
         QTest::keyClick(at, Qt::Key_Tab);

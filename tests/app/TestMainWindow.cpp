@@ -12,8 +12,6 @@
 #include "tree/DBModel.h"
 #include "tree/DbTreeView.h"
 
-#include "ui_MainWindow.h"
-
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QDesktopServices>
@@ -22,8 +20,11 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QGlyphRun>
+#include <QGridLayout>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainterPath>
@@ -34,12 +35,14 @@
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTcpServer>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextLayout>
 #include <QToolBox>
+#include <QTreeWidget>
 #include <QWheelEvent>
 
 #include <sys/stat.h>
@@ -293,6 +296,10 @@ void TestMainWindow::richTextHints()
 {
     WorkingDir dir;
     MainWindow window;
+    QLabel *weblogHint = window.findChild<QLabel *>("label_7");
+    QVERIFY(weblogHint);
+    QLabel *searchHint = window.findChild<QLabel *>("label");
+    QVERIFY(searchHint);
     const auto paragraphs = [](const QString &html) {
         const QString head
             = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0//EN\" \"http://www.w3.org/TR/REC-html40/strict.dtd\">\n"
@@ -304,10 +311,10 @@ void TestMainWindow::richTextHints()
     };
     const QString p = "<p dir='rtl' style=\" margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; "
                       "-qt-block-indent:0; text-indent:0px;\"><span style=\" font-size:8pt;\">%1</span></p>";
-    QCOMPARE(window.ui->label->text(),
+    QCOMPARE(searchHint->text(),
              paragraphs(p.arg(QString::fromUtf8("برای جستجوی چند واژه ")) + "\n"
                         + p.arg(QString::fromUtf8("بین واژه علامت / یا , بگذارید "))));
-    QCOMPARE(window.ui->label_7->text(),
+    QCOMPARE(weblogHint->text(),
              paragraphs(p.arg(QString::fromUtf8("در قسمت همکاری در توسعه نرم افزار میتوانید ")) + "\n"
                         + p.arg(QString::fromUtf8("وبلاگ خود را نیز به برنامه اضافه نمایید"))));
 }
@@ -316,58 +323,85 @@ void TestMainWindow::layoutProperties()
 {
     WorkingDir dir;
     MainWindow window;
-    Ui_MainWindow *ui = window.ui;
+    const auto find = [&window](const char *name) { return window.findChild<QObject *>(QLatin1String(name)); };
+    auto *tabs = qobject_cast<QTabWidget *>(find("tabWidget"));
+    auto *gallery = qobject_cast<QListWidget *>(find("listWidget"));
+    auto *searchButton = qobject_cast<QPushButton *>(find("pushButton"));
+    auto *query = qobject_cast<QLineEdit *>(find("lineEdit"));
+    auto *hits = qobject_cast<QTableView *>(find("tableView"));
+    auto *weblogs = qobject_cast<QTreeWidget *>(find("treeWidgetWeblog"));
+    auto *dock = qobject_cast<QDockWidget *>(find("dockWidget"));
+    auto *addWeblog = qobject_cast<QPushButton *>(find("pushButtonAddWeblog"));
+    auto *add = qobject_cast<QPushButton *>(find("pushButtonAdd"));
+    auto *addPic = qobject_cast<QPushButton *>(find("pushButtonAddPic"));
+    auto *central = qobject_cast<QLayout *>(find("verticalLayout_2"));
+    auto *searchRow = qobject_cast<QLayout *>(find("horizontalLayout"));
+    auto *grid = qobject_cast<QGridLayout *>(find("gridLayout"));
+    auto *toolBox = qobject_cast<QToolBox *>(find("toolBox"));
+    for (const QObject *found :
+         std::initializer_list<const QObject *>{tabs, gallery, searchButton, query, hits, weblogs, dock, addWeblog, add,
+                                                addPic, central, searchRow, grid, toolBox})
+        QVERIFY(found);
     QCOMPARE(window.layoutDirection(), Qt::RightToLeft);
-    QCOMPARE(ui->tabWidget->iconSize(), QSize(32, 32));
-    QVERIFY(ui->tabWidget->tabsClosable());
-    QCOMPARE(ui->listWidget->iconSize(), QSize(100, 100));
-    QCOMPARE(ui->listWidget->viewMode(), QListView::IconMode);
-    QCOMPARE(ui->listWidget->spacing(), 2);
-    QCOMPARE(ui->listWidget->batchSize(), 80);
-    QCOMPARE(ui->pushButton->minimumSize(), QSize(100, 50));
-    QCOMPARE(ui->pushButton->maximumSize(), QSize(100, 50));
-    QCOMPARE(ui->lineEdit->maximumWidth(), 300);
-    QCOMPARE(ui->tableView->editTriggers(), QAbstractItemView::NoEditTriggers);
-    QVERIFY(ui->treeWidgetWeblog->isHeaderHidden());
-    QCOMPARE(ui->treeWidgetWeblog->headerItem()->text(0), QStringLiteral("1"));
-    QCOMPARE(window.dockWidgetArea(ui->dockWidget), Qt::RightDockWidgetArea);
-    QCOMPARE(ui->dockWidget->minimumSize(), QSize(300, 247));
-    QCOMPARE(ui->pushButtonAddWeblog->maximumSize(), QSize(40, 40));
-    QCOMPARE(ui->pushButtonAdd->maximumWidth(), 40);
+    QCOMPARE(tabs->iconSize(), QSize(32, 32));
+    QVERIFY(tabs->tabsClosable());
+    QCOMPARE(gallery->iconSize(), QSize(100, 100));
+    QCOMPARE(gallery->viewMode(), QListView::IconMode);
+    QCOMPARE(gallery->spacing(), 2);
+    QCOMPARE(gallery->batchSize(), 80);
+    QCOMPARE(searchButton->minimumSize(), QSize(100, 50));
+    QCOMPARE(searchButton->maximumSize(), QSize(100, 50));
+    QCOMPARE(query->maximumWidth(), 300);
+    QCOMPARE(hits->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QVERIFY(weblogs->isHeaderHidden());
+    QCOMPARE(weblogs->headerItem()->text(0), QStringLiteral("1"));
+    QCOMPARE(window.dockWidgetArea(dock), Qt::RightDockWidgetArea);
+    QCOMPARE(dock->minimumSize(), QSize(300, 247));
+    QCOMPARE(addWeblog->maximumSize(), QSize(40, 40));
+    QCOMPARE(add->maximumWidth(), 40);
     // Ctrl+A is everyone's select-all; the button must not take it.
-    QVERIFY(ui->pushButtonAdd->shortcut().isEmpty());
-    QCOMPARE(ui->verticalLayout_2->spacing(), 6);
-    QCOMPARE(ui->verticalLayout_2->contentsMargins(), QMargins(11, 11, 11, 11));
-    QCOMPARE(ui->horizontalLayout->contentsMargins(), QMargins(0, 0, 0, 0));
+    QVERIFY(add->shortcut().isEmpty());
+    QCOMPARE(central->spacing(), 6);
+    QCOMPARE(central->contentsMargins(), QMargins(11, 11, 11, 11));
+    QCOMPARE(searchRow->contentsMargins(), QMargins(0, 0, 0, 0));
     int row, column, rowSpan, columnSpan;
-    ui->gridLayout->getItemPosition(ui->gridLayout->indexOf(ui->pushButtonAddPic), &row, &column, &rowSpan,
-                                    &columnSpan);
+    grid->getItemPosition(grid->indexOf(addPic), &row, &column, &rowSpan, &columnSpan);
     QCOMPARE(QList<int>({row, column}), QList<int>({2, 0}));
-    QCOMPARE(ui->toolBox->count(), 5);
-    QCOMPARE(ui->toolBox->itemText(0), QString::fromUtf8("مطالب"));
-    QCOMPARE(ui->toolBox->itemText(1), QString::fromUtf8("وبلاگهای Sorvand"));
-    QCOMPARE(ui->toolBox->itemText(2), QString::fromUtf8("دریافت آخرین فایلهای برنامه ،عکس ها و مطالب"));
-    QCOMPARE(ui->toolBox->itemText(3), QString::fromUtf8("همکاری در توسعه نرم افزار (افزودن وبلاگ،عکس،مطلب)"));
-    QCOMPARE(ui->toolBox->itemText(4), QString::fromUtf8("نشانک‌ها"));
-    QCOMPARE(ui->tabWidget->tabText(0), QString::fromUtf8("تصاویر"));
-    QCOMPARE(ui->tabWidget->tabText(2), QString::fromUtf8("جستجو"));
+    QCOMPARE(toolBox->count(), 5);
+    QCOMPARE(toolBox->itemText(0), QString::fromUtf8("مطالب"));
+    QCOMPARE(toolBox->itemText(1), QString::fromUtf8("وبلاگهای Sorvand"));
+    QCOMPARE(toolBox->itemText(2), QString::fromUtf8("دریافت آخرین فایلهای برنامه ،عکس ها و مطالب"));
+    QCOMPARE(toolBox->itemText(3), QString::fromUtf8("همکاری در توسعه نرم افزار (افزودن وبلاگ،عکس،مطلب)"));
+    QCOMPARE(toolBox->itemText(4), QString::fromUtf8("نشانک‌ها"));
+    QCOMPARE(tabs->tabText(0), QString::fromUtf8("تصاویر"));
+    QCOMPARE(tabs->tabText(2), QString::fromUtf8("جستجو"));
 }
 
 void TestMainWindow::startState()
 {
     WorkingDir dir;
     MainWindow window;
+    QWidget *progressPanel = window.findChild<QWidget *>("widget");
+    QVERIFY(progressPanel);
+    QDockWidget *dock = window.findChild<QDockWidget *>("dockWidget");
+    QVERIFY(dock);
+    QTreeWidget *updateList = window.findChild<QTreeWidget *>("treeWidgetUpdate");
+    QVERIFY(updateList);
+    QToolBox *toolBox = window.findChild<QToolBox *>("toolBox");
+    QVERIFY(toolBox);
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
     QCOMPARE(window.appVersion, 2);
     QCOMPARE(window.dbFileName, QStringLiteral("db"));
     QVERIFY(!window.updaterPending);
     QVERIFY(window.windowState() & Qt::WindowMaximized);
-    QCOMPARE(window.ui->tabWidget->currentIndex(), 0);
-    QCOMPARE(window.ui->toolBox->currentIndex(), 0);
-    QVERIFY(window.ui->widget->isHidden());
-    QVERIFY(window.ui->dockWidget->titleBarWidget());
-    QCOMPARE(window.ui->treeWidgetUpdate->columnCount(), 5);
+    QCOMPARE(tabs->currentIndex(), 0);
+    QCOMPARE(toolBox->currentIndex(), 0);
+    QVERIFY(progressPanel->isHidden());
+    QVERIFY(dock->titleBarWidget());
+    QCOMPARE(updateList->columnCount(), 5);
     for (int column = 1; column <= 4; ++column)
-        QVERIFY(window.ui->treeWidgetUpdate->isColumnHidden(column));
+        QVERIFY(updateList->isColumnHidden(column));
     const QString sheet = window.styleSheet();
     QVERIFY(sheet.contains("QToolBox\n{\nicon-size: 30px;\n}"));
     QVERIFY(sheet.contains("background-image: url(:bg2.png);"));
@@ -411,18 +445,23 @@ void TestMainWindow::aboutText()
 {
     WorkingDir dir;
     MainWindow window;
-    QCOMPARE(window.ui->tabWidget->tabText(1), QString::fromUtf8("درباره نرم افزار"));
-    const QString stored = window.db->selectValue("Select Text From table1Value Where idText ='522442373';");
+    ReadingPane *readingPane = window.findChild<ReadingPane *>("textBrowser");
+    QVERIFY(readingPane);
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
+    QCOMPARE(tabs->tabText(1), QString::fromUtf8("درباره نرم افزار"));
+    const QString stored = window.connection()->selectValue("Select Text From table1Value Where idText ='522442373';");
     QVERIFY(!stored.isEmpty());
-    QCOMPARE(window.ui->textBrowser->toPlainText(), stored);
-    QVERIFY(window.db->errors.isEmpty());
+    QCOMPARE(readingPane->toPlainText(), stored);
+    QVERIFY(window.connection()->errors.isEmpty());
 }
 
 void TestMainWindow::tabCloseRule()
 {
     WorkingDir dir;
     MainWindow window;
-    QTabWidget *tabs = window.ui->tabWidget;
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
     QPointer<QWidget> viewer = new QWidget;
     tabs->addTab(viewer, "viewer");
     tabs->addTab(new QWidget, "second viewer");
@@ -440,12 +479,20 @@ void TestMainWindow::fonts()
 {
     WorkingDir dir;
     MainWindow window;
-    QCOMPARE(window.ui->label_6->font().family(), AppFonts::family());
-    QCOMPARE(window.ui->label_6->font().pixelSize(), 10);
-    QCOMPARE(window.ui->toolBox->font().pixelSize(), 10);
-    QCOMPARE(window.ui->textBrowser->font().pixelSize(), 14);
-    QCOMPARE(window.ui->textBrowser_2->font().pixelSize(), 14);
-    QCOMPARE(window.ui->textBrowser_2->font().family(), AppFonts::family());
+    QLabel *galleryNote = window.findChild<QLabel *>("label_6");
+    QVERIFY(galleryNote);
+    QToolBox *toolBox = window.findChild<QToolBox *>("toolBox");
+    QVERIFY(toolBox);
+    ReadingPane *hitPane = window.findChild<ReadingPane *>("textBrowser_2");
+    QVERIFY(hitPane);
+    ReadingPane *readingPane = window.findChild<ReadingPane *>("textBrowser");
+    QVERIFY(readingPane);
+    QCOMPARE(galleryNote->font().family(), AppFonts::family());
+    QCOMPARE(galleryNote->font().pixelSize(), 10);
+    QCOMPARE(toolBox->font().pixelSize(), 10);
+    QCOMPARE(readingPane->font().pixelSize(), 14);
+    QCOMPARE(hitPane->font().pixelSize(), 14);
+    QCOMPARE(hitPane->font().family(), AppFonts::family());
 }
 
 // The family name must resolve to a face that really draws Arabic script,
@@ -454,7 +501,9 @@ void TestMainWindow::naskhFaceIsReal()
 {
     WorkingDir dir;
     MainWindow window;
-    const QFont font = window.ui->textBrowser->font();
+    ReadingPane *readingPane = window.findChild<ReadingPane *>("textBrowser");
+    QVERIFY(readingPane);
+    const QFont font = readingPane->font();
     const QString family = QFontInfo(font).family();
     QVERIFY2(family.contains("Naskh"), qPrintable(family));
     QVERIFY(QRawFont::fromFont(font).supportsCharacter(QChar(0x0639)));
@@ -510,12 +559,16 @@ void TestMainWindow::unusableDatabase()
         QVERIFY(QDir().mkdir("db"));
     }
     MainWindow window;
-    QVERIFY(!window.db->errors.isEmpty());
-    QCOMPARE(window.ui->tabWidget->count(), 3);
+    ReadingPane *readingPane = window.findChild<ReadingPane *>("textBrowser");
+    QVERIFY(readingPane);
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
+    QVERIFY(!window.connection()->errors.isEmpty());
+    QCOMPARE(tabs->count(), 3);
     // Said in the reading pane, in front, rather than an empty tree.
-    QCOMPARE(window.ui->textBrowser->toPlainText(), unreadableMessage);
-    QCOMPARE(window.ui->tabWidget->currentIndex(), 1);
-    QCOMPARE(window.model->rowCount(), 1);
+    QCOMPARE(readingPane->toPlainText(), unreadableMessage);
+    QCOMPARE(tabs->currentIndex(), 1);
+    QCOMPARE(window.treeModel()->rowCount(), 1);
 }
 
 // The real program, offscreen in a new folder: it seeds its library and stays up.
@@ -571,23 +624,28 @@ void TestMainWindow::longNameOpensCut()
 {
     WorkingDir dir;
     MainWindow window;
+    ReadingPane *readingPane = window.findChild<ReadingPane *>("textBrowser");
+    QVERIFY(readingPane);
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
     const QString name = QString(1 << 20, QChar(0x0633)) + QString::fromUtf8(" پایان");
-    QCOMPARE(window.db->exec("INSERT INTO table1 VALUES('777'," + DBConnection::quote(name)
-                                 + ",0,1,'',99,'',''); INSERT INTO table1Value VALUES('777','777','متن بلند','','');",
-                             "ok"),
+    QCOMPARE(window.connection()->exec(
+                 "INSERT INTO table1 VALUES('777'," + DBConnection::quote(name)
+                     + ",0,1,'',99,'',''); INSERT INTO table1Value VALUES('777','777','متن بلند','','');",
+                 "ok"),
              QStringLiteral("ok"));
-    window.model->reload();
+    window.treeModel()->reload();
     QModelIndex item;
-    for (int row = 0; row < window.model->rowCount(); ++row)
-        if (window.model->index(row, 1).data().toString() == QLatin1String("777"))
-            item = window.model->index(row, 0);
+    for (int row = 0; row < window.treeModel()->rowCount(); ++row)
+        if (window.treeModel()->index(row, 1).data().toString() == QLatin1String("777"))
+            item = window.treeModel()->index(row, 0);
     QVERIFY(item.isValid());
-    window.treeView->setCurrentIndex(item);
+    window.treeView()->setCurrentIndex(item);
     window.treeEvent();
-    QCOMPARE(window.ui->tabWidget->currentIndex(), 1);
-    QCOMPARE(window.ui->tabWidget->tabText(1), DisplayText::shortLabel(name));
-    QCOMPARE(window.ui->tabWidget->tabToolTip(1), name);
-    QCOMPARE(window.ui->textBrowser->toPlainText(), QString::fromUtf8("متن بلند"));
+    QCOMPARE(tabs->currentIndex(), 1);
+    QCOMPARE(tabs->tabText(1), DisplayText::shortLabel(name));
+    QCOMPARE(tabs->tabToolTip(1), name);
+    QCOMPARE(readingPane->toPlainText(), QString::fromUtf8("متن بلند"));
 }
 
 void TestMainWindow::hostileTexts_data()
@@ -687,8 +745,10 @@ void TestMainWindow::deepAboutText()
         QVERIFY(db.run("UPDATE table1Value SET Text = " + DBConnection::quote(deep) + " WHERE idText = '522442373';"));
     }
     MainWindow window;
-    QCOMPARE(window.ui->textBrowser->toPlainText(), QStringLiteral("about"));
-    QVERIFY(window.db->errors.isEmpty());
+    ReadingPane *readingPane = window.findChild<ReadingPane *>("textBrowser");
+    QVERIFY(readingPane);
+    QCOMPARE(readingPane->toPlainText(), QStringLiteral("about"));
+    QVERIFY(window.connection()->errors.isEmpty());
 }
 
 void TestMainWindow::hostileTexts()
@@ -723,10 +783,12 @@ void TestMainWindow::hostileTexts()
     };
 
     MainWindow window;
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
     ReadingPane *reader = pane(window, paneName);
     QVERIFY(reader);
     window.resize(window.minimumSize());
-    window.ui->tabWidget->setCurrentIndex(tabOf(paneName));
+    tabs->setCurrentIndex(tabOf(paneName));
     reader->setText(fill(html));
     reader->grab(); // lays out and paints, which is when pictures load
     QTest::qWait(50);
@@ -796,8 +858,10 @@ void TestMainWindow::linkClicks()
     UrlCatcher desktop({"http", "https", "file", "mailto"});
 
     MainWindow window;
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
     showActive(window);
-    window.ui->tabWidget->setCurrentIndex(tabOf(paneName));
+    tabs->setCurrentIndex(tabOf(paneName));
     ReadingPane *reader = pane(window, paneName);
     reader->setText(
         QString::fromUtf8("<p>پیش از <a href=\"%1\">پیوند خواندنی</a> پس از</p><p><a name=\"end\">پایان</a></p>")
@@ -837,8 +901,10 @@ void TestMainWindow::paragraphDirection()
     QFETCH(QString, text);
     WorkingDir dir;
     MainWindow window;
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
     showActive(window);
-    window.ui->tabWidget->setCurrentIndex(tabOf(paneName));
+    tabs->setCurrentIndex(tabOf(paneName));
     ReadingPane *reader = pane(window, paneName);
     reader->setText(text);
     for (QTextBlock block = reader->document()->firstBlock(); block.isValid(); block = block.next()) {
@@ -900,14 +966,16 @@ void TestMainWindow::minimumSize()
 {
     WorkingDir dir;
     MainWindow window;
+    QDockWidget *dock = window.findChild<QDockWidget *>("dockWidget");
+    QVERIFY(dock);
     QVERIFY(window.minimumWidth() > 0 && window.minimumHeight() > 0);
     QVERIFY(window.minimumSize().width() <= 1366 && window.minimumSize().height() <= 800 - 40);
     window.showNormal();
     window.resize(500, 350);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.size(), window.minimumSize());
-    QVERIFY(window.ui->dockWidget->width() >= window.ui->dockWidget->minimumWidth());
-    QCOMPARE(window.ui->dockWidget->visibleRegion().boundingRect(), window.ui->dockWidget->rect());
+    QVERIFY(dock->width() >= dock->minimumWidth());
+    QCOMPARE(dock->visibleRegion().boundingRect(), dock->rect());
 }
 
 void TestMainWindow::noClippedLabel_data()
@@ -927,14 +995,18 @@ void TestMainWindow::noClippedLabel()
     QFETCH(QSize, grow);
     WorkingDir dir;
     MainWindow window;
+    QToolBox *toolBox = window.findChild<QToolBox *>("toolBox");
+    QVERIFY(toolBox);
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
     window.showNormal();
     window.resize(grow.width() < 0 ? QSize(1366, 800) : window.minimumSize() + grow);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     int checked = 0;
     for (int tab = 0; tab < 3; ++tab) {
-        for (int page = 0; page < window.ui->toolBox->count(); ++page) {
-            window.ui->tabWidget->setCurrentIndex(tab);
-            window.ui->toolBox->setCurrentIndex(page);
+        for (int page = 0; page < toolBox->count(); ++page) {
+            tabs->setCurrentIndex(tab);
+            toolBox->setCurrentIndex(page);
             QTest::qWait(20);
             const QList<QLabel *> labels = window.findChildren<QLabel *>();
             for (QLabel *label : labels) {
@@ -960,9 +1032,8 @@ void TestMainWindow::noClippedLabel()
     }
     QVERIFY(checked >= 20);
     // The tool box captions too.
-    const QList<QAbstractButton *> captions = window.ui->toolBox->findChildren<QAbstractButton *>(
-        "qt_toolbox_toolboxbutton");
-    QCOMPARE(captions.size(), window.ui->toolBox->count());
+    const QList<QAbstractButton *> captions = toolBox->findChildren<QAbstractButton *>("qt_toolbox_toolboxbutton");
+    QCOMPARE(captions.size(), toolBox->count());
     for (const QAbstractButton *caption : captions)
         QVERIFY2(caption->width() >= caption->sizeHint().width(), qPrintable(caption->text()));
 }
@@ -973,7 +1044,8 @@ void TestMainWindow::closeButtonsFromIndexThree()
 {
     WorkingDir dir;
     MainWindow window;
-    QTabWidget *tabs = window.ui->tabWidget;
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
     QTabBar *bar = tabs->tabBar();
     tabs->addTab(new QWidget, "viewer");
     tabs->addTab(new QWidget, "second viewer");
@@ -1010,8 +1082,14 @@ void TestMainWindow::zoom()
     QFETCH(QString, paneName);
     WorkingDir dir;
     MainWindow window;
+    QLineEdit *query = window.findChild<QLineEdit *>("lineEdit");
+    QVERIFY(query);
+    QLabel *galleryNote = window.findChild<QLabel *>("label_6");
+    QVERIFY(galleryNote);
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
     showActive(window);
-    window.ui->tabWidget->setCurrentIndex(tabOf(paneName));
+    tabs->setCurrentIndex(tabOf(paneName));
     ReadingPane *reader = pane(window, paneName);
     ReadingPane *other = pane(window, paneName == "textBrowser" ? "textBrowser_2" : "textBrowser");
     reader->setPlainText(QString::fromUtf8("متن\n").repeated(200));
@@ -1057,8 +1135,8 @@ void TestMainWindow::zoom()
 
     // The pane on the hidden tab and the interface's own texts keep theirs.
     QCOMPARE(other->pixelSize(), 14);
-    QCOMPARE(window.ui->label_6->font().pixelSize(), 10);
-    QCOMPARE(window.ui->lineEdit->font().pixelSize(), 10);
+    QCOMPARE(galleryNote->font().pixelSize(), 10);
+    QCOMPARE(query->font().pixelSize(), 10);
 }
 
 // The toolkit's own texts speak Persian; the program's texts are checked
@@ -1067,9 +1145,11 @@ void TestMainWindow::toolkitSpeaksPersian()
 {
     WorkingDir dir;
     MainWindow window;
-    window.ui->textBrowser->setPlainText(QString::fromUtf8("متن"));
-    window.ui->textBrowser->selectAll();
-    const std::unique_ptr<QMenu> menu(window.ui->textBrowser->createStandardContextMenu());
+    ReadingPane *readingPane = window.findChild<ReadingPane *>("textBrowser");
+    QVERIFY(readingPane);
+    readingPane->setPlainText(QString::fromUtf8("متن"));
+    readingPane->selectAll();
+    const std::unique_ptr<QMenu> menu(readingPane->createStandardContextMenu());
     QStringList texts;
     for (const QAction *action : menu->actions())
         texts.append(action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')));
@@ -1087,13 +1167,17 @@ void TestMainWindow::lockedAtStartLoadsWhole()
     seedLibrary(dir.filePath("db"));
     std::thread holder = holdLock(dir.filePath("db"), 2000);
     MainWindow window;
+    ReadingPane *readingPane = window.findChild<ReadingPane *>("textBrowser");
+    QVERIFY(readingPane);
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
     holder.join();
-    QVERIFY2(window.db->errors.isEmpty(), qPrintable(window.db->errors.join('\n')));
-    QCOMPARE(window.model->rowCount(), 6);
-    QCOMPARE(window.ui->tabWidget->tabText(1), QString::fromUtf8("درباره نرم افزار"));
-    QVERIFY(window.ui->textBrowser->toPlainText() != unreadableMessage);
-    QVERIFY(!window.ui->textBrowser->toPlainText().isEmpty());
-    QCOMPARE(window.ui->tabWidget->currentIndex(), 0);
+    QVERIFY2(window.connection()->errors.isEmpty(), qPrintable(window.connection()->errors.join('\n')));
+    QCOMPARE(window.treeModel()->rowCount(), 6);
+    QCOMPARE(tabs->tabText(1), QString::fromUtf8("درباره نرم افزار"));
+    QVERIFY(readingPane->toPlainText() != unreadableMessage);
+    QVERIFY(!readingPane->toPlainText().isEmpty());
+    QCOMPARE(tabs->currentIndex(), 0);
 }
 
 // Locked for longer than the connection waits: the reading pane says so
@@ -1105,11 +1189,15 @@ void TestMainWindow::lockedPastTheWait()
     seedLibrary(dir.filePath("db"));
     std::thread holder = holdLock(dir.filePath("db"), DBConnection::BusyTimeoutMs + 1500);
     MainWindow window;
-    QCOMPARE(window.ui->textBrowser->toPlainText(), unreadableMessage);
-    QCOMPARE(window.ui->tabWidget->currentIndex(), 1);
-    QCOMPARE(window.model->rowCount(), 1);
-    QVERIFY(window.db->errors.last().contains("locked"));
-    QCOMPARE(window.db->selectValue("SELECT count(*) FROM table1;"), QStringLiteral("134"));
+    ReadingPane *readingPane = window.findChild<ReadingPane *>("textBrowser");
+    QVERIFY(readingPane);
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
+    QCOMPARE(readingPane->toPlainText(), unreadableMessage);
+    QCOMPARE(tabs->currentIndex(), 1);
+    QCOMPARE(window.treeModel()->rowCount(), 1);
+    QVERIFY(window.connection()->errors.last().contains("locked"));
+    QCOMPARE(window.connection()->selectValue("SELECT count(*) FROM table1;"), QStringLiteral("134"));
     holder.join();
 }
 

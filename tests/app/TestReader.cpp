@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 #include "app/NavigationLine.h"
 #include "app/PlainMnemonicStyle.h"
+#include "app/ReaderPage.h"
 #include "app/ReaderState.h"
 #include "app/ReadingPane.h"
 #include "app/TextPrinter.h"
@@ -19,22 +20,25 @@
 #include "tree/EditOrdering.h"
 #include "tree/MyBooksWindow.h"
 
-#include "ui_MainWindow.h"
-
 #include <QAction>
 #include <QApplication>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QStyleFactory>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolBox>
 #include <QToolButton>
 
@@ -89,15 +93,15 @@ void openText(MainWindow &window, const QString &id)
     QList<QModelIndex> todo{QModelIndex()};
     while (!todo.isEmpty() && !found.isValid()) {
         const QModelIndex parent = todo.takeFirst();
-        for (int r = 0; r < window.model->rowCount(parent); ++r) {
-            const QModelIndex name = window.model->index(r, 0, parent);
-            if (window.model->index(r, 1, parent).data().toString() == id)
+        for (int r = 0; r < window.treeModel()->rowCount(parent); ++r) {
+            const QModelIndex name = window.treeModel()->index(r, 0, parent);
+            if (window.treeModel()->index(r, 1, parent).data().toString() == id)
                 found = name;
             todo.append(name);
         }
     }
     QVERIFY2(found.isValid(), qPrintable(id));
-    window.treeView->setCurrentIndex(found);
+    window.treeView()->setCurrentIndex(found);
     window.treeEvent();
 }
 
@@ -165,33 +169,51 @@ void TestReader::stateRoundTrip()
     writeSmallLibrary(dir.filePath("db"), longText());
     {
         MainWindow window;
+        QDockWidget *dock = window.findChild<QDockWidget *>("dockWidget");
+        QVERIFY(dock);
+        ReadingPane *hitPane = window.findChild<ReadingPane *>("textBrowser_2");
+        QVERIFY(hitPane);
+        ReadingPane *readingPane = window.findChild<ReadingPane *>("textBrowser");
+        QVERIFY(readingPane);
+        QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+        QVERIFY(tabs);
         showAndWait(window);
         openText(window, "901");
-        auto *reading = static_cast<ReadingPane *>(window.ui->textBrowser);
+        auto *reading = static_cast<ReadingPane *>(readingPane);
         reading->zoomBy(3);
-        static_cast<ReadingPane *>(window.ui->textBrowser_2)->zoomBy(-2);
+        static_cast<ReadingPane *>(hitPane)->zoomBy(-2);
         QTRY_VERIFY(reading->verticalScrollBar()->maximum() > 500);
         reading->verticalScrollBar()->setValue(400);
         window.setInterfaceSize(16);
-        window.ui->dockWidget->setMinimumWidth(330);
-        window.addBookmark();
-        window.ui->tabWidget->setCurrentIndex(2);
+        dock->setMinimumWidth(330);
+        QAction *mark = window.findChild<QAction *>("addBookmarkAct");
+        QVERIFY(mark);
+        mark->trigger();
+        tabs->setCurrentIndex(2);
         window.close();
     }
     QVERIFY(QFile::exists(dir.filePath(WorkingFiles::ReaderState)));
     MainWindow again;
+    QLabel *againCountLabel = again.findChild<QLabel *>("label_2");
+    QVERIFY(againCountLabel);
+    ReadingPane *againHitPane = again.findChild<ReadingPane *>("textBrowser_2");
+    QVERIFY(againHitPane);
+    ReadingPane *againReadingPane = again.findChild<ReadingPane *>("textBrowser");
+    QVERIFY(againReadingPane);
+    QTabWidget *againTabs = again.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(againTabs);
     showAndWait(again);
-    QCOMPARE(again.shownTextId, QString("901"));
-    QCOMPARE(again.ui->tabWidget->currentIndex(), 2);
-    QCOMPARE(static_cast<ReadingPane *>(again.ui->textBrowser)->pixelSize(), 20);
-    QCOMPARE(static_cast<ReadingPane *>(again.ui->textBrowser_2)->pixelSize(), 10);
-    QCOMPARE(again.interfaceSize, 16);
-    QCOMPARE(QFontInfo(again.ui->label_2->font()).pixelSize(), 16);
-    QCOMPARE(again.bookmarks->bookmarks().size(), 1);
-    QCOMPARE(again.bookmarks->bookmarks().first().id, QString("901"));
-    QCOMPARE(again.bookmarks->bookmarks().first().scroll, 400);
-    again.ui->tabWidget->setCurrentIndex(1);
-    QTRY_COMPARE(again.ui->textBrowser->verticalScrollBar()->value(), 400);
+    QCOMPARE(again.readerPage()->shownTextId(), QString("901"));
+    QCOMPARE(againTabs->currentIndex(), 2);
+    QCOMPARE(static_cast<ReadingPane *>(againReadingPane)->pixelSize(), 20);
+    QCOMPARE(static_cast<ReadingPane *>(againHitPane)->pixelSize(), 10);
+    QCOMPARE(again.interfaceSize(), 16);
+    QCOMPARE(QFontInfo(againCountLabel->font()).pixelSize(), 16);
+    QCOMPARE(again.bookmarkList()->bookmarks().size(), 1);
+    QCOMPARE(again.bookmarkList()->bookmarks().first().id, QString("901"));
+    QCOMPARE(again.bookmarkList()->bookmarks().first().scroll, 400);
+    againTabs->setCurrentIndex(1);
+    QTRY_COMPARE(againReadingPane->verticalScrollBar()->value(), 400);
 }
 
 void TestReader::badStateIgnored_data()
@@ -239,22 +261,24 @@ void TestReader::badStateIgnored()
     QVERIFY(loaded.readingZoom >= 8 && loaded.readingZoom <= 40);
 
     MainWindow window;
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
     showAndWait(window);
-    QVERIFY(window.interfaceSize >= 10 && window.interfaceSize <= 20);
-    QVERIFY(window.ui->tabWidget->currentIndex() >= 0 && window.ui->tabWidget->currentIndex() <= 2);
+    QVERIFY(window.interfaceSize() >= 10 && window.interfaceSize() <= 20);
+    QVERIFY(tabs->currentIndex() >= 0 && tabs->currentIndex() <= 2);
     // The library was not touched by the stored "id".
     DBConnection db(dir.filePath("db"));
     QCOMPARE(db.selectValue("Select count(*) From table1;"), QString("7"));
     if (kind == "unreadable") {
         // Unless the tests run with the power to read it anyway.
         QFile probe(state);
-        QCOMPARE(window.interfaceSize, probe.open(QIODevice::ReadOnly) ? 20 : 10);
+        QCOMPARE(window.interfaceSize(), probe.open(QIODevice::ReadOnly) ? 20 : 10);
         QFile::setPermissions(state, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     window.close();
     if (kind == "file" || kind == "unreadable") {
         const ReaderState written = ReaderState::load(state);
-        QCOMPARE(written.interfaceSize, window.interfaceSize);
+        QCOMPARE(written.interfaceSize, window.interfaceSize());
     }
 }
 
@@ -277,10 +301,15 @@ void TestReader::bookmarks()
     WorkingDir dir;
     writeSmallLibrary(dir.filePath("db"), longText());
     MainWindow window;
+    QToolBar *toolBar = window.findChild<QToolBar *>("mainToolBar");
+    QVERIFY(toolBar);
+    QToolBox *toolBox = window.findChild<QToolBox *>("toolBox");
+    QVERIFY(toolBox);
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
     showAndWait(window);
-    BookmarkList *list = window.bookmarks;
-    QCOMPARE(window.ui->toolBox->itemText(window.ui->toolBox->indexOf(list->parentWidget())),
-             QString::fromUtf8("نشانک‌ها"));
+    BookmarkList *list = window.bookmarkList();
+    QCOMPARE(toolBox->itemText(toolBox->indexOf(list->parentWidget())), QString::fromUtf8("نشانک‌ها"));
 
     openText(window, "903");
     QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier);
@@ -288,9 +317,9 @@ void TestReader::bookmarks()
     // Its title and its book.
     QVERIFY(list->item(0)->text().contains("دوم"));
     QVERIFY(list->item(0)->text().contains("کتاب یک"));
-    QCOMPARE(window.ui->toolBox->currentWidget(), list->parentWidget());
+    QCOMPARE(toolBox->currentWidget(), list->parentWidget());
     // The button does the same; the same text is not kept twice.
-    auto *button = window.ui->mainToolBar->widgetForAction(window.findChild<QAction *>("addBookmarkAct"));
+    auto *button = toolBar->widgetForAction(window.findChild<QAction *>("addBookmarkAct"));
     QVERIFY(button);
     openText(window, "911");
     QTest::mouseClick(button, Qt::LeftButton);
@@ -304,11 +333,11 @@ void TestReader::bookmarks()
 
     // A click opens one.
     openText(window, "901");
-    window.ui->tabWidget->setCurrentIndex(0);
+    tabs->setCurrentIndex(0);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
-    QCOMPARE(window.shownTextId, QString("911"));
-    QCOMPARE(window.ui->tabWidget->currentIndex(), 1);
-    QCOMPARE(window.treeView->currentIndex().siblingAtColumn(1).data().toString(), QString("911"));
+    QCOMPARE(window.readerPage()->shownTextId(), QString("911"));
+    QCOMPARE(tabs->currentIndex(), 1);
+    QCOMPARE(window.treeView()->currentIndex().siblingAtColumn(1).data().toString(), QString("911"));
 
     // The context menu removes one.
     QCOMPARE(list->contextMenuPolicy(), Qt::ActionsContextMenu);
@@ -331,17 +360,17 @@ void TestReader::bookmarkMissing()
     QVERIFY(state.save(dir.filePath(WorkingFiles::ReaderState)));
     MainWindow window;
     showAndWait(window);
-    BookmarkList *list = window.bookmarks;
+    BookmarkList *list = window.bookmarkList();
     QCOMPARE(list->count(), 2);
     QVERIFY(!list->isMissing(0));
     QVERIFY(list->isMissing(1));
     QVERIFY(list->item(1)->text().contains("رفته"));
     QVERIFY(list->item(1)->text().contains(BookmarkList::missingText()));
-    const QString before = window.shownTextId;
+    const QString before = window.readerPage()->shownTextId();
     emit list->itemClicked(list->item(1));
-    QCOMPARE(window.shownTextId, before);
+    QCOMPARE(window.readerPage()->shownTextId(), before);
     emit list->itemClicked(list->item(0));
-    QCOMPARE(window.shownTextId, QString("904"));
+    QCOMPARE(window.readerPage()->shownTextId(), QString("904"));
 }
 
 void TestReader::nextAndPrevious()
@@ -349,9 +378,13 @@ void TestReader::nextAndPrevious()
     WorkingDir dir;
     writeSmallLibrary(dir.filePath("db"), longText());
     MainWindow window;
+    QWidget *readerTab = window.findChild<QWidget *>("tab_2");
+    QVERIFY(readerTab);
+    QToolBox *toolBox = window.findChild<QToolBox *>("toolBox");
+    QVERIFY(toolBox);
     showAndWait(window);
-    NavigationLine *line = window.navigation;
-    QCOMPARE(line->parentWidget(), window.ui->tab_2);
+    NavigationLine *line = window.readerPage()->navigation();
+    QCOMPARE(line->parentWidget(), readerTab);
 
     openText(window, "901");
     QCOMPARE(line->crumbs(), QStringList({"کتاب یک", "اول"}));
@@ -359,18 +392,18 @@ void TestReader::nextAndPrevious()
     QVERIFY(line->nextAct->isEnabled());
     // Previous at the first text does nothing.
     QTest::keyClick(&window, Qt::Key_PageUp, Qt::ControlModifier);
-    QCOMPARE(window.shownTextId, QString("901"));
+    QCOMPARE(window.readerPage()->shownTextId(), QString("901"));
 
     const QStringList order{"903", "904", "911"};
     for (const QString &id : order) {
         QTest::keyClick(&window, Qt::Key_PageDown, Qt::ControlModifier);
-        QCOMPARE(window.shownTextId, id);
-        QCOMPARE(window.treeView->currentIndex().siblingAtColumn(1).data().toString(), id);
+        QCOMPARE(window.readerPage()->shownTextId(), id);
+        QCOMPARE(window.treeView()->currentIndex().siblingAtColumn(1).data().toString(), id);
     }
     QVERIFY(!line->nextAct->isEnabled());
     QVERIFY(line->previousAct->isEnabled());
     QTest::keyClick(&window, Qt::Key_PageDown, Qt::ControlModifier);
-    QCOMPARE(window.shownTextId, QString("911"));
+    QCOMPARE(window.readerPage()->shownTextId(), QString("911"));
     QCOMPARE(line->crumbs(), QStringList({"کتاب دو", "آخر"}));
 
     // The buttons step back, through the folder.
@@ -382,17 +415,17 @@ void TestReader::nextAndPrevious()
     QVERIFY(previous);
     QTest::mouseClick(previous, Qt::LeftButton);
     QTest::mouseClick(previous, Qt::LeftButton);
-    QCOMPARE(window.shownTextId, QString("903"));
+    QCOMPARE(window.readerPage()->shownTextId(), QString("903"));
     QCOMPARE(line->crumbs(), QStringList({"کتاب یک", "فصل", "دوم"}));
 
     // A part of the line shows its node in the tree.
-    window.ui->toolBox->setCurrentIndex(3);
+    toolBox->setCurrentIndex(3);
     // The line's parts were made again for this text.
     for (QToolButton *button : line->findChildren<QToolButton *>())
         if (button->text() == "فصل")
             QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(window.ui->toolBox->currentIndex(), 0);
-    QCOMPARE(window.treeView->currentIndex().siblingAtColumn(1).data().toString(), QString("902"));
+    QCOMPARE(toolBox->currentIndex(), 0);
+    QCOMPARE(window.treeView()->currentIndex().siblingAtColumn(1).data().toString(), QString("902"));
 }
 
 // Every step from 10 to 20 px, by the keys, and nothing clipped at any.
@@ -402,34 +435,50 @@ void TestReader::interfaceSizeSteps()
     QCOMPARE(InterfaceSize::stepped(18, 3), 20);
     WorkingDir dir;
     MainWindow window;
+    QLineEdit *query = window.findChild<QLineEdit *>("lineEdit");
+    QVERIFY(query);
+    QLabel *countLabel = window.findChild<QLabel *>("label_2");
+    QVERIFY(countLabel);
+    QPushButton *myBooksButton = window.findChild<QPushButton *>("pushButtonMyBooks");
+    QVERIFY(myBooksButton);
+    QPushButton *addPicButton = window.findChild<QPushButton *>("pushButtonAddPic");
+    QVERIFY(addPicButton);
+    QPushButton *addWeblogButton = window.findChild<QPushButton *>("pushButtonAddWeblog");
+    QVERIFY(addWeblogButton);
+    QPushButton *addButton = window.findChild<QPushButton *>("pushButtonAdd");
+    QVERIFY(addButton);
+    QToolBox *toolBox = window.findChild<QToolBox *>("toolBox");
+    QVERIFY(toolBox);
+    ReadingPane *readingPane = window.findChild<ReadingPane *>("textBrowser");
+    QVERIFY(readingPane);
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
     showAndWait(window);
     window.resize(1366, 800);
-    const int reading = static_cast<ReadingPane *>(window.ui->textBrowser)->pixelSize();
+    const int reading = static_cast<ReadingPane *>(readingPane)->pixelSize();
     QList<int> seen;
     for (int k = 0; k < 7; ++k) {
         if (k > 0)
             QTest::keyClick(&window, Qt::Key_Equal, Qt::ControlModifier | Qt::ShiftModifier);
-        seen.append(window.interfaceSize);
-        QCOMPARE(QFontInfo(window.ui->lineEdit->font()).pixelSize(), window.interfaceSize);
-        QCOMPARE(QFontInfo(window.treeView->font()).pixelSize(), window.interfaceSize);
-        QCOMPARE(static_cast<ReadingPane *>(window.ui->textBrowser)->pixelSize(), reading);
+        seen.append(window.interfaceSize());
+        QCOMPARE(QFontInfo(query->font()).pixelSize(), window.interfaceSize());
+        QCOMPARE(QFontInfo(window.treeView()->font()).pixelSize(), window.interfaceSize());
+        QCOMPARE(static_cast<ReadingPane *>(readingPane)->pixelSize(), reading);
         for (int tab = 0; tab < 3; ++tab) {
-            for (int page = 0; page < window.ui->toolBox->count(); ++page) {
-                window.ui->tabWidget->setCurrentIndex(tab);
-                window.ui->toolBox->setCurrentIndex(page);
+            for (int page = 0; page < toolBox->count(); ++page) {
+                tabs->setCurrentIndex(tab);
+                toolBox->setCurrentIndex(page);
                 QTest::qWait(10);
-                verifyLabelsFit(&window, window.interfaceSize);
+                verifyLabelsFit(&window, window.interfaceSize());
             }
         }
-        for (const QAbstractButton *caption :
-             window.ui->toolBox->findChildren<QAbstractButton *>("qt_toolbox_toolboxbutton"))
+        for (const QAbstractButton *caption : toolBox->findChildren<QAbstractButton *>("qt_toolbox_toolboxbutton"))
             QVERIFY2(caption->width() >= caption->sizeHint().width(), qPrintable(caption->text()));
         // In the smallest window a caption that is cut has its whole text in
         // its tool tip.
         window.resize(window.minimumSize());
         QTest::qWait(10);
-        for (const QAbstractButton *caption :
-             window.ui->toolBox->findChildren<QAbstractButton *>("qt_toolbox_toolboxbutton"))
+        for (const QAbstractButton *caption : toolBox->findChildren<QAbstractButton *>("qt_toolbox_toolboxbutton"))
             QVERIFY2(caption->width() >= caption->sizeHint().width() || caption->toolTip() == caption->text(),
                      qPrintable(caption->text()));
         window.resize(1366, 800);
@@ -453,9 +502,9 @@ void TestReader::interfaceSizeSteps()
             .press(QMessageBox::Ok)
             .handle<AddPic>(check)
             .handle<AddPic>(check);
-        window.ui->pushButtonAdd->click();
-        window.ui->pushButtonAddWeblog->click();
-        window.ui->pushButtonAddPic->click();
+        addButton->click();
+        addWeblogButton->click();
+        addPicButton->click();
         QVERIFY(forms.done());
     }
     {
@@ -482,16 +531,16 @@ void TestReader::interfaceSizeSteps()
             .handle<MyBooksWindow>(then(&DbTreeView::SetOrdering))
             .handle<EditOrdering>(check)
             .handle<MyBooksWindow>(check);
-        window.ui->pushButtonMyBooks->click();
+        myBooksButton->click();
         QVERIFY(forms.done());
     }
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, Qt::Key_Minus, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(window.interfaceSize, 18);
+    QCOMPARE(window.interfaceSize(), 18);
     QTest::keyClick(&window, Qt::Key_0, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(window.interfaceSize, 10);
-    QCOMPARE(QFontInfo(window.ui->label_2->font()).pixelSize(), 10);
+    QCOMPARE(window.interfaceSize(), 10);
+    QCOMPARE(QFontInfo(countLabel->font()).pixelSize(), 10);
 }
 
 // The PDF exists, has a page, and holds the title and the text.
@@ -605,16 +654,20 @@ void TestReader::selectAllOnContributionPage()
 {
     WorkingDir dir;
     MainWindow window;
+    QLabel *sendNote = window.findChild<QLabel *>("label_8");
+    QVERIFY(sendNote);
+    QToolBox *toolBox = window.findChild<QToolBox *>("toolBox");
+    QVERIFY(toolBox);
     showAndWait(window);
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    window.ui->toolBox->setCurrentIndex(3);
+    toolBox->setCurrentIndex(3);
     ModalAnswerer none;
-    window.ui->label_8->setFocus();
-    QTest::keyClick(window.ui->label_8, Qt::Key_A, Qt::ControlModifier);
+    sendNote->setFocus();
+    QTest::keyClick(sendNote, Qt::Key_A, Qt::ControlModifier);
     QTest::qWait(50);
     QVERIFY(none.seen().isEmpty());
-    QCOMPARE(window.ui->label_8->selectedText().replace(QChar::ParagraphSeparator, '\n'), window.ui->label_8->text());
+    QCOMPARE(sendNote->selectedText().replace(QChar::ParagraphSeparator, '\n'), sendNote->text());
 }
 
 QTEST_MAIN(TestReader)

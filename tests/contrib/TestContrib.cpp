@@ -18,8 +18,6 @@
 #include "tree/DbTreeView.h"
 #include "tree/MyBooksWindow.h"
 
-#include "ui_MainWindow.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -36,8 +34,11 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardItem>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
@@ -102,7 +103,7 @@ QList<QStringList> userBookRows(DBConnection *db)
 
 QStandardItem *userBooksNode(MainWindow &window)
 {
-    return window.model->userBooksRow.first();
+    return window.treeModel()->userBooksRow.first();
 }
 
 using Sections = QList<QPair<QString, QString>>;
@@ -232,16 +233,18 @@ void TestContrib::storeBook()
     QFETCH(Sections, sections);
     WorkingDir dir;
     MainWindow window;
-    const int textRowsBefore = window.db->selectValue("SELECT count(*) FROM table1Value;").toInt();
+    QPushButton *addButton = window.findChild<QPushButton *>("pushButtonAdd");
+    QVERIFY(addButton);
+    const int textRowsBefore = window.connection()->selectValue("SELECT count(*) FROM table1Value;").toInt();
 
     ModalAnswerer script;
     script.handle<addItem>(submitBook(input)).press(QMessageBox::Ok, successTitle, successText);
-    window.ui->pushButtonAdd->click();
+    addButton->click();
     QVERIFY(script.done());
     QCOMPARE(script.last().title, successTitle);
     QCOMPARE(script.last().text, successText);
 
-    const QList<QStringList> books = userBookRows(window.db);
+    const QList<QStringList> books = userBookRows(window.connection());
     QCOMPARE(books.first().size(), 1);
     const QString bookId = books.at(0).first();
     QVERIFY2(QRegularExpression("^(1[0-2]|[1-9])(0[1-9]|[12][0-9]|3[01])[0-5][0-9][0-5][0-9][1-9][0-9]$")
@@ -257,7 +260,7 @@ void TestContrib::storeBook()
     const QDateTime stamp = QDateTime::fromString(books.at(7).first(), "yyyy-MM-dd HH:mm:ss");
     QVERIFY(stamp.isValid());
 
-    const QList<QStringList> rows = window.db->select(
+    const QList<QStringList> rows = window.connection()->select(
         "SELECT t.id, t.Name, t.Type, t.ordering, t.BookId, v.id, v.Text, v.BookId, typeof(v.Page)"
         " FROM table1 t JOIN table1Value v ON v.idText = t.id WHERE t.Parent_ID = "
         + DBConnection::quote(bookId) + " ORDER BY t.ordering;");
@@ -275,11 +278,14 @@ void TestContrib::storeBook()
         QCOMPARE(rows.at(7).at(k), bookId);
         QCOMPARE(rows.at(8).at(k), QStringLiteral("null"));
     }
-    QCOMPARE(window.db->selectValue("SELECT count(*) FROM table1Value;").toInt(), textRowsBefore + sections.size());
-    QCOMPARE(window.db->selectValue("SELECT count(*) FROM table1 WHERE BookId = " + DBConnection::quote(bookId) + ";")
+    QCOMPARE(window.connection()->selectValue("SELECT count(*) FROM table1Value;").toInt(),
+             textRowsBefore + sections.size());
+    QCOMPARE(window.connection()
+                 ->selectValue("SELECT count(*) FROM table1 WHERE BookId = " + DBConnection::quote(bookId) + ";")
                  .toInt(),
              sections.size());
-    QCOMPARE(window.db->selectValue("SELECT count(*) FROM sqlite_master WHERE type='table';"), QStringLiteral("2"));
+    QCOMPARE(window.connection()->selectValue("SELECT count(*) FROM sqlite_master WHERE type='table';"),
+             QStringLiteral("2"));
 }
 
 // The new book is the last child of the user-books node, shown with its
@@ -288,21 +294,27 @@ void TestContrib::bookShownInTree()
 {
     WorkingDir dir;
     MainWindow window;
+    QPushButton *addButton = window.findChild<QPushButton *>("pushButtonAdd");
+    QVERIFY(addButton);
+    QTextBrowser *readingPane = window.findChild<QTextBrowser *>("textBrowser");
+    QVERIFY(readingPane);
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
     ModalAnswerer script;
     script.handle<addItem>(submitBook("first\n<s>a\nA"))
         .press(QMessageBox::Ok, successTitle, successText)
         .handle<addItem>(submitBook("second\n<s>b1\nB1 text\n<s>b2\nB2 text"))
         .press(QMessageBox::Ok, successTitle, successText);
-    window.ui->pushButtonAdd->click();
-    window.ui->pushButtonAdd->click();
+    addButton->click();
+    addButton->click();
     QVERIFY(script.done());
 
     QStandardItem *node = userBooksNode(window);
     QCOMPARE(node->rowCount(), 2);
     QCOMPARE(node->child(1, 0)->text(), QStringLiteral("second"));
-    QCOMPARE(node->child(1, 0)->icon().cacheKey(), window.model->folderIcon.cacheKey());
+    QCOMPARE(node->child(1, 0)->icon().cacheKey(), window.treeModel()->folderIcon.cacheKey());
     const QStringList expected{QStringLiteral("second"),
-                               column(window.db, "SELECT id FROM table1 WHERE Name='second';").value(0),
+                               column(window.connection(), "SELECT id FROM table1 WHERE Name='second';").value(0),
                                "12",
                                "1",
                                "0",
@@ -331,20 +343,20 @@ void TestContrib::bookShownInTree()
         return rows;
     };
     const QStringList beforeReload = shown(node);
-    window.model->reload();
+    window.treeModel()->reload();
     node = userBooksNode(window);
     QCOMPARE(shown(node), beforeReload);
 
-    window.treeView->expand(node->index());
+    window.treeView()->expand(node->index());
     QStandardItem *book = node->child(1, 0);
     QCOMPARE(book->rowCount(), 2);
     QCOMPARE(book->child(0, 0)->text(), QStringLiteral("b1"));
     QCOMPARE(book->child(1, 0)->text(), QStringLiteral("b2"));
 
-    window.treeView->setCurrentIndex(book->child(1, 0)->index());
+    window.treeView()->setCurrentIndex(book->child(1, 0)->index());
     window.treeEvent();
-    QCOMPARE(window.ui->textBrowser->toPlainText(), QStringLiteral("B2 text"));
-    QCOMPARE(window.ui->tabWidget->tabText(1), QStringLiteral("b2"));
+    QCOMPARE(readingPane->toPlainText(), QStringLiteral("B2 text"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("b2"));
 }
 
 // A book added while the user-books node is open can still be opened.
@@ -352,11 +364,13 @@ void TestContrib::newBookInOpenNode()
 {
     WorkingDir dir;
     MainWindow window;
+    QPushButton *addButton = window.findChild<QPushButton *>("pushButtonAdd");
+    QVERIFY(addButton);
     QStandardItem *node = userBooksNode(window);
-    window.treeView->expand(node->index());
+    window.treeView()->expand(node->index());
     ModalAnswerer script;
     script.handle<addItem>(submitBook("open\n<s>one\n1\n<s>two\n2")).press(QMessageBox::Ok, successTitle, successText);
-    window.ui->pushButtonAdd->click();
+    addButton->click();
     QVERIFY(script.done());
     QCOMPARE(node->rowCount(), 1);
     QCOMPARE(node->child(0, 0)->rowCount(), 2);
@@ -367,6 +381,8 @@ void TestContrib::formFonts()
 {
     WorkingDir dir;
     MainWindow window;
+    QPushButton *addButton = window.findChild<QPushButton *>("pushButtonAdd");
+    QVERIFY(addButton);
     QStringList wrong;
     int pastePixels = 0;
     QString family;
@@ -382,7 +398,7 @@ void TestContrib::formFonts()
         family = form->plainTextEdit->font().family();
         form->pushButton_2->click();
     });
-    window.ui->pushButtonAdd->click();
+    addButton->click();
     QVERIFY(script.done());
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(',')));
     QCOMPARE(pastePixels, 14);
@@ -401,7 +417,9 @@ void TestContrib::cancelStoresNothing()
     QFETCH(bool, closeWindow);
     WorkingDir dir;
     MainWindow window;
-    const QStringList before = storeContents(*window.db);
+    QPushButton *addButton = window.findChild<QPushButton *>("pushButtonAdd");
+    QVERIFY(addButton);
+    const QStringList before = storeContents(*window.connection());
     ModalAnswerer script;
     script.handle<addItem>([closeWindow](addItem *form) {
         form->plainTextEdit->setPlainText("book\n<s>t\nx");
@@ -410,10 +428,10 @@ void TestContrib::cancelStoresNothing()
         else
             form->pushButton_2->click();
     });
-    window.ui->pushButtonAdd->click();
+    addButton->click();
     QVERIFY(script.done());
     QCOMPARE(script.seen().size(), 1);
-    QCOMPARE(storeContents(*window.db), before);
+    QCOMPARE(storeContents(*window.connection()), before);
     QCOMPARE(userBooksNode(window)->rowCount(), 0);
 }
 
@@ -432,13 +450,15 @@ void TestContrib::failedStoreKeepsText()
     QFETCH(QString, cause);
     WorkingDir dir;
     MainWindow window;
+    QPushButton *addButton = window.findChild<QPushButton *>("pushButtonAdd");
+    QVERIFY(addButton);
     DBConnection other(dir.filePath("db"));
     if (cause == "locked") {
         // The connection waits for a lock before it gives up; the test need not wait as long.
-        window.db->setBusyTimeout(200);
+        window.connection()->setBusyTimeout(200);
         QCOMPARE(other.exec("BEGIN EXCLUSIVE;", "ok"), QStringLiteral("ok"));
     } else if (cause == "readonly") {
-        window.db->exec("PRAGMA query_only = ON;", "ok");
+        window.connection()->exec("PRAGMA query_only = ON;", "ok");
     } else {
         QCOMPARE(other.exec("CREATE TRIGGER refuse BEFORE INSERT ON table1Value WHEN NEW.Text = 'second'"
                             " BEGIN SELECT RAISE(ABORT, 'refused'); END;",
@@ -446,7 +466,7 @@ void TestContrib::failedStoreKeepsText()
                  QStringLiteral("ok"));
     }
     const QStringList before = storeContents(other);
-    const int errorsBefore = window.db->errors.size();
+    const int errorsBefore = window.connection()->errors.size();
 
     const QString pasted = QStringLiteral("Kept book\n<s>one\nfirst\n<s>two\nsecond\n<s>three\nthird");
     QString reopenedWith;
@@ -454,11 +474,11 @@ void TestContrib::failedStoreKeepsText()
     bool transactionEnded = false;
     const auto removeCause = [&] {
         betweenAttempts = storeContents(other);
-        transactionEnded = sqlite3_get_autocommit(window.db->handle);
+        transactionEnded = sqlite3_get_autocommit(window.connection()->handle);
         if (cause == "locked")
             other.exec("COMMIT;", "ok");
         else if (cause == "readonly")
-            window.db->exec("PRAGMA query_only = OFF;", "ok");
+            window.connection()->exec("PRAGMA query_only = OFF;", "ok");
         else
             other.exec("DROP TRIGGER refuse;", "ok");
     };
@@ -467,22 +487,22 @@ void TestContrib::failedStoreKeepsText()
         .press(QMessageBox::Ok, QStringLiteral("خطا"))
         .handle<addItem>(submitBook(QString(), &reopenedWith, removeCause))
         .press(QMessageBox::Ok, successTitle, successText);
-    window.ui->pushButtonAdd->click();
+    addButton->click();
     QVERIFY(script.done());
     QCOMPARE(script.seen().size(), 4);
     const SeenModal warning = script.seen().at(1);
     const SeenModal success = script.seen().at(3);
 
     QCOMPARE(betweenAttempts, before);
-    QVERIFY(window.db->errors.size() > errorsBefore);
+    QVERIFY(window.connection()->errors.size() > errorsBefore);
     QCOMPARE(warning.title, QStringLiteral("خطا"));
     QVERIFY(!warning.text.isEmpty());
     QCOMPARE(reopenedWith, pasted);
     QVERIFY(transactionEnded);
 
     QCOMPARE(success.title, successTitle);
-    QCOMPARE(column(window.db, "SELECT Name FROM table1 WHERE Parent_ID = 12;"), QStringList{"Kept book"});
-    QCOMPARE(column(window.db,
+    QCOMPARE(column(window.connection(), "SELECT Name FROM table1 WHERE Parent_ID = 12;"), QStringList{"Kept book"});
+    QCOMPARE(column(window.connection(),
                     "SELECT Text FROM table1Value v JOIN table1 t ON t.id = v.idText"
                     " WHERE t.Parent_ID = (SELECT id FROM table1 WHERE Parent_ID = 12) ORDER BY t.ordering;"),
              (QStringList{"first", "second", "third"}));
@@ -495,31 +515,33 @@ void TestContrib::booksInARow()
 {
     WorkingDir dir;
     MainWindow window;
-    window.db->exec("INSERT INTO table1 (id,Name,Parent_ID,Type,ordering) VALUES (100,'older',12,0,7);"
-                    "INSERT INTO table1 (id,Name,Parent_ID,Type,ordering) VALUES (101,'odd',12,0,'x');",
-                    "ok");
+    QPushButton *addButton = window.findChild<QPushButton *>("pushButtonAdd");
+    QVERIFY(addButton);
+    window.connection()->exec("INSERT INTO table1 (id,Name,Parent_ID,Type,ordering) VALUES (100,'older',12,0,7);"
+                              "INSERT INTO table1 (id,Name,Parent_ID,Type,ordering) VALUES (101,'odd',12,0,'x');",
+                              "ok");
     const QString book = QStringLiteral("b\n<s>1\n1\n<s>2\n2\n<s>3\n3");
     ModalAnswerer script;
     script.handle<addItem>(submitBook(book))
         .press(QMessageBox::Ok, successTitle, successText)
         .handle<addItem>(submitBook(book))
         .press(QMessageBox::Ok, successTitle, successText);
-    window.ui->pushButtonAdd->click();
-    window.ui->pushButtonAdd->click();
+    addButton->click();
+    addButton->click();
     QVERIFY(script.done());
 
-    const QStringList books = column(window.db, "SELECT id FROM table1 WHERE Name = 'b' ORDER BY rowid;");
+    const QStringList books = column(window.connection(), "SELECT id FROM table1 WHERE Name = 'b' ORDER BY rowid;");
     QCOMPARE(books.size(), 2);
-    QCOMPARE(column(window.db, "SELECT ordering FROM table1 WHERE Name = 'b' ORDER BY rowid;"),
+    QCOMPARE(column(window.connection(), "SELECT ordering FROM table1 WHERE Name = 'b' ORDER BY rowid;"),
              (QStringList{"8", "9"}));
-    const QStringList ids = column(window.db,
+    const QStringList ids = column(window.connection(),
                                    "SELECT id FROM table1 WHERE Name = 'b' OR Parent_ID IN ("
                                        + DBConnection::quote(books.at(0)) + "," + DBConnection::quote(books.at(1))
                                        + ");");
     QCOMPARE(ids.size(), 8);
     QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), 8);
-    QCOMPARE(window.db->selectValue("SELECT count(DISTINCT idText) FROM table1Value;"),
-             window.db->selectValue("SELECT count(*) FROM table1Value;"));
+    QCOMPARE(window.connection()->selectValue("SELECT count(DISTINCT idText) FROM table1Value;"),
+             window.connection()->selectValue("SELECT count(*) FROM table1Value;"));
 }
 
 void TestContrib::idRunAvoidsUsedNumbers_data()
@@ -663,6 +685,8 @@ void TestContrib::addPicForm()
     // The weblog slot relabels the form.
     WorkingDir dir;
     MainWindow window;
+    QPushButton *addWeblogButton = window.findChild<QPushButton *>("pushButtonAddWeblog");
+    QVERIFY(addWeblogButton);
     QStringList texts;
     QList<int> pixels;
     ModalAnswerer script;
@@ -672,7 +696,7 @@ void TestContrib::addPicForm()
             pixels.append(widget->font().family() == AppFonts::family() ? widget->font().pixelSize() : -1);
         pic->pushButton_2->click();
     });
-    window.ui->pushButtonAddWeblog->click();
+    addWeblogButton->click();
     QVERIFY(script.done());
     QCOMPARE(texts,
              (QStringList{QString::fromUtf8("افزودن وبلاگ"), QString::fromUtf8("نام"), QString::fromUtf8("توضیحات"),
@@ -809,14 +833,18 @@ void TestContrib::entryStored()
     QFETCH(QString, third);
     WorkingDir dir;
     MainWindow window;
-    const QStringList before = storeContents(*window.db);
+    QPushButton *addPicButton = window.findChild<QPushButton *>("pushButtonAddPic");
+    QVERIFY(addPicButton);
+    QPushButton *addWeblogButton = window.findChild<QPushButton *>("pushButtonAddWeblog");
+    QVERIFY(addWeblogButton);
+    const QStringList before = storeContents(*window.connection());
     ModalAnswerer script;
     script.handle<AddPic>(submitEntry(first, second, third));
-    (weblog ? window.ui->pushButtonAddWeblog : window.ui->pushButtonAddPic)->click();
+    (weblog ? addWeblogButton : addPicButton)->click();
     QVERIFY(script.done());
     QCOMPARE(script.seen().size(), 1);
 
-    const QList<QStringList> rows = window.db->select(
+    const QList<QStringList> rows = window.connection()->select(
         "SELECT Text, BookId, typeof(id), typeof(idText), typeof(Page) FROM table1Value"
         " WHERE BookId IN (123, 124);");
     QCOMPARE(rows.first().size(), 1);
@@ -827,7 +855,7 @@ void TestContrib::entryStored()
     QCOMPARE(rows.at(2).first(), QStringLiteral("null"));
     QCOMPARE(rows.at(3).first(), QStringLiteral("null"));
     QCOMPARE(rows.at(4).first(), QStringLiteral("null"));
-    QCOMPARE(storeContents(*window.db).size(), before.size() + 1);
+    QCOMPARE(storeContents(*window.connection()).size(), before.size() + 1);
 }
 
 // Records come back under their own code only, in stored order, with their
@@ -886,7 +914,11 @@ void TestContrib::entryCancelled()
     QFETCH(bool, closeWindow);
     WorkingDir dir;
     MainWindow window;
-    const QStringList before = storeContents(*window.db);
+    QPushButton *addPicButton = window.findChild<QPushButton *>("pushButtonAddPic");
+    QVERIFY(addPicButton);
+    QPushButton *addWeblogButton = window.findChild<QPushButton *>("pushButtonAddWeblog");
+    QVERIFY(addWeblogButton);
+    const QStringList before = storeContents(*window.connection());
     ModalAnswerer script;
     script.handle<AddPic>([closeWindow](AddPic *form) {
         form->lineEdit->setText("N");
@@ -897,10 +929,10 @@ void TestContrib::entryCancelled()
         else
             form->pushButton_2->click();
     });
-    (weblog ? window.ui->pushButtonAddWeblog : window.ui->pushButtonAddPic)->click();
+    (weblog ? addWeblogButton : addPicButton)->click();
     QVERIFY(script.done());
     QCOMPARE(script.seen().size(), 1);
-    QCOMPARE(storeContents(*window.db), before);
+    QCOMPARE(storeContents(*window.connection()), before);
 }
 
 void TestContrib::unsafePictureName_data()
@@ -926,20 +958,22 @@ void TestContrib::unsafePictureName()
     QFETCH(QString, name);
     WorkingDir dir;
     MainWindow window;
-    const QStringList before = storeContents(*window.db);
+    QPushButton *addPicButton = window.findChild<QPushButton *>("pushButtonAddPic");
+    QVERIFY(addPicButton);
+    const QStringList before = storeContents(*window.connection());
     QString reopenedWith;
     ModalAnswerer script;
     script.handle<AddPic>(submitEntry("T", name, "http://127.0.0.1/x.jpg"))
         .press(QMessageBox::Ok, QStringLiteral("خطا"))
         .handle<AddPic>(cancelEntry(&reopenedWith));
-    window.ui->pushButtonAddPic->click();
+    addPicButton->click();
     QVERIFY(script.done());
     QCOMPARE(script.seen().size(), 3);
     const SeenModal warning = script.seen().at(1);
     QCOMPARE(warning.title, QStringLiteral("خطا"));
     QVERIFY(!warning.text.isEmpty());
     QCOMPARE(reopenedWith, "T|" + name + "|http://127.0.0.1/x.jpg");
-    QCOMPARE(storeContents(*window.db), before);
+    QCOMPARE(storeContents(*window.connection()), before);
 }
 
 void TestContrib::formRefusesEntry_data()
@@ -980,16 +1014,20 @@ void TestContrib::formRefusesEntry()
     QFETCH(bool, refused);
     WorkingDir dir;
     MainWindow window;
-    const QStringList before = storeContents(*window.db);
+    QPushButton *addPicButton = window.findChild<QPushButton *>("pushButtonAddPic");
+    QVERIFY(addPicButton);
+    QPushButton *addWeblogButton = window.findChild<QPushButton *>("pushButtonAddWeblog");
+    QVERIFY(addWeblogButton);
+    const QStringList before = storeContents(*window.connection());
     QString reopenedWith;
     ModalAnswerer script;
     script.handle<AddPic>(submitEntry("T", second, third));
     if (refused)
         script.press(QMessageBox::Ok, QStringLiteral("خطا")).handle<AddPic>(cancelEntry(&reopenedWith));
-    (weblog ? window.ui->pushButtonAddWeblog : window.ui->pushButtonAddPic)->click();
+    (weblog ? addWeblogButton : addPicButton)->click();
     QVERIFY(script.done());
     QCOMPARE(script.seen().size(), refused ? 3 : 1);
-    QCOMPARE(storeContents(*window.db) == before, refused);
+    QCOMPARE(storeContents(*window.connection()) == before, refused);
     if (refused) {
         const SeenModal warning = script.seen().at(1);
         QCOMPARE(warning.title, QStringLiteral("خطا"));
@@ -1010,23 +1048,27 @@ void TestContrib::failedEntryKeepsTexts()
     QFETCH(bool, weblog);
     WorkingDir dir;
     MainWindow window;
-    const QStringList before = storeContents(*window.db);
-    const int errorsBefore = window.db->errors.size();
-    window.db->exec("PRAGMA query_only = ON;", "ok");
+    QPushButton *addPicButton = window.findChild<QPushButton *>("pushButtonAddPic");
+    QVERIFY(addPicButton);
+    QPushButton *addWeblogButton = window.findChild<QPushButton *>("pushButtonAddWeblog");
+    QVERIFY(addWeblogButton);
+    const QStringList before = storeContents(*window.connection());
+    const int errorsBefore = window.connection()->errors.size();
+    window.connection()->exec("PRAGMA query_only = ON;", "ok");
     QString reopenedWith;
     ModalAnswerer script;
     script.handle<AddPic>(submitEntry("N", "n.jpg", "http://127.0.0.1/a"))
         .press(QMessageBox::Ok, QStringLiteral("خطا"))
         .handle<AddPic>(cancelEntry(&reopenedWith));
-    (weblog ? window.ui->pushButtonAddWeblog : window.ui->pushButtonAddPic)->click();
+    (weblog ? addWeblogButton : addPicButton)->click();
     QVERIFY(script.done());
     QCOMPARE(script.seen().size(), 3);
     const SeenModal warning = script.seen().at(1);
     QCOMPARE(warning.title, QStringLiteral("خطا"));
     QCOMPARE(reopenedWith, QStringLiteral("N|n.jpg|http://127.0.0.1/a"));
-    QCOMPARE(window.db->errors.size(), errorsBefore + 1);
-    window.db->exec("PRAGMA query_only = OFF;", "ok");
-    QCOMPARE(storeContents(*window.db), before);
+    QCOMPARE(window.connection()->errors.size(), errorsBefore + 1);
+    window.connection()->exec("PRAGMA query_only = OFF;", "ok");
+    QCOMPARE(storeContents(*window.connection()), before);
 }
 
 // The stored weblog is listed in the user group of the weblog list, and a
@@ -1174,6 +1216,8 @@ void TestContrib::longLineBookStored()
 {
     WorkingDir dir;
     MainWindow window;
+    QPushButton *addButton = window.findChild<QPushButton *>("pushButtonAdd");
+    QVERIFY(addButton);
     const QString line = QString::fromUtf8("متن ").repeated(262144);
     ModalAnswerer script;
     script
@@ -1182,9 +1226,9 @@ void TestContrib::longLineBookStored()
             form->pushButton->click();
         })
         .press(QMessageBox::Ok, successTitle, successText);
-    window.ui->pushButtonAdd->click();
+    addButton->click();
     QVERIFY(script.done());
-    QCOMPARE(column(window.db,
+    QCOMPARE(column(window.connection(),
                     "SELECT Text FROM table1Value v JOIN table1 t ON t.id = v.idText"
                     " WHERE t.Parent_ID = (SELECT id FROM table1 WHERE Parent_ID = 12);"),
              QStringList{line.trimmed()});
@@ -1194,17 +1238,21 @@ void TestContrib::weblogListedAndOpened()
 {
     WorkingDir dir;
     MainWindow window;
+    QTreeWidget *weblogList = window.findChild<QTreeWidget *>("treeWidgetWeblog");
+    QVERIFY(weblogList);
+    QPushButton *addWeblogButton = window.findChild<QPushButton *>("pushButtonAddWeblog");
+    QVERIFY(addWeblogButton);
     UrlCatcher catcher({QStringLiteral("http")});
     const QString address = QStringLiteral("http://127.0.0.1:9/weblog?a=1&b='2'");
     ModalAnswerer script;
     script.handle<AddPic>(submitEntry(QString::fromUtf8("وبلاگ من"), "D's", address))
         .handle<AddPic>(submitEntry("second", "", "https://127.0.0.1/x"));
-    window.ui->pushButtonAddWeblog->click();
-    window.ui->pushButtonAddWeblog->click();
+    addWeblogButton->click();
+    addWeblogButton->click();
     QVERIFY(script.done());
     QCOMPARE(script.seen().size(), 2);
 
-    QTreeWidgetItem *group = topLevel(window.ui->treeWidgetWeblog, QString::fromUtf8("وبلاگ های افزودن شده توسط کابر"));
+    QTreeWidgetItem *group = topLevel(weblogList, QString::fromUtf8("وبلاگ های افزودن شده توسط کابر"));
     QVERIFY(group);
     QCOMPARE(group->childCount(), 2);
     QTreeWidgetItem *entry = group->child(0);
@@ -1212,8 +1260,8 @@ void TestContrib::weblogListedAndOpened()
     QCOMPARE(entry->text(1), address);
     QCOMPARE(entry->text(2), QStringLiteral("D's"));
 
-    window.ui->treeWidgetWeblog->setCurrentItem(entry);
-    emit window.ui->treeWidgetWeblog->clicked(window.ui->treeWidgetWeblog->currentIndex());
+    weblogList->setCurrentItem(entry);
+    emit weblogList->clicked(weblogList->currentIndex());
     QCOMPARE(catcher.opened, QList<QUrl>{QUrl(address, QUrl::TolerantMode)});
 }
 
@@ -1230,13 +1278,19 @@ void TestContrib::pictureListedAndDownloaded()
     QVERIFY(server.start());
 
     MainWindow window;
+    QTreeWidget *updateList = window.findChild<QTreeWidget *>("treeWidgetUpdate");
+    QVERIFY(updateList);
+    QPushButton *downloadButton = window.findChild<QPushButton *>("pushButtonDownPic");
+    QVERIFY(downloadButton);
+    QPushButton *addPicButton = window.findChild<QPushButton *>("pushButtonAddPic");
+    QVERIFY(addPicButton);
     ModalAnswerer script;
     script.handle<AddPic>(submitEntry("My picture", "mine.jpg", server.url("/user.jpg")));
-    window.ui->pushButtonAddPic->click();
+    addPicButton->click();
     QVERIFY(script.done());
     QCOMPARE(script.seen().size(), 1);
 
-    QTreeWidgetItem *group = topLevel(window.ui->treeWidgetUpdate, QString::fromUtf8("عکسهای افزودن شده توسط کابر"));
+    QTreeWidgetItem *group = topLevel(updateList, QString::fromUtf8("عکسهای افزودن شده توسط کابر"));
     QVERIFY(group);
     QCOMPARE(group->childCount(), 1);
     QTreeWidgetItem *entry = group->child(0);
@@ -1248,7 +1302,7 @@ void TestContrib::pictureListedAndDownloaded()
     QVERIFY(!QFile::exists("images/mine.jpg"));
     entry->setCheckState(0, Qt::Checked);
     ModalAnswerer none;
-    window.ui->pushButtonDownPic->click();
+    downloadButton->click();
     QCOMPARE(none.seen().size(), 0);
     QCOMPARE(readFile("images/mine.jpg"), picture);
     QVERIFY(server.requests().contains("/user.jpg"));
@@ -1259,9 +1313,14 @@ namespace {
 // The count the search tab shows for `query`, searched the way the user does.
 QString searchCount(MainWindow &window, const QString &query)
 {
-    window.ui->lineEdit->setText(query);
-    window.ui->pushButton->click();
-    return window.ui->label_2->text();
+    auto *field = window.findChild<QLineEdit *>("lineEdit");
+    auto *button = window.findChild<QPushButton *>("pushButton");
+    auto *count = window.findChild<QLabel *>("label_2");
+    if (!field || !button || !count)
+        return QStringLiteral("no search tab");
+    field->setText(query);
+    button->click();
+    return count->text();
 }
 
 } // namespace
@@ -1273,7 +1332,13 @@ void TestContrib::searchFollowsMyBooks()
 {
     WorkingDir dir;
     MainWindow window;
-    window.search->waitForIndex();
+    QTableView *hits = window.findChild<QTableView *>("tableView");
+    QVERIFY(hits);
+    QPushButton *myBooksButton = window.findChild<QPushButton *>("pushButtonMyBooks");
+    QVERIFY(myBooksButton);
+    QPushButton *addButton = window.findChild<QPushButton *>("pushButtonAdd");
+    QVERIFY(addButton);
+    window.search()->waitForIndex();
     const QString none = QStringLiteral("تعداد نتایج: 0");
     QCOMPARE(searchCount(window, QStringLiteral("شکوفه")), none);
 
@@ -1282,12 +1347,12 @@ void TestContrib::searchFollowsMyBooks()
         .handle<addItem>(submitBook(QStringLiteral(
             "دفتر بهار\n<s>آغاز\nشکوفه‌ها باز شدند\n<s>پایان\nشکوفه و پرستو")))
         .press(QMessageBox::Ok, successTitle, successText);
-    window.ui->pushButtonAdd->click();
+    addButton->click();
     QVERIFY(script.done());
     QCOMPARE(searchCount(window, QStringLiteral("شکوفه")), QStringLiteral("تعداد نتایج: 2"));
     QCOMPARE(searchCount(window, QStringLiteral("پرستو")), QStringLiteral("تعداد نتایج: 1"));
-    const QString bookId = column(window.db, "SELECT id FROM table1 WHERE Name='دفتر بهار';").value(0);
-    const QString lastId = column(window.db, "SELECT id FROM table1 WHERE Name='پایان';").value(0);
+    const QString bookId = column(window.connection(), "SELECT id FROM table1 WHERE Name='دفتر بهار';").value(0);
+    const QString lastId = column(window.connection(), "SELECT id FROM table1 WHERE Name='پایان';").value(0);
 
     QStringList titles;
     script.handle<MyBooksWindow>([&](MyBooksWindow *books) {
@@ -1301,7 +1366,7 @@ void TestContrib::searchFollowsMyBooks()
         tree->expand(at(bookId));
         model->itemFromIndex(at(lastId))->setText(QStringLiteral("فرجام"));
         titles.append(searchCount(window, QStringLiteral("پرستو")));
-        const QModelIndex shown = window.ui->tableView->model()->index(0, DBSearch::TitleColumn);
+        const QModelIndex shown = hits->model()->index(0, DBSearch::TitleColumn);
         titles.append(shown.data().toString());
         tree->selectionModel()->select(at(bookId), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         // The outer answerer is busy with this window: the question gets its own.
@@ -1311,16 +1376,16 @@ void TestContrib::searchFollowsMyBooks()
         tree->deleteAct->trigger();
         books->accept();
     });
-    window.ui->pushButtonMyBooks->click();
+    myBooksButton->click();
     QVERIFY(script.done());
     QCOMPARE(titles, (QStringList{QStringLiteral("تعداد نتایج: 1"), QStringLiteral("فرجام")}));
     QCOMPARE(searchCount(window, QStringLiteral("شکوفه")), none);
-    QCOMPARE(column(window.db, "SELECT count(*) FROM table1 WHERE Parent_ID=12;").value(0), "0");
+    QCOMPARE(column(window.connection(), "SELECT count(*) FROM table1 WHERE Parent_ID=12;").value(0), "0");
     QCOMPARE(userBooksNode(window)->rowCount(), 0);
 
     // The main tree offers the window on the user-books node only.
-    QVERIFY(window.treeView->actions().isEmpty());
-    QCOMPARE(window.treeView->myBooksAct->text(), QStringLiteral("مدیریت کتاب‌های من"));
+    QVERIFY(window.treeView()->actions().isEmpty());
+    QCOMPARE(window.treeView()->myBooksAct->text(), QStringLiteral("مدیریت کتاب‌های من"));
 }
 
 void TestContrib::userEntryDeleted_data()
@@ -1340,16 +1405,20 @@ void TestContrib::userEntryDeleted()
     QFETCH(QMessageBox::StandardButton, answer);
     WorkingDir dir;
     MainWindow window;
+    QTreeWidget *updateList = window.findChild<QTreeWidget *>("treeWidgetUpdate");
+    QVERIFY(updateList);
+    QTreeWidget *weblogList = window.findChild<QTreeWidget *>("treeWidgetWeblog");
+    QVERIFY(weblogList);
     const QString code = weblog ? TableCodes::UserWeblogEntry : TableCodes::UserPictureEntry;
     const auto record = [weblog](const QString &name) {
         return weblog ? UserEntryRecord::weblog(name, "d", "http://127.0.0.1/w")
                       : UserEntryRecord::picture(name, name + ".jpg", "http://127.0.0.1/p.jpg");
     };
     for (const QString &name : {QStringLiteral("یکم"), QStringLiteral("دوم"), QStringLiteral("یکم")})
-        QVERIFY(UserEntryRecord::store(window.db, record(name), code));
-    QTreeWidget *list = weblog ? window.ui->treeWidgetWeblog : window.ui->treeWidgetUpdate;
+        QVERIFY(UserEntryRecord::store(window.connection(), record(name), code));
+    QTreeWidget *list = weblog ? weblogList : updateList;
     weblog ? window.treeChargeWeblogs(list) : window.treeCharge(list);
-    const QList<UserEntryRecord::Entry> before = UserEntryRecord::read(window.db, code);
+    const QList<UserEntryRecord::Entry> before = UserEntryRecord::read(window.connection(), code);
     QCOMPARE(before.size(), 3);
 
     QTreeWidgetItem *group = list->topLevelItem(list->topLevelItemCount() - 1);
@@ -1372,7 +1441,7 @@ void TestContrib::userEntryDeleted()
     QCOMPARE(offered, QStringLiteral("حذف"));
     QCOMPARE(box.last().preselected, QMessageBox::No);
 
-    const QList<UserEntryRecord::Entry> after = UserEntryRecord::read(window.db, code);
+    const QList<UserEntryRecord::Entry> after = UserEntryRecord::read(window.connection(), code);
     QList<qint64> left;
     for (const UserEntryRecord::Entry &entry : after)
         left.append(entry.rowid);

@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "gallery/GalleryPage.h"
 #include "gallery/GalleryTiles.h"
 #include "gallery/PictureLayout.h"
 #include "gallery/RegularFile.h"
@@ -7,8 +8,6 @@
 #include "gallery/WidgetImage.h"
 #include "store/DisplayText.h"
 #include "support/TestSupport.h"
-
-#include "ui_MainWindow.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -167,24 +166,34 @@ void showViewer(WidgetImage &viewer, const QSize &size)
     QVERIFY(QTest::qWaitForWindowExposed(&viewer));
 }
 
+// The gallery's list of `window`.
+QListWidget *galleryList(MainWindow &window)
+{
+    return window.galleryPage()->findChild<QListWidget *>("listWidget");
+}
+
+// A row that is not there gives an invalid colour and a null picture, which
+// no comparison takes for a shown one.
 QColor shownInGallery(MainWindow &window, int row, const QPoint &at = QPoint(50, 20))
 {
-    return window.ui->listWidget->item(row)->icon().pixmap(QSize(100, 90)).toImage().pixelColor(at);
+    QListWidget *list = galleryList(window);
+    if (!list || !list->item(row))
+        return QColor();
+    return list->item(row)->icon().pixmap(QSize(100, 90)).toImage().pixelColor(at);
 }
 
 QImage galleryIcon(MainWindow &window, int row)
 {
-    return window.ui->listWidget->item(row)
-        ->icon()
-        .pixmap(QSize(100, 90))
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
+    QListWidget *list = galleryList(window);
+    if (!list || !list->item(row))
+        return QImage();
+    return list->item(row)->icon().pixmap(QSize(100, 90)).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 int rowOf(MainWindow &window, const QString &fileName)
 {
-    for (int row = 0; row < window.pictureFiles.size(); ++row)
-        if (window.pictureFiles.at(row).fileName() == fileName)
+    for (int row = 0; row < window.galleryPage()->pictureFiles().size(); ++row)
+        if (window.galleryPage()->pictureFiles().at(row).fileName() == fileName)
             return row;
     return -1;
 }
@@ -473,6 +482,10 @@ void TestGallery::captionsOfDottedName()
     const QFileInfo otherSuffix(savePicture("other/a.b.jpg", QSize(200, 100), Red));
     const QFileInfo plain(savePicture("other/a.png", QSize(200, 100), Red));
     MainWindow window;
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
+    QListWidget *list = window.findChild<QListWidget *>("listWidget");
+    QVERIFY(list);
     const QRect tileCaption(QPoint(0, 67), QPoint(99, 89));
     QCOMPARE(GalleryTiles::tile(dotted).copy(tileCaption), GalleryTiles::tile(otherSuffix).copy(tileCaption));
     QVERIFY(GalleryTiles::tile(dotted).copy(tileCaption) != GalleryTiles::tile(plain).copy(tileCaption));
@@ -482,10 +495,10 @@ void TestGallery::captionsOfDottedName()
     QVERIFY(GalleryTiles::thumbnail(dotted).copy(thumbnailCaption)
             != GalleryTiles::thumbnail(plain).copy(thumbnailCaption));
 
-    QCOMPARE(window.ui->listWidget->count(), 1);
-    emit window.ui->listWidget->itemClicked(window.ui->listWidget->item(0));
-    QCOMPARE(window.ui->tabWidget->count(), 4);
-    QCOMPARE(window.ui->tabWidget->tabText(3), QStringLiteral("a"));
+    QCOMPARE(list->count(), 1);
+    emit list->itemClicked(list->item(0));
+    QCOMPARE(tabs->count(), 4);
+    QCOMPARE(tabs->tabText(3), QStringLiteral("a"));
 }
 
 void TestGallery::scanWithoutPictures_data()
@@ -510,12 +523,16 @@ void TestGallery::scanWithoutPictures()
         QVERIFY(QDir().mkpath("images/folder.png"));
     }
     MainWindow window;
-    QCOMPARE(window.ui->listWidget->count(), 0);
-    QVERIFY(window.pictureFiles.isEmpty());
-    window.ui->tabWidget->setCurrentIndex(2);
-    window.chargePics();
-    QCOMPARE(window.ui->listWidget->count(), 0);
-    QCOMPARE(window.ui->tabWidget->currentIndex(), 0);
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
+    QListWidget *list = window.findChild<QListWidget *>("listWidget");
+    QVERIFY(list);
+    QCOMPARE(list->count(), 0);
+    QVERIFY(window.galleryPage()->pictureFiles().isEmpty());
+    tabs->setCurrentIndex(2);
+    window.galleryPage()->chargePics();
+    QCOMPARE(list->count(), 0);
+    QCOMPARE(tabs->currentIndex(), 0);
 }
 
 // Every picture of images/ gets a row built from its record, whatever its
@@ -530,20 +547,23 @@ void TestGallery::scanPictures()
     writeBytes("images/notes.txt", "text");
     QVERIFY(QDir().mkpath("images/folder.png"));
     MainWindow window;
-    QCOMPARE(window.ui->tabWidget->currentIndex(), 0);
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
+    QCOMPARE(tabs->currentIndex(), 0);
 
     QStringList names;
-    for (const QFileInfo &file : std::as_const(window.pictureFiles))
+    for (const QFileInfo &file : std::as_const(window.galleryPage()->pictureFiles()))
         names.append(file.fileName());
     names.sort();
     QCOMPARE(names,
              QStringList({"Sorvand27.png", "arches.jpg", "broken.jpg", "dusk.jpg", "flat.png", "logo.jpg", "pic.jpeg",
                           "tiles.png", "valley.jpg"}));
 
-    QListWidget *list = window.ui->listWidget;
-    QCOMPARE(list->count(), window.pictureFiles.size());
+    QListWidget *list = window.findChild<QListWidget *>("listWidget");
+    QVERIFY(list);
+    QCOMPARE(list->count(), window.galleryPage()->pictureFiles().size());
     for (int row = 0; row < list->count(); ++row) {
-        const QFileInfo &file = window.pictureFiles.at(row);
+        const QFileInfo &file = window.galleryPage()->pictureFiles().at(row);
         QListWidgetItem *item = list->item(row);
         QVERIFY(file.isFile());
         QCOMPARE(file.absolutePath(), QDir(dir.path()).absoluteFilePath("images"));
@@ -557,21 +577,21 @@ void TestGallery::scanPictures()
     // decoded afresh.
     const QList<QImage> kept = [&] {
         QList<QImage> images;
-        for (const QFileInfo &file : std::as_const(window.pictureFiles))
+        for (const QFileInfo &file : std::as_const(window.galleryPage()->pictureFiles()))
             images.append(GalleryTiles::thumbnail(file));
         return images;
     }();
     ScaledPictureCache::shared().clear();
     for (int row = 0; row < list->count(); ++row)
-        QCOMPARE(GalleryTiles::thumbnail(window.pictureFiles.at(row)), kept.at(row));
+        QCOMPARE(GalleryTiles::thumbnail(window.galleryPage()->pictureFiles().at(row)), kept.at(row));
 
     // A rescan picks up a new picture and brings the gallery to the front.
     savePicture("images/new.png", QSize(50, 50), Red);
-    window.ui->tabWidget->setCurrentIndex(1);
-    window.chargePics();
+    tabs->setCurrentIndex(1);
+    window.galleryPage()->chargePics();
     QCOMPARE(list->count(), 10);
-    QCOMPARE(window.pictureFiles.size(), 10);
-    QCOMPARE(window.ui->tabWidget->currentIndex(), 0);
+    QCOMPARE(window.galleryPage()->pictureFiles().size(), 10);
+    QCOMPARE(tabs->currentIndex(), 0);
 }
 
 // A picture rewritten between scans is read again, whether its size changes
@@ -591,8 +611,10 @@ void TestGallery::rescanSeesChangedPictures()
     QVERIFY(saveBmp(Red));
     const qint64 bytes = QFileInfo(path).size();
     MainWindow window;
+    QListWidget *list = window.findChild<QListWidget *>("listWidget");
+    QVERIFY(list);
     const auto shownInGallery = [&] {
-        return window.ui->listWidget->item(0)->icon().pixmap(QSize(100, 90)).toImage().pixelColor(50, 20);
+        return list->item(0)->icon().pixmap(QSize(100, 90)).toImage().pixelColor(50, 20);
     };
     QVERIFY(near(shownInGallery(), Red));
 
@@ -602,13 +624,13 @@ void TestGallery::rescanSeesChangedPictures()
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(QFileInfo(path).lastModified().addSecs(10), QFileDevice::FileModificationTime));
     file.close();
-    window.chargePics();
+    window.galleryPage()->chargePics();
     QVERIFY(near(shownInGallery(), Blue));
 
     savePicture("images/picture.png", QSize(100, 300), Green);
-    window.chargePics();
+    window.galleryPage()->chargePics();
     QVERIFY(near(shownInGallery(), Green));
-    QVERIFY(near(window.ui->listWidget->item(0)->icon().pixmap(QSize(100, 90)).toImage().pixelColor(25, 20), White));
+    QVERIFY(near(list->item(0)->icon().pixmap(QSize(100, 90)).toImage().pixelColor(25, 20), White));
 }
 
 void TestGallery::twoClicksOpenTwoTabs()
@@ -616,12 +638,14 @@ void TestGallery::twoClicksOpenTwoTabs()
     WorkingDir dir;
     threePictures();
     MainWindow window;
-    QListWidget *list = window.ui->listWidget;
-    QTabWidget *tabs = window.ui->tabWidget;
+    QListWidget *list = window.findChild<QListWidget *>("listWidget");
+    QVERIFY(list);
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
     QCOMPARE(list->count(), 3);
     int last = 0;
     for (int row = 0; row < 3; ++row)
-        if (window.pictureFiles.at(row).fileName() == "three.png")
+        if (window.galleryPage()->pictureFiles().at(row).fileName() == "three.png")
             last = row;
 
     emit list->itemClicked(list->item(last));
@@ -652,11 +676,15 @@ void TestGallery::closedViewerIsReleased()
     WorkingDir dir;
     threePictures();
     MainWindow window;
-    emit window.ui->listWidget->itemClicked(window.ui->listWidget->item(1));
-    QPointer<QWidget> viewer = window.ui->tabWidget->widget(3);
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
+    QListWidget *list = window.findChild<QListWidget *>("listWidget");
+    QVERIFY(list);
+    emit list->itemClicked(list->item(1));
+    QPointer<QWidget> viewer = tabs->widget(3);
     QVERIFY(qobject_cast<WidgetImage *>(viewer));
-    emit window.ui->tabWidget->tabCloseRequested(3);
-    QCOMPARE(window.ui->tabWidget->count(), 3);
+    emit tabs->tabCloseRequested(3);
+    QCOMPARE(tabs->count(), 3);
     QTRY_VERIFY(viewer.isNull());
 }
 
@@ -668,9 +696,12 @@ void TestGallery::longNameInViewerTab()
     savePicture(QStringLiteral("images/%1.png").arg(longName), QSize(40, 30), Red);
     savePicture("images/short.png", QSize(40, 30), Blue);
     MainWindow window;
-    QTabWidget *tabs = window.ui->tabWidget;
-    emit window.ui->listWidget->itemClicked(window.ui->listWidget->item(rowOf(window, longName + ".png")));
-    emit window.ui->listWidget->itemClicked(window.ui->listWidget->item(rowOf(window, "short.png")));
+    QListWidget *list = window.findChild<QListWidget *>("listWidget");
+    QVERIFY(list);
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
+    emit list->itemClicked(list->item(rowOf(window, longName + ".png")));
+    emit list->itemClicked(list->item(rowOf(window, "short.png")));
     QCOMPARE(tabs->count(), 5);
     QCOMPARE(tabs->tabText(3), DisplayText::shortLabel(longName));
     QVERIFY(tabs->tabText(3).size() <= DisplayText::MaxLabelLength);
@@ -695,14 +726,16 @@ void TestGallery::parallelScanKeepsOrder()
     writeBytes("images/broken.jpg", QByteArray(4096, '\x42'));
     addFallback();
     MainWindow window;
+    QListWidget *list = window.findChild<QListWidget *>("listWidget");
+    QVERIFY(list);
     const QStringList listed = QDir("images").entryList({"*.png", "*.jpeg", "*.jpg"}, QDir::Files, QDir::NoSort);
-    QCOMPARE(window.pictureFiles.size(), listed.size());
-    QCOMPARE(window.ui->listWidget->count(), listed.size());
+    QCOMPARE(window.galleryPage()->pictureFiles().size(), listed.size());
+    QCOMPARE(list->count(), listed.size());
     for (int row = 0; row < listed.size(); ++row) {
-        const QString name = window.pictureFiles.at(row).fileName();
+        const QString name = window.galleryPage()->pictureFiles().at(row).fileName();
         QCOMPARE(name, listed.at(row));
-        QCOMPARE(window.ui->listWidget->item(row)->data(Qt::WhatsThisRole).toString(),
-                 window.pictureFiles.at(row).filePath());
+        QCOMPARE(list->item(row)->data(Qt::WhatsThisRole).toString(),
+                 window.galleryPage()->pictureFiles().at(row).filePath());
         const QColor expected = name == "broken.jpg" ? Green : colours.value(name, Green);
         QVERIFY2(near(shownInGallery(window, row), expected), qPrintable(name));
     }
@@ -731,7 +764,7 @@ void TestGallery::onlyRegularFiles()
     timer.start();
     MainWindow window;
     QStringList names;
-    for (const QFileInfo &file : std::as_const(window.pictureFiles))
+    for (const QFileInfo &file : std::as_const(window.galleryPage()->pictureFiles()))
         names.append(file.fileName());
     names.sort();
     QCOMPARE(names, QStringList({"linked.png", "plain.png"}));
@@ -776,18 +809,20 @@ void TestGallery::extremeShapes()
     WorkingDir dir;
     QVERIFY(QDir().mkdir("images"));
     MainWindow window;
+    QListWidget *list = window.findChild<QListWidget *>("listWidget");
+    QVERIFY(list);
     const QString path = savePicture("images/line.png", size, Red);
     QVERIFY(QFileInfo(path).size() < 4096);
     const qint64 before = peakMemory();
     if (before < 0 || !resetPeakMemory())
         QSKIP("the kernel does not report peak memory");
     const qint64 baseline = peakMemory();
-    window.chargePics();
+    window.galleryPage()->chargePics();
     const qint64 extra = peakMemory() - baseline;
     QVERIFY2(extra < 100 * 1024 * 1024, qPrintable(QStringLiteral("%1 MB extra").arg(extra >> 20)));
 
-    QCOMPARE(window.ui->listWidget->count(), 1);
-    const QImage tile = GalleryTiles::tile(window.pictureFiles.first());
+    QCOMPARE(list->count(), 1);
+    const QImage tile = GalleryTiles::tile(window.galleryPage()->pictureFiles().first());
     QCOMPARE(tile.pixelColor(50, 0), Black);
     QCOMPARE(tile.pixelColor(50, 65), Black);
     if (size.width() > size.height()) {
@@ -816,8 +851,8 @@ void TestGallery::coldAndWarmCache()
     QHash<QString, QImage> cold;
     {
         MainWindow window;
-        for (int row = 0; row < window.pictureFiles.size(); ++row)
-            cold.insert(window.pictureFiles.at(row).fileName(), galleryIcon(window, row));
+        for (int row = 0; row < window.galleryPage()->pictureFiles().size(); ++row)
+            cold.insert(window.galleryPage()->pictureFiles().at(row).fileName(), galleryIcon(window, row));
     }
     QCOMPARE(cold.size(), 11);
     // Every readable picture left its thumbnail.
@@ -831,9 +866,9 @@ void TestGallery::coldAndWarmCache()
     ScaledPictureCache::shared().clear();
 
     MainWindow warm;
-    QCOMPARE(warm.pictureFiles.size(), cold.size());
-    for (int row = 0; row < warm.pictureFiles.size(); ++row) {
-        const QString name = warm.pictureFiles.at(row).fileName();
+    QCOMPARE(warm.galleryPage()->pictureFiles().size(), cold.size());
+    for (int row = 0; row < warm.galleryPage()->pictureFiles().size(); ++row) {
+        const QString name = warm.galleryPage()->pictureFiles().at(row).fileName();
         QVERIFY2(galleryIcon(warm, row) == cold.value(name), qPrintable(name));
     }
     QVERIFY(near(shownInGallery(warm, rowOf(warm, "photo.png")), Red));
@@ -922,7 +957,9 @@ void TestGallery::storedThumbnails()
     const QByteArray planted = readFile(stored);
 
     MainWindow window;
-    QCOMPARE(window.ui->listWidget->count(), 1);
+    QListWidget *list = window.findChild<QListWidget *>("listWidget");
+    QVERIFY(list);
+    QCOMPARE(list->count(), 1);
     QVERIFY(near(shownInGallery(window, 0), used ? Green : Red));
     if (kind == "large only") {
         // Read where it is; nothing written beside it.
@@ -943,7 +980,9 @@ void TestGallery::writtenThumbnailFollowsTheStandard()
     WorkingDir dir;
     const QString path = savePicture(QStringLiteral("images/عکس یک.jpg"), QSize(3000, 2000), Blue);
     MainWindow window;
-    QCOMPARE(window.ui->listWidget->count(), 1);
+    QListWidget *list = window.findChild<QListWidget *>("listWidget");
+    QVERIFY(list);
+    QCOMPARE(list->count(), 1);
 
     const QString uri = expectedUri(path);
     QVERIFY(uri.startsWith("file:///"));
@@ -999,7 +1038,9 @@ void TestGallery::unwritableCache()
     ThumbnailCache::shared().setRoot(root);
     const QList<QColor> colours{Red, Green, Blue};
     const auto checkGallery = [&](MainWindow &window) {
-        QCOMPARE(window.ui->listWidget->count(), 3);
+        QListWidget *list = galleryList(window);
+        QVERIFY(list);
+        QCOMPARE(list->count(), 3);
         for (int i = 0; i < 3; ++i)
             QVERIFY(near(shownInGallery(window, rowOf(window, pictures.at(i).fileName())), colours.at(i)));
     };
@@ -1012,7 +1053,7 @@ void TestGallery::unwritableCache()
     for (const QFileInfo &picture : pictures)
         QDir(expectedThumbnail(root, picture.absoluteFilePath())).removeRecursively();
     ScaledPictureCache::shared().clear();
-    window.chargePics();
+    window.galleryPage()->chargePics();
     checkGallery(window);
     QVERIFY(!QFileInfo::exists(expectedThumbnail(root, pictures.first().absoluteFilePath())));
 

@@ -1139,13 +1139,15 @@ void TestOnline::refreshReplacesBothLists()
     boxes.press(QMessageBox::Ok, Attention, RefreshDone);
     boxes.whileShowing = [&] {
         disabledDuringFlow = !window.ui->pushButtonUpdate->isEnabled() && !window.ui->pushButtonDownPic->isEnabled()
-            && !window.ui->pushButtonAddPic->isEnabled() && !window.ui->pushButtonAddWeblog->isEnabled();
+            && !window.findChild<QPushButton *>("pushButtonAddPic")->isEnabled()
+            && !window.findChild<QPushButton *>("pushButtonAddWeblog")->isEnabled();
     };
     QTest::mouseClick(window.ui->pushButtonUpdate, Qt::LeftButton);
 
     QCOMPARE(boxes.lines(), QStringList{Attention + QLatin1Char('|') + RefreshDone});
     QVERIFY(disabledDuringFlow);
-    QVERIFY(window.ui->pushButtonUpdate->isEnabled() && window.ui->pushButtonAddPic->isEnabled());
+    QVERIFY(window.ui->pushButtonUpdate->isEnabled()
+            && window.findChild<QPushButton *>("pushButtonAddPic")->isEnabled());
     QCOMPARE(server.requests(),
              (QStringList{"/Sorvand/update.xml", "/Sorvand/weblogs.xml", "/Sorvand/update.xml.minisig",
                           "/Sorvand/weblogs.xml.minisig"}));
@@ -1392,7 +1394,7 @@ void TestOnline::digestRefused()
     QCOMPARE(server.requests(), QStringList{"/file"});
     QVERIFY(!window.updaterPending);
     QVERIFY(snapshot(dir.path()) == before);
-    QCOMPARE(window.ui->listWidget->count(), 0);
+    QCOMPARE(window.findChild<QListWidget *>("listWidget")->count(), 0);
 }
 
 // A picture whose folder in images/ is a link out of it is not offered, and
@@ -1459,14 +1461,14 @@ void TestOnline::downloadTickedPictures()
                + item("Notes", "other", "docs/notes.txt", server.url("/notes.txt")) + QStringLiteral("</root></l>"))
                   .toUtf8());
     MainWindow window;
-    QCOMPARE(window.ui->listWidget->count(), 0);
+    QCOMPARE(window.findChild<QListWidget *>("listWidget")->count(), 0);
     QTreeWidgetItem *group = window.ui->treeWidgetUpdate->topLevelItem(0);
     group->child(0)->setCheckState(0, Qt::Checked);
     group->child(1)->setCheckState(0, Qt::Checked);
 
     QList<int> galleryCounts;
-    connect(window.ui->listWidget->model(), &QAbstractItemModel::rowsInserted,
-            [&] { galleryCounts.append(window.ui->listWidget->count()); });
+    connect(window.findChild<QListWidget *>("listWidget")->model(), &QAbstractItemModel::rowsInserted,
+            [&] { galleryCounts.append(window.findChild<QListWidget *>("listWidget")->count()); });
     ModalAnswerer boxes;
     window.ui->pushButtonDownPic->click();
 
@@ -1476,7 +1478,7 @@ void TestOnline::downloadTickedPictures()
     QCOMPARE(allFiles(dir.filePath("images")), (QStringList{"tiles.png", "valley.jpg"}));
     // The gallery was rebuilt after each picture, and shows both now.
     QCOMPARE(galleryCounts, (QList<int>{1, 1, 2}));
-    QCOMPARE(window.ui->listWidget->count(), 2);
+    QCOMPARE(window.findChild<QListWidget *>("listWidget")->count(), 2);
     QVERIFY(!window.ui->progressBarTotal->isHidden());
     QCOMPARE(window.ui->progressBarTotal->maximum(), 2);
     QCOMPARE(window.ui->progressBarTotal->value(), 2);

@@ -713,9 +713,9 @@ void TestSearch::searchTabEndToEnd()
     writeLibrary("db", foldingLibrary());
     MainWindow window;
     Ui_MainWindow *ui = window.ui;
-    QCOMPARE(window.search->parent(), &window);
-    QCOMPARE(window.search->filterKeyColumn(), 1);
-    QCOMPARE(window.search->sourceModel()->rowCount(), int(foldingLibrary().size()));
+    QCOMPARE(window.search()->parent(), &window);
+    QCOMPARE(window.search()->filterKeyColumn(), 1);
+    QCOMPARE(window.search()->sourceModel()->rowCount(), int(foldingLibrary().size()));
     window.show();
     ui->tabWidget->setCurrentIndex(2);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -744,7 +744,7 @@ void TestSearch::searchTabEndToEnd()
     QCOMPARE(ui->label_2->text(), u(u"تعداد نتایج: 5"));
     QCOMPARE(ui->tableView->model(), first.data());
     QCOMPARE(ui->tableView->selectionModel(), firstSelection.data());
-    QCOMPARE(column(first, 2), plainHits(window.search->sourceModel(), window.search->filterPattern));
+    QCOMPARE(column(first, 2), plainHits(window.search()->sourceModel(), window.search()->filterPattern));
     QCOMPARE(first->rowCount(), 5);
     QVERIFY(!ui->tableView->currentIndex().isValid());
     QVERIFY(!firstSelection->hasSelection());
@@ -756,7 +756,7 @@ void TestSearch::searchTabEndToEnd()
     QTest::mouseClick(ui->pushButton, Qt::LeftButton);
     QCOMPARE(ui->tableView->model(), second);
     QCOMPARE(ui->label_2->text(), u(u"تعداد نتایج: 5"));
-    QCOMPARE(window.search->terms.size(), 1);
+    QCOMPARE(window.search()->terms.size(), 1);
 
     ui->lineEdit->setText(u(u"عل\u06CC("));
     QTest::mouseClick(ui->pushButton, Qt::LeftButton);
@@ -767,12 +767,12 @@ void TestSearch::searchTabEndToEnd()
     // empty message of the row-less query recorded.
     ui->lineEdit->setText(u(u"یتیم"));
     QTest::mouseClick(ui->pushButton, Qt::LeftButton);
-    const int errors = int(window.db->errors.size());
+    const int errors = int(window.connection()->errors.size());
     QTest::mouseClick(ui->tableView->viewport(), Qt::LeftButton, {},
                       ui->tableView->visualRect(ui->tableView->model()->index(0, 0)).center());
     QCOMPARE(ui->textBrowser_2->toPlainText(), QString());
-    QCOMPARE(window.db->errors.size(), errors + 1);
-    QCOMPARE(window.db->errors.last(), QString());
+    QCOMPARE(window.connection()->errors.size(), errors + 1);
+    QCOMPARE(window.connection()->errors.last(), QString());
 }
 
 // Only the newest highlighter marks; a text opened after a search without
@@ -802,8 +802,8 @@ void TestSearch::openingReleasesOldHighlighter()
 
     ui->lineEdit->setText(" ");
     openFirstHit();
-    QCOMPARE(window.search->hitCount, int(foldingLibrary().size()));
-    QVERIFY(window.search->terms.isEmpty());
+    QCOMPARE(window.search()->hitCount, int(foldingLibrary().size()));
+    QVERIFY(window.search()->terms.isEmpty());
     QVERIFY(document->findChildren<Highlighter *>().isEmpty());
     QVERIFY(!ui->textBrowser_2->toPlainText().isEmpty());
     QCOMPARE(markedRuns(*document), QStringList());
@@ -1244,8 +1244,8 @@ void TestSearch::searchTabWaitsForTexts()
     // The window's texts are read in the background; block them right here.
     DBConnection other("db");
     QVERIFY(other.run("BEGIN EXCLUSIVE;"));
-    window.search->loadTexts();
-    QVERIFY(!window.search->textsReady());
+    window.search()->loadTexts();
+    QVERIFY(!window.search()->textsReady());
     QSemaphore searching;
     std::thread releaser([&] {
         searching.acquire();
@@ -1313,7 +1313,7 @@ void TestSearch::searchKeys()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     ui->tabWidget->setCurrentIndex(1);
     ui->lineEdit->setText(u(u"حسن"));
-    window.treeView->setFocus();
+    window.treeView()->setFocus();
 
     QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
     QCOMPARE(ui->tabWidget->currentIndex(), 2);
@@ -1444,7 +1444,7 @@ void TestSearch::resultListLabelsAndToolTip()
     const QString tip = delegate->toolTip(first);
     QVERIFY(tip.contains(longTitle.toHtmlEscaped()));
     QVERIFY(tip.contains("folder"));
-    QVERIFY(tip.contains(HitSnippet::html(u(u"متن با عل\u06CC"), window.search->terms)));
+    QVERIFY(tip.contains(HitSnippet::html(u(u"متن با عل\u06CC"), window.search()->terms)));
     QVERIFY(Qt::mightBeRichText(tip));
     // A text at the top level has no folder line.
     const QString topTip = delegate->toolTip(view->model()->index(1, 0));

@@ -999,24 +999,26 @@ void TestTree::treeEvent()
         QVERIFY(db.errors.isEmpty());
     }
     MainWindow window;
+    QTextBrowser *readingPane = window.findChild<QTextBrowser *>("textBrowser");
+    QVERIFY(readingPane);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    DbTreeView *tree = window.treeView;
+    DbTreeView *tree = window.treeView();
     QCOMPARE(tree->parentWidget(), window.ui->page);
     tree->expandAll();
     window.ui->tabWidget->setCurrentIndex(2);
     window.ui->tabWidget->setTabText(1, "before");
-    window.ui->textBrowser->setText("before");
+    readingPane->setText("before");
 
     QPoint at(tree->viewport()->width() / 2, tree->viewport()->height() - 4);
     if (!id.isEmpty())
-        at = tree->visualRect(indexOfId(*window.model, id)).center();
+        at = tree->visualRect(indexOfId(*window.treeModel(), id)).center();
     QVERIFY(id.isEmpty() != tree->indexAt(at).isValid());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
 
     QCOMPARE(window.ui->tabWidget->currentIndex(), shows ? 1 : 2);
     QCOMPARE(window.ui->tabWidget->tabText(1), shows ? label : QStringLiteral("before"));
-    QCOMPARE(window.ui->textBrowser->toPlainText(), shows ? plainText : QStringLiteral("before"));
+    QCOMPARE(readingPane->toPlainText(), shows ? plainText : QStringLiteral("before"));
 }
 
 // Moving with the arrow keys shows nothing until the item is activated.
@@ -1028,12 +1030,14 @@ void TestTree::keyboardNeedsActivation()
         writeLibrary(db, {"100|Books|top|F|1", "101|first|100|T|1"});
     }
     MainWindow window;
+    QTextBrowser *readingPane = window.findChild<QTextBrowser *>("textBrowser");
+    QVERIFY(readingPane);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    DbTreeView *tree = window.treeView;
+    DbTreeView *tree = window.treeView();
     tree->setFocus();
     tree->expandAll();
-    tree->setCurrentIndex(indexOfId(*window.model, "100"));
+    tree->setCurrentIndex(indexOfId(*window.treeModel(), "100"));
     window.ui->tabWidget->setCurrentIndex(0);
     QTest::keyClick(tree, Qt::Key_Down);
     QCOMPARE(currentId(*tree), QStringLiteral("101"));
@@ -1041,7 +1045,7 @@ void TestTree::keyboardNeedsActivation()
     QTest::keyClick(tree, Qt::Key_Return);
     QCOMPARE(window.ui->tabWidget->currentIndex(), 1);
     QCOMPARE(window.ui->tabWidget->tabText(1), QStringLiteral("first"));
-    QCOMPARE(window.ui->textBrowser->toPlainText(), QStringLiteral("text of 101"));
+    QCOMPARE(readingPane->toPlainText(), QStringLiteral("text of 101"));
 }
 
 QTEST_MAIN(TestTree)

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class LibraryAccess;
+class NavigationLine;
+class QAction;
+class QStandardItemModel;
+class ReadingPane;
+namespace Ui {
+class ReaderPage;
+}
+
+// The reading tab: the stored text chosen last in the pane, the line above
+// it with its place in the tree and the steps to the texts beside it, and a
+// row of buttons for reading it aloud.
+class ReaderPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ReaderPage(LibraryAccess *library, QStandardItemModel *tree, QWidget *parent = nullptr);
+    ~ReaderPage() override;
+
+    ReadingPane *pane() const;
+    NavigationLine *navigation() const { return line; }
+    // The stored text shown and its stored name (the whole one, which the
+    // tab's label may cut).
+    QString shownTextId() const { return shownId; }
+    QString shownName() const { return name; }
+
+    // Shows every text of item `id`, the way it is stored, with its place.
+    void showStoredText(const QString &id);
+    // The same for the text the program opens with, which the line leaves
+    // without a place until the reader picks a text.
+    void showStartText(const QString &id);
+    // Shows a note of the program's own in place of a stored text.
+    void showNote(const QString &text);
+    // A row of buttons for `actions` above the text.
+    void addButtonRow(const QString &objectName, const QString &accessibleName, const QList<QAction *> &actions);
+
+    // Scrolls the text to `position` once the pane is shown and its text
+    // laid out that far.
+    void scrollTo(int position);
+    // Where the text stands, or the position still waiting to be reached.
+    int scrollPosition() const;
+
+signals:
+    // A stored text is shown; `name` labels the tab.
+    void textShown(const QString &name);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void display(const QString &id, bool withPlace);
+    void applyPendingScroll();
+
+    std::unique_ptr<Ui::ReaderPage> ui;
+    LibraryAccess *library;
+    NavigationLine *line;
+    QString shownId;
+    QString name;
+    // A scroll position waiting for the text to be laid out, or -1.
+    int pendingScroll = -1;
+};

@@ -1,0 +1,59 @@
+#include "app/ReaderSession.h"
+
+#include "app/BookmarkList.h"
+#include "app/InterfaceSizeActions.h"
+#include "app/MainTab.h"
+#include "app/ReaderPage.h"
+#include "app/ReaderState.h"
+#include "app/ReadingPane.h"
+#include "store/LibraryAccess.h"
+#include "store/TableCodes.h"
+
+#include <QMainWindow>
+#include <QTabWidget>
+
+ReaderSession::ReaderSession(const Parts &parts, LibraryAccess *library)
+    : parts(parts)
+    , library(library)
+{
+}
+
+void ReaderSession::restore(const QString &stateFile)
+{
+    file = stateFile;
+    const ReaderState state = ReaderState::load(file);
+    parts.interfaceSize->setSize(state.interfaceSize);
+    ReadingPane *reading = parts.reader->pane();
+    reading->zoomBy((state.readingZoom - reading->pixelSize()) / ReadingPane::ZoomStep);
+    parts.hitPane->zoomBy((state.hitZoom - parts.hitPane->pixelSize()) / ReadingPane::ZoomStep);
+    parts.bookmarks->setBookmarks(state.bookmarks);
+    if (!state.geometry.isEmpty())
+        parts.window->restoreGeometry(state.geometry);
+    if (!state.windowState.isEmpty())
+        parts.window->restoreState(state.windowState);
+    if (library->isText(state.textId)) {
+        parts.reader->showStoredText(state.textId);
+        parts.reader->scrollTo(state.scroll);
+    }
+    parts.tabs->setCurrentIndex(state.tab);
+}
+
+void ReaderSession::save() const
+{
+    if (file.isEmpty())
+        return;
+    ReaderState state;
+    if (parts.reader->shownTextId() != TableCodes::AboutTextId)
+        state.textId = parts.reader->shownTextId();
+    state.scroll = parts.reader->scrollPosition();
+    // Only the fixed tabs are kept; a picture's tab is not there next time.
+    const int tab = parts.tabs->currentIndex();
+    state.tab = tab >= 0 && tab < FixedTabCount ? tab : tabIndex(MainTab::Gallery);
+    state.readingZoom = parts.reader->pane()->pixelSize();
+    state.hitZoom = parts.hitPane->pixelSize();
+    state.interfaceSize = parts.interfaceSize->size();
+    state.geometry = parts.window->saveGeometry();
+    state.windowState = parts.window->saveState();
+    state.bookmarks = parts.bookmarks->bookmarks();
+    state.save(file);
+}

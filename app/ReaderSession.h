@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+class BookmarkList;
+class InterfaceSizeActions;
+class LibraryAccess;
+class QMainWindow;
+class QTabWidget;
+class ReaderPage;
+class ReadingPane;
+
+// The reader's place between runs, kept in the state file of the working
+// directory: the text and where in it, the tab in front, both panes' zoom,
+// the interface size, the window's geometry and dock, the bookmarks.
+class ReaderSession
+{
+public:
+    struct Parts
+    {
+        QMainWindow *window;
+        QTabWidget *tabs;
+        ReaderPage *reader;
+        ReadingPane *hitPane;
+        BookmarkList *bookmarks;
+        InterfaceSizeActions *interfaceSize;
+    };
+
+    ReaderSession(const Parts &parts, LibraryAccess *library);
+
+    // Brings back what `file` holds and keeps the state there from now on.
+    void restore(const QString &file);
+    // Writes the state, once restore() named its file.
+    void save() const;
+
+private:
+    Parts parts;
+    LibraryAccess *library;
+    QString file;
+};
