@@ -245,6 +245,8 @@ void TestContrib::storeBook()
     QCOMPARE(script.last().text, successText);
 
     const QList<QStringList> books = userBookRows(window.connection());
+    // A read that failed gives no columns at all: fail, do not crash.
+    QCOMPARE(books.size(), 8);
     QCOMPARE(books.first().size(), 1);
     const QString bookId = books.at(0).first();
     QVERIFY2(QRegularExpression("^(1[0-2]|[1-9])(0[1-9]|[12][0-9]|3[01])[0-5][0-9][0-5][0-9][1-9][0-9]$")
@@ -847,6 +849,7 @@ void TestContrib::entryStored()
     const QList<QStringList> rows = window.connection()->select(
         "SELECT Text, BookId, typeof(id), typeof(idText), typeof(Page) FROM table1Value"
         " WHERE BookId IN (123, 124);");
+    QCOMPARE(rows.size(), 5);
     QCOMPARE(rows.first().size(), 1);
     QCOMPARE(rows.at(0).first(),
              weblog ? UserEntryRecord::weblog(first, second, third) : UserEntryRecord::picture(first, second, third));

@@ -3,6 +3,7 @@
 #include "store/TableCodes.h"
 #include "store/Transaction.h"
 #include "store/Utility.h"
+#include "support/ScriptedIds.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>
@@ -50,6 +51,8 @@ private slots:
     void update();
     void newIdFormat();
     void newIdSkipsTakenIds();
+    void idsFromAFixedSource_data();
+    void idsFromAFixedSource();
     void readLines();
     void seedsNewDatabase();
     void seedShape();
@@ -326,6 +329,67 @@ void TestStore::newIdSkipsTakenIds()
     const QString next = utility.newId(&db, "table1");
     QVERIFY(next != id);
     QCOMPARE(count(db, "SELECT count(*) FROM table1 WHERE id=" + q(next) + ";"), 0);
+}
+
+void TestStore::idsFromAFixedSource_data()
+{
+    QTest::addColumn<QDateTime>("clock");
+    QTest::addColumn<QList<int>>("draws");
+    QTest::addColumn<QStringList>("taken"); // ids of tree rows
+    QTest::addColumn<QStringList>("texts"); // idText of text rows
+    QTest::addColumn<int>("run"); // -1: newId(), 0: newId(db), n: newIdRun(n)
+    QTest::addColumn<QString>("expected");
+    const QDateTime may(QDate(2024, 5, 21), QTime(10, 28, 39, 123));
+    const QDateTime november(QDate(2024, 11, 3), QTime(7, 5, 9));
+    QStringList wholeSecond;
+    for (int n = 10; n <= 99; ++n)
+        wholeSecond.append("5212839" + QString::number(n));
+    QTest::newRow("stamp and number") << may << QList<int>{57} << QStringList() << QStringList() << -1 << "521283957";
+    QTest::newRow("two-digit month") << november << QList<int>{10} << QStringList() << QStringList() << -1
+                                     << "1103050910";
+    QTest::newRow("free at once") << may << QList<int>{57} << QStringList{"521283956"} << QStringList() << 0
+                                  << "521283957";
+    QTest::newRow("drawn number taken") << may << QList<int>{57} << QStringList{"521283957", "521283958"}
+                                        << QStringList() << 0 << "521283959";
+    QTest::newRow("walk wraps from 99 to 10")
+        << may << QList<int>{99} << QStringList{"521283999"} << QStringList() << 0 << "521283910";
+    QTest::newRow("whole second taken") << may << QList<int>{40, 41} << wholeSecond << QStringList() << 0
+                                        << "521284041";
+    QTest::newRow("run blocked by a text's item")
+        << may << QList<int>{57} << QStringList() << QStringList{"521283958"} << 3 << "521283959";
+    QTest::newRow("run blocked by a row, walk wraps")
+        << may << QList<int>{98} << QStringList{"521283999"} << QStringList() << 2 << "521283910";
+    QTest::newRow("run moves to the next second")
+        << may << QList<int>{10} << wholeSecond << QStringList() << 1 << "521284010";
+}
+
+// With the clock and the numbers fixed, every id is known in advance: how it
+// is stamped, how a taken one is walked past, and how a full second gives way
+// to the next one without waiting for it.
+void TestStore::idsFromAFixedSource()
+{
+    QFETCH(QDateTime, clock);
+    QFETCH(QList<int>, draws);
+    QFETCH(QStringList, taken);
+    QFETCH(QStringList, texts);
+    QFETCH(int, run);
+    QFETCH(QString, expected);
+    WorkingDir dir;
+    DBConnection db(QStringLiteral("db"));
+    QString sql = "CREATE TABLE table1 (id NUMERIC, Name TEXT, Parent_ID NUMERIC);"
+                  "CREATE TABLE table1Value (id NUMERIC, idText NUMERIC);";
+    for (const QString &id : taken)
+        sql += "INSERT INTO table1 VALUES(" + q(id) + ",'', 0);";
+    for (const QString &id : texts)
+        sql += "INSERT INTO table1Value VALUES(1," + q(id) + ");";
+    QCOMPARE(db.exec(sql, "ok"), QStringLiteral("ok"));
+    ScriptedIds ids(clock, draws);
+    const Utility utility(ids);
+    const QString id = run < 0 ? utility.newId()
+        : run == 0             ? utility.newId(&db, "table1")
+                               : utility.newIdRun(&db, "table1", run);
+    QCOMPARE(id, expected);
+    QVERIFY(db.errors.isEmpty());
 }
 
 void TestStore::readLines()

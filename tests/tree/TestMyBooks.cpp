@@ -139,6 +139,7 @@ void TestMyBooks::onlyTheUserBooks()
              (QStringList{"افزودن ", "افزودن سرشاخه", "انتخاب جهت انتقال", "انتقال انتخاب شده به اینجا", "ادغام",
                           "ویرایش ترتیب و چینش", "حذف همیشگی انتخاب شده ها"}));
     QCOMPARE(books.window->windowTitle(), QStringLiteral("کتاب‌های من"));
+    QCOMPARE(books.window->model->userBooksRow.size(), 6);
     QVERIFY(!(books.window->model->userBooksRow.first()->flags() & Qt::ItemIsEditable));
 
     // What would take a book out of the node does nothing here.

@@ -367,6 +367,7 @@ void TestTree::reloadDuringLoad()
         model->reload();
         disconnect(hook);
         QCOMPARE(dump(*model), expectedByQueries(db, false));
+        QCOMPARE(model->userBooksRow.size(), 6);
         QCOMPARE(model->userBooksRow.first(), model->item(model->rowCount() - 1));
     }
 }
@@ -414,6 +415,7 @@ void TestTree::eventsWhileTableRead()
     QCOMPARE(childrenWhenRun, 0);
     QCOMPARE(dump(*model), expectedByQueries(db, false));
     QCOMPARE(model->item(0)->rowCount(), 3 * TreeSnapshot::PauseEvery / 2);
+    QCOMPARE(model->userBooksRow.size(), 6);
     QCOMPARE(model->userBooksRow.first(), model->item(model->rowCount() - 1));
     QVERIFY(db.errors.isEmpty());
 }

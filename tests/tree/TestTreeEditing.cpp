@@ -797,6 +797,7 @@ void TestTreeEditing::trashLeavesUserBooksNode()
 {
     Library library;
     const QStringList before = storeContents(library.db);
+    QCOMPARE(library.model->userBooksRow.size(), 6);
     QStandardItem *books = library.model->userBooksRow.first();
     library.select({"12"});
     ModalAnswerer none;

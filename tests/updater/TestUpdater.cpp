@@ -7,6 +7,7 @@
 #include "store/TableCodes.h"
 #include "store/Utility.h"
 #include "store/WorkingFiles.h"
+#include "support/ScriptedIds.h"
 #include "support/TestSupport.h"
 #include "updater/ContributionMerge.h"
 #include "updater/LibraryUpdate.h"
@@ -253,6 +254,8 @@ private slots:
     void rejectedLibrary_data();
     void rejectedLibrary();
     void idClash();
+    void freshIdsNeverClash_data();
+    void freshIdsNeverClash();
     void killDuringTransaction();
     void killAtAnyMoment_data();
     void killAtAnyMoment();
@@ -482,6 +485,96 @@ void TestUpdater::idClash()
     QCOMPARE(count(db, "SELECT count(*) FROM table1;"), receivedRows + 2 + 3);
     QCOMPARE(db.select("SELECT Text FROM table1Value WHERE BookId = 124;").value(0), QStringList{weblog});
     QVERIFY(logLines(dir).filter("3 under a fresh id").size() == 1);
+}
+
+void TestUpdater::freshIdsNeverClash_data()
+{
+    // Rows are "id|name|parent|type", "books" standing for the user-books
+    // node; every text item has a text of its own. The clock stands at 21 May
+    // 10:28:39, so every fresh id is 5212839 followed by a drawn number.
+    QTest::addColumn<QStringList>("own"); // the user's rows, in stored order
+    QTest::addColumn<QStringList>("received"); // rows the received library holds besides its content
+    QTest::addColumn<QList<int>>("draws");
+    QTest::addColumn<QStringList>("expected"); // "name|id|parent" of every carried row
+    const QString taken = QStringLiteral("1299999910|کتاب کتابخانه|0|0");
+    QTest::newRow("drawn id held by the received library")
+        << QStringList{"1299999910|A|books|0"} << QStringList{taken, "521283950|held|0|1"} << QList<int>{50}
+        << QStringList{"A|521283951|12"};
+    QTest::newRow("drawn id is another book the user keeps")
+        << QStringList{"1299999910|A|books|0", "521283950|B|books|0", "521283951|B1|521283950|1"} << QStringList{taken}
+        << QList<int>{50, 60} << QStringList{"A|521283960|12", "B|521283950|12", "B1|521283951|521283950"};
+    QTest::newRow("two books drawn the same id")
+        << QStringList{"1299999910|A|books|0", "1299999911|A1|1299999910|1", "1299999920|B|books|0",
+                       "1299999921|B1|1299999920|1"}
+        << QStringList{taken, "1299999920|کتاب دیگر|0|0"} << QList<int>{50, 50, 70}
+        << QStringList{"A|521283950|12", "A1|521283951|521283950", "B|521283970|12", "B1|521283971|521283970"};
+    QTest::newRow("section's next id held by the received library")
+        << QStringList{"1299999910|A|books|0", "1299999911|A1|1299999910|1", "1299999912|A2|1299999910|1"}
+        << QStringList{taken, "521283951|held|0|1"} << QList<int>{50, 80}
+        << QStringList{"A|521283950|12", "A1|521283980|521283950", "A2|521283952|521283950"};
+    QTest::newRow("section's next id is a book the user keeps")
+        << QStringList{"1299999910|A|books|0", "1299999911|A1|1299999910|1", "521283951|B|books|0"}
+        << QStringList{taken} << QList<int>{50, 90}
+        << QStringList{"A|521283950|12", "A1|521283990|521283950", "B|521283951|12"};
+}
+
+// Rows that must move to a fresh id get one that nothing else holds: not the
+// received library's rows, not another of the user's rows that keeps its id,
+// not an id given to another moved row in the same merge. The ids are drawn
+// from a fixed clock and fixed numbers, so each clash happens for certain.
+void TestUpdater::freshIdsNeverClash()
+{
+    QFETCH(QStringList, own);
+    QFETCH(QStringList, received);
+    QFETCH(QList<int>, draws);
+    QFETCH(QStringList, expected);
+    WorkingDir dir;
+    const auto write = [](DBConnection &db, const QStringList &rows) {
+        int ordering = 0;
+        for (const QString &row : rows) {
+            const QStringList f = row.split('|');
+            const QString parent = f.at(2) == "books" ? QString(TableCodes::UserBooks) : f.at(2);
+            const bool text = f.at(3) == TableCodes::TextType;
+            addRow(db, f.at(0), f.at(1), parent, f.at(3), ++ordering, text ? parent : QString());
+            if (text)
+                addText(db, f.at(0), "text of " + f.at(1), parent);
+        }
+    };
+    DBConnection previous("old");
+    addLibraryContent(previous);
+    write(previous, own);
+    DBConnection library("new");
+    addReceivedContent(library);
+    write(library, received);
+    QVERIFY(previous.errors.isEmpty() && library.errors.isEmpty());
+    const QStringList before = storeContents(library);
+
+    ScriptedIds ids(QDateTime(QDate(2024, 5, 21), QTime(10, 28, 39)), draws);
+    const Utility utility(ids);
+    ContributionMerge merge(&previous, &library, utility);
+    QVERIFY2(merge.run(), qPrintable(merge.problem));
+
+    QCOMPARE(library.select("SELECT id FROM table1 GROUP BY id HAVING count(*) > 1;").value(0), QStringList());
+    QStringList carried;
+    const QList<QStringList> rows = library.select("SELECT Name, id, Parent_ID FROM table1 WHERE rowid > "
+                                                   + QString::number(receivedRows + received.size()) + ";");
+    for (int row = 0; row < rows.value(0).size(); ++row)
+        carried.append(rows[0][row] + "|" + rows[1][row] + "|" + rows[2][row]);
+    carried.sort();
+    expected.sort();
+    QCOMPARE(carried, expected);
+    // Every text went with its item, and the received rows are as they were.
+    const auto texts = [](const QStringList &rows) {
+        return int(std::count_if(rows.cbegin(), rows.cend(), [](const QString &row) { return row.endsWith("|1"); }));
+    };
+    QCOMPARE(count(library, "SELECT count(*) FROM table1Value WHERE Text LIKE 'text of %';"),
+             texts(own) + texts(received));
+    QCOMPARE(count(library,
+                   "SELECT count(*) FROM table1Value t JOIN table1 n ON n.id = t.idText "
+                   "AND t.Text = 'text of ' || n.Name;"),
+             texts(own) + texts(received));
+    for (const QString &row : before)
+        QVERIFY2(storeContents(library).contains(row), qPrintable(row));
 }
 
 void TestUpdater::killDuringTransaction()
