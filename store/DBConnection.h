@@ -8,6 +8,8 @@ struct sqlite3;
 
 // The one connection of the process. Every failure is recorded in `errors`
 // and answered with a neutral result; nothing throws and nothing is shown.
+// As everywhere in store/, the result says whether a call worked and
+// lastError() says why it did not.
 class DBConnection
 {
 public:

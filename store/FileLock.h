@@ -24,7 +24,7 @@ public:
     bool lockExclusive(int waitMs);
     void unlock();
     // Why the lock file could not be opened; empty when it merely was busy.
-    QString problem() const { return openProblem; }
+    QString lastError() const { return openProblem; }
 
 private:
     bool lock(int operation, int waitMs);

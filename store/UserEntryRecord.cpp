@@ -1,6 +1,6 @@
 #include "store/UserEntryRecord.h"
 
-#include "store/DBConnection.h"
+#include "store/Statement.h"
 #include "store/TableCodes.h"
 
 #include <QStringList>
@@ -69,9 +69,12 @@ Entry entry(const QString &record)
 
 bool store(DBConnection *db, const QString &record, const QString &entryCode)
 {
-    return db->run(QLatin1String("INSERT INTO ") + TableCodes::TreeTable + TableCodes::TextTableSuffix
-                   + QLatin1String(" (Text, BookId) VALUES (") + DBConnection::quote(record) + QLatin1Char(',')
-                   + DBConnection::quote(entryCode) + QLatin1String(");"));
+    Statement insert(db,
+                     QLatin1String("INSERT INTO ") + TableCodes::TreeTable + TableCodes::TextTableSuffix
+                         + QLatin1String(" (Text, BookId) VALUES (?1, ?2);"));
+    insert.bind(1, record);
+    insert.bind(2, entryCode);
+    return insert.run();
 }
 
 QList<Entry> read(DBConnection *db, const QString &entryCode)
@@ -89,29 +92,34 @@ QList<QList<Entry>> read(DBConnection *db, const QStringList &entryCodes)
     QString which = QStringLiteral("CASE");
     QStringList matches;
     for (int code = 0; code < entryCodes.size(); ++code) {
-        const QString match = QLatin1String("BookId = ") + DBConnection::quote(entryCodes.at(code));
+        const QString match = QLatin1String("BookId = ?") + QString::number(code + 1);
         which += QLatin1String(" WHEN ") + match + QLatin1String(" THEN ") + QString::number(code);
         matches.append(match);
     }
-    const QList<QStringList> result = db->select(
-        QLatin1String("SELECT ") + which + QLatin1String(" END, rowid, Text FROM ") + TableCodes::TreeTable
-        + TableCodes::TextTableSuffix + QLatin1String(" WHERE ") + matches.join(QLatin1String(" OR "))
-        + QLatin1String(" ORDER BY rowid;"));
-    if (result.size() < 3)
-        return entries;
-    for (int row = 0; row < result.first().size(); ++row) {
-        Entry stored = entry(result.at(2).at(row));
-        stored.rowid = result.at(1).at(row).toLongLong();
-        entries[result.first().at(row).toInt()].append(stored);
+    Statement rows(db,
+                   QLatin1String("SELECT ") + which + QLatin1String(" END, rowid, Text FROM ") + TableCodes::TreeTable
+                       + TableCodes::TextTableSuffix + QLatin1String(" WHERE ") + matches.join(QLatin1String(" OR "))
+                       + QLatin1String(" ORDER BY rowid;"));
+    for (int code = 0; code < entryCodes.size(); ++code)
+        rows.bind(code + 1, entryCodes.at(code));
+    QList<QList<Entry>> found(entryCodes.size());
+    while (rows.next()) {
+        Entry stored = entry(rows.text(2));
+        stored.rowid = rows.integer(1);
+        found[int(rows.integer(0))].append(stored);
     }
-    return entries;
+    // Like a failed whole read: none rather than some of them.
+    return rows.failed() || !rows.prepared() ? entries : found;
 }
 
 bool remove(DBConnection *db, qint64 rowid, const QString &entryCode)
 {
-    return db->run(QLatin1String("DELETE FROM ") + TableCodes::TreeTable + TableCodes::TextTableSuffix
-                   + QLatin1String(" WHERE rowid = ") + QString::number(rowid) + QLatin1String(" AND BookId = ")
-                   + DBConnection::quote(entryCode) + QLatin1Char(';'));
+    Statement remove(db,
+                     QLatin1String("DELETE FROM ") + TableCodes::TreeTable + TableCodes::TextTableSuffix
+                         + QLatin1String(" WHERE rowid = ?1 AND BookId = ?2;"));
+    remove.bind(1, rowid);
+    remove.bind(2, entryCode);
+    return remove.run();
 }
 
 } // namespace UserEntryRecord

@@ -39,7 +39,8 @@ Entry entry(const QString &record);
 QString attributeValue(const QString &value);
 
 // Adds `record` as a new text row under `entryCode` (the weblog or picture
-// code); false when the engine refused it, its message then in db->errors.
+// code); false when the engine refused it, the connection's lastError() then
+// says why.
 bool store(DBConnection *db, const QString &record, const QString &entryCode);
 
 // The records stored under `entryCode`, in stored order; none when the
@@ -50,7 +51,7 @@ QList<Entry> read(DBConnection *db, const QString &entryCode);
 QList<QList<Entry>> read(DBConnection *db, const QStringList &entryCodes);
 
 // Deletes the one record with `rowid` if it is stored under `entryCode`;
-// false when the engine refused, its message then in db->errors.
+// false when the engine refused, the connection's lastError() then says why.
 bool remove(DBConnection *db, qint64 rowid, const QString &entryCode);
 
 } // namespace UserEntryRecord

@@ -296,7 +296,7 @@ bool ContributionMerge::fail(DBConnection *db, const QString &what, int code)
     if (code < 0 && db->handle)
         code = sqlite3_errcode(db->handle) & 0xff;
     retryLater = retryLater || worthRetrying(code);
-    problem = what + (db->errors.isEmpty() ? QString() : QLatin1String(": ") + db->errors.constLast());
+    problem = what + (db->errors.isEmpty() ? QString() : QLatin1String(": ") + db->lastError());
     return false;
 }
 

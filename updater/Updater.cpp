@@ -46,9 +46,9 @@ int Updater::run()
     log.write(QStringLiteral("updater started in %1").arg(QDir::currentPath()));
     FileLock own(WorkingFiles::UpdaterLock);
     if (!own.lockExclusive(0)) {
-        if (!own.problem().isEmpty()) {
+        if (!own.lastError().isEmpty()) {
             log.write(QStringLiteral("cannot open %1: %2; nothing was changed")
-                          .arg(WorkingFiles::UpdaterLock, own.problem()));
+                          .arg(WorkingFiles::UpdaterLock, own.lastError()));
             return 1;
         }
         log.write(QStringLiteral("another updater is already at work in this folder; this one ends"));
@@ -56,9 +56,9 @@ int Updater::run()
     }
     FileLock program(WorkingFiles::ProgramLock);
     if (!program.lockExclusive(programWaitMs)) {
-        if (!program.problem().isEmpty()) {
+        if (!program.lastError().isEmpty()) {
             log.write(QStringLiteral("cannot open %1: %2; nothing was changed")
-                          .arg(WorkingFiles::ProgramLock, program.problem()));
+                          .arg(WorkingFiles::ProgramLock, program.lastError()));
             return 1;
         }
         log.write(QStringLiteral("the program still runs in this folder after %1 s; nothing was changed, "
