@@ -1,6 +1,7 @@
 #include "TreeFixture.h"
 
 #include "app/MainWindow.h"
+#include "store/BookText.h"
 #include "store/DBConnection.h"
 #include "store/LibraryAccess.h"
 #include "store/Seeding.h"
@@ -86,6 +87,32 @@ QStringList contextMenuOf(DbTreeView &view)
     return shown ? texts : QStringList{"no menu"};
 }
 
+// Every row below `parent`, depth first: its six cells, which of the
+// model's pictures it shows and its flags, indented by level.
+void shownRows(const DBModel &model, const QModelIndex &parent, int depth, QStringList &lines)
+{
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex name = model.index(row, 0, parent);
+        QStringList cells;
+        for (int column = 0; column < 6; ++column)
+            cells.append(name.siblingAtColumn(column).data().toString());
+        const qint64 icon = model.itemFromIndex(name)->icon().cacheKey();
+        cells.append(icon == model.folderIcon.cacheKey()     ? "folder"
+                         : icon == model.itemIcon.cacheKey() ? "item"
+                                                             : "other");
+        cells.append(QString::number(int(model.flags(name))));
+        lines.append(QString(2 * depth, ' ') + cells.join('|'));
+        shownRows(model, name, depth + 1, lines);
+    }
+}
+
+QStringList shownRows(const DBModel &model)
+{
+    QStringList lines;
+    shownRows(model, QModelIndex(), 0, lines);
+    return lines;
+}
+
 QString currentId(const DbTreeView &view)
 {
     return view.currentIndex().isValid() ? view.cellText(1, view.currentIndex()) : QString();
@@ -128,6 +155,8 @@ private slots:
     void doubleClick_data();
     void doubleClick();
     void expandingLoadsChildlessChildren();
+    void browserFollowsTheStore_data();
+    void browserFollowsTheStore();
     void chooseEnablesMoveAndMerge();
     void completion();
     void find_data();
@@ -772,6 +801,76 @@ void TestTree::doubleClick()
 
 // Expanding a folder loads the children of its childless children from the
 // store; children that have rows already keep them.
+void TestTree::browserFollowsTheStore_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("id"); // a row the change must show
+    QTest::newRow("book stored") << "book"
+                                 << "";
+    QTest::newRow("renamed, shown cleaned") << "rename"
+                                            << "11";
+    QTest::newRow("folder moved with its subtree") << "move"
+                                                   << "14";
+    QTest::newRow("lifted to the top level") << "lift"
+                                             << "141";
+    QTest::newRow("reordered among its siblings") << "order"
+                                                  << "11";
+    QTest::newRow("trashed") << "trash"
+                             << "1";
+    QTest::newRow("restored from the trash") << "restore"
+                                             << "92";
+    QTest::newRow("deleted with its subtree") << "delete"
+                                              << "5";
+    QTest::newRow("merged into another text") << "merge"
+                                              << "13";
+}
+
+// What another window stores shows in the browser at once, row for row as a
+// reload shows it, and the rows that did not change stay the same items.
+void TestTree::browserFollowsTheStore()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, id);
+    WorkingDir dir;
+    DBConnection db("db");
+    writeLibrary(db, smallLibrary);
+    LibraryAccess library(&db);
+    QWidget window;
+    DBModel model(&library, &window, DBModel::Root::Library);
+    DbTreeView view(&library, &window, &model, DbTreeView::Configuration::ReadOnly);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QStandardItem *untouched = model.itemFromIndex(indexOfId(model, "31"));
+    const QStringList before = shownRows(model);
+
+    bool stored = false;
+    if (change == "book")
+        stored = library.storeBook(BookText::parse("new book\n<s>one\n1\n<s>two\n2")).stored;
+    else if (change == "rename")
+        stored = library.rename(id, "b{e}t/a\n2");
+    else if (change == "move")
+        stored = library.moveItems({id}, "3");
+    else if (change == "lift")
+        stored = library.moveItems({id}, TableCodes::TopLevel);
+    else if (change == "order")
+        stored = library.setOrdering(id, "9");
+    else if (change == "trash")
+        stored = library.moveToTrash({id});
+    else if (change == "restore")
+        stored = library.restore({id});
+    else if (change == "delete")
+        stored = library.deleteForEver(library.withDescendants({id}).value_or(QStringList()));
+    else if (change == "merge")
+        stored = library.mergeTexts({id}, "2");
+    QVERIFY2(stored, qPrintable(library.lastError()));
+
+    const QStringList followed = shownRows(model);
+    QVERIFY(followed != before);
+    DBModel reloaded(&library, &window, DBModel::Root::Library);
+    QCOMPARE(followed, shownRows(reloaded));
+    QCOMPARE(model.itemFromIndex(indexOfId(model, "31")), untouched);
+    QVERIFY(db.errors.isEmpty());
+}
+
 void TestTree::expandingLoadsChildlessChildren()
 {
     WorkingDir dir;
