@@ -266,6 +266,7 @@ void TestContrib::storeBook()
         "SELECT t.id, t.Name, t.Type, t.ordering, t.BookId, v.id, v.Text, v.BookId, typeof(v.Page)"
         " FROM table1 t JOIN table1Value v ON v.idText = t.id WHERE t.Parent_ID = "
         + DBConnection::quote(bookId) + " ORDER BY t.ordering;");
+    QCOMPARE(rows.size(), 9);
     QCOMPARE(rows.first().size(), sections.size());
     const qint64 first = bookId.toLongLong();
     for (int k = 0; k < sections.size(); ++k) {
