@@ -16,9 +16,8 @@
 #include "contrib/ContribPage.h"
 #include "gallery/GalleryPage.h"
 #include "gallery/WidgetImage.h"
-#include "online/ContentServer.h"
-#include "online/ListColumns.h"
-#include "online/RowDescription.h"
+#include "online/UpdatePage.h"
+#include "online/WeblogPage.h"
 #include "resources/Announcer.h"
 #include "resources/AppFonts.h"
 #include "resources/EnterOpens.h"
@@ -29,7 +28,6 @@
 #include "store/LibraryAccess.h"
 #include "store/Seeding.h"
 #include "store/TableCodes.h"
-#include "store/UserEntryRecord.h"
 #include "store/WorkingFiles.h"
 #include "tree/DBModel.h"
 #include "tree/DbTreeView.h"
@@ -39,12 +37,17 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
+#include <QProcess>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -78,7 +81,6 @@ MainWindow::MainWindow(QWidget *parent)
     setStyleSheet(utility.readLines(QStringLiteral(":Style.css")).join(QLatin1Char('\n')));
     ui->dockWidget->setTitleBarWidget(new QWidget(ui->dockWidget));
     dbFileName = WorkingFiles::Library;
-    ui->widget->hide();
 
     db = new DBConnection(dbFileName);
     const bool readable = Seeding::seedIfNeeded(db, utility);
@@ -111,41 +113,12 @@ MainWindow::MainWindow(QWidget *parent)
 
     setUpSearchTab();
 
-    contentServer = ContentServer::defaultBase();
-    // The user's pictures and weblogs, read in one pass over the texts.
-    const QList<QList<UserEntryRecord::Entry>> userRecords = access->userEntries(
-        QStringList{TableCodes::UserPictureEntry, TableCodes::UserWeblogEntry});
-    fillUpdateList(ui->treeWidgetUpdate, userRecords.at(0));
-    fillWeblogList(ui->treeWidgetWeblog, userRecords.at(1));
-    setUpOnlinePage();
-    setUpUserEntryMenus();
-    // The lists show the user's records in a group of their own.
-    connect(access, &LibraryAccess::userEntriesChanged, this, [this](const QString &entryCode) {
-        if (entryCode == TableCodes::UserWeblogEntry)
-            treeChargeWeblogs(ui->treeWidgetWeblog);
-        else if (entryCode == TableCodes::UserPictureEntry)
-            treeCharge(ui->treeWidgetUpdate);
-    });
-    RowDescription::follow(ui->treeWidgetUpdate, RowDescription::updateRow);
-    RowDescription::follow(ui->treeWidgetWeblog, RowDescription::weblogRow);
     EnterOpens::follow(ui->tableView, [this] {
         const QModelIndex hit = ui->tableView->currentIndex();
         if (hit.isValid())
             on_tableView_clicked(hit);
     });
-    EnterOpens::follow(ui->treeWidgetWeblog,
-                       [this] { on_treeWidgetWeblog_clicked(ui->treeWidgetWeblog->currentIndex()); });
-    // setupUi connected the flows' own slots first, so these run once a
-    // flow has returned: the end of a refresh or a download.
-    connect(ui->pushButtonUpdate, &QAbstractButton::clicked, this,
-            [this] { announceStatus(QStringLiteral(u"به روز رسانی لیست به پایان رسید")); });
-    connect(ui->pushButtonDownPic, &QAbstractButton::clicked, this,
-            [this] { announceStatus(QStringLiteral(u"دانلود به پایان رسید")); });
     QCoreApplication::processEvents();
-
-    ui->treeWidgetUpdate->setColumnCount(ListColumns::Count);
-    for (int column = ListColumns::Caption + 1; column < ListColumns::Count; ++column)
-        ui->treeWidgetUpdate->hideColumn(column);
 
     reader->showStartText(TableCodes::AboutTextId);
     gallery->chargePics();
@@ -198,6 +171,7 @@ void MainWindow::setUpTabs()
 // contribution page; the bookmarks follow with the reader's actions.
 void MainWindow::setUpDock()
 {
+    setUpOnlinePages();
     contrib = new ContribPage(access);
     ui->toolBox->insertItem(3, contrib, QStringLiteral(u"همکاری در توسعه نرم افزار (افزودن وبلاگ،عکس،مطلب)"));
     connect(contrib, &ContribPage::myBooksRequested, this, &MainWindow::openMyBooks);
@@ -213,6 +187,47 @@ void MainWindow::setUpDock()
     connect(tree, &QAbstractItemView::activated, this, &MainWindow::treeEvent);
     connect(tree->myBooksAct, &QAction::triggered, this, &MainWindow::openMyBooks);
 }
+
+// --- The online pages (online/) -------------------------------------------
+
+// The weblog and update pages, second and third in the tool box.
+void MainWindow::setUpOnlinePages()
+{
+    onlineWeblogs = new WeblogPage(access);
+    onlineUpdate = new UpdatePage(access, appVersion, dbFileName);
+    ui->toolBox->insertItem(1, onlineWeblogs, QIcon(QStringLiteral(":/sites.png")),
+                            QStringLiteral(u"وبلاگهای Sorvand"));
+    ui->toolBox->insertItem(2, onlineUpdate, QIcon(QStringLiteral(":/update.png")),
+                            QStringLiteral(u"دریافت آخرین فایلهای برنامه ،عکس ها و مطالب"));
+    // The user's pictures and weblogs, read in one pass over the texts.
+    const QList<QList<UserEntryRecord::Entry>> userRecords = access->userEntries(
+        QStringList{TableCodes::UserPictureEntry, TableCodes::UserWeblogEntry});
+    onlineUpdate->showList(userRecords.at(0));
+    onlineWeblogs->showList(userRecords.at(1));
+
+    connect(onlineUpdate, &UpdatePage::listsReplaced, onlineWeblogs, &WeblogPage::treeChargeWeblogs);
+    connect(onlineUpdate, &UpdatePage::picturesChanged, this, &MainWindow::chargePics);
+    connect(onlineUpdate, &UpdatePage::libraryReceived, this, &MainWindow::runUpdator);
+    // What would add to a list a flow holds waits for the flow.
+    connect(onlineUpdate, &UpdatePage::busyChanged, onlineWeblogs, &WeblogPage::setFlowRunning);
+    connect(onlineUpdate, &UpdatePage::busyChanged, this,
+            [this](bool busy) { contribPage()->setEntryFormsEnabled(!busy); });
+    connect(onlineUpdate, &UpdatePage::refreshFinished, this,
+            [this] { announceStatus(QStringLiteral(u"به روز رسانی لیست به پایان رسید")); });
+    connect(onlineUpdate, &UpdatePage::downloadFinished, this,
+            [this] { announceStatus(QStringLiteral(u"دانلود به پایان رسید")); });
+}
+
+void MainWindow::runUpdator()
+{
+    const QString directory = QDir::currentPath();
+    QProcess::startDetached(directory + QLatin1Char('/') + WorkingFiles::UpdaterProgram, {}, directory);
+    // A plain exit: no window or database clean-up runs after the hand-over.
+    std::fflush(nullptr);
+    std::_Exit(2);
+}
+
+// --- end of the online pages ------------------------------------------------
 
 void MainWindow::setUpReaderActions()
 {

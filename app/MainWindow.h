@@ -12,21 +12,18 @@ class DBConnection;
 class DBModel;
 class DBSearch;
 class DbTreeView;
-class Downloader;
 class GalleryPage;
 class InterfaceSizeActions;
 class LibraryAccess;
-class QTreeWidget;
 class ReadAloudActions;
 class ReaderPage;
 class ReaderSession;
 class TextOutput;
 class Ui_MainWindow;
+class UpdatePage;
+class WeblogPage;
 class WidgetImage;
 struct FrontText;
-namespace UserEntryRecord {
-struct Entry;
-}
 
 // The main window assembles: it opens the library, builds the tree, the
 // search and the pages, puts them in its tabs and its dock and wires them.
@@ -50,14 +47,16 @@ public:
     int interfaceSize() const;
     void setInterfaceSize(int pixelSize);
 
-    // The update and weblog lists and their flows, until they are pages of
-    // their own.
+    // --- The online pages (online/): the weblog and update pages of the
+    // tool box, made and wired by setUpOnlinePages().
+    UpdatePage *updatePage() const { return onlineUpdate; }
+    WeblogPage *weblogPage() const { return onlineWeblogs; }
+    // --- end of the online pages
+
+    // The search tab, until it is a page of its own.
     Ui_MainWindow *ui;
     QString dbFileName;
-    bool updaterPending = false;
     int appVersion = 2;
-    // The content server's base address; the two lists lie below it.
-    QString contentServer;
 
 public slots:
     // Shows the text of the tree's current item when it is a text item.
@@ -68,11 +67,7 @@ public slots:
     void on_tableView_clicked(const QModelIndex &index);
     void on_lineEdit_returnPressed();
     void on_tabWidget_tabCloseRequested(int index);
-    void treeCharge(QTreeWidget *tree);
-    void treeChargeWeblogs(QTreeWidget *tree);
-    void on_treeWidgetWeblog_clicked(const QModelIndex &index);
-    void on_pushButtonUpdate_clicked();
-    void on_pushButtonDownPic_clicked();
+    // Starts the updater on a received library and ends the program.
     void runUpdator();
 
 protected:
@@ -93,17 +88,11 @@ private:
     // Shows `text` in the status bar and tells assistive technology.
     void announceStatus(const QString &text);
 
-    Downloader *makeDownloader();
-    // Buttons that start a transfer or rebuild a list wait while a flow
-    // holds the list's rows.
-    void setOnlineActionsEnabled(bool enabled);
-    // The weblog list's menu and the transfer's cancel key.
-    void setUpOnlinePage();
-    // The "delete" menu of the user groups' rows (online/MainWindowOnline.cpp).
-    void setUpUserEntryMenus();
-    // treeCharge and treeChargeWeblogs with the user's records already read.
-    void fillUpdateList(QTreeWidget *tree, const QList<UserEntryRecord::Entry> &pictures);
-    void fillWeblogList(QTreeWidget *tree, const QList<UserEntryRecord::Entry> &weblogs);
+    // --- The online pages (online/)
+    void setUpOnlinePages();
+    UpdatePage *onlineUpdate = nullptr;
+    WeblogPage *onlineWeblogs = nullptr;
+    // --- end of the online pages
     // The result list's look and the search keys (search/MainWindowSearch.cpp).
     void setUpSearchTab();
     void stepHit(int step);

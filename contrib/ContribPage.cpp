@@ -108,7 +108,7 @@ void ContribPage::on_pushButtonAddPic_clicked()
     while (form.exec() == QDialog::Accepted) {
         // The download of this entry writes images/ + the name: only a plain
         // file name below that folder is taken.
-        if (!EntryPath::isSafe(form.lineEdit_2->text())) {
+        if (!EntryPath::isSafe(form.lineEdit_2->text(), EntryPath::Below::Pictures)) {
             MessageBox::warn(this, errorTitle,
                              QStringLiteral("این نام تصویر پذیرفته نیست. نام باید نام ساده یک فایل باشد: "
                                             "خالی نباشد و «..»، «\\»، «:» یا «/» در آغاز نداشته باشد. "

@@ -6,14 +6,10 @@
 #include "store/FileReplace.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QLabel>
-#include <QMessageBox>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProgressBar>
 #include <QTemporaryFile>
 
 #include <limits>
@@ -22,8 +18,6 @@ namespace {
 
 using MessageText::isolated;
 
-// Megabytes as the label shows them: whole kilobytes, then at most five
-// characters of the figure, cut rather than rounded.
 QString megabytes(qint64 bytes)
 {
     return QString::number(double(bytes / 1024) / 1024, 'g', 6).left(5);
@@ -31,10 +25,9 @@ QString megabytes(qint64 bytes)
 
 } // namespace
 
-Downloader::Downloader(QObject *parent, QProgressBar *progressBar, QLabel *label)
+Downloader::Downloader(Questions *questions, QObject *parent)
     : QObject(parent)
-    , progressBar(progressBar)
-    , label(label)
+    , questions(questions)
 {
     connect(&rateTimer, &QTimer::timeout, this, &Downloader::checkRate);
 }
@@ -45,34 +38,55 @@ Downloader::~Downloader()
     discardFile();
 }
 
-void Downloader::fetchFile(const QString &address, QString fileName)
+Question Downloader::failureNotice() const
 {
-    downloadOk = false;
-    cancelled = false;
-    urlText = address;
-    url = QUrl(address, QUrl::TolerantMode);
+    return {Question::Kind::Warning, tr("HTTP"), failureText};
+}
+
+Downloader::Bar Downloader::barFor(qint64 bytesRead, qint64 totalBytes)
+{
+    int shift = 0;
+    while ((totalBytes >> shift) > std::numeric_limits<int>::max()
+           || (bytesRead >> shift) > std::numeric_limits<int>::max())
+        shift += 10;
+    return {int(bytesRead >> shift), int(totalBytes >> shift)};
+}
+
+QString Downloader::progressText(qint64 bytesRead, qint64 totalBytes)
+{
+    return megabytes(bytesRead) + QLatin1String(" MB of ") + megabytes(totalBytes) + QLatin1String(" MB");
+}
+
+bool Downloader::ask(const QString &text, bool yesPreselected)
+{
+    // Only a plain Yes goes on: no one to ask answers nothing.
+    return questions && questions->ask({Question::Kind::Question, tr("HTTP"), text, yesPreselected});
+}
+
+bool Downloader::fetchFile(const QString &addressText, QString fileName)
+{
+    ok = false;
+    wasCancelled = false;
+    failureText.clear();
+    address = QUrl(addressText, QUrl::TolerantMode);
     if (fileName.isEmpty())
         fileName = QStringLiteral("index.html");
 
     // The network stack also reads file: and data: addresses; a list entry
     // must never copy a local file or reach anything but a web server.
-    if (!WebAddress::isWeb(url)) {
+    if (!WebAddress::isWeb(address)) {
         failed(
             QString::fromUtf8(
                 "فقط نشانی‌های http و https دریافت می‌شوند و %1 چنین نشانی‌ای نیست")
-                .arg(isolated(address)));
-        return;
+                .arg(isolated(addressText)));
+        return false;
     }
 
     if (askOverwrite && QFileInfo::exists(fileName)) {
-        const auto answer = QMessageBox::question(
-            nullptr, tr("HTTP"),
-            tr("There already exists a file called %1 in the current directory. Overwrite?").arg(isolated(fileName)),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        // Only a plain Yes overwrites: a box closed under a quitting
-        // application answers nothing.
-        if (answer != QMessageBox::Yes)
-            return;
+        if (!ask(tr("There already exists a file called %1 in the current directory. Overwrite?")
+                     .arg(isolated(fileName)),
+                 false))
+            return false;
         // The existing file stays until the new one has arrived whole.
     }
 
@@ -81,11 +95,9 @@ void Downloader::fetchFile(const QString &address, QString fileName)
     file = new QTemporaryFile(info.absolutePath() + QLatin1String("/.") + info.fileName()
                               + QLatin1String(".XXXXXX.part"));
     if (!file->open()) {
-        QMessageBox::warning(
-            nullptr, tr("HTTP"),
-            tr("Unable to save the file %1: %2.").arg(isolated(fileName), isolated(file->errorString())));
+        failureText = tr("Unable to save the file %1: %2.").arg(isolated(fileName), isolated(file->errorString()));
         discardFile();
-        return;
+        return false;
     }
     // A temporary file is private to its owner; the received file is not.
     file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
@@ -96,7 +108,7 @@ void Downloader::fetchFile(const QString &address, QString fileName)
     QEventLoop hopLoop;
     loop = &hopLoop;
     hops = 0;
-    QUrl next = url;
+    QUrl next = address;
     while (!next.isEmpty()) {
         nextHop.clear();
         startRequest(next);
@@ -113,24 +125,24 @@ void Downloader::fetchFile(const QString &address, QString fileName)
         abandonReply();
         discardFile();
         emit progressEvent(false);
-        downloadOk = false;
+        ok = false;
     }
+    return ok;
 }
 
-void Downloader::startRequest(const QUrl &address)
+void Downloader::startRequest(const QUrl &hop)
 {
-    url = address;
+    address = hop;
     failure.clear();
-    received = 0;
+    receivedBytes = 0;
     receivedAtStretchStart = 0;
     emit progressEvent(true);
-    label->setText(QString::fromUtf8("در حال دریافت فایل"));
-    shownProgress.clear();
+    setStatus(QString::fromUtf8("در حال دریافت فایل"));
 
-    QNetworkRequest request(address);
+    QNetworkRequest request(hop);
     // Every hop of a redirect chain is the user's decision.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(transferTimeoutMs);
+    request.setTransferTimeout(waits.transferTimeoutMs);
     reply = manager.get(request);
     // Without a bound the network thread reads on while the window writes,
     // and a fast server fills memory with the whole file.
@@ -143,7 +155,7 @@ void Downloader::startRequest(const QUrl &address)
         if (loop)
             loop->quit();
     });
-    rateTimer.start(slowStretchMs);
+    rateTimer.start(waits.slowStretchMs);
 }
 
 void Downloader::httpReadyRead()
@@ -156,7 +168,7 @@ bool Downloader::writeAvailable()
 {
     if (!file || !reply || !failure.isEmpty())
         return failure.isEmpty();
-    if (received == 0) {
+    if (receivedBytes == 0) {
         bool known = false;
         const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
         if (known && announced > sizeLimit) {
@@ -167,9 +179,10 @@ bool Downloader::writeAvailable()
             return false;
         }
     }
+    const qint64 before = receivedBytes;
     while (reply->bytesAvailable() > 0) {
         const QByteArray piece = reply->read(ReadBufferBytes);
-        if (received + piece.size() > sizeLimit) {
+        if (receivedBytes + piece.size() > sizeLimit) {
             failure = QString::fromUtf8(
                           "فایل از %1 مگابایت بزرگ‌تر است و پذیرفته نمی‌شود")
                           .arg(isolated(megabytes(sizeLimit)));
@@ -181,8 +194,10 @@ bool Downloader::writeAvailable()
                           .arg(isolated(file->errorString()));
             return false;
         }
-        received += piece.size();
+        receivedBytes += piece.size();
     }
+    if (receivedBytes != before)
+        emit received(receivedBytes);
     return true;
 }
 
@@ -199,7 +214,7 @@ void Downloader::cancel()
 {
     if (!reply)
         return;
-    cancelled = true;
+    wasCancelled = true;
     reply->abort();
 }
 
@@ -207,30 +222,28 @@ void Downloader::checkRate()
 {
     if (!reply)
         return;
-    const qint64 stretch = received - receivedAtStretchStart;
-    receivedAtStretchStart = received;
-    if (stretch * 1000 < minimumBytesPerSecond * slowStretchMs)
+    const qint64 stretch = receivedBytes - receivedAtStretchStart;
+    receivedAtStretchStart = receivedBytes;
+    if (stretch * 1000 < waits.minimumBytesPerSecond * waits.slowStretchMs)
         endTransfer(QString::fromUtf8("دریافت %1 ثانیه کندتر از %2 بایت در ثانیه بود و پایان یافت")
-                        .arg(isolated(QString::number(slowStretchMs / 1000.0, 'g', 3)),
-                             isolated(QString::number(minimumBytesPerSecond))));
+                        .arg(isolated(QString::number(waits.slowStretchMs / 1000.0, 'g', 3)),
+                             isolated(QString::number(waits.minimumBytesPerSecond))));
 }
 
 void Downloader::updateDataReadProgress(qint64 bytesRead, qint64 totalBytes)
 {
-    // The bar counts in 32 bits; very large files are shown in kilobytes.
-    int shift = 0;
-    while ((totalBytes >> shift) > std::numeric_limits<int>::max()
-           || (bytesRead >> shift) > std::numeric_limits<int>::max())
-        shift += 10;
-    progressBar->setMaximum(int(totalBytes >> shift));
-    progressBar->setValue(int(bytesRead >> shift));
-
+    const Bar bar = barFor(bytesRead, totalBytes);
+    emit progressChanged(bar.value, bar.maximum);
     // Progress arrives for every piece; only a changed text costs a relayout.
-    const QString text = megabytes(bytesRead) + QLatin1String(" MB of ") + megabytes(totalBytes) + QLatin1String(" MB");
-    if (text != shownProgress) {
-        shownProgress = text;
-        label->setText(text);
-    }
+    setStatus(progressText(bytesRead, totalBytes));
+}
+
+void Downloader::setStatus(const QString &text)
+{
+    if (text == shownStatus)
+        return;
+    shownStatus = text;
+    emit statusChanged(text);
 }
 
 void Downloader::httpFinished()
@@ -240,11 +253,11 @@ void Downloader::httpFinished()
         return;
     rateTimer.stop();
     emit progressEvent(false);
-    label->setText(QString());
+    setStatus(QString());
     const QVariant redirection = finished->attribute(QNetworkRequest::RedirectionTargetAttribute);
 
-    bool ok = false;
-    if (cancelled) {
+    bool whole = false;
+    if (wasCancelled) {
         // The flow says so once; the target was never touched.
         discardFile();
     } else if (!failure.isEmpty()) {
@@ -252,9 +265,9 @@ void Downloader::httpFinished()
         failed(failure);
     } else if (finished->error() != QNetworkReply::NoError) {
         discardFile();
-        QMessageBox::warning(nullptr, tr("HTTP"), tr("Download failed: %1.").arg(isolated(finished->errorString())));
+        failureText = tr("Download failed: %1.").arg(isolated(finished->errorString()));
     } else if (!redirection.isNull()) {
-        const QUrl resolved = url.resolved(redirection.toUrl());
+        const QUrl resolved = address.resolved(redirection.toUrl());
         if (!WebAddress::isWeb(resolved)) {
             discardFile();
             failed(
@@ -265,9 +278,7 @@ void Downloader::httpFinished()
             discardFile();
             failed(QString::fromUtf8("سرور بیش از %1 بار به نشانی دیگری فرستاد؛ دریافت متوقف شد")
                        .arg(isolated(QString::number(MaxRedirects))));
-        } else if (QMessageBox::question(nullptr, tr("HTTP"), tr("Redirect to %1 ?").arg(isolated(resolved.toString())),
-                                         QMessageBox::Yes | QMessageBox::No)
-                   == QMessageBox::Yes) {
+        } else if (ask(tr("Redirect to %1 ?").arg(isolated(resolved.toString())), true)) {
             // The fetch's loop sends the next hop into the same, emptied file.
             ++hops;
             nextHop = resolved;
@@ -280,34 +291,34 @@ void Downloader::httpFinished()
             return;
         } else {
             // Declined: what the server sent with the redirect is the result.
-            ok = true;
+            whole = true;
         }
     } else {
-        ok = true;
+        whole = true;
     }
 
-    if (ok) {
-        ok = writeAvailable();
-        QString refusal = ok ? lengthRefusal(finished) : failure;
+    if (whole) {
+        whole = writeAvailable();
+        const QString refusal = whole ? lengthRefusal(finished) : failure;
         if (!refusal.isEmpty()) {
-            ok = false;
+            whole = false;
             discardFile();
             failed(refusal);
         }
     }
     finished->deleteLater();
     reply = nullptr;
-    if (ok && file)
-        ok = commitFile();
+    if (whole && file)
+        whole = commitFile();
     discardFile();
-    downloadOk = ok;
+    ok = whole;
 }
 
 QString Downloader::lengthRefusal(const QNetworkReply *finished) const
 {
     if (!exactLength)
         return QString();
-    if (received == 0)
+    if (receivedBytes == 0)
         return QString::fromUtf8("پاسخ سرور خالی بود");
     // A decoded body has another length than the one on the wire.
     const QByteArray encoding = finished->rawHeader("Content-Encoding").trimmed().toLower();
@@ -318,9 +329,9 @@ QString Downloader::lengthRefusal(const QNetworkReply *finished) const
         return QString();
     bool number = false;
     const qint64 announced = header.toLongLong(&number);
-    if (!number || announced != received)
+    if (!number || announced != receivedBytes)
         return QString::fromUtf8("سرور %1 بایت فرستاد ولی اندازه را %2 گفته بود")
-            .arg(isolated(QString::number(received)), isolated(QString::fromLatin1(header)));
+            .arg(isolated(QString::number(receivedBytes)), isolated(QString::fromLatin1(header)));
     return QString();
 }
 
@@ -354,8 +365,7 @@ bool Downloader::commitFile()
     }
     QString error;
     if (!FileReplace::replace(file->fileName(), target, &error)) {
-        QMessageBox::warning(nullptr, tr("HTTP"),
-                             tr("Unable to save the file %1: %2.").arg(isolated(target), isolated(error)));
+        failureText = tr("Unable to save the file %1: %2.").arg(isolated(target), isolated(error));
         return false;
     }
     // The temporary file now is the target; it must not be removed with it.
@@ -382,6 +392,6 @@ void Downloader::abandonReply()
 
 void Downloader::failed(const QString &reason)
 {
-    downloadOk = false;
-    QMessageBox::warning(nullptr, tr("HTTP"), tr("Download failed: %1.").arg(isolated(reason)));
+    ok = false;
+    failureText = tr("Download failed: %1.").arg(isolated(reason));
 }

@@ -3,19 +3,8 @@
 #include "store/EntryPath.h"
 #include "store/FileDigest.h"
 #include "store/ListReader.h"
-#include "store/WorkingFiles.h"
 
-#include <QDir>
 #include <QFileInfo>
-
-namespace {
-
-const QString Picture = QStringLiteral("pic");
-const QString Program = QStringLiteral("app");
-const QString Data = QStringLiteral("data");
-const QString Other = QStringLiteral("other");
-
-} // namespace
 
 OfferedRule::OfferedRule(int appVersion, const QString &dbFileName, bool digestRequired)
     : appVersion(appVersion)
@@ -34,33 +23,21 @@ bool OfferedRule::galleryShows(const QString &fileName)
     return false;
 }
 
-QString OfferedRule::targetPath(const QString &kind, const QString &text)
+QString OfferedRule::targetPath(EntryKind kind, const QString &text)
 {
-    return kind == Picture ? QLatin1String("images/") + text : text;
+    return kind == EntryKind::Picture ? QLatin1String("images/") + text : text;
 }
 
-QString OfferedRule::refusal(const QString &kind, const QString &text, const QString &dbFileName)
+QString OfferedRule::refusal(EntryKind kind, const QString &text, const QString &dbFileName)
 {
-    const QString unsafe = EntryPath::refusal(text);
+    const bool picture = kind == EntryKind::Picture;
+    const QString unsafe = EntryPath::refusal(
+        text, picture ? EntryPath::Below::Pictures : EntryPath::Below::WorkingDirectory);
     if (!unsafe.isEmpty())
         return unsafe;
     // The library is replaced only by a received library, which is checked
-    // before it may; its kept copy is the updater's alone.
-    const QString path = QDir::cleanPath(targetPath(kind, text));
-    if (path == QDir::cleanPath(WorkingFiles::previousLibrary(dbFileName)))
-        return QStringLiteral("names the kept previous library");
-    // SQLite's journals beside the library would be replayed into it, and
-    // the updater's working copies, backups, log and locks are its own.
-    const QString library = QDir::cleanPath(dbFileName);
-    if (path.startsWith(library + QLatin1Char('.')) || path.startsWith(library + QLatin1Char('-')))
-        return QStringLiteral("names a file that belongs to the library");
-    if (!path.contains(QLatin1Char('/')) && (path == WorkingFiles::LogFile || path.endsWith(WorkingFiles::LockSuffix)))
-        return QStringLiteral("names a file of the updater");
-    // The reader's state, and the temporary name it is written through.
-    if (!path.contains(QLatin1Char('/'))
-        && (path == WorkingFiles::ReaderState || path.startsWith(WorkingFiles::ReaderState + QLatin1Char('.'))))
-        return QStringLiteral("names the reader's state file");
-    if (path == QDir::cleanPath(dbFileName) && kind != Data)
+    // before it may.
+    if (kind != EntryKind::Data && EntryPath::sameFile(targetPath(kind, text), dbFileName))
         return QStringLiteral("only a data entry may replace the library");
     // A planted link (images/evil -> elsewhere) would carry the file out.
     return EntryPath::placeRefusal(targetPath(kind, text));
@@ -72,26 +49,29 @@ OfferedRule::Decision OfferedRule::decide(const ListEntry &entry) const
     if (!reason.isEmpty())
         return {Offer::Refused, reason};
     bool offered = false;
-    if (entry.kind == Picture) {
+    switch (entry.kind) {
+    case EntryKind::Picture:
         if (QFileInfo::exists(targetPath(entry.kind, entry.text)))
-            return {Offer::Present, QString()};
+            return {Offer::Present};
         offered = true;
-    } else if (entry.kind == Program) {
-        return {entry.size.toInt() > appVersion ? Offer::Announced : Offer::NotOffered, QString()};
-    } else if (entry.kind == Data) {
+        break;
+    case EntryKind::Program: return {entry.size.toInt() > appVersion ? Offer::Announced : Offer::NotOffered};
+    case EntryKind::Data:
         if (digestRequired && !FileDigest::isDigest(entry.sha256))
             return {Offer::Undigested, QStringLiteral("the list gives the library no digest")};
         offered = dbSize < entry.size.toLongLong();
-    } else if (entry.kind == Other) {
-        offered = !QFileInfo::exists(entry.text);
+        break;
+    case EntryKind::Other: offered = !QFileInfo::exists(entry.text); break;
+    case EntryKind::Weblog:
+    case EntryKind::Unknown: break;
     }
-    return {offered ? Offer::Offered : Offer::NotOffered, QString()};
+    return {offered ? Offer::Offered : Offer::NotOffered};
 }
 
 OfferedRule::Decision OfferedRule::decideUserPicture(const QString &fileName) const
 {
-    const QString reason = refusal(Picture, fileName, dbFileName);
+    const QString reason = refusal(EntryKind::Picture, fileName, dbFileName);
     if (!reason.isEmpty())
         return {Offer::Refused, reason};
-    return {Offer::Offered, QString()};
+    return {Offer::Offered};
 }

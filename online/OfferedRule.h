@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/EntryKind.h"
+
 #include <QString>
 
 struct ListEntry;
@@ -24,8 +26,8 @@ public:
 
     struct Decision
     {
-        Offer offer;
-        QString reason; // why a name was refused
+        Offer offer = Offer::NotOffered;
+        QString reason = {}; // why a name was refused
     };
 
     // Reads the size of the library file once. With `digestRequired` (a
@@ -40,11 +42,11 @@ public:
     static bool galleryShows(const QString &fileName);
 
     // The file an entry of `kind` named `text` is saved as.
-    static QString targetPath(const QString &kind, const QString &text);
+    static QString targetPath(EntryKind kind, const QString &text);
     // Why an entry of `kind` named `text` may not be written, or empty: an
     // unsafe name, a file of the program's own, or a target that links in
     // the working directory lead outside it.
-    static QString refusal(const QString &kind, const QString &text, const QString &dbFileName);
+    static QString refusal(EntryKind kind, const QString &text, const QString &dbFileName);
 
 private:
     int appVersion;

@@ -9,7 +9,8 @@ class QTreeWidgetItem;
 namespace RowDescription {
 
 QString updateRow(const QTreeWidgetItem *row);
-QString weblogRow(const QTreeWidgetItem *row);
+QString weblogGroup(int weblogs);
+QString weblog(const QString &address);
 
 // Keeps every row of `list` described by `describe`, through rebuilds and ticks.
 void follow(QTreeWidget *list, QString (*describe)(const QTreeWidgetItem *row));

@@ -40,7 +40,7 @@ bool within(const QString &path, const QString &folder)
 
 namespace EntryPath {
 
-QString refusal(const QString &name)
+QString refusal(const QString &name, Below folder)
 {
     if (name.trimmed().isEmpty())
         return QStringLiteral("empty name");
@@ -59,22 +59,43 @@ QString refusal(const QString &name)
         if (part.startsWith(QLatin1Char('.')) && part != QLatin1String("."))
             return QStringLiteral("hidden name in path");
     }
-    // The program and its updater live in the working directory; a download
-    // under their names would be run by the hand-over.
-    const QString last = parts.last();
-    for (const QString &own : WorkingFiles::ProgramFiles) {
-        if (last.compare(own, Qt::CaseInsensitive) == 0)
-            return QStringLiteral("names the program's own file");
-    }
-    // The kept signatures and the received library's digest vouch for what
-    // was checked; a download must not replace them.
-    for (const QString &own : WorkingFiles::CheckFiles) {
-        if (last.compare(own, Qt::CaseInsensitive) == 0)
-            return QStringLiteral("names a file the program checks content with");
-    }
-    if (last.isEmpty() || last == QLatin1String("."))
+    if (parts.last().isEmpty() || parts.last() == QLatin1String("."))
         return QStringLiteral("names a folder");
+    const QString path = QDir::cleanPath(folder == Below::Pictures ? Pictures + QLatin1Char('/') + name : name);
+    const QString reserved = reservation(path);
+    if (!reserved.isEmpty())
+        return QStringLiteral("names ") + reserved;
     return QString();
+}
+
+QString reservation(const QString &path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const QStringView last = QStringView(path).mid(slash + 1);
+    const bool top = slash < 0;
+    using Form = WorkingFiles::ReservedName::Form;
+    for (const WorkingFiles::ReservedName &reserved : WorkingFiles::ReservedNames) {
+        if (!top && reserved.place == WorkingFiles::ReservedName::Place::Top)
+            continue;
+        bool hit = false;
+        switch (reserved.form) {
+        case Form::Exact: hit = last.compare(reserved.name, Qt::CaseInsensitive) == 0; break;
+        case Form::Followed:
+            hit = last.size() > reserved.name.size() && last.startsWith(reserved.name, Qt::CaseInsensitive)
+                && (last.at(reserved.name.size()) == QLatin1Char('.')
+                    || last.at(reserved.name.size()) == QLatin1Char('-'));
+            break;
+        case Form::Ending: hit = last.endsWith(reserved.name, Qt::CaseInsensitive); break;
+        }
+        if (hit)
+            return QLatin1String(reserved.owner);
+    }
+    return QString();
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    return QDir::cleanPath(a).compare(QDir::cleanPath(b), Qt::CaseInsensitive) == 0;
 }
 
 QString placeRefusal(const QString &target)

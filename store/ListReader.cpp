@@ -82,10 +82,11 @@ Reading examine(const QByteArray &xml)
             reading.problem = QStringLiteral("more than %1 entries").arg(MaxEntries);
             break;
         }
+        const QStringView typep = attributes.value(QLatin1String("typep"));
         groups.last().entries.append(ListEntry{
-            name, attributes.value(QLatin1String("url")).toString(),
-            attributes.value(QLatin1String("typep")).toString(), attributes.value(QLatin1String("text")).toString(),
-            attributes.value(QLatin1String("size")).toString(), attributes.value(QLatin1String("sha256")).toString()});
+            name, attributes.value(QLatin1String("url")).toString(), EntryKinds::fromText(typep),
+            attributes.value(QLatin1String("text")).toString(), attributes.value(QLatin1String("size")).toString(),
+            attributes.value(QLatin1String("sha256")).toString(), typep.toString()});
     }
     if (skippedOrphan)
         qDebug() << "list items before any group were skipped";

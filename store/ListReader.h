@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/EntryKind.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -9,10 +11,11 @@ struct ListEntry
 {
     QString name;
     QString url;
-    QString kind; // "typep"
+    EntryKind kind = EntryKind::Unknown; // read from "typep"
     QString text;
     QString size;
     QString sha256 = {}; // the entry file's SHA-256 digest, where the list gives one
+    QString typep = {}; // as written, for the log
 };
 
 // One "root" of a list file with the items that follow it.

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 // The names of the files the program and the updater keep in the working
 // directory. Each is written here only; list entries that would write over
-// one of them are refused by these names.
+// one of them are refused by the table at the end.
 namespace WorkingFiles {
 
 // The library the program reads and writes. It stays the user's own
@@ -45,8 +45,6 @@ inline const QString ReaderState = QStringLiteral("sorvand.ini");
 // The program and its updater, which the hand-over starts by this name.
 inline const QString Program = QStringLiteral("sorvand");
 inline const QString UpdaterProgram = QStringLiteral("Updator.exe");
-// Every name under which a downloaded file would be run as the program.
-inline const QStringList ProgramFiles{Program, Program + QLatin1String(".exe"), UpdaterProgram};
 
 inline const QString LockSuffix = QStringLiteral(".lock");
 inline const QString ProgramLock = Program + LockSuffix;
@@ -66,8 +64,62 @@ inline QString signatureOf(const QString &list)
 inline const QString UpdateListSignature = signatureOf(UpdateList);
 inline const QString WeblogListSignature = signatureOf(WeblogList);
 
-// Files of the working directory that a download must never write: the
-// program would take them for its own checks.
-inline const QStringList CheckFiles{UpdateListSignature, WeblogListSignature, ReceivedDigest};
+// The names a download must never write, and why. A name is compared without
+// regard to case, since the working directory may lie on a file system that
+// ignores it, and after its "." steps are cleaned away.
+struct ReservedName
+{
+    enum class Form {
+        Exact,
+        // The name followed by "." or "-" and more: a file's journals
+        // (-journal, -wal, -shm), its temporary and dated forms.
+        Followed,
+        // Any name that ends so.
+        Ending,
+    };
+    enum class Place {
+        // Only in the working directory itself, where the files are kept.
+        Top,
+        // In any folder: a file that would be run or trusted under its name.
+        Anywhere,
+    };
+    QString name;
+    Form form;
+    Place place;
+    const char *owner;
+};
+
+// The one table of them. The library itself is not here: a received
+// library is written beside it, and no other entry may name it.
+inline const QList<ReservedName> ReservedNames{
+    {Program, ReservedName::Form::Exact, ReservedName::Place::Anywhere, "the program's own file"},
+    {Program + QLatin1String(".exe"), ReservedName::Form::Exact, ReservedName::Place::Anywhere,
+     "the program's own file"},
+    {UpdaterProgram, ReservedName::Form::Exact, ReservedName::Place::Anywhere, "the program's own file"},
+    // The kept signatures and the received library's digest vouch for what
+    // was checked.
+    {UpdateListSignature, ReservedName::Form::Exact, ReservedName::Place::Anywhere,
+     "a file the program checks content with"},
+    {WeblogListSignature, ReservedName::Form::Exact, ReservedName::Place::Anywhere,
+     "a file the program checks content with"},
+    {ReceivedDigest, ReservedName::Form::Exact, ReservedName::Place::Anywhere,
+     "a file the program checks content with"},
+    // SQLite's journals beside the library would be replayed into it; the
+    // received, kept, merged, backed-up and rejected libraries are the
+    // updater's.
+    {Library, ReservedName::Form::Followed, ReservedName::Place::Top, "a file that belongs to the library"},
+    {LogFile, ReservedName::Form::Exact, ReservedName::Place::Top, "the updater's log"},
+    {LockSuffix, ReservedName::Form::Ending, ReservedName::Place::Top, "a lock of the program or the updater"},
+    // The reader's state, and the temporary and lock names it is written through.
+    {ReaderState, ReservedName::Form::Exact, ReservedName::Place::Top, "the reader's state file"},
+    {ReaderState, ReservedName::Form::Followed, ReservedName::Place::Top, "the reader's state file"},
+    // The lists in use are replaced only by a signed refresh.
+    {UpdateList, ReservedName::Form::Exact, ReservedName::Place::Top, "a list file"},
+    {WeblogList, ReservedName::Form::Exact, ReservedName::Place::Top, "a list file"},
+    {UpdateList + ReceivedListSuffix, ReservedName::Form::Exact, ReservedName::Place::Top, "a list file"},
+    {WeblogList + ReceivedListSuffix, ReservedName::Form::Exact, ReservedName::Place::Top, "a list file"},
+    {UpdateListSignature + ReceivedListSuffix, ReservedName::Form::Exact, ReservedName::Place::Top, "a list file"},
+    {WeblogListSignature + ReceivedListSuffix, ReservedName::Form::Exact, ReservedName::Place::Top, "a list file"},
+};
 
 } // namespace WorkingFiles

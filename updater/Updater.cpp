@@ -87,7 +87,7 @@ void Updater::reportProgramFiles(UpdateLog &log)
         for (const ListEntry &entry : group.entries) {
             if (reported == 100)
                 return;
-            if (entry.kind != QLatin1String("app") || !EntryPath::isSafe(entry.text) || !QFileInfo(entry.text).isFile())
+            if (entry.kind != EntryKind::Program || !EntryPath::isSafe(entry.text) || !QFileInfo(entry.text).isFile())
                 continue;
             log.write(QStringLiteral("received program file \"%1\" is left where the download put it; "
                                      "the updater does not run or install downloaded programs")

@@ -9,6 +9,7 @@
 #include "app/MainWindow.h"
 #include "bench/BenchTiming.h"
 #include "online/Downloader.h"
+#include "online/UpdatePage.h"
 #include "store/DBConnection.h"
 #include "store/ListReader.h"
 #include "store/Seeding.h"
@@ -16,14 +17,11 @@
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
 
-#include "ui_MainWindow.h"
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
-#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -65,10 +63,20 @@ void benchLists()
         file.write(xml);
         file.close();
         const double parse = medianMs(5, [&] { ListReader::parse(xml); });
-        const double fill = medianMs(5, [&] { window.treeCharge(window.ui->treeWidgetUpdate); });
+        const double fill = medianMs(5, [&] { window.updatePage()->treeCharge(); });
         std::printf("  %6d entries (%5.1f MB): parse %7.1f ms, whole fill %7.1f ms\n", entries, xml.size() / 1e6, parse,
                     fill);
     }
+}
+
+// The bar and the label follow the downloader as on the update page.
+void showOn(Downloader &downloader, QProgressBar &bar, QLabel &label)
+{
+    QObject::connect(&downloader, &Downloader::progressChanged, &bar, [&bar](int value, int maximum) {
+        bar.setMaximum(maximum);
+        bar.setValue(value);
+    });
+    QObject::connect(&downloader, &Downloader::statusChanged, &label, &QLabel::setText);
 }
 
 double bareFetch(const QString &address, const QString &fileName)
@@ -105,7 +113,8 @@ void benchDownload(int megabytes)
     QProgressBar bar(&panel);
     QLabel label(&panel);
     panel.show();
-    Downloader downloader(nullptr, &bar, &label);
+    Downloader downloader(nullptr);
+    showOn(downloader, bar, label);
     std::printf("download of %d MB over loopback, best of 3:\n", megabytes);
     double bestBare = 1e9, bestDownloader = 1e9;
     for (int run = 0; run < 3; ++run) {
@@ -115,7 +124,7 @@ void benchDownload(int megabytes)
         timer.start();
         downloader.fetchFile(address, QStringLiteral("downloaded.bin"));
         bestDownloader = qMin(bestDownloader, timer.nsecsElapsed() / 1e9);
-        if (!downloader.downloadOk || QFileInfo(QStringLiteral("downloaded.bin")).size() != bytes)
+        if (!downloader.downloadOk() || QFileInfo(QStringLiteral("downloaded.bin")).size() != bytes)
             std::printf("  the download failed\n");
         QFile::remove(QStringLiteral("downloaded.bin"));
     }
@@ -154,13 +163,14 @@ void benchLargeDownload(int megabytes)
     const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
     clear.close();
     const qint64 before = statusKb("VmRSS");
-    Downloader downloader(nullptr, &bar, &label);
+    Downloader downloader(nullptr);
+    showOn(downloader, bar, label);
     downloader.sizeLimit = bytes + 1;
     timer.restart();
     downloader.fetchFile(address, QStringLiteral("downloaded.bin"));
     const double ourSeconds = timer.nsecsElapsed() / 1e9;
     const qint64 peak = statusKb("VmHWM");
-    const bool whole = downloader.downloadOk && QFileInfo(QStringLiteral("downloaded.bin")).size() == bytes;
+    const bool whole = downloader.downloadOk() && QFileInfo(QStringLiteral("downloaded.bin")).size() == bytes;
     QFile::remove(QStringLiteral("downloaded.bin"));
 
     if (curl == 0 && curlSize == bytes)

@@ -2,6 +2,7 @@
 #include "app/ReadingPane.h"
 #include "app/ShowTimer.h"
 #include "app/ToolkitTranslation.h"
+#include "online/UpdatePage.h"
 #include "resources/AppFonts.h"
 #include "store/DBConnection.h"
 #include "store/DisplayText.h"
@@ -393,15 +394,16 @@ void TestMainWindow::startState()
     QVERIFY(tabs);
     QCOMPARE(window.appVersion, 2);
     QCOMPARE(window.dbFileName, QStringLiteral("db"));
-    QVERIFY(!window.updaterPending);
+    QVERIFY(!window.updatePage()->updaterPending());
     QVERIFY(window.windowState() & Qt::WindowMaximized);
     QCOMPARE(tabs->currentIndex(), 0);
     QCOMPARE(toolBox->currentIndex(), 0);
     QVERIFY(progressPanel->isHidden());
     QVERIFY(dock->titleBarWidget());
-    QCOMPARE(updateList->columnCount(), 5);
-    for (int column = 1; column <= 4; ++column)
-        QVERIFY(updateList->isColumnHidden(column));
+    // The update list shows its one column; the entries behind the rows
+    // are the update page's, not hidden columns.
+    QCOMPARE(updateList->columnCount(), 1);
+    QVERIFY(updateList->isHeaderHidden());
     const QString sheet = window.styleSheet();
     QVERIFY(sheet.contains("QToolBox\n{\nicon-size: 30px;\n}"));
     QVERIFY(sheet.contains("background-image: url(:bg2.png);"));

@@ -3,6 +3,8 @@
 #include "contrib/BookTextEdit.h"
 #include "contrib/FormText.h"
 #include "contrib/addItem.h"
+#include "online/UpdatePage.h"
+#include "online/WeblogPage.h"
 #include "resources/AppFonts.h"
 #include "search/DBSearch.h"
 #include "store/BookStore.h"
@@ -1261,8 +1263,9 @@ void TestContrib::weblogListedAndOpened()
     QCOMPARE(group->childCount(), 2);
     QTreeWidgetItem *entry = group->child(0);
     QCOMPARE(entry->text(0), QString::fromUtf8("وبلاگ من"));
-    QCOMPARE(entry->text(1), address);
-    QCOMPARE(entry->text(2), QStringLiteral("D's"));
+    const WeblogEntry *weblog = window.weblogPage()->weblogOf(entry);
+    QCOMPARE(weblog->address, address);
+    QCOMPARE(weblog->description, QStringLiteral("D's"));
 
     weblogList->setCurrentItem(entry);
     emit weblogList->clicked(weblogList->currentIndex());
@@ -1298,8 +1301,11 @@ void TestContrib::pictureListedAndDownloaded()
     QVERIFY(group);
     QCOMPARE(group->childCount(), 1);
     QTreeWidgetItem *entry = group->child(0);
-    QCOMPARE((QStringList{entry->text(0), entry->text(1), entry->text(2), entry->text(3), entry->text(4)}),
-             (QStringList{"My picture", server.url("/user.jpg"), "pic", "mine.jpg", "item"}));
+    const UpdateEntry *listed = window.updatePage()->entryOf(entry);
+    QCOMPARE((QStringList{entry->text(0), listed->address, listed->fileName}),
+             (QStringList{"My picture", server.url("/user.jpg"), "mine.jpg"}));
+    QCOMPARE(int(listed->kind), int(EntryKind::Picture));
+    QVERIFY(listed->userRecord >= 0);
     QVERIFY(entry->flags() & Qt::ItemIsUserCheckable);
     QCOMPARE(entry->checkState(0), Qt::Unchecked);
 
@@ -1421,7 +1427,7 @@ void TestContrib::userEntryDeleted()
     for (const QString &name : {QStringLiteral("یکم"), QStringLiteral("دوم"), QStringLiteral("یکم")})
         QVERIFY(UserEntryRecord::store(window.connection(), record(name), code));
     QTreeWidget *list = weblog ? weblogList : updateList;
-    weblog ? window.treeChargeWeblogs(list) : window.treeCharge(list);
+    weblog ? window.weblogPage()->treeChargeWeblogs() : window.updatePage()->treeCharge();
     const QList<UserEntryRecord::Entry> before = UserEntryRecord::read(window.connection(), code);
     QCOMPARE(before.size(), 3);
 

@@ -9,10 +9,10 @@
 #include "app/MainWindow.h"
 #include "support/ModalAnswerer.h"
 
-#include "ui_MainWindow.h"
-
 #include <QApplication>
 #include <QMetaEnum>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
 #include <cstdio>
@@ -40,10 +40,16 @@ int main(int argc, char *argv[])
     }
 
     MainWindow window;
-    for (QTreeWidgetItemIterator it(window.ui->treeWidgetUpdate); *it; ++it) {
+    auto *list = window.findChild<QTreeWidget *>(QStringLiteral("treeWidgetUpdate"));
+    auto *download = window.findChild<QPushButton *>(QStringLiteral("pushButtonDownPic"));
+    if (!list || !download) {
+        std::fprintf(stderr, "no update list or download button\n");
+        return 3;
+    }
+    for (QTreeWidgetItemIterator it(list); *it; ++it) {
         if ((*it)->flags() & Qt::ItemIsUserCheckable)
             (*it)->setCheckState(0, Qt::Checked);
     }
-    window.ui->pushButtonDownPic->click();
+    download->click();
     return 0;
 }

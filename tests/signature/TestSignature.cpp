@@ -713,7 +713,7 @@ void TestSignature::demoContentIsSigned()
                 continue;
             QVERIFY2(FileDigest::matches(demo.filePath(local), entry.sha256), qPrintable(local));
             ++digests;
-            dataHasDigest = dataHasDigest || entry.kind == "data";
+            dataHasDigest = dataHasDigest || entry.kind == EntryKind::Data;
         }
     }
     QVERIFY(digests >= 5);

@@ -62,8 +62,9 @@ QString TestHttpServer::url(const QString &path) const
 QStringList TestHttpServer::requests()
 {
     // The server logs a request before answering it, so a finished fetch's
-    // line is already in the pipe.
-    process.waitForReadyRead(20);
+    // line is already in the pipe: what is there is read without waiting.
+    while (process.waitForReadyRead(0))
+        ;
     pending += process.readAllStandardOutput();
     int end;
     while ((end = pending.indexOf('\n')) >= 0) {

@@ -31,6 +31,9 @@ import urllib.parse
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # The headers and the body leave at once, without waiting for the
+    # client's acknowledgement of the headers.
+    disable_nagle_algorithm = True
     root = "."
 
     def log_message(self, *args):
@@ -95,7 +98,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.flush()
                 deadline = time.time() + 30
                 while time.time() < deadline and not self.server.stopping:
-                    time.sleep(0.1)
+                    time.sleep(0.01)
                 self.close_connection = True
             elif kind == "slow":
                 pause = int(parts[1]) / 1000.0
@@ -138,7 +141,8 @@ def main():
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     server.stopping = False
-    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    # A short poll: the server stops as soon as its test is done with it.
+    thread = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.01}, daemon=True)
     thread.start()
     print("PORT %d" % server.server_port, flush=True)
     sys.stdin.read()

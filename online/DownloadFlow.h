@@ -1,0 +1,51 @@
+#pragma once
+
+#include "online/TransferFlow.h"
+#include "online/UpdateEntry.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// Downloads the ticked entries of the update list, one after another, in
+// list order: pictures into images/, a library beside the user's own for
+// the updater, other files where the list says. Only entries the offered
+// rule offered are fetched; program files never are.
+class DownloadFlow : public TransferFlow
+{
+    Q_OBJECT
+
+public:
+    // `dbFileName` is the user's library, which a received one never
+    // replaces: it is stored beside it.
+    DownloadFlow(Questions &questions, const QString &dbFileName, QObject *parent);
+
+    struct Outcome
+    {
+        bool cancelled = false;
+        // A library arrived: the updater is to merge it.
+        bool libraryReceived = false;
+    };
+
+    // Walks `entries`; `ticked(i)` tells whether entry i is ticked, asked
+    // once at the start to count them and again when the walk reaches it,
+    // so that a box changed during an earlier transfer counts.
+    Outcome run(const QList<UpdateEntry> &entries, const std::function<bool(int)> &ticked);
+
+signals:
+    // The number of entries ticked at the start.
+    void totalPlanned(int count);
+    // How many of them are done, fetched or not.
+    void totalDone(int done);
+    // A picture arrived in images/.
+    void pictureArrived(const QString &path);
+    // Every ticked entry is done; what the run still tells comes after.
+    void walkDone();
+
+private:
+    // Fetches `entry` (ticked and offered); false when the run is cancelled.
+    bool fetch(const UpdateEntry &entry, Outcome &outcome);
+
+    QString dbFileName;
+};

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "online/Downloader.h"
+#include "online/EntryGroup.h"
+#include "online/UpdateEntry.h"
+#include "online/UpdateList.h"
+#include "resources/MessageBox.h"
+#include "store/UserEntryRecord.h"
+
+#include <QIcon>
+#include <QList>
+#include <QWidget>
+
+#include <memory>
+
+class DownloadFlow;
+class LibraryAccess;
+class QTreeWidgetItem;
+class RefreshFlow;
+
+namespace Ui {
+class UpdatePage;
+}
+
+// The update page of the dock: the update list, built from "update.xml"
+// and the user's own pictures, with a check box on every entry the offered
+// rule offers; the refresh of both lists and the download of the ticked
+// entries, with the transfer's progress. The rows only show the entries,
+// which the page keeps as typed values.
+class UpdatePage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // `appVersion` and the library `dbFileName` decide which entries are
+    // newer than what is here.
+    UpdatePage(LibraryAccess *library, int appVersion, const QString &dbFileName, QWidget *parent = nullptr);
+    ~UpdatePage() override;
+
+    // The base address the lists are fetched from.
+    void setContentServer(const QString &base) { contentServer = base; }
+    // How long the following transfers wait for data.
+    void setTransferWaits(const Downloader::Waits &waits);
+
+    // Fills the list with the user's `pictures` already read.
+    void showList(const QList<UserEntryRecord::Entry> &pictures);
+
+    // The entries in list order, and what a row of the list shows: an entry
+    // (an entry's row), a group (a group's row), or nothing.
+    const QList<UpdateEntry> &entries() const { return list.entries; }
+    const UpdateEntry *entryOf(const QTreeWidgetItem *row) const;
+    const EntryGroup *groupOf(const QTreeWidgetItem *row) const;
+
+    // Set once a download received a library for the updater.
+    bool updaterPending() const { return libraryWaiting; }
+    // While a flow holds the list's rows.
+    bool isBusy() const { return busy; }
+
+public slots:
+    // Reads the list file and the user's pictures again. While a flow runs
+    // the rebuild waits for its end.
+    void treeCharge();
+    void on_pushButtonUpdate_clicked();
+    void on_pushButtonDownPic_clicked();
+
+signals:
+    // A flow holds the list (true) or has ended (false): what would start
+    // another flow or rebuild a list waits.
+    void busyChanged(bool busy);
+    // Both list files were replaced; the weblog list reads its own again.
+    void listsReplaced();
+    // A picture arrived in images/.
+    void picturesChanged();
+    // A library arrived: the updater is to merge it, which ends the program.
+    void libraryReceived();
+    // The refresh or the download has ended.
+    void refreshFinished();
+    void downloadFinished();
+
+private:
+    class Busy;
+    void setBusy(bool flowRunning);
+    void rebuild(const QList<UserEntryRecord::Entry> &pictures);
+    QTreeWidgetItem *entryRow(int index);
+    QString rowKey(const QTreeWidgetItem *row) const;
+    // How long ago the accepted lists were signed, on the refresh button's tip.
+    void showListsAge();
+
+    std::unique_ptr<Ui::UpdatePage> ui;
+    LibraryAccess *library;
+    int appVersion;
+    QString dbFileName;
+    QString contentServer;
+    WindowQuestions questions{this};
+    RefreshFlow *refresh;
+    DownloadFlow *download;
+    UpdateList list;
+    // The row that shows each entry of the list.
+    QList<QTreeWidgetItem *> entryRows;
+    // Made once: a list of thousands of pictures shares it.
+    const QIcon pictureIcon;
+    bool busy = false;
+    bool rebuildWaiting = false;
+    bool libraryWaiting = false;
+};

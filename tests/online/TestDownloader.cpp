@@ -1,0 +1,444 @@
+// The downloader on its own, against the loopback server: what it writes,
+// what it asks, what it reports, and what it leaves when a fetch fails.
+
+#include "OnlineFixtures.h"
+#include "ScriptedQuestions.h"
+
+#include "online/Downloader.h"
+#include "support/TestHttpServer.h"
+#include "support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+using Answer = ScriptedQuestions::Answer;
+
+// A downloader asking a scripted user, fetching into a fresh working
+// directory from a served folder of its own. The test puts what it offers
+// into `served` and starts it.
+struct Fixture
+{
+    ServedFolder served;
+    WorkingDir dir;
+    ScriptedQuestions user;
+    Downloader downloader{&user};
+};
+
+// "title|text" of the notice the last fetch left, or nothing.
+QString noticeLine(const Downloader &downloader)
+{
+    const Question notice = downloader.failureNotice();
+    return notice.text.isEmpty() ? QString() : notice.title + QLatin1Char('|') + notice.text;
+}
+
+} // namespace
+
+class TestDownloader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void progressLabel_data();
+    void progressLabel();
+    void fetchOutcomes_data();
+    void fetchOutcomes();
+    void overwriteQuestion_data();
+    void overwriteQuestion();
+    void redirectChain_data();
+    void redirectChain();
+    void failureKeepsOldFile();
+    void twoFetchesOnOneObject();
+    void stalledTransferEnds();
+    void slowTransferCompletes();
+    void noLengthBody();
+    void longRedirectChain();
+    void cancelSlowBody();
+    void downloadLimits_data();
+    void downloadLimits();
+    void shortWriteKeepsOldFile();
+};
+
+void TestDownloader::progressLabel_data()
+{
+    QTest::addColumn<qint64>("read");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("value");
+    QTest::newRow("megabytes, cut") << qint64(1572864) << qint64(123456789) << "1.5 MB of 117.7 MB" << 123456789
+                                    << 1572864;
+    QTest::newRow("no length") << qint64(2048) << qint64(-1) << "0.001 MB of 0 MB" << -1 << 2048;
+    QTest::newRow("below a kilobyte") << qint64(1000) << qint64(1000) << "0 MB of 0 MB" << 1000 << 1000;
+    QTest::newRow("whole") << qint64(10485760) << qint64(10485760) << "10 MB of 10 MB" << 10485760 << 10485760;
+    QTest::newRow("beyond 32 bits") << qint64(3) * 1024 * 1024 * 1024 << qint64(6) * 1024 * 1024 * 1024
+                                    << "3072 MB of 6144 MB" << 6 * 1024 * 1024 << 3 * 1024 * 1024;
+}
+
+void TestDownloader::progressLabel()
+{
+    QFETCH(qint64, read);
+    QFETCH(qint64, total);
+    QFETCH(QString, label);
+    QFETCH(int, maximum);
+    QFETCH(int, value);
+    Downloader downloader(nullptr);
+    QSignalSpy status(&downloader, &Downloader::statusChanged);
+    QSignalSpy bar(&downloader, &Downloader::progressChanged);
+    downloader.updateDataReadProgress(read, total);
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(status.last().at(0).toString(), label);
+    QCOMPARE(bar.size(), 1);
+    QCOMPARE(bar.last().at(0).toInt(), value);
+    QCOMPARE(bar.last().at(1).toInt(), maximum);
+    // The same text again is no change to show.
+    downloader.updateDataReadProgress(read, total);
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(bar.size(), 2);
+}
+
+void TestDownloader::fetchOutcomes_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("notice"); // start of the failure's notice, or empty
+    QTest::newRow("file") << "/files/a.txt"
+                          << "got.txt" << true << "";
+    QTest::newRow("empty name is index.html") << "/files/a.txt"
+                                              << "" << true << "";
+    QTest::newRow("404") << "/files/missing.txt"
+                         << "got.txt" << false << "HTTP|Download failed: ";
+    QTest::newRow("server error") << "/status/500"
+                                  << "got.txt" << false << "HTTP|Download failed: ";
+    QTest::newRow("unsavable") << "/files/a.txt"
+                               << "no/such/folder/got.txt" << false
+                               << "HTTP|Unable to save the file " + isolated("no/such/folder/got.txt") + ": ";
+    QTest::newRow("redirect to a local file") << "/redirect-to?file:///etc/hostname"
+                                              << "got.txt" << false
+                                              << QStringLiteral("HTTP|Download failed: ") + QChar(0x2068)
+            + QString::fromUtf8("سرور به ") + isolated("file:///etc/hostname");
+    QTest::newRow("local file address") << "file:///etc/hostname"
+                                        << "got.txt" << false
+                                        << QStringLiteral("HTTP|Download failed: ") + QChar(0x2068)
+            + QString::fromUtf8("فقط نشانی‌های http و https");
+}
+
+void TestDownloader::fetchOutcomes()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, fileName);
+    QFETCH(bool, ok);
+    QFETCH(QString, notice);
+    Fixture fixture;
+    fixture.served.put("files/a.txt", "alpha\n");
+    QVERIFY(fixture.served.start());
+    Downloader &downloader = fixture.downloader;
+    QSignalSpy progress(&downloader, &Downloader::progressEvent);
+    QSignalSpy status(&downloader, &Downloader::statusChanged);
+    QCOMPARE(downloader.fetchFile(path.startsWith('/') ? fixture.served.url(path) : path, fileName), ok);
+    QCOMPARE(downloader.downloadOk(), ok);
+    QVERIFY2(notice.isEmpty() ? noticeLine(downloader).isEmpty() : noticeLine(downloader).startsWith(notice),
+             qPrintable(noticeLine(downloader)));
+    QCOMPARE(downloader.failureNotice().kind, Question::Kind::Warning);
+    QCOMPARE(fixture.user.seen().size(), 0);
+    const QString saved = fileName.isEmpty() ? QStringLiteral("index.html") : fileName;
+    if (ok) {
+        QCOMPARE(readFile(saved), QByteArray("alpha\n"));
+        QCOMPARE(allFiles(fixture.dir.path()), QStringList{saved});
+        QCOMPARE(progress.size(), 2);
+        QCOMPARE(progress.at(0).at(0).toBool(), true);
+        QCOMPARE(progress.at(1).at(0).toBool(), false);
+        QCOMPARE(status.first().at(0).toString(), QString::fromUtf8("در حال دریافت فایل"));
+        QCOMPARE(status.last().at(0).toString(), QString());
+    } else {
+        QCOMPARE(allFiles(fixture.dir.path()), QStringList());
+    }
+}
+
+void TestDownloader::overwriteQuestion_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+void TestDownloader::overwriteQuestion()
+{
+    QFETCH(bool, yes);
+    Fixture fixture;
+    fixture.served.put("a.txt", "new\n");
+    QVERIFY(fixture.served.start());
+    writeFile(fixture.dir.filePath("a.txt"), "old\n");
+    const QString question = "There already exists a file called " + isolated("a.txt")
+        + " in the current directory. Overwrite?";
+    fixture.user.press(yes ? Answer::Yes : Answer::No, "HTTP", question);
+    fixture.downloader.fetchFile(fixture.served.url("/a.txt"), "a.txt");
+    QCOMPARE(fixture.user.lines(), QStringList{"HTTP|" + question});
+    // No is the answer a closed box gives, and the one preselected.
+    QVERIFY(!fixture.user.last().yesPreselected);
+    QCOMPARE(fixture.downloader.downloadOk(), yes);
+    // A declined overwrite is no failure to report.
+    QCOMPARE(noticeLine(fixture.downloader), QString());
+    QCOMPARE(readFile("a.txt"), yes ? QByteArray("new\n") : QByteArray("old\n"));
+    QCOMPARE(fixture.served.requests(), yes ? QStringList{"/a.txt"} : QStringList{});
+    QCOMPARE(allFiles(fixture.dir.path()), QStringList{"a.txt"});
+}
+
+void TestDownloader::redirectChain_data()
+{
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("every hop yes") << QList<bool>{true, true, true} << 3 << QByteArray("final\n");
+    QTest::newRow("first no") << QList<bool>{false} << 1 << QByteArray("redirect body\n");
+    QTest::newRow("last no") << QList<bool>{true, true, false} << 3 << QByteArray("redirect body\n");
+}
+
+void TestDownloader::redirectChain()
+{
+    QFETCH(QList<bool>, answers);
+    QFETCH(int, questions);
+    QFETCH(QByteArray, content);
+    Fixture fixture;
+    fixture.served.put("files/final.txt", "final\n");
+    QVERIFY(fixture.served.start());
+    Downloader &downloader = fixture.downloader;
+    const QStringList hops{fixture.served.url("/redirect/2/files/final.txt"),
+                           fixture.served.url("/redirect/1/files/final.txt"), fixture.served.url("/files/final.txt")};
+    for (int i = 0; i < answers.size(); ++i)
+        fixture.user.press(answers.at(i) ? Answer::Yes : Answer::No, "HTTP",
+                           QStringLiteral("Redirect to %1 ?").arg(isolated(hops.at(i))));
+    downloader.fetchFile(fixture.served.url("/redirect/3/files/final.txt"), "got.txt");
+    QCOMPARE(fixture.user.seen().size(), questions);
+    for (int i = 0; i < questions; ++i)
+        QCOMPARE(fixture.user.lines().at(i), QStringLiteral("HTTP|Redirect to %1 ?").arg(isolated(hops.at(i))));
+    // A declined redirect keeps what came with it.
+    QVERIFY(downloader.downloadOk());
+    QCOMPARE(readFile("got.txt"), content);
+    if (content == "final\n")
+        QCOMPARE(downloader.url(), QUrl(hops.last()));
+    QCOMPARE(allFiles(fixture.dir.path()), QStringList{"got.txt"});
+}
+
+void TestDownloader::failureKeepsOldFile()
+{
+    Fixture fixture;
+    QVERIFY(fixture.served.start());
+    writeFile(fixture.dir.filePath("keep.txt"), "precious\n");
+    fixture.user.pressStarting(Answer::Yes, "HTTP", "There already exists a file called " + isolated("keep.txt"));
+    fixture.downloader.fetchFile(fixture.served.url("/missing.txt"), "keep.txt");
+    QVERIFY(!fixture.downloader.downloadOk());
+    QCOMPARE(fixture.user.seen().size(), 1);
+    QVERIFY(noticeLine(fixture.downloader).startsWith("HTTP|Download failed: "));
+    QVERIFY(noticeLine(fixture.downloader).endsWith("."));
+    QCOMPARE(readFile("keep.txt"), QByteArray("precious\n"));
+    QCOMPARE(allFiles(fixture.dir.path()), QStringList{"keep.txt"});
+}
+
+void TestDownloader::twoFetchesOnOneObject()
+{
+    Fixture fixture;
+    fixture.served.put("a.txt", "a\n");
+    QVERIFY(fixture.served.start());
+    Downloader &downloader = fixture.downloader;
+    downloader.fetchFile(fixture.served.url("/a.txt"), "first.txt");
+    QVERIFY(downloader.downloadOk());
+    downloader.fetchFile(fixture.served.url("/missing"), "second.txt");
+    QVERIFY(!downloader.downloadOk());
+    QVERIFY(noticeLine(downloader).startsWith("HTTP|Download failed: "));
+    downloader.fetchFile(fixture.served.url("/a.txt"), "third.txt");
+    QVERIFY(downloader.downloadOk());
+    QCOMPARE(noticeLine(downloader), QString());
+    QCOMPARE(allFiles(fixture.dir.path()), (QStringList{"first.txt", "third.txt"}));
+}
+
+void TestDownloader::stalledTransferEnds()
+{
+    Fixture fixture;
+    fixture.served.put("big.bin", QByteArray(200000, 'b'));
+    QVERIFY(fixture.served.start());
+    Downloader &downloader = fixture.downloader;
+    downloader.waits.transferTimeoutMs = 700;
+    QElapsedTimer waited;
+    waited.start();
+    downloader.fetchFile(fixture.served.url("/stall/big.bin"), "big.bin");
+    QVERIFY(!downloader.downloadOk());
+    QVERIFY(waited.elapsed() < 20000);
+    QVERIFY(noticeLine(downloader).startsWith("HTTP|Download failed: "));
+    QCOMPARE(allFiles(fixture.dir.path()), QStringList());
+}
+
+void TestDownloader::slowTransferCompletes()
+{
+    Fixture fixture;
+    fixture.served.put("slow.bin", QByteArray(4000, 's'));
+    QVERIFY(fixture.served.start());
+    Downloader &downloader = fixture.downloader;
+    // Four pieces 250 ms apart: longer in all than the timeout, but never
+    // silent for that long.
+    downloader.waits.transferTimeoutMs = 800;
+    QVERIFY(downloader.fetchFile(fixture.served.url("/slow/250/slow.bin"), "slow.bin"));
+    QCOMPARE(noticeLine(downloader), QString());
+    QCOMPARE(readFile("slow.bin"), QByteArray(4000, 's'));
+}
+
+void TestDownloader::noLengthBody()
+{
+    Fixture fixture;
+    fixture.served.put("n.bin", QByteArray(3000000, 'n'));
+    QVERIFY(fixture.served.start());
+    Downloader &downloader = fixture.downloader;
+    QSignalSpy status(&downloader, &Downloader::statusChanged);
+    downloader.fetchFile(fixture.served.url("/nolength/n.bin"), "n.bin");
+    QVERIFY(downloader.downloadOk());
+    QCOMPARE(readFile("n.bin"), QByteArray(3000000, 'n'));
+    QStringList labels;
+    for (const QList<QVariant> &shown : std::as_const(status))
+        labels.append(shown.at(0).toString());
+    QVERIFY2(!labels.filter(QRegularExpression(QStringLiteral("^[0-9.]+ MB of 0 MB$"))).isEmpty(),
+             qPrintable(labels.join(QLatin1Char(','))));
+}
+
+// A chain longer than the hop limit ends with a notice after the limit,
+// each hop asked in turn, and leaves no file.
+void TestDownloader::longRedirectChain()
+{
+    ServedFolder served;
+    served.put("files/final.txt", "final\n");
+    QVERIFY(served.start());
+    WorkingDir dir;
+    // Every hop of a chain of `length` redirects is asked about, in order.
+    const auto askEveryHop = [&](ScriptedQuestions &user, int length, int asked) {
+        for (int left = length - 1; left >= length - asked; --left) {
+            const QString hop = left > 0 ? QStringLiteral("/redirect/%1/files/final.txt").arg(left)
+                                         : QStringLiteral("/files/final.txt");
+            user.press(Answer::Yes, "HTTP", QStringLiteral("Redirect to %1 ?").arg(isolated(served.url(hop))));
+        }
+    };
+    {
+        ScriptedQuestions user;
+        Downloader downloader(&user);
+        askEveryHop(user, 30, Downloader::MaxRedirects);
+        downloader.fetchFile(served.url("/redirect/30/files/final.txt"), "got.txt");
+        QVERIFY(!downloader.downloadOk());
+        QCOMPARE(user.seen().size(), Downloader::MaxRedirects);
+        QCOMPARE(user.lines().filter("HTTP|Redirect to ").size(), Downloader::MaxRedirects);
+        QVERIFY2(noticeLine(downloader).startsWith(QStringLiteral("HTTP|Download failed: ") + QChar(0x2068))
+                     && noticeLine(downloader).contains(QString::fromUtf8("بیش از")),
+                 qPrintable(noticeLine(downloader)));
+        QCOMPARE(served.requests().size(), Downloader::MaxRedirects + 1);
+        QCOMPARE(allFiles(dir.path()), QStringList());
+    }
+
+    // Within the limit the chain ends at the file.
+    ScriptedQuestions user;
+    Downloader downloader(&user);
+    askEveryHop(user, 20, 20);
+    downloader.fetchFile(served.url("/redirect/20/files/final.txt"), "got.txt");
+    QVERIFY(downloader.downloadOk());
+    QCOMPARE(user.seen().size(), 20);
+    QCOMPARE(readFile("got.txt"), QByteArray("final\n"));
+}
+
+// A cancel in the middle of a slow body ends it at once, quietly, and keeps
+// the file that was there.
+void TestDownloader::cancelSlowBody()
+{
+    Fixture fixture;
+    fixture.served.put("slow.bin", QByteArray(400000, 's'));
+    QVERIFY(fixture.served.start());
+    writeFile(fixture.dir.filePath("keep.bin"), "old\n");
+    Downloader &downloader = fixture.downloader;
+    downloader.askOverwrite = false;
+    bool partReceived = false;
+    QElapsedTimer waited;
+    waited.start();
+    connect(&downloader, &Downloader::received, this, [&] {
+        if (!partReceived) {
+            partReceived = true;
+            QTimer::singleShot(100, &downloader, &Downloader::cancel);
+        }
+    });
+    // Half the body at once, then silence for half a minute.
+    downloader.fetchFile(fixture.served.url("/stall/slow.bin"), "keep.bin");
+    QVERIFY(partReceived);
+    QVERIFY(waited.elapsed() < 10000);
+    QVERIFY(!downloader.downloadOk());
+    QVERIFY(downloader.cancelled());
+    QCOMPARE(noticeLine(downloader), QString());
+    QCOMPARE(readFile("keep.bin"), QByteArray("old\n"));
+    QCOMPARE(allFiles(fixture.dir.path()), QStringList{"keep.bin"});
+}
+
+void TestDownloader::downloadLimits_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qint64>("sizeLimit");
+    QTest::addColumn<int>("slowStretchMs");
+    QTest::addColumn<QString>("reason"); // a part of the failure's text
+    QTest::newRow("body beyond the limit")
+        << "/nolength/big.bin" << qint64(100000) << 60000 << QString::fromUtf8("بزرگ‌تر است");
+    QTest::newRow("announced beyond the limit")
+        << "/big.bin" << qint64(100000) << 60000 << QString::fromUtf8("پذیرفته نمی‌شود");
+    QTest::newRow("too slow for too long") << "/slow/300/big.bin" << qint64(1) << 0 << QString::fromUtf8("کندتر");
+}
+
+// A file larger than its limit, or one that drips, ends with a Persian
+// reason; the old file stays and no part is left.
+void TestDownloader::downloadLimits()
+{
+    QFETCH(QString, path);
+    QFETCH(qint64, sizeLimit);
+    QFETCH(int, slowStretchMs);
+    QFETCH(QString, reason);
+    Fixture fixture;
+    fixture.served.put("big.bin", QByteArray(400000, 'b'));
+    QVERIFY(fixture.served.start());
+    writeFile(fixture.dir.filePath("keep.bin"), "old\n");
+    Downloader &downloader = fixture.downloader;
+    downloader.askOverwrite = false;
+    if (slowStretchMs == 0) {
+        // Pieces of 100 kB 300 ms apart, against 400 kB/s over a fifth of a
+        // second: some stretch gets no piece long before the last arrives.
+        downloader.waits.slowStretchMs = 200;
+        downloader.waits.minimumBytesPerSecond = 400000;
+    } else {
+        downloader.sizeLimit = sizeLimit;
+    }
+    downloader.fetchFile(fixture.served.url(path), "keep.bin");
+    QVERIFY(!downloader.downloadOk());
+    QVERIFY2(noticeLine(downloader).startsWith(QStringLiteral("HTTP|Download failed: ") + QChar(0x2068))
+                 && noticeLine(downloader).contains(reason),
+             qPrintable(noticeLine(downloader)));
+    QCOMPARE(readFile("keep.bin"), QByteArray("old\n"));
+    QCOMPARE(allFiles(fixture.dir.path()), QStringList{"keep.bin"});
+}
+
+// A write that the disk cuts short fails the download; the old file stays.
+void TestDownloader::shortWriteKeepsOldFile()
+{
+    Fixture fixture;
+    fixture.served.put("big.bin", QByteArray(300000, 'b'));
+    QVERIFY(fixture.served.start());
+    writeFile(fixture.dir.filePath("keep.bin"), "old\n");
+    Downloader &downloader = fixture.downloader;
+    downloader.askOverwrite = false;
+    {
+        const FileSizeLimit limit(64 * 1024);
+        downloader.fetchFile(fixture.served.url("/big.bin"), "keep.bin");
+    }
+    QVERIFY(!downloader.downloadOk());
+    QVERIFY2(noticeLine(downloader).startsWith(QStringLiteral("HTTP|Download failed: ") + QChar(0x2068))
+                 && noticeLine(downloader).contains(QString::fromUtf8("دیسک")),
+             qPrintable(noticeLine(downloader)));
+    QCOMPARE(readFile("keep.bin"), QByteArray("old\n"));
+    QCOMPARE(allFiles(fixture.dir.path()), QStringList{"keep.bin"});
+}
+
+QTEST_GUILESS_MAIN(TestDownloader)
+#include "TestDownloader.moc"
