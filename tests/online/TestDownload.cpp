@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -287,6 +288,7 @@ void TestDownload::downloadTickedPictures()
     QVERIFY(!hasCheckBox(group->child(1)));
     QVERIFY(isOffered(group->child(2)));
     QCOMPARE(server.requests(), (QStringList{"/pictures/valley.jpg", "/pictures/tiles.png"}));
+    QCOMPARE(window.statusBar()->currentMessage(), QString::fromUtf8("دانلود به پایان رسید"));
 
     // One ticked entry: the total bar stays hidden; a folder named by the
     // entry is made below the working directory.

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -93,6 +94,8 @@ void TestRefresh::refreshReplacesBothLists()
     QCOMPARE(weblogs->topLevelItem(0)->child(0)->text(0), QStringLiteral("B"));
     QVERIFY(window.findChild<QWidget *>("progressBarTotal")->isHidden());
     QVERIFY(window.findChild<QWidget *>("widget")->isHidden());
+    // The end is said in the status bar, for a screen reader too.
+    QCOMPARE(window.statusBar()->currentMessage(), QString::fromUtf8("به روز رسانی لیست به پایان رسید"));
     // A finished flow leaves no downloader (and no network thread) behind.
     QTRY_COMPARE(window.findChildren<Downloader *>().size(), 0);
 }
