@@ -1,7 +1,7 @@
 #include "app/BookmarkList.h"
 
-#include "store/DBConnection.h"
 #include "store/DisplayText.h"
+#include "store/LibraryAccess.h"
 #include "store/TableCodes.h"
 
 #include <QAction>
@@ -12,18 +12,12 @@ namespace {
 // Bounds the walk up a tree whose parent links come from outside.
 constexpr int MaxDepth = 256;
 
-QString quotedQuery(const QString &column, const QString &id)
-{
-    return QLatin1String("Select ") + column + QLatin1String(" From ") + TableCodes::TreeTable
-        + QLatin1String(" Where id =") + DBConnection::quote(id) + QLatin1Char(';');
-}
-
 } // namespace
 
-BookmarkList::BookmarkList(DBConnection *db, QWidget *parent)
+BookmarkList::BookmarkList(LibraryAccess *library, QWidget *parent)
     : QListWidget(parent)
     , removeAct(new QAction(QStringLiteral(u"حذف نشانک"), this))
-    , db(db)
+    , library(library)
 {
     setObjectName(QStringLiteral("bookmarkList"));
     setAccessibleName(QStringLiteral(u"نشانک‌ها"));
@@ -80,9 +74,9 @@ void BookmarkList::refill()
     for (const Bookmark &mark : std::as_const(marks)) {
         // The title now stored, when the text is still there; the one
         // remembered otherwise.
-        const QString type = db->selectValue(quotedQuery(QStringLiteral("Type"), mark.id));
-        const bool missing = type != TableCodes::TextType;
-        QString title = missing ? mark.title : db->selectValue(quotedQuery(QStringLiteral("Name"), mark.id));
+        const std::optional<TreeNode> stored = library->node(mark.id);
+        const bool missing = !stored || stored->type != TableCodes::TextType;
+        QString title = missing ? mark.title : stored->name;
         QString line = DisplayText::shortLabel(title);
         const QString book = missing ? QString() : bookOf(mark.id);
         if (!book.isEmpty() && book != title)
@@ -112,12 +106,14 @@ QString BookmarkList::bookOf(const QString &id) const
     QSet<QString> seen;
     for (int depth = 0; depth < MaxDepth && !seen.contains(current); ++depth) {
         seen.insert(current);
-        const QString parent = db->selectValue(quotedQuery(QStringLiteral("Parent_ID"), current));
-        const bool stored = !parent.isEmpty() && parent != TableCodes::TopLevel
-            && !db->selectValue(quotedQuery(QStringLiteral("Name"), parent)).isEmpty();
-        if (!stored)
-            return current == id ? QString() : db->selectValue(quotedQuery(QStringLiteral("Name"), current));
-        current = parent;
+        const std::optional<TreeNode> node = library->node(current);
+        const QString parentId = node ? node->parentId : QString();
+        const std::optional<TreeNode> parent = parentId.isEmpty() || parentId == TableCodes::TopLevel
+            ? std::nullopt
+            : library->node(parentId);
+        if (!parent || parent->name.isEmpty())
+            return current == id || !node ? QString() : node->name;
+        current = parentId;
     }
     return QString();
 }

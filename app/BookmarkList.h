@@ -4,7 +4,7 @@
 
 #include <QListWidget>
 
-class DBConnection;
+class LibraryAccess;
 
 // The bookmarks page of the dock: one row per bookmark with its title and
 // its book. A click opens it; its context menu removes it. A bookmark whose
@@ -15,7 +15,7 @@ class BookmarkList : public QListWidget
     Q_OBJECT
 
 public:
-    BookmarkList(DBConnection *db, QWidget *parent = nullptr);
+    BookmarkList(LibraryAccess *library, QWidget *parent = nullptr);
 
     const QList<Bookmark> &bookmarks() const { return marks; }
     void setBookmarks(const QList<Bookmark> &bookmarks);
@@ -40,6 +40,6 @@ private:
     // The name of the top folder above text `id`, or an empty string.
     QString bookOf(const QString &id) const;
 
-    DBConnection *db;
+    LibraryAccess *library;
     QList<Bookmark> marks;
 };

@@ -253,7 +253,7 @@ void MainWindow::setUpReaderActions()
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("pageBookmarks"));
     auto *layout = new QVBoxLayout(page);
-    bookmarks = new BookmarkList(db, page);
+    bookmarks = new BookmarkList(access, page);
     layout->addWidget(bookmarks);
     ui->toolBox->addItem(page, QIcon(QStringLiteral(":/page.png")), QStringLiteral(u"نشانک‌ها"));
     // A narrow dock at a large interface size cuts the longer captions with
