@@ -42,7 +42,7 @@ namespace MessageBox {
 bool ask(QWidget *parent, const Question &question)
 {
     if (answerer())
-        return answerer()(question);
+        return answerer()(question, parent, Buttons::YesNo);
     const QMessageBox::StandardButton preselected = question.yesPreselected ? QMessageBox::Yes : QMessageBox::No;
     return show(parent, question, QMessageBox::Yes | QMessageBox::No, preselected) == QMessageBox::Yes;
 }
@@ -50,7 +50,7 @@ bool ask(QWidget *parent, const Question &question)
 void tell(QWidget *parent, const Question &notice)
 {
     if (answerer()) {
-        answerer()(notice);
+        answerer()(notice, parent, Buttons::Ok);
         return;
     }
     show(parent, notice, QMessageBox::Ok, QMessageBox::Ok);

@@ -22,9 +22,13 @@ bool askWarning(QWidget *parent, const QString &title, const QString &text);
 void inform(QWidget *parent, const QString &title, const QString &text);
 void warn(QWidget *parent, const QString &title, const QString &text);
 
+// The buttons a box offers: ask() gives Yes and No, tell() one OK.
+enum class Buttons { Ok, YesNo };
+
 // Answers every box from now on instead of the user, until it is set empty:
-// given what the box would show, true for Yes (or OK). For tests.
-using Answerer = std::function<bool(const Question &)>;
+// given what the box would show, over which window and with which buttons,
+// true for Yes (or OK). For tests.
+using Answerer = std::function<bool(const Question &question, QWidget *parent, Buttons buttons)>;
 void setAnswerer(Answerer answerer);
 
 } // namespace MessageBox

@@ -172,7 +172,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // Emptying asks first; the purge is what is measured.
-    MessageBox::setAnswerer([](const Question &) { return true; });
+    MessageBox::setAnswerer([](const Question &, QWidget *, MessageBox::Buttons) { return true; });
     const bool reference = !app.arguments().contains("--no-reference");
     measure("flat", Shape::Flat, reference);
     measure("folders", Shape::Folders, reference);

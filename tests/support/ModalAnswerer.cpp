@@ -1,5 +1,7 @@
 #include "ModalAnswerer.h"
 
+#include "resources/MessageBox.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMetaEnum>
@@ -7,6 +9,12 @@
 #include <QTest>
 
 namespace {
+
+ModalAnswerer *&inCharge()
+{
+    static ModalAnswerer *answerer = nullptr;
+    return answerer;
+}
 
 SeenModal record(QWidget *modal)
 {
@@ -19,6 +27,25 @@ SeenModal record(QWidget *modal)
         seen.buttons = box->standardButtons();
         seen.preselected = box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton;
     }
+    return seen;
+}
+
+// What MessageBox would have shown for `question`.
+SeenModal record(const Question &question, QWidget *parent, bool asks)
+{
+    SeenModal seen;
+    seen.title = question.title;
+    seen.text = question.text;
+    seen.parentless = !parent;
+    switch (question.kind) {
+    case Question::Kind::Information: seen.icon = QMessageBox::Information; break;
+    case Question::Kind::Warning: seen.icon = QMessageBox::Warning; break;
+    case Question::Kind::Question: seen.icon = QMessageBox::Question; break;
+    case Question::Kind::Critical: seen.icon = QMessageBox::Critical; break;
+    case Question::Kind::About: seen.icon = QMessageBox::NoIcon; break;
+    }
+    seen.buttons = asks ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
+    seen.preselected = !asks ? QMessageBox::Ok : question.yesPreselected ? QMessageBox::Yes : QMessageBox::No;
     return seen;
 }
 
@@ -43,11 +70,21 @@ QString boxExpectation(QMessageBox::StandardButton button, const QString &title,
         .arg(QString::fromLatin1(QMetaEnum::fromType<QMessageBox::StandardButtons>().valueToKey(button)));
 }
 
+QString described(const QString &kind, const SeenModal &seen)
+{
+    return kind + QStringLiteral(" \"") + seen.line() + QLatin1Char('"');
+}
+
 } // namespace
 
 ModalAnswerer::ModalAnswerer()
     : failed(fail)
+    , outer(inCharge())
 {
+    inCharge() = this;
+    MessageBox::setAnswerer([](const Question &question, QWidget *parent, MessageBox::Buttons buttons) {
+        return inCharge()->answer(question, parent, buttons == MessageBox::Buttons::YesNo);
+    });
     timer.setInterval(5);
     QObject::connect(&timer, &QTimer::timeout, [this] { poll(); });
     timer.start();
@@ -55,25 +92,20 @@ ModalAnswerer::ModalAnswerer()
 
 ModalAnswerer::~ModalAnswerer()
 {
+    inCharge() = outer;
+    if (!outer)
+        MessageBox::setAnswerer({});
     if (!steps.isEmpty() && !QTest::currentTestFailed())
         failed(QStringLiteral("no window came for the answer queued as ") + steps.first().expected);
 }
 
 ModalAnswerer &ModalAnswerer::press(QMessageBox::StandardButton button, const QString &title, const QString &text)
 {
-    const QString expected = boxExpectation(button, title, text, true);
-    return queue(expected, [=](QWidget *modal) -> QString {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        if (!box)
-            return QStringLiteral("no message box");
-        if (!title.isNull() && box->windowTitle() != title)
+    return queueBox(button, boxExpectation(button, title, text, true), [=](const SeenModal &box) -> QString {
+        if (!title.isNull() && box.title != title)
             return QStringLiteral("another title");
-        if (!text.isNull() && box->text() != text)
+        if (!text.isNull() && box.text != text)
             return QStringLiteral("another text");
-        QAbstractButton *pressed = box->button(button);
-        if (!pressed)
-            return QStringLiteral("no such button");
-        pressed->click();
         return QString();
     });
 }
@@ -81,19 +113,11 @@ ModalAnswerer &ModalAnswerer::press(QMessageBox::StandardButton button, const QS
 ModalAnswerer &ModalAnswerer::pressStarting(QMessageBox::StandardButton button, const QString &title,
                                             const QString &textStart)
 {
-    const QString expected = boxExpectation(button, title, textStart, false);
-    return queue(expected, [=](QWidget *modal) -> QString {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        if (!box)
-            return QStringLiteral("no message box");
-        if (box->windowTitle() != title)
+    return queueBox(button, boxExpectation(button, title, textStart, false), [=](const SeenModal &box) -> QString {
+        if (box.title != title)
             return QStringLiteral("another title");
-        if (!box->text().startsWith(textStart))
+        if (!box.text.startsWith(textStart))
             return QStringLiteral("another text");
-        QAbstractButton *pressed = box->button(button);
-        if (!pressed)
-            return QStringLiteral("no such button");
-        pressed->click();
         return QString();
     });
 }
@@ -106,10 +130,51 @@ QStringList ModalAnswerer::lines() const
     return all;
 }
 
-ModalAnswerer &ModalAnswerer::queue(const QString &expected, const Step &step)
+ModalAnswerer &ModalAnswerer::queueBox(QMessageBox::StandardButton button, const QString &expected,
+                                       const BoxCheck &check)
 {
-    steps.append({expected, step});
+    Queued step;
+    step.expected = expected;
+    step.box = check;
+    step.button = button;
+    steps.append(step);
     return *this;
+}
+
+ModalAnswerer &ModalAnswerer::queueWindow(const QString &expected, const WindowStep &window)
+{
+    Queued step;
+    step.expected = expected;
+    step.window = window;
+    steps.append(step);
+    return *this;
+}
+
+bool ModalAnswerer::answer(const Question &question, QWidget *parent, bool asks)
+{
+    shown.append(record(question, parent, asks));
+    const SeenModal &box = shown.last();
+    // The box stood in front of whatever window was up: a window that shows
+    // again after it (a form opened once more) is a new showing.
+    current = nullptr;
+    if (whileShowing)
+        whileShowing();
+    const QString seen = described(QStringLiteral("MessageBox"), box);
+    // A wrong box is answered No: nothing it asks about goes ahead.
+    if (steps.isEmpty()) {
+        failed(QStringLiteral("unexpected window ") + seen);
+        return false;
+    }
+    const Queued next = steps.takeFirst();
+    QString why = next.box ? next.box(box) : QStringLiteral("a message box");
+    if (why.isEmpty() && !(box.buttons & next.button))
+        why = QStringLiteral("no such button");
+    if (!why.isEmpty()) {
+        failed(QStringLiteral("expected ") + next.expected + QStringLiteral(", got ") + seen + QStringLiteral(": ")
+               + why);
+        return false;
+    }
+    return next.button == QMessageBox::Yes || next.button == QMessageBox::Ok;
 }
 
 void ModalAnswerer::poll()
@@ -124,17 +189,29 @@ void ModalAnswerer::poll()
     if (!modal)
         return;
     shown.append(record(modal));
-    if (whileShowing && qobject_cast<QMessageBox *>(modal))
+    auto *box = qobject_cast<QMessageBox *>(modal);
+    if (whileShowing && box)
         whileShowing();
-    const QString seen = QString::fromLatin1(modal->metaObject()->className()) + QStringLiteral(" \"")
-        + shown.last().line() + QLatin1Char('"');
+    const QString seen = described(QString::fromLatin1(modal->metaObject()->className()), shown.last());
     if (steps.isEmpty()) {
         closeWindow(modal);
         failed(QStringLiteral("unexpected window ") + seen);
         return;
     }
     const Queued next = steps.takeFirst();
-    const QString why = next.step(modal);
+    QString why;
+    if (next.window) {
+        why = next.window(modal);
+    } else if (!box) {
+        why = QStringLiteral("no message box");
+    } else {
+        why = next.box(shown.last());
+        QAbstractButton *pressed = why.isEmpty() ? box->button(next.button) : nullptr;
+        if (why.isEmpty() && !pressed)
+            why = QStringLiteral("no such button");
+        if (pressed)
+            pressed->click();
+    }
     if (!why.isEmpty()) {
         closeWindow(modal);
         failed(QStringLiteral("expected ") + next.expected + QStringLiteral(", got ") + seen + QStringLiteral(": ")

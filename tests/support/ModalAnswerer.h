@@ -9,6 +9,8 @@
 
 #include <functional>
 
+struct Question;
+
 // What a modal window showed as it came up; the box fields stay empty for a
 // window that is no message box.
 struct SeenModal
@@ -25,9 +27,13 @@ struct SeenModal
 };
 
 // Answers the modal windows of one flow in the order they are queued, while
-// it lives. A window nobody queued an answer for, a box of another title or
-// text than expected, or a window of another kind fails the running test and
-// is closed, so a wrong flow fails instead of hanging or being agreed to. An
+// it lives. The program's message boxes are answered where they are asked,
+// through MessageBox's answerer, and never shown; other modal windows (the
+// forms, the file and print dialogs, a box the toolkit shows itself) are
+// found by a short timer and handed to their answer. A window nobody queued
+// an answer for, a box of another title or text than expected, or a window
+// of another kind fails the running test and is closed (a box is answered
+// No), so a wrong flow fails instead of hanging or being agreed to. An
 // answer still queued when the answerer goes fails the test too: a question
 // that should have been asked was not.
 class ModalAnswerer
@@ -50,7 +56,7 @@ public:
     // close it.
     template <class W> ModalAnswerer &handle(const std::function<void(W *)> &answer)
     {
-        return queue(QString::fromLatin1(W::staticMetaObject.className()), [answer](QWidget *modal) -> QString {
+        return queueWindow(QString::fromLatin1(W::staticMetaObject.className()), [answer](QWidget *modal) -> QString {
             auto *window = qobject_cast<W *>(modal);
             if (!window)
                 return QStringLiteral("a window of another kind: ")
@@ -74,18 +80,29 @@ public:
     bool done() const { return steps.isEmpty(); }
 
 private:
-    // An answer returns why the window is not the one expected, or nothing.
-    using Step = std::function<QString(QWidget *)>;
-    ModalAnswerer &queue(const QString &expected, const Step &step);
-    void poll();
-
+    // A step returns why the window is not the one expected, or nothing.
+    using WindowStep = std::function<QString(QWidget *)>;
+    using BoxCheck = std::function<QString(const SeenModal &)>;
     struct Queued
     {
         QString expected;
-        Step step;
+        // A box step: what to check, and the button to press.
+        BoxCheck box;
+        QMessageBox::StandardButton button = QMessageBox::NoButton;
+        // Any other modal window.
+        WindowStep window;
     };
+    ModalAnswerer &queueBox(QMessageBox::StandardButton button, const QString &expected, const BoxCheck &check);
+    ModalAnswerer &queueWindow(const QString &expected, const WindowStep &step);
+    // A box of the program's, asked through MessageBox; `asks` for Yes and
+    // No, otherwise it has one OK.
+    bool answer(const Question &question, QWidget *parent, bool asks);
+    void poll();
+
     QList<Queued> steps;
     QList<SeenModal> shown;
     QTimer timer;
     QPointer<QWidget> current;
+    // The answerer that was in charge before this one, back in charge after.
+    ModalAnswerer *outer;
 };
