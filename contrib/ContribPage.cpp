@@ -2,16 +2,16 @@
 
 #include "contrib/AddPic.h"
 #include "contrib/addItem.h"
-#include "online/OfferedRule.h"
-#include "online/WebAddress.h"
 #include "resources/AppFonts.h"
 #include "resources/InterfaceSize.h"
 #include "resources/MessageBox.h"
 #include "store/BookText.h"
 #include "store/EntryPath.h"
 #include "store/LibraryAccess.h"
+#include "store/PictureFiles.h"
 #include "store/TableCodes.h"
 #include "store/UserEntryRecord.h"
+#include "store/WebAddress.h"
 #include "ui_ContribPage.h"
 
 #include <QUrl>
@@ -117,7 +117,7 @@ void ContribPage::on_pushButtonAddPic_clicked()
         }
         // The gallery shows only these endings; another name would be
         // downloaded and never seen.
-        if (!OfferedRule::galleryShows(form.lineEdit_2->text())) {
+        if (!PictureFiles::isShown(form.lineEdit_2->text())) {
             MessageBox::warn(this, errorTitle,
                              QStringLiteral("نام تصویر باید به \u2068.png\u2069، \u2068.jpg\u2069 یا "
                                             "\u2068.jpeg\u2069 ختم شود تا در گالری دیده شود. چیزی ثبت نشد و متن "

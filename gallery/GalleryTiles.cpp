@@ -4,6 +4,7 @@
 #include "gallery/ScaledPictureCache.h"
 #include "gallery/ThumbnailCache.h"
 #include "gallery/TilePicture.h"
+#include "store/PictureFiles.h"
 
 #include <QDir>
 #include <QImageReader>
@@ -93,8 +94,7 @@ TilePicture tilePicture(const QFileInfo &file)
 
 QFileInfoList GalleryTiles::pictureFiles(const QString &folder)
 {
-    const QFileInfoList listed = QDir(folder).entryInfoList(
-        {QStringLiteral("*.png"), QStringLiteral("*.jpeg"), QStringLiteral("*.jpg")}, QDir::Files, QDir::NoSort);
+    const QFileInfoList listed = QDir(folder).entryInfoList(PictureFiles::nameFilters(), QDir::Files, QDir::NoSort);
     // QDir::Files still lists a link to a FIFO or a device; only regular
     // files, links followed, are pictures.
     QFileInfoList pictures;

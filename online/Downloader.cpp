@@ -1,9 +1,9 @@
 #include "online/Downloader.h"
 
 #include "online/MessageText.h"
-#include "online/WebAddress.h"
 #include "store/EntryPath.h"
 #include "store/FileReplace.h"
+#include "store/WebAddress.h"
 
 #include <QDebug>
 #include <QEventLoop>

@@ -14,15 +14,6 @@ OfferedRule::OfferedRule(int appVersion, const QString &dbFileName, bool digestR
 {
 }
 
-bool OfferedRule::galleryShows(const QString &fileName)
-{
-    for (const char *ending : {".png", ".jpg", ".jpeg"}) {
-        if (fileName.endsWith(QLatin1String(ending), Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
-}
-
 QString OfferedRule::targetPath(EntryKind kind, const QString &text)
 {
     return kind == EntryKind::Picture ? QLatin1String("images/") + text : text;

@@ -38,9 +38,6 @@ public:
     // A picture the user added is always offered, unless its name is unsafe.
     Decision decideUserPicture(const QString &fileName) const;
 
-    // Whether the gallery shows a picture of this file name (its endings).
-    static bool galleryShows(const QString &fileName);
-
     // The file an entry of `kind` named `text` is saved as.
     static QString targetPath(EntryKind kind, const QString &text);
     // Why an entry of `kind` named `text` may not be written, or empty: an

@@ -11,6 +11,7 @@
 #include "store/DisplayText.h"
 #include "store/LibraryAccess.h"
 #include "store/ListTrust.h"
+#include "store/PictureFiles.h"
 #include "store/TableCodes.h"
 #include "store/WorkingFiles.h"
 #include "ui_UpdatePage.h"
@@ -204,7 +205,7 @@ QTreeWidgetItem *UpdatePage::entryRow(int index)
         row->setToolTip(0, ProgramNewsTip.arg(MessageText::isolated(row->text(0))));
         break;
     }
-    if (entry.kind == EntryKind::Picture && !OfferedRule::galleryShows(entry.fileName))
+    if (entry.kind == EntryKind::Picture && !PictureFiles::isShown(entry.fileName))
         addToolTip(row, HiddenPictureTip);
     return row;
 }

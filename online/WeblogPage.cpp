@@ -4,12 +4,12 @@
 #include "online/MessageText.h"
 #include "online/RowDescription.h"
 #include "online/UserEntryMenu.h"
-#include "online/WebAddress.h"
 #include "resources/EnterOpens.h"
 #include "resources/MessageBox.h"
 #include "store/DisplayText.h"
 #include "store/LibraryAccess.h"
 #include "store/TableCodes.h"
+#include "store/WebAddress.h"
 #include "store/WorkingFiles.h"
 #include "ui_WeblogPage.h"
 

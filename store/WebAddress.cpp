@@ -1,4 +1,4 @@
-#include "online/WebAddress.h"
+#include "store/WebAddress.h"
 
 namespace WebAddress {
 
