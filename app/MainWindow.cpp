@@ -9,7 +9,6 @@
 #include "app/ReadAloudActions.h"
 #include "app/ReaderPage.h"
 #include "app/ReaderSession.h"
-#include "app/ReadingPane.h"
 #include "app/TextOutput.h"
 #include "app/WindowAccess.h"
 #include "app/WindowAction.h"
@@ -23,6 +22,8 @@
 #include "resources/EnterOpens.h"
 #include "resources/InterfaceSize.h"
 #include "search/DBSearch.h"
+#include "search/ReadingPane.h"
+#include "search/SearchPage.h"
 #include "store/DBConnection.h"
 #include "store/DisplayText.h"
 #include "store/LibraryAccess.h"
@@ -109,15 +110,8 @@ MainWindow::MainWindow(QWidget *parent)
         widget->setFont(small);
     const QFont large = AppFonts::font(ReadingPane::DefaultPixelSize);
     reader->pane()->setFont(large);
-    ui->textBrowser_2->setFont(large);
+    searchTab->hitPane()->setFont(large);
 
-    setUpSearchTab();
-
-    EnterOpens::follow(ui->tableView, [this] {
-        const QModelIndex hit = ui->tableView->currentIndex();
-        if (hit.isValid())
-            on_tableView_clicked(hit);
-    });
     QCoreApplication::processEvents();
 
     reader->showStartText(TableCodes::AboutTextId);
@@ -126,7 +120,7 @@ MainWindow::MainWindow(QWidget *parent)
     WindowAccess::openToolBoxToKeys(ui->toolBox);
     WindowAccess::quietTabArrows(ui->tabWidget);
     // The tabs' pages joined the window after the dock; Tab reaches them first.
-    FocusOrder::placeAfter(ui->tabWidget->tabBar(), {gallery, reader, ui->tabSearch});
+    FocusOrder::placeAfter(ui->tabWidget->tabBar(), {gallery, reader, searchTab});
 
     if (readable) {
         session->restore(WorkingFiles::ReaderState);
@@ -162,6 +156,20 @@ void MainWindow::setUpTabs()
         tabs->setTabText(tabIndex(MainTab::Reading), DisplayText::shortLabel(name));
         tabs->setTabToolTip(tabIndex(MainTab::Reading), name);
     });
+
+    // --- The search page (search/SearchPage), tab 2 ---
+    searchTab = new SearchPage(access, searchModel);
+    tabs->insertTab(tabIndex(MainTab::Search), searchTab, QIcon(QStringLiteral(":/search.png")),
+                    QStringLiteral(u"جستجو"));
+    // F3 and Shift+F3 open the next and previous hit from every tab.
+    addActions(searchTab->windowActions());
+    connect(searchTab, &SearchPage::frontRequested, this, [tabs] { tabs->setCurrentIndex(tabIndex(MainTab::Search)); });
+    auto *find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(find, &QShortcut::activated, this, [this, tabs] {
+        tabs->setCurrentIndex(tabIndex(MainTab::Search));
+        searchTab->focusQuery();
+    });
+    // --- end of the search page ---
 
     tabs->setCurrentIndex(tabIndex(MainTab::Gallery));
     dropPermanentCloseButtons(tabs);
@@ -283,10 +291,8 @@ void MainWindow::setUpReaderActions()
     connect(sizeActions, &InterfaceSizeActions::changed, contrib, &ContribPage::setInterfaceSize);
     sizeActions->setSize(InterfaceSize::Smallest);
 
-    session = std::make_unique<ReaderSession>(ReaderSession::Parts{this, ui->tabWidget, reader,
-                                                                   static_cast<ReadingPane *>(ui->textBrowser_2),
-                                                                   bookmarks, sizeActions},
-                                              access);
+    session = std::make_unique<ReaderSession>(
+        ReaderSession::Parts{this, ui->tabWidget, reader, searchTab->hitPane(), bookmarks, sizeActions}, access);
     connect(bookmarks, &BookmarkList::changed, this, [this] { session->save(); });
 
     auto *closeViewer = new QShortcut(QKeySequence::Close, this);
@@ -372,12 +378,12 @@ FrontText MainWindow::frontText() const
 {
     FrontText front;
     if (ui->tabWidget->currentIndex() == tabIndex(MainTab::Search)) {
-        const QModelIndex hit = ui->tableView->currentIndex();
-        if (!hit.isValid() || ui->textBrowser_2->document()->isEmpty())
+        const SearchPage::OpenHit hit = searchTab->openHit();
+        if (hit.id.isEmpty())
             return front;
-        front.id = hit.siblingAtColumn(DBSearch::IdColumn).data().toString();
-        front.title = hit.siblingAtColumn(DBSearch::TitleColumn).data().toString();
-        front.pane = ui->textBrowser_2;
+        front.id = hit.id;
+        front.title = hit.title;
+        front.pane = searchTab->hitPane();
         return front;
     }
     front.id = reader->shownTextId();

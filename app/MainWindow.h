@@ -18,6 +18,7 @@ class LibraryAccess;
 class ReadAloudActions;
 class ReaderPage;
 class ReaderSession;
+class SearchPage;
 class TextOutput;
 class Ui_MainWindow;
 class UpdatePage;
@@ -43,6 +44,9 @@ public:
     GalleryPage *galleryPage() const { return gallery; }
     ReaderPage *readerPage() const { return reader; }
     ContribPage *contribPage() const { return contrib; }
+    // --- The search page (search/SearchPage), tab 2 ---
+    SearchPage *searchPage() const { return searchTab; }
+    // --- end of the search page ---
     BookmarkList *bookmarkList() const { return bookmarks; }
     int interfaceSize() const;
     void setInterfaceSize(int pixelSize);
@@ -63,9 +67,6 @@ public slots:
     void treeEvent();
     // Rescans the gallery (after a picture download).
     void chargePics();
-    void on_pushButton_clicked();
-    void on_tableView_clicked(const QModelIndex &index);
-    void on_lineEdit_returnPressed();
     void on_tabWidget_tabCloseRequested(int index);
     // Starts the updater on a received library and ends the program.
     void runUpdator();
@@ -93,9 +94,6 @@ private:
     UpdatePage *onlineUpdate = nullptr;
     WeblogPage *onlineWeblogs = nullptr;
     // --- end of the online pages
-    // The result list's look and the search keys (search/MainWindowSearch.cpp).
-    void setUpSearchTab();
-    void stepHit(int step);
 
     Utility utility;
     DBConnection *db = nullptr;
@@ -106,6 +104,9 @@ private:
     GalleryPage *gallery = nullptr;
     ReaderPage *reader = nullptr;
     ContribPage *contrib = nullptr;
+    // --- The search page (search/SearchPage), tab 2 ---
+    SearchPage *searchTab = nullptr;
+    // --- end of the search page ---
     BookmarkList *bookmarks = nullptr;
     InterfaceSizeActions *sizeActions = nullptr;
     ReadAloudActions *readAloud = nullptr;

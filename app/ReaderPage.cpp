@@ -1,7 +1,7 @@
 #include "app/ReaderPage.h"
 
 #include "app/NavigationLine.h"
-#include "app/ReadingPane.h"
+#include "search/ReadingPane.h"
 #include "store/LibraryAccess.h"
 #include "ui_ReaderPage.h"
 

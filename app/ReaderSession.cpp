@@ -5,7 +5,7 @@
 #include "app/MainTab.h"
 #include "app/ReaderPage.h"
 #include "app/ReaderState.h"
-#include "app/ReadingPane.h"
+#include "search/ReadingPane.h"
 #include "store/LibraryAccess.h"
 #include "store/TableCodes.h"
 

@@ -1,6 +1,6 @@
 #include "app/ReaderState.h"
 
-#include "app/ReadingPane.h"
+#include "search/ReadingPane.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,7 +2,6 @@
 
 #include "search/PersianLetters.h"
 #include "search/SearchExpression.h"
-#include "search/SearchResults.h"
 #include "search/SearchTextModel.h"
 #include "store/DBConnection.h"
 #include "store/Statement.h"
@@ -12,9 +11,11 @@
 #include <QHash>
 #include <QSet>
 #include <QThread>
+#include <QtAlgorithms>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 
@@ -55,6 +56,22 @@ QString looseForm(QString term)
             out += term.at(++i);
     }
     return out + anyWordCharacters + wordBoundary;
+}
+
+// The rows set in `accepted`, of which there are `count`, ascending. Read a
+// byte at a time: the rows that did not pass, most of them for most
+// searches, cost an eighth of a test each.
+std::vector<int> setBits(const QBitArray &accepted, int count)
+{
+    std::vector<int> rows;
+    rows.reserve(size_t(count));
+    const auto *bits = reinterpret_cast<const uchar *>(accepted.bits());
+    const qsizetype bytes = (accepted.size() + 7) / 8;
+    for (qsizetype at = 0; at < bytes && int(rows.size()) < count; ++at) {
+        for (uint byte = bits[at]; byte != 0; byte &= byte - 1)
+            rows.push_back(int(at * 8) + int(qCountTrailingZeroBits(byte)));
+    }
+    return rows;
 }
 
 } // namespace
@@ -230,7 +247,7 @@ const QStringList *DBSearch::loadedColumn(int column) const
     return &texts->texts().column(column);
 }
 
-QString DBSearch::makePattern(const QString &query)
+DBSearch::Query DBSearch::parse(const QString &query) const
 {
     QString separated = query.trimmed();
     separated.replace(QLatin1Char('+'), QLatin1Char(','));
@@ -240,26 +257,27 @@ QString DBSearch::makePattern(const QString &query)
     separated.replace(QChar(0x060C), QLatin1Char(','));
     separated.replace(QChar(0x061B), QLatin1Char(','));
     const QStringList parts = separated.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    QStringList folded;
-    plainWords.clear();
-    inexactTerms.clear();
+    Query parsed;
     bool allPlain = !parts.isEmpty();
     for (const QString &part : parts) {
         const QString term = foldTerm(wordBoundary + part.trimmed() + wordBoundary);
-        folded.append(term);
-        terms.append(term);
+        parsed.made.terms.append(term);
         bool exact = false;
         const QString word = WordIndex::plainWord(stripMarks(part.trimmed()), &exact);
         allPlain = allPlain && !word.isEmpty();
-        plainWords.append(word);
+        parsed.plainWords.append(word);
         if (!exact)
-            inexactTerms.append(term);
+            parsed.inexactTerms.append(term);
     }
-    const QString pattern = TermFilter::combine(folded);
-    plainWordsPattern = allPlain ? pattern : QString();
+    parsed.made.pattern = TermFilter::combine(parsed.made.terms);
     if (!allPlain)
-        plainWords.clear();
-    return pattern;
+        parsed.plainWords.clear();
+    return parsed;
+}
+
+DBSearch::Pattern DBSearch::makePattern(const QString &query) const
+{
+    return parse(query).made;
 }
 
 QString DBSearch::foldTerm(const QString &term) const
@@ -311,50 +329,34 @@ QString DBSearch::stripMarks(const QString &term) const
     return stripped;
 }
 
-void DBSearch::applyFilter(const QString &pattern, SearchResults *result)
+SearchOutcome DBSearch::search(const QString &query)
 {
     waitForTexts();
-    separatingHint = false;
-    filterPattern = pattern;
-    // `terms` are the folded terms of the last makePattern(); the filter
-    // only uses them when they add up to exactly this pattern.
-    filter.reset();
-    // A pattern of plain words always compiles.
-    outcome = isPlainWordQuery() || currentFilter().isValid() ? Outcome::Counted : Outcome::Invalid;
-    if (!decideRows())
-        outcome = Outcome::TooComplex;
+    Query asked = parse(query);
+    Decision decision = decide(asked);
+    current = std::move(asked);
+    acceptedRows = std::move(decision.accepted);
+    rowsDecided = true;
     // The proxy drops its mapping and builds it again from `acceptedRows`
     // only when its rows are asked for: diffing every source row against
     // the last search would cost more than a rare word's whole search.
     invalidate();
-    hitCount = int(acceptedRows.count(true));
-    std::vector<int> hits;
-    hits.reserve(size_t(hitCount));
+
+    SearchOutcome outcome;
+    outcome.status = decision.status;
+    outcome.pattern = current.made.pattern;
+    outcome.terms = current.made.terms;
+    outcome.byIndex = decision.byIndex;
+    const int hitCount = int(acceptedRows.count(true));
     // Unsorted, the proxy lists the accepted rows in source order.
-    for (int row = 0; int(hits.size()) < hitCount; ++row)
-        if (acceptedRows.testBit(row))
-            hits.push_back(row);
-    result->setHits(texts->texts().columns(), std::move(hits));
+    outcome.hits = SearchHits(texts->texts().columns(), setBits(acceptedRows, hitCount));
+    outcome.separatingHint = outcome.status == SearchOutcome::Status::Counted && hitCount == 0
+        && separatingHelps(query);
+    return outcome;
 }
 
-QString DBSearch::countText() const
+bool DBSearch::separatingHelps(const QString &query) const
 {
-    switch (outcome) {
-    case Outcome::Invalid: return QStringLiteral(u"عبارت جستجو نادرست است");
-    case Outcome::TooComplex: return QStringLiteral(u"عبارت جستجو بیش از حد پیچیده است");
-    case Outcome::Counted: break;
-    }
-    const QString count = QStringLiteral(u"تعداد نتایج: ") + QString::number(hitCount);
-    if (separatingHint)
-        return count + QLatin1Char('\n')
-            + QStringLiteral(u"برای جستجوی چند واژه جدا از هم، میان آنها «/» یا «،» بگذارید");
-    return count;
-}
-
-bool DBSearch::suggestSeparating(const QString &query)
-{
-    if (outcome != Outcome::Counted || hitCount != 0)
-        return false;
     const QString typed = query.trimmed();
     for (const QChar separator : QStringView(u",+/;\u060C\u061B")) {
         if (typed.contains(separator))
@@ -363,60 +365,44 @@ bool DBSearch::suggestSeparating(const QString &query)
     const QStringList words = typed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.size() < 2 || words.size() > MaxSeparatedWords)
         return false;
-    bool eachFinds = true;
-    SearchResults scratch;
-    for (const QString &word : words) {
-        terms.clear();
-        applyFilter(makePattern(word), &scratch);
-        if (outcome != Outcome::Counted || hitCount == 0) {
-            eachFinds = false;
-            break;
-        }
-    }
-    // The last search is the query's again, for the hits it opens.
-    terms.clear();
-    applyFilter(makePattern(query), &scratch);
-    separatingHint = eachFinds && outcome == Outcome::Counted && hitCount == 0;
-    return separatingHint;
+    return std::all_of(words.cbegin(), words.cend(), [this](const QString &word) {
+        const Decision alone = decide(parse(word));
+        return alone.status == SearchOutcome::Status::Counted && alone.accepted.count(true) > 0;
+    });
 }
 
-const TermFilter &DBSearch::currentFilter() const
+const TermFilter &DBSearch::Query::filter() const
 {
-    // `terms` are the folded terms of the last makePattern(); the filter
-    // only uses them when they add up to exactly this pattern.
-    if (!filter)
-        filter.emplace(filterPattern, terms);
-    return *filter;
+    // The terms are only a hint to the filter: it uses them when they add
+    // up to exactly the pattern.
+    if (!compiled)
+        compiled.emplace(made.pattern, made.terms);
+    return *compiled;
 }
 
-bool DBSearch::isPlainWordQuery() const
-{
-    return !plainWords.isEmpty() && filterPattern == plainWordsPattern;
-}
-
-DBSearch::Decided DBSearch::decideByIndex()
+DBSearch::Decided DBSearch::decideByIndex(const Query &query, QBitArray &accepted) const
 {
     const int key = filterKeyColumn();
-    if (!builtIndex || editedSinceLoad || !isPlainWordQuery() || filterRole() != Qt::DisplayRole || key < 0
+    if (!builtIndex || editedSinceLoad || query.plainWords.isEmpty() || filterRole() != Qt::DisplayRole || key < 0
         || key >= builtIndex->columnCount() || !loadedColumn(key))
         return Decided::NotByIndex;
-    const WordIndex::Candidates found = builtIndex->candidates(key, plainWords);
+    const WordIndex::Candidates found = builtIndex->candidates(key, query.plainWords);
     const SearchTexts &loaded = texts->texts();
     const QStringList &cells = *loadedColumn(key);
     std::optional<TermFilter> inexact;
-    if (!inexactTerms.isEmpty())
-        inexact.emplace(TermFilter::combine(inexactTerms), inexactTerms);
+    if (!query.inexactTerms.isEmpty())
+        inexact.emplace(TermFilter::combine(query.inexactTerms), query.inexactTerms);
     auto irregular = found.irregular.cbegin();
     for (const int row : found.rows) {
         while (irregular != found.irregular.cend() && *irregular < row)
             ++irregular;
         const TermFilter *check = nullptr;
         if (irregular != found.irregular.cend() && *irregular == row)
-            check = &currentFilter();
+            check = &query.filter();
         else if (inexact)
             check = &*inexact;
         if (!check) {
-            acceptedRows.setBit(row);
+            accepted.setBit(row);
             continue;
         }
         const TermFilter::Verdict verdict = check->check(cells.at(row), loaded.wellFormed(),
@@ -424,43 +410,50 @@ DBSearch::Decided DBSearch::decideByIndex()
                                                          loaded.beforeNonJoiners(row, key));
         if (verdict == TermFilter::Verdict::GaveUp)
             return Decided::GaveUp;
-        acceptedRows.setBit(row, verdict == TermFilter::Verdict::Accepted);
+        accepted.setBit(row, verdict == TermFilter::Verdict::Accepted);
     }
     return Decided::Done;
 }
 
-bool DBSearch::decideRows()
+DBSearch::Decision DBSearch::decide(const Query &query) const
 {
-    rowsDecided = false;
-    usedIndex = false;
+    using Status = SearchOutcome::Status;
+    Decision decision;
     const QAbstractItemModel *source = sourceModel();
-    const int rows = source ? source->rowCount() : 0;
-    acceptedRows = QBitArray(rows);
-    const Decided byIndex = decideByIndex();
+    decision.accepted = QBitArray(source ? source->rowCount() : 0);
+    const Decided byIndex = decideByIndex(query, decision.accepted);
     if (byIndex != Decided::NotByIndex) {
-        usedIndex = true;
-        rowsDecided = true;
-        if (byIndex == Decided::GaveUp)
-            acceptedRows.fill(false);
-        return byIndex == Decided::Done;
+        // A pattern of plain words always compiles.
+        decision.byIndex = true;
+        if (byIndex == Decided::GaveUp) {
+            decision.accepted.fill(false);
+            decision.status = Status::TooComplex;
+        }
+        return decision;
     }
-    if (!currentFilter().isValid()) {
-        rowsDecided = true;
-        return true;
+    if (!query.filter().isValid()) {
+        decision.status = query.plainWords.isEmpty() ? Status::Invalid : Status::Counted;
+        return decision;
     }
+    if (!decideByScan(query, decision.accepted)) {
+        // A partial list would be a wrong count: list nothing instead.
+        decision.accepted.fill(false);
+        decision.status = Status::TooComplex;
+    }
+    return decision;
+}
+
+bool DBSearch::decideByScan(const Query &query, QBitArray &accepted) const
+{
+    const TermFilter &filter = query.filter();
     QElapsedTimer timer;
     timer.start();
-    for (int row = 0; row < rows; ++row) {
-        const TermFilter::Verdict verdict = checkRow(row, QModelIndex());
-        // A partial list would be a wrong count: list nothing instead.
-        if (verdict == TermFilter::Verdict::GaveUp || timer.elapsed() > WorkBudgetMs) {
-            acceptedRows.fill(false);
-            rowsDecided = true;
+    for (int row = 0; row < accepted.size(); ++row) {
+        const TermFilter::Verdict verdict = checkRow(filter, row, QModelIndex());
+        if (verdict == TermFilter::Verdict::GaveUp || timer.elapsed() > WorkBudgetMs)
             return false;
-        }
-        acceptedRows.setBit(row, verdict == TermFilter::Verdict::Accepted);
+        accepted.setBit(row, verdict == TermFilter::Verdict::Accepted);
     }
-    rowsDecided = true;
     return true;
 }
 
@@ -468,10 +461,10 @@ bool DBSearch::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) 
 {
     if (rowsDecided && !sourceParent.isValid() && sourceRow < acceptedRows.size())
         return acceptedRows.testBit(sourceRow);
-    return checkRow(sourceRow, sourceParent) == TermFilter::Verdict::Accepted;
+    return checkRow(current.filter(), sourceRow, sourceParent) == TermFilter::Verdict::Accepted;
 }
 
-TermFilter::Verdict DBSearch::checkRow(int sourceRow, const QModelIndex &sourceParent) const
+TermFilter::Verdict DBSearch::checkRow(const TermFilter &filter, int sourceRow, const QModelIndex &sourceParent) const
 {
     using Verdict = TermFilter::Verdict;
     const QAbstractItemModel *source = sourceModel();
@@ -479,12 +472,12 @@ TermFilter::Verdict DBSearch::checkRow(int sourceRow, const QModelIndex &sourceP
         if (filterRole() == Qt::DisplayRole && !sourceParent.isValid()) {
             if (const QStringList *cells = loadedColumn(column)) {
                 const SearchTexts &loaded = texts->texts();
-                return currentFilter().check(cells->at(sourceRow), loaded.wellFormed(),
-                                             SearchExpression::TextMarks(loaded.marks(sourceRow, column)),
-                                             loaded.beforeNonJoiners(sourceRow, column));
+                return filter.check(cells->at(sourceRow), loaded.wellFormed(),
+                                    SearchExpression::TextMarks(loaded.marks(sourceRow, column)),
+                                    loaded.beforeNonJoiners(sourceRow, column));
             }
         }
-        return currentFilter().check(source->index(sourceRow, column, sourceParent).data(filterRole()).toString());
+        return filter.check(source->index(sourceRow, column, sourceParent).data(filterRole()).toString());
     };
     const int key = filterKeyColumn();
     if (key >= 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "search/SearchOutcome.h"
 #include "search/SearchTexts.h"
 #include "search/TermFilter.h"
 #include "search/WordIndex.h"
@@ -16,7 +17,6 @@
 
 class DBConnection;
 class QThread;
-class SearchResults;
 class SearchTextModel;
 
 // Search over every text: an in-memory copy of all texts (title, text, id),
@@ -25,6 +25,8 @@ class SearchTextModel;
 // of changed items are read again (textsChanged()).
 //
 // How a search runs:
+// - search() takes a query and returns a SearchOutcome: the hits, the
+//   terms to highlight and what the count label says.
 // - query → pattern: makePattern() splits the query into terms, and
 //   foldTerm() turns each into a whole-word expression by the letter tables
 //   of PersianLetters.h; several terms become one lookahead per term.
@@ -80,51 +82,65 @@ public:
     // Blocks until the index started by loadTexts() is built, and takes it.
     void waitForIndex();
     const WordIndex *wordIndex() const { return builtIndex.get(); }
-    // Whether the last search was answered from the index.
-    bool lastSearchUsedIndex() const { return usedIndex; }
 
-    // The filter pattern for a query; appends each folded term to `terms`.
-    QString makePattern(const QString &query);
+    // A query made into its filter: the pattern and the folded term of
+    // each of its parts, in query order.
+    struct Pattern
+    {
+        QString pattern;
+        QStringList terms;
+    };
+    Pattern makePattern(const QString &query) const;
     // One whole-word term as a regular expression that folds letter forms.
     QString foldTerm(const QString &term) const;
     QString stripMarks(const QString &term) const;
-    // Filters by `pattern` and shows the passing rows in `result`. Waits
-    // for the texts first, so a count is never that of a part.
-    void applyFilter(const QString &pattern, SearchResults *result);
 
-    // How the last search ended: with a count, or with a query that could
-    // not be run, in which case nothing is listed and no count is shown.
-    enum class Outcome {
-        Counted,
-        Invalid, // the pattern does not compile
-        TooComplex // the engine gave up, or the search ran out of time
-    };
-    // What the count label says about the last search.
-    QString countText() const;
-    // After a query of words joined by spaces found nothing: whether each
-    // word alone finds texts, in which case countText() adds a hint to
-    // separate them. The last search is the query's again afterwards.
-    bool suggestSeparating(const QString &query);
+    // Runs a search for `query` and returns what it found; the proxy's rows
+    // are its hits until the next search. Waits for the texts first, so a
+    // count is never that of a part. An empty query lists every text.
+    SearchOutcome search(const QString &query);
+    // The most words joined by spaces for which a search that found nothing
+    // tries each word alone (SearchOutcome::separatingHint).
     static constexpr int MaxSeparatedWords = 8;
 
     // The longest one search may take before it gives up as too complex.
     static constexpr int WorkBudgetMs = 800;
 
-    int hitCount = 0;
-    QString filterPattern;
-    QStringList terms;
-    Outcome outcome = Outcome::Counted;
-
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
 
 private:
-    TermFilter::Verdict checkRow(int sourceRow, const QModelIndex &sourceParent) const;
+    // A query as the filter and the word index take it, with its filter
+    // compiled when first needed: a query the index answers alone needs none.
+    struct Query
+    {
+        Pattern made;
+        // Each part as a plain word, when every part is one; else empty.
+        QStringList plainWords;
+        // The folded terms of the words the index cannot decide alone.
+        QStringList inexactTerms;
+        mutable std::optional<TermFilter> compiled;
+        const TermFilter &filter() const;
+    };
+    Query parse(const QString &query) const;
+    // Which rows pass `query`, and how the search ended; changes nothing.
+    struct Decision
+    {
+        QBitArray accepted;
+        SearchOutcome::Status status = SearchOutcome::Status::Counted;
+        bool byIndex = false;
+    };
+    Decision decide(const Query &query) const;
     enum class Decided { NotByIndex, Done, GaveUp };
-    // Whether the current pattern is the one makePattern() made of plain words.
-    bool isPlainWordQuery() const;
     // Decides every row from the word index when the query allows it.
-    Decided decideByIndex();
+    Decided decideByIndex(const Query &query, QBitArray &accepted) const;
+    // Decides every row by the filter, stopping at the first text the engine
+    // gives up on, or when the search's time is spent. False when it stopped.
+    bool decideByScan(const Query &query, QBitArray &accepted) const;
+    TermFilter::Verdict checkRow(const TermFilter &filter, int sourceRow, const QModelIndex &sourceParent) const;
+    // After a query of words joined by spaces found nothing: whether each
+    // word alone finds texts.
+    bool separatingHelps(const QString &query) const;
     void takeTexts();
     void adoptTexts();
     void takeIndex();
@@ -132,10 +148,6 @@ private:
     void releaseWork();
     // Stops the workers of an earlier load and waits for them.
     void stopWorkers();
-    // Decides every row for the current filter before the proxy asks, so
-    // that the search can stop at the first text the engine gives up on, or
-    // when its time is spent. False when it stopped.
-    bool decideRows();
 
 private:
     DBConnection *db;
@@ -143,26 +155,16 @@ private:
     // The loaded cells of `column`, or none for a column the texts lack.
     const QStringList *loadedColumn(int column) const;
 
-    // The filter of the last search, compiled when first needed: a query
-    // the index answers alone needs none.
-    const TermFilter &currentFilter() const;
-    mutable std::optional<TermFilter> filter;
-    // The answer for each source row under the current filter, while
-    // `rowsDecided` holds; any change to the texts voids it.
+    // The last search, which the proxy's rows show, and the answer for each
+    // source row under it while `rowsDecided` holds; any change to the
+    // texts voids the answers, and rows are then checked by its filter.
+    Query current;
     QBitArray acceptedRows;
     bool rowsDecided = false;
     // The texts were edited after loading: the index no longer describes them.
     bool editedSinceLoad = false;
-    // The plain words of the last makePattern(), and the pattern they made;
-    // empty when some part was not a plain word.
-    QStringList plainWords;
-    // The folded terms of the words the index cannot decide alone.
-    QStringList inexactTerms;
-    QString plainWordsPattern;
 
-    bool separatingHint = false;
     bool indexEnabled = true;
-    bool usedIndex = false;
     // Not const: textsChanged() keeps it in step with the texts.
     std::shared_ptr<WordIndex> builtIndex;
 

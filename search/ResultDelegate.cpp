@@ -1,19 +1,17 @@
 #include "search/ResultDelegate.h"
 
-#include "search/DBSearch.h"
 #include "search/HitSnippet.h"
-#include "store/DBConnection.h"
+#include "search/SearchTexts.h"
 #include "store/DisplayText.h"
-#include "store/TableCodes.h"
+#include "store/LibraryAccess.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QToolTip>
 
-ResultDelegate::ResultDelegate(DBConnection *db, const DBSearch *search, QObject *parent)
+ResultDelegate::ResultDelegate(const LibraryAccess *library, QObject *parent)
     : QStyledItemDelegate(parent)
-    , db(db)
-    , search(search)
+    , library(library)
 {
 }
 
@@ -31,24 +29,14 @@ bool ResultDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const
     return true;
 }
 
-QString ResultDelegate::folderName(const QString &id) const
-{
-    if (!db || id.isEmpty())
-        return {};
-    const QString tree = TableCodes::TreeTable;
-    return db->selectValue(QStringLiteral("SELECT Name FROM %1 WHERE id = (SELECT Parent_ID FROM %1 WHERE id =%2);")
-                               .arg(tree, DBConnection::quote(id)));
-}
-
 QString ResultDelegate::toolTip(const QModelIndex &index) const
 {
     const QAbstractItemModel *model = index.model();
-    const QString title = model->index(index.row(), DBSearch::TitleColumn).data().toString();
-    const QString text = model->index(index.row(), DBSearch::TextColumn).data().toString();
-    const QString id = model->index(index.row(), DBSearch::IdColumn).data().toString();
-    const QStringList terms = search ? search->terms : QStringList();
+    const QString title = model->index(index.row(), SearchTexts::TitleColumn).data().toString();
+    const QString text = model->index(index.row(), SearchTexts::TextColumn).data().toString();
+    const QString id = model->index(index.row(), SearchTexts::IdColumn).data().toString();
     QString tip = QLatin1String("<p dir=\"rtl\">") + title.toHtmlEscaped();
-    const QString folder = folderName(id);
+    const QString folder = library ? library->folderName(id) : QString();
     if (!folder.isEmpty())
         tip += QLatin1String("<br/>") + DisplayText::shortLabel(folder).toHtmlEscaped();
     tip += QLatin1String("<br/>") + HitSnippet::html(text, terms) + QLatin1String("</p>");

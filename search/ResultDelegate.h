@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QStringList>
 #include <QStyledItemDelegate>
 
-class DBConnection;
-class DBSearch;
+class LibraryAccess;
 
 // Draws a search hit's title in the result list, cut to a line's worth, and
 // gives its row a tool tip with the whole title, the folder it stands in
@@ -14,7 +14,11 @@ class ResultDelegate : public QStyledItemDelegate
     Q_OBJECT
 
 public:
-    ResultDelegate(DBConnection *db, const DBSearch *search, QObject *parent = nullptr);
+    // `library` names the folder that holds a hit; none, no folder is named.
+    explicit ResultDelegate(const LibraryAccess *library, QObject *parent = nullptr);
+
+    // The folded terms of the search whose hits the list shows.
+    void setTerms(const QStringList &searched) { terms = searched; }
 
     QString displayText(const QVariant &value, const QLocale &locale) const override;
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
@@ -22,10 +26,8 @@ public:
 
     // The rich-text tool tip of the hit in `index`'s row.
     QString toolTip(const QModelIndex &index) const;
-    // The name of the folder or book that holds text `id`, or empty.
-    QString folderName(const QString &id) const;
 
 private:
-    DBConnection *db;
-    const DBSearch *search;
+    const LibraryAccess *library;
+    QStringList terms;
 };

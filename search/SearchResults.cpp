@@ -2,41 +2,34 @@
 
 #include "search/SearchTexts.h"
 
-void SearchResults::setHits(const QList<QStringList> &shown, std::vector<int> rows)
+void SearchResults::setHits(SearchHits hits)
 {
     beginResetModel();
-    columns = shown;
-    hits.swap(rows);
+    shown = std::move(hits);
     endResetModel();
-}
-
-int SearchResults::sourceRow(int row) const
-{
-    return row >= 0 && row < int(hits.size()) ? hits[size_t(row)] : -1;
 }
 
 int SearchResults::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(hits.size());
+    return parent.isValid() ? 0 : shown.count();
 }
 
 int SearchResults::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(columns.size());
+    return parent.isValid() ? 0 : shown.columnCount();
 }
 
 QVariant SearchResults::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const int source = hits[size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole: return columns.at(index.column()).at(source);
+    case Qt::EditRole: return shown.cell(index.row(), index.column());
     // The row reads as its hit: the title, then the book it stands in.
-    case Qt::AccessibleTextRole: return columns.at(SearchTexts::TitleColumn).at(source);
+    case Qt::AccessibleTextRole: return shown.cell(index.row(), SearchTexts::TitleColumn);
     case Qt::AccessibleDescriptionRole: {
-        const QString book = bookOf ? bookOf(columns.at(SearchTexts::IdColumn).at(source)) : QString();
+        const QString book = bookOf ? bookOf(shown.cell(index.row(), SearchTexts::IdColumn)) : QString();
         return book.isEmpty() ? QString() : QStringLiteral(u"در کتاب %1").arg(book);
     }
     default: return {};

@@ -1,15 +1,14 @@
 #pragma once
 
+#include "search/SearchHits.h"
+
 #include <QAbstractTableModel>
-#include <QList>
-#include <QStringList>
 
 #include <functional>
-#include <vector>
 
 // The hits of one search as a table of three columns (title, text, id) in
-// source order, served from the loaded strings by hit row: nothing is built
-// per cell, and replacing the hits frees only a list of row numbers.
+// the order of the loaded texts: every cell is read from the hits when
+// asked for, and replacing the hits frees only a list of row numbers.
 class SearchResults : public QAbstractTableModel
 {
     Q_OBJECT
@@ -17,10 +16,9 @@ class SearchResults : public QAbstractTableModel
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    // Shows `rows` of `columns` (one string list per column), in that order.
-    void setHits(const QList<QStringList> &columns, std::vector<int> rows);
-    // The source row of a hit, or -1.
-    int sourceRow(int row) const;
+    // Shows `hits` in place of the hits shown so far.
+    void setHits(SearchHits hits);
+    const SearchHits &hits() const { return shown; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -32,6 +30,5 @@ public:
     std::function<QString(const QString &id)> bookOf;
 
 private:
-    QList<QStringList> columns;
-    std::vector<int> hits;
+    SearchHits shown;
 };

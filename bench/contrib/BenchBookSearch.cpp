@@ -20,11 +20,15 @@
 
 namespace {
 
-int hits(DBSearch &search, const QString &query)
+// The hits the search lists for `query`; `byIndex` says whether the word
+// index answered.
+int hits(DBSearch &search, const QString &query, bool *byIndex = nullptr)
 {
-    search.terms.clear();
+    const SearchOutcome outcome = search.search(query);
     SearchResults results;
-    search.applyFilter(search.makePattern(query), &results);
+    results.setHits(outcome.hits);
+    if (byIndex)
+        *byIndex = outcome.byIndex;
     return results.rowCount();
 }
 
@@ -69,12 +73,13 @@ int main(int argc, char *argv[])
     const double storing = ms(timer);
     search.textsChanged(stored.itemIds);
     const double updating = ms(timer);
-    const int found = hits(search, marker);
+    bool byIndex = false;
+    const int found = hits(search, marker, &byIndex);
     const double searching = ms(timer);
     std::printf("1,000-section book: stored in %.1f ms; searchable after %.1f ms more (search copy and word index, "
                 "%lld items); the next search finds it %d times in %.1f ms%s\n",
                 storing, updating, static_cast<long long>(stored.itemIds.size()), found, searching,
-                search.lastSearchUsedIndex() ? " from the index" : "");
+                byIndex ? " from the index" : "");
 
     const QString section = stored.itemIds.value(1);
     db.exec(QStringLiteral("UPDATE table1 SET Name='عنوان نو' WHERE id='%1';").arg(section), QStringLiteral("ok"));

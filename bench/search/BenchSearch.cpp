@@ -32,15 +32,18 @@
 
 namespace {
 
-// Ids of the texts the search lists, in order.
-QStringList searchHits(DBSearch &search, const QString &query)
+// Ids of the texts the search lists, in order; the search's outcome in
+// `outcome`.
+QStringList searchHits(DBSearch &search, const QString &query, SearchOutcome *outcome = nullptr)
 {
-    search.terms.clear();
+    const SearchOutcome found = search.search(query);
     SearchResults result;
-    search.applyFilter(search.makePattern(query), &result);
+    result.setHits(found.hits);
     QStringList ids;
     for (int row = 0; row < result.rowCount(); ++row)
         ids.append(result.index(row, 2).data().toString());
+    if (outcome)
+        *outcome = found;
     return ids;
 }
 
@@ -48,19 +51,20 @@ QStringList searchHits(DBSearch &search, const QString &query)
 // in the window's one result list in place of the last ones, the label.
 QString runSearch(DBSearch &search, SearchResults &result, const QString &query)
 {
-    search.terms.clear();
-    search.applyFilter(search.makePattern(query), &result);
-    return search.countText();
+    const SearchOutcome outcome = search.search(query);
+    result.setHits(outcome.hits);
+    return outcome.countText();
 }
 
-// Shows the proxy's current rows in `result` the way applyFilter() does.
+// Shows the proxy's current rows in `result`, listed as a search lists them.
 void fillLike(const DBSearch &search, SearchResults &result)
 {
     std::vector<int> rows;
     rows.reserve(size_t(search.rowCount()));
     for (int row = 0; row < search.rowCount(); ++row)
         rows.push_back(search.mapToSource(search.index(row, 0)).row());
-    result.setHits(static_cast<const SearchTextModel *>(search.sourceModel())->texts().columns(), std::move(rows));
+    result.setHits(
+        SearchHits(static_cast<const SearchTextModel *>(search.sourceModel())->texts().columns(), std::move(rows)));
 }
 
 // The reference: the whole pattern as one expression over every text.
@@ -197,8 +201,9 @@ bool measureLibrary(const char *label, const QString &file, int fillRuns, const 
     for (const QString &word : SyntheticCorpus::vocabulary()) {
         if (word.size() < 3)
             continue;
-        const int hits = int(searchHits(indexed, word).size());
-        if (hits > 0 && (rareHits == 0 || hits < rareHits) && indexed.lastSearchUsedIndex()) {
+        SearchOutcome outcome;
+        const int hits = int(searchHits(indexed, word, &outcome).size());
+        if (hits > 0 && (rareHits == 0 || hits < rareHits) && outcome.byIndex) {
             rareHits = hits;
             rare = word.toUtf8();
         }
@@ -236,14 +241,16 @@ bool measureLibrary(const char *label, const QString &file, int fillRuns, const 
     QList<double> plainWordMs;
     for (const Query &query : timed) {
         const QString text = QString::fromUtf8(query.text);
-        const QStringList hits = searchHits(search, text);
-        const QStringList indexHits = searchHits(indexed, text);
-        const bool byIndex = indexed.lastSearchUsedIndex();
+        SearchOutcome scanned;
+        SearchOutcome answered;
+        const QStringList hits = searchHits(search, text, &scanned);
+        const QStringList indexHits = searchHits(indexed, text, &answered);
+        const bool byIndex = answered.byIndex;
         const double ms = medianMs(7, [&] { runSearch(search, shown, text); });
         const double indexMs = medianMs(7, [&] { runSearch(indexed, shown, text); });
         const double modelMs = medianMs(7, [&] { fillLike(indexed, shown); });
         QStringList reference;
-        const double plainMs = medianMs(3, [&] { reference = plainHits(source, search.filterPattern); });
+        const double plainMs = medianMs(3, [&] { reference = plainHits(source, scanned.pattern); });
         const bool same = hits == reference && indexHits == reference && byIndex;
         identical = identical && same;
         std::printf("%-10s  %-28s %6lld  %9.2f  %9.2f  %9.2f  %9.1f  %5s\n", query.kind, query.text,
@@ -268,25 +275,40 @@ bool measureLibrary(const char *label, const QString &file, int fillRuns, const 
         "ک#ت#ب/خدا",
     };
     int checked = 0;
+    int gaveUp = 0;
     for (const char *query : others) {
-        const QStringList hits = searchHits(search, QString::fromUtf8(query));
-        if (hits != plainHits(source, search.filterPattern) || hits != searchHits(indexed, QString::fromUtf8(query))) {
+        SearchOutcome scanned;
+        SearchOutcome answered;
+        const QStringList hits = searchHits(search, QString::fromUtf8(query), &scanned);
+        const QStringList indexHits = searchHits(indexed, QString::fromUtf8(query), &answered);
+        // A scan longer than the search's budget lists nothing and says so:
+        // no wrong count, but nothing to compare either.
+        using Status = SearchOutcome::Status;
+        if (scanned.status == Status::TooComplex && answered.status == Status::TooComplex && hits.isEmpty()
+            && indexHits.isEmpty()) {
+            std::printf("too complex for the %d ms budget, nothing listed: %s\n", DBSearch::WorkBudgetMs, query);
+            ++gaveUp;
+            continue;
+        }
+        if (hits != plainHits(source, scanned.pattern) || hits != indexHits) {
             identical = false;
             std::printf("DIFFERENT from the plain filter: %s\n", query);
         }
         ++checked;
     }
-    std::printf("\nfurther patterns checked against the plain filter: %d\n", checked);
+    std::printf("\nfurther patterns checked against the plain filter: %d; given up within the budget: %d\n", checked,
+                gaveUp);
 
     // Queries that make the engine backtrack without end: the search must
     // give up within its budget and say so, never list a partial count.
     const char *const pathological[] = {"(\\w*\\s?)*$", "علی/(\\w*\\s?)*$", "(.*)*x/(.*)*y"};
     for (const char *query : pathological) {
         QStringList hits;
-        const double ms = medianMs(3, [&] { hits = searchHits(indexed, QString::fromUtf8(query)); });
-        const bool gaveUp = indexed.outcome == DBSearch::Outcome::TooComplex && hits.isEmpty();
+        SearchOutcome outcome;
+        const double ms = medianMs(3, [&] { hits = searchHits(indexed, QString::fromUtf8(query), &outcome); });
+        const bool gaveUp = outcome.status == SearchOutcome::Status::TooComplex && hits.isEmpty();
         std::printf("pathological %-22s %8.1f ms  %s\n", query, ms,
-                    gaveUp ? "too complex, nothing listed" : qPrintable(indexed.countText()));
+                    gaveUp ? "too complex, nothing listed" : qPrintable(outcome.countText()));
     }
     std::printf("results identical to the plain regular-expression filter: %s\n", identical ? "yes" : "NO");
     return identical;

@@ -13,6 +13,7 @@
 #include "app/ToolkitTranslation.h"
 #include "resources/AppFonts.h"
 #include "search/DBSearch.h"
+#include "search/SearchPage.h"
 #include "search/SearchTextModel.h"
 #include "ui_MainWindow.h"
 
@@ -117,14 +118,16 @@ int runOnce(int argc, char *argv[])
     const long startupPeak = statusKb("VmHWM");
     const auto *texts = static_cast<const SearchTextModel *>(window.search()->sourceModel());
     const QString common = commonestWord(texts->texts().column(DBSearch::TextColumn).mid(0, 200));
-    Ui_MainWindow *ui = window.ui;
-    ui->tabWidget->setCurrentIndex(2);
+    window.ui->tabWidget->setCurrentIndex(2);
+    SearchPage *page = window.searchPage();
+    auto *box = page->findChild<QLineEdit *>(QStringLiteral("lineEdit"));
+    const auto *count = page->findChild<QLabel *>(QStringLiteral("label_2"));
     QString label;
     const auto search = [&](const QString &query) {
         return medianMs(7, [&] {
-            ui->lineEdit->setText(query);
-            window.on_pushButton_clicked();
-            label = ui->label_2->text();
+            box->setText(query);
+            page->on_pushButton_clicked();
+            label = count->text();
         });
     };
     const double commonMs = search(common);

@@ -1,19 +1,21 @@
 #include "app/MainWindow.h"
+#include "resources/AppFonts.h"
 #include "search/DBSearch.h"
 #include "search/Highlighter.h"
 #include "search/HitSnippet.h"
+#include "search/ReadingPane.h"
 #include "search/ResultDelegate.h"
 #include "search/SearchExpression.h"
+#include "search/SearchPage.h"
 #include "search/SearchResults.h"
 #include "search/TermFilter.h"
 #include "store/DBConnection.h"
 #include "store/DisplayText.h"
+#include "store/LibraryAccess.h"
 #include "store/TableCodes.h"
 #include "support/SyntheticCorpus.h"
 #include "support/TestSupport.h"
 #include "tree/DbTreeView.h"
-
-#include "ui_MainWindow.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -24,6 +26,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSemaphore>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +38,7 @@
 #include <QThread>
 #include <QToolTip>
 
+#include <memory>
 #include <thread>
 
 namespace {
@@ -136,22 +141,36 @@ QStringList column(const QAbstractItemModel *model, int column)
     return values;
 }
 
-// Runs a search as the search button does and returns the result model.
-std::unique_ptr<SearchResults> runSearch(DBSearch &search, const QString &query)
+// One search's outcome and the result list that shows its hits.
+struct Searched
 {
-    search.terms.clear();
-    auto result = std::make_unique<SearchResults>();
+    SearchOutcome outcome;
+    std::unique_ptr<SearchResults> list = std::make_unique<SearchResults>();
+
+    QStringList column(int c) const { return ::column(list.get(), c); }
+};
+
+// Runs a search as the search button does: the outcome, shown in a list.
+Searched runSearch(DBSearch &search, const QString &query)
+{
+    Searched searched;
     // Every search's result list must keep the model rules.
-    QAbstractItemModelTester tester(result.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-    search.applyFilter(search.makePattern(query), result.get());
-    return result;
+    QAbstractItemModelTester tester(searched.list.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    searched.outcome = search.search(query);
+    searched.list->setHits(searched.outcome.hits);
+    return searched;
+}
+
+QStringList sortedTitles(const Searched &searched)
+{
+    QStringList titles = searched.column(0);
+    titles.sort();
+    return titles;
 }
 
 QStringList sortedTitles(DBSearch &search, const QString &query)
 {
-    QStringList titles = column(runSearch(search, query).get(), 0);
-    titles.sort();
-    return titles;
+    return sortedTitles(runSearch(search, query));
 }
 
 // The reference for the filter: the whole pattern as one expression.
@@ -182,10 +201,58 @@ QStringList markedRuns(const QTextDocument &document)
 
 QStringList foldedTerms(const QString &query)
 {
-    DBSearch search(nullptr);
-    search.makePattern(query);
-    return search.terms;
+    return DBSearch(nullptr).makePattern(query).terms;
 }
+
+// A search page over a real library file "db" in a working directory of
+// its own, searching the texts as the window has it search them.
+struct Page
+{
+    explicit Page(const QList<Entry> &entries)
+    {
+        writeLibrary("db", entries);
+        search.setFilterKeyColumn(DBSearch::TextColumn);
+        search.loadTexts();
+        box = page.findChild<QLineEdit *>("lineEdit");
+        button = page.findChild<QPushButton *>("pushButton");
+        count = page.findChild<QLabel *>("label_2");
+        table = page.findChild<QTableView *>("tableView");
+        pane = page.findChild<ReadingPane *>("textBrowser_2");
+        if (table)
+            tester = std::make_unique<QAbstractItemModelTester>(table->model(),
+                                                                QAbstractItemModelTester::FailureReportingMode::QtTest);
+    }
+    // Every control the tests reach by its object name is there.
+    bool complete() const { return box && button && count && table && pane && pane == page.hitPane(); }
+    void searchFor(const QString &query) const
+    {
+        box->setText(query);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void clickRow(int row) const
+    {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->model()->index(row, 0)).center());
+    }
+    void show(const QSize &size = QSize(900, 600))
+    {
+        page.resize(size);
+        page.show();
+    }
+
+    WorkingDir dir;
+    DBConnection db{"db"};
+    LibraryAccess library{&db};
+    DBSearch search{&db};
+    SearchPage page{&library, &search};
+    QLineEdit *box = nullptr;
+    QPushButton *button = nullptr;
+    QLabel *count = nullptr;
+    QTableView *table = nullptr;
+    ReadingPane *pane = nullptr;
+    // The page's one result list must keep the model rules search after search.
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
 
 } // namespace
 
@@ -232,7 +299,9 @@ private slots:
     void highlightSpans();
     void highlightFormat();
 
-    void searchTabEndToEnd();
+    void outcomeIsAValue();
+    void searchPageEndToEnd();
+    void searchTabInWindow();
     void openingReleasesOldHighlighter();
     void searchKeys();
     void openingScrollsToFirstMatch();
@@ -323,8 +392,9 @@ void TestSearch::folding()
     DBSearch search(&db);
     search.setFilterKeyColumn(1);
     search.loadTexts();
-    QCOMPARE(sortedTitles(search, query), titles);
-    QCOMPARE(search.hitCount, int(titles.size()));
+    const Searched found = runSearch(search, query);
+    QCOMPARE(sortedTitles(found), titles);
+    QCOMPARE(found.outcome.hitCount(), int(titles.size()));
 }
 
 void TestSearch::workedExamplePattern()
@@ -334,11 +404,11 @@ void TestSearch::workedExamplePattern()
         + u(u"(\u0649|\u064A|\u06CC)") + markGroup + "*\\b";
     const QString hasan = "\\b" + u(u"\u062D") + markGroup + "*" + u(u"\u0633") + markGroup + "*" + u(u"\u0646")
         + markGroup + "*\\b";
-    QCOMPARE(search.makePattern(u(u"\u0639\u0644\u06CC/\u062D\u0633\u0646")), "^(?=.*" + ali + ")(?=.*" + hasan + ")");
-    QCOMPARE(search.terms, QStringList({ali, hasan}));
-    // makePattern only appends: the caller clears between searches.
-    search.makePattern(u(u"\u062D\u0633\u0646"));
-    QCOMPARE(search.terms, QStringList({ali, hasan, hasan}));
+    const DBSearch::Pattern made = search.makePattern(u(u"\u0639\u0644\u06CC/\u062D\u0633\u0646"));
+    QCOMPARE(made.pattern, "^(?=.*" + ali + ")(?=.*" + hasan + ")");
+    QCOMPARE(made.terms, QStringList({ali, hasan}));
+    // Each pattern carries its own query's terms, none of an earlier one.
+    QCOMPARE(search.makePattern(u(u"\u062D\u0633\u0646")).terms, QStringList({hasan}));
 }
 
 void TestSearch::patternShapes_data()
@@ -371,9 +441,9 @@ void TestSearch::patternShapes()
     QFETCH(QString, query);
     QFETCH(QString, pattern);
     QFETCH(int, termCount);
-    DBSearch search(nullptr);
-    QCOMPARE(search.makePattern(query), pattern);
-    QCOMPARE(search.terms.size(), termCount);
+    const DBSearch::Pattern made = DBSearch(nullptr).makePattern(query);
+    QCOMPARE(made.pattern, pattern);
+    QCOMPARE(made.terms.size(), termCount);
 }
 
 void TestSearch::stripMarks_data()
@@ -554,11 +624,11 @@ void TestSearch::sourceModel()
 
     // Each search re-filters the proxy; its signals must stay consistent.
     QAbstractItemModelTester tester(&search, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    auto result = runSearch(search, u(u"حسن"));
+    const Searched result = runSearch(search, u(u"حسن"));
     QCOMPARE(search.rowCount(), 2);
-    QCOMPARE(column(result.get(), 2), QStringList({"117", "118"}));
-    QCOMPARE(result->index(0, 0).data().toString(), QString("two-lines"));
-    QCOMPARE(result->index(0, 1).data().toString(), foldingLibrary().at(16).text);
+    QCOMPARE(result.column(2), QStringList({"117", "118"}));
+    QCOMPARE(result.list->index(0, 0).data().toString(), QString("two-lines"));
+    QCOMPARE(result.list->index(0, 1).data().toString(), foldingLibrary().at(16).text);
     runSearch(search, "   ");
     QCOMPARE(search.rowCount(), source->rowCount());
 
@@ -567,7 +637,7 @@ void TestSearch::sourceModel()
     search.sourceModel()->setData(source->index(trashed, 1), "Yaqut");
     QCOMPARE(sortedTitles(search, u(u"زمرد")), QStringList());
     QCOMPARE(sortedTitles(search, "yaqut"), QStringList({"trashed"}));
-    QCOMPARE(column(runSearch(search, "yaqut").get(), 1), QStringList({"Yaqut"}));
+    QCOMPARE(runSearch(search, "yaqut").column(1), QStringList({"Yaqut"}));
 }
 
 void TestSearch::failedLoadFindsNothing()
@@ -581,9 +651,10 @@ void TestSearch::failedLoadFindsNothing()
     QCOMPARE(db.errors.size(), 1);
     QVERIFY(db.errors.first().contains("no such table"));
     QCOMPARE(search.sourceModel()->rowCount(), 0);
-    auto result = runSearch(search, "   ");
-    QCOMPARE(search.hitCount, 0);
-    QCOMPARE(result->rowCount(), 0);
+    const Searched result = runSearch(search, "   ");
+    QCOMPARE(result.outcome.hitCount(), 0);
+    QCOMPARE(result.outcome.countText(), u(u"تعداد نتایج: 0"));
+    QCOMPARE(result.list->rowCount(), 0);
 }
 
 void TestSearch::invalidPatternIsQuiet()
@@ -594,11 +665,13 @@ void TestSearch::invalidPatternIsQuiet()
     search.loadTexts();
     QTest::failOnWarning(QRegularExpression(".*"));
     const QString invalid = u(u"عل\u06CC(");
+    SearchOutcome last;
     for (const QString &query : {invalid, invalid + u(u"/حسن"), u(u"حسن/") + invalid}) {
-        runSearch(search, query);
-        QCOMPARE(search.hitCount, 0);
+        last = runSearch(search, query).outcome;
+        QCOMPARE(last.hitCount(), 0);
+        QCOMPARE(last.status, SearchOutcome::Status::Invalid);
     }
-    QCOMPARE(search.terms.size(), 2);
+    QCOMPARE(last.terms.size(), 2);
 }
 
 // The term-by-term filter against the whole pattern as one expression, on a
@@ -641,9 +714,9 @@ void TestSearch::filterEqualsPlainExpression()
     queries += shapes;
     int fastOnes = 0;
     for (const Query &query : std::as_const(queries)) {
-        const QStringList hits = column(runSearch(search, query.text).get(), 2);
-        QCOMPARE(hits, plainHits(search.sourceModel(), search.filterPattern));
-        const TermFilter filter(search.filterPattern, search.terms);
+        const Searched found = runSearch(search, query.text);
+        QCOMPARE(found.column(2), plainHits(search.sourceModel(), found.outcome.pattern));
+        const TermFilter filter(found.outcome.pattern, found.outcome.terms);
         QVERIFY2(filter.matchesTermByTerm() == query.termByTerm, qPrintable(query.text));
         fastOnes += query.termByTerm;
     }
@@ -707,106 +780,279 @@ void TestSearch::highlightFormat()
     QVERIFY(!format.hasProperty(QTextFormat::ForegroundBrush));
 }
 
-void TestSearch::searchTabEndToEnd()
+// An outcome keeps the hits and terms of its own search: later searches
+// and edits of the loaded texts change neither.
+void TestSearch::outcomeIsAValue()
+{
+    DBConnection db(libraryFile);
+    DBSearch search(&db);
+    search.setFilterKeyColumn(DBSearch::TextColumn);
+    search.loadTexts();
+    const SearchOutcome hasan = search.search(u(u"حسن"));
+    const QString hasanText = foldingLibrary().at(16).text;
+    const SearchOutcome ali = search.search(u(u"عل\u06CC"));
+    QCOMPARE(search.rowCount(), ali.hitCount());
+    search.sourceModel()->setData(search.sourceModel()->index(16, DBSearch::TextColumn), "changed");
+
+    SearchResults shown;
+    shown.setHits(hasan.hits);
+    QCOMPARE(column(&shown, DBSearch::IdColumn), QStringList({"117", "118"}));
+    QCOMPARE(shown.index(0, DBSearch::TextColumn).data().toString(), hasanText);
+    QCOMPARE(hasan.terms, foldedTerms(u(u"حسن")));
+    QCOMPARE(hasan.countText(), u(u"تعداد نتایج: 2"));
+    QCOMPARE(ali.hitCount(), 5);
+    QCOMPARE(ali.terms, foldedTerms(u(u"عل\u06CC")));
+    // The proxy follows the edit; the kept outcomes do not.
+    QCOMPARE(search.search(u(u"حسن")).hitCount(), 1);
+    QCOMPARE(hasan.hitCount(), 2);
+}
+
+void TestSearch::searchPageEndToEnd()
+{
+    Page p(foldingLibrary());
+    QVERIFY(p.complete());
+    QCOMPARE(p.count->text(), u(u"تعداد نتایج: 0"));
+    QCOMPARE(p.page.outcome().countText(), p.count->text());
+    p.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.page));
+
+    p.searchFor(u(u"حسن"));
+    QCOMPARE(p.count->text(), u(u"تعداد نتایج: 2"));
+    QPointer<QAbstractItemModel> first = p.table->model();
+    QPointer<QItemSelectionModel> firstSelection = p.table->selectionModel();
+    QCOMPARE(column(first, 0), QStringList({"two-lines", "hasan-only"}));
+    QVERIFY(p.table->isColumnHidden(1));
+    QVERIFY(p.table->isColumnHidden(2));
+    QVERIFY(!p.table->isColumnHidden(0));
+    QCOMPARE(p.table->columnWidth(0), p.table->width() - 80);
+    QCOMPARE(p.page.openHit().id, QString());
+
+    p.clickRow(0);
+    QCOMPARE(p.pane->toPlainText(), foldingLibrary().at(16).text);
+    QTRY_COMPARE(markedRuns(*p.pane->document()), QStringList{"0:0+3"});
+    QCOMPARE(p.page.openHit().id, QString("117"));
+    QCOMPARE(p.page.openHit().title, QString("two-lines"));
+
+    // Enter runs a search too; its hits replace the previous ones in the
+    // same result list, and the row chosen among the old ones is gone.
+    QVERIFY(p.table->currentIndex().isValid());
+    p.box->setText(u(u"عل\u06CC"));
+    QTest::keyClick(p.box, Qt::Key_Return);
+    QCOMPARE(p.count->text(), u(u"تعداد نتایج: 5"));
+    QCOMPARE(p.table->model(), first.data());
+    QCOMPARE(p.table->selectionModel(), firstSelection.data());
+    QCOMPARE(column(first, 2), plainHits(p.search.sourceModel(), p.page.outcome().pattern));
+    QCOMPARE(first->rowCount(), 5);
+    QVERIFY(!p.table->currentIndex().isValid());
+    QVERIFY(!firstSelection->hasSelection());
+    QCOMPARE(p.table->model()->parent(), p.table);
+    QCOMPARE(p.page.openHit().id, QString());
+
+    // An empty box changes nothing.
+    QAbstractItemModel *second = p.table->model();
+    p.box->clear();
+    QTest::mouseClick(p.button, Qt::LeftButton);
+    QCOMPARE(p.table->model(), second);
+    QCOMPARE(p.count->text(), u(u"تعداد نتایج: 5"));
+    QCOMPARE(p.page.outcome().terms.size(), 1);
+    QCOMPARE(first->rowCount(), 5);
+
+    p.searchFor(u(u"عل\u06CC("));
+    QCOMPARE(p.count->text(), u(u"عبارت جستجو نادرست است"));
+    QCOMPARE(p.table->model()->rowCount(), 0);
+
+    // A text without its node row has no id: the pane is cleared and the
+    // empty message of the row-less query recorded.
+    p.searchFor(u(u"یتیم"));
+    const int errors = int(p.db.errors.size());
+    p.clickRow(0);
+    QCOMPARE(p.pane->toPlainText(), QString());
+    QCOMPARE(p.db.errors.size(), errors + 1);
+    QCOMPARE(p.db.errors.last(), QString());
+    QCOMPARE(p.page.openHit().id, QString());
+}
+
+// The window puts the page in the third tab, with the search it made.
+void TestSearch::searchTabInWindow()
 {
     WorkingDir dir;
     writeLibrary("db", foldingLibrary());
     MainWindow window;
-    Ui_MainWindow *ui = window.ui;
     QCOMPARE(window.search()->parent(), &window);
     QCOMPARE(window.search()->filterKeyColumn(), 1);
+    // The texts are read on a thread of their own: wait for them, not for a time.
+    window.search()->waitForTexts();
     QCOMPARE(window.search()->sourceModel()->rowCount(), int(foldingLibrary().size()));
-    window.show();
-    ui->tabWidget->setCurrentIndex(2);
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
+    SearchPage *page = window.searchPage();
+    QVERIFY(page);
+    QCOMPARE(page->objectName(), QString("tabSearch"));
+    QCOMPARE(tabs->indexOf(page), 2);
+    QCOMPARE(tabs->tabText(2), u(u"جستجو"));
+    QVERIFY(!tabs->tabIcon(2).isNull());
+    // The fixed tabs have no close button.
+    for (const QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide})
+        QCOMPARE(tabs->tabBar()->tabButton(2, side), nullptr);
+    QCOMPARE(page->findChild<QLineEdit *>("lineEdit")->font().pixelSize(), 10);
+    QCOMPARE(page->hitPane()->font().pixelSize(), ReadingPane::DefaultPixelSize);
+    QCOMPARE(page->hitPane()->font().family(), AppFonts::family());
 
-    ui->lineEdit->setText(u(u"حسن"));
-    QTest::mouseClick(ui->pushButton, Qt::LeftButton);
-    QCOMPARE(ui->label_2->text(), u(u"تعداد نتایج: 2"));
-    QPointer<QAbstractItemModel> first = ui->tableView->model();
-    QPointer<QItemSelectionModel> firstSelection = ui->tableView->selectionModel();
-    QCOMPARE(column(first, 0), QStringList({"two-lines", "hasan-only"}));
-    QVERIFY(ui->tableView->isColumnHidden(1));
-    QVERIFY(ui->tableView->isColumnHidden(2));
-    QVERIFY(!ui->tableView->isColumnHidden(0));
-    QCOMPARE(ui->tableView->columnWidth(0), ui->tableView->width() - 80);
-
-    const QRect cell = ui->tableView->visualRect(first->index(0, 0));
-    QTest::mouseClick(ui->tableView->viewport(), Qt::LeftButton, {}, cell.center());
-    QCOMPARE(ui->textBrowser_2->toPlainText(), foldingLibrary().at(16).text);
-    QTRY_COMPARE(markedRuns(*ui->textBrowser_2->document()), QStringList{"0:0+3"});
-
-    // Enter runs a search too; its hits replace the previous ones in the
-    // same result list, and the row chosen among the old ones is gone.
-    QVERIFY(ui->tableView->currentIndex().isValid());
-    ui->lineEdit->setText(u(u"عل\u06CC"));
-    QTest::keyClick(ui->lineEdit, Qt::Key_Return);
-    QCOMPARE(ui->label_2->text(), u(u"تعداد نتایج: 5"));
-    QCOMPARE(ui->tableView->model(), first.data());
-    QCOMPARE(ui->tableView->selectionModel(), firstSelection.data());
-    QCOMPARE(column(first, 2), plainHits(window.search()->sourceModel(), window.search()->filterPattern));
-    QCOMPARE(first->rowCount(), 5);
-    QVERIFY(!ui->tableView->currentIndex().isValid());
-    QVERIFY(!firstSelection->hasSelection());
-    QCOMPARE(ui->tableView->model()->parent(), ui->tableView);
-
-    // An empty box changes nothing.
-    QAbstractItemModel *second = ui->tableView->model();
-    ui->lineEdit->clear();
-    QTest::mouseClick(ui->pushButton, Qt::LeftButton);
-    QCOMPARE(ui->tableView->model(), second);
-    QCOMPARE(ui->label_2->text(), u(u"تعداد نتایج: 5"));
-    QCOMPARE(window.search()->terms.size(), 1);
-
-    ui->lineEdit->setText(u(u"عل\u06CC("));
-    QTest::mouseClick(ui->pushButton, Qt::LeftButton);
-    QCOMPARE(ui->label_2->text(), u(u"عبارت جستجو نادرست است"));
-    QCOMPARE(ui->tableView->model()->rowCount(), 0);
-
-    // A text without its node row has no id: the pane is cleared and the
-    // empty message of the row-less query recorded.
-    ui->lineEdit->setText(u(u"یتیم"));
-    QTest::mouseClick(ui->pushButton, Qt::LeftButton);
-    const int errors = int(window.connection()->errors.size());
-    QTest::mouseClick(ui->tableView->viewport(), Qt::LeftButton, {},
-                      ui->tableView->visualRect(ui->tableView->model()->index(0, 0)).center());
-    QCOMPARE(ui->textBrowser_2->toPlainText(), QString());
-    QCOMPARE(window.connection()->errors.size(), errors + 1);
-    QCOMPARE(window.connection()->errors.last(), QString());
+    // Its search follows the library's notice of changed items.
+    window.connection()->exec("UPDATE table1Value SET Text='" + u(u"حسن سوم") + "' WHERE idText=101;", "ok");
+    emit window.library()->itemsChanged({"101"});
+    QCOMPARE(window.search()->search(u(u"حسن")).hitCount(), 3);
 }
 
 // Only the newest highlighter marks; a text opened after a search without
 // terms is shown unmarked.
 void TestSearch::openingReleasesOldHighlighter()
 {
-    WorkingDir dir;
-    writeLibrary("db", foldingLibrary());
-    MainWindow window;
-    Ui_MainWindow *ui = window.ui;
-    QTextDocument *document = ui->textBrowser_2->document();
+    Page p(foldingLibrary());
+    QVERIFY(p.complete());
+    QTextDocument *document = p.pane->document();
     const auto openFirstHit = [&] {
-        window.on_pushButton_clicked();
-        window.on_tableView_clicked(ui->tableView->model()->index(0, 0));
+        p.page.on_pushButton_clicked();
+        p.page.on_tableView_clicked(p.table->model()->index(0, 0));
         QCoreApplication::processEvents();
     };
 
-    ui->lineEdit->setText(u(u"حسن"));
+    p.box->setText(u(u"حسن"));
     openFirstHit();
     QPointer<Highlighter> old = document->findChild<Highlighter *>();
     QVERIFY(old);
-    ui->lineEdit->setText(u(u"حسین"));
+    p.box->setText(u(u"حسین"));
     openFirstHit();
     QVERIFY(old.isNull());
     QCOMPARE(document->findChildren<Highlighter *>().size(), 1);
     QCOMPARE(markedRuns(*document), QStringList{"2:0+4"});
 
-    ui->lineEdit->setText(" ");
+    p.box->setText(" ");
     openFirstHit();
-    QCOMPARE(window.search()->hitCount, int(foldingLibrary().size()));
-    QVERIFY(window.search()->terms.isEmpty());
+    QCOMPARE(p.page.outcome().hitCount(), int(foldingLibrary().size()));
+    QVERIFY(p.page.outcome().terms.isEmpty());
     QVERIFY(document->findChildren<Highlighter *>().isEmpty());
-    QVERIFY(!ui->textBrowser_2->toPlainText().isEmpty());
+    QVERIFY(!p.pane->toPlainText().isEmpty());
     QCOMPARE(markedRuns(*document), QStringList());
+}
+
+// A query entered before the texts arrived lists every hit once they are
+// in, under a busy cursor, with the full count.
+void TestSearch::searchTabWaitsForTexts()
+{
+    Page p(foldingLibrary());
+    QVERIFY(p.complete());
+    // The texts are read in the background; block them right here.
+    DBConnection other("db");
+    QVERIFY(other.run("BEGIN EXCLUSIVE;"));
+    p.search.loadTexts();
+    QVERIFY(!p.search.textsReady());
+    QSemaphore searching;
+    std::thread releaser([&] {
+        searching.acquire();
+        QThread::msleep(100);
+        other.run("COMMIT;");
+    });
+    p.box->setText(u(u"حسن"));
+    searching.release();
+    QTest::keyClick(p.box, Qt::Key_Return);
+    releaser.join();
+    QCOMPARE(p.count->text(), u(u"تعداد نتایج: 2"));
+    QCOMPARE(column(p.table->model(), 2), QStringList({"117", "118"}));
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+// Ctrl+F, F3 and Shift+F3 work from every tab of the window; Return in the
+// list opens the current hit; Escape clears the query box.
+void TestSearch::searchKeys()
+{
+    WorkingDir dir;
+    writeLibrary("db", foldingLibrary());
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *tabs = window.findChild<QTabWidget *>("tabWidget");
+    SearchPage *page = window.searchPage();
+    QVERIFY(tabs && page);
+    auto *box = page->findChild<QLineEdit *>("lineEdit");
+    auto *table = page->findChild<QTableView *>("tableView");
+    auto *count = page->findChild<QLabel *>("label_2");
+    QVERIFY(box && table && count);
+    tabs->setCurrentIndex(1);
+    box->setText(u(u"حسن"));
+    window.treeView()->setFocus();
+
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(tabs->currentIndex(), 2);
+    QVERIFY(box->hasFocus());
+    QCOMPARE(box->selectedText(), u(u"حسن"));
+
+    QTest::keyClick(box, Qt::Key_Return);
+    const QStringList texts = column(table->model(), 1);
+    QCOMPARE(texts.size(), 2);
+    const auto opened = [&] { return page->hitPane()->toPlainText(); };
+    const auto currentRow = [&] { return table->currentIndex().row(); };
+    tabs->setCurrentIndex(0);
+    QTest::keyClick(&window, Qt::Key_F3);
+    QCOMPARE(tabs->currentIndex(), 2);
+    QCOMPARE(currentRow(), 0);
+    QCOMPARE(opened(), texts.at(0));
+    QTRY_VERIFY(!markedRuns(*page->hitPane()->document()).isEmpty());
+    QTest::keyClick(&window, Qt::Key_F3);
+    QCOMPARE(currentRow(), 1);
+    QCOMPARE(opened(), texts.at(1));
+    QTest::keyClick(&window, Qt::Key_F3);
+    QCOMPARE(currentRow(), 0);
+    QTest::keyClick(&window, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(currentRow(), 1);
+    QCOMPARE(opened(), texts.at(1));
+
+    // Return in the list opens the current row, as a click does.
+    table->setFocus();
+    table->setCurrentIndex(table->model()->index(0, 0));
+    QTest::keyClick(table, Qt::Key_Return);
+    QCOMPARE(opened(), texts.at(0));
+    QCOMPARE(page->openHit().title, column(table->model(), 0).at(0));
+
+    // A new search drops the hit opened from the old results.
+    box->setText(u(u"عل\u06CC"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(opened(), QString());
+    QVERIFY(page->hitPane()->document()->findChildren<Highlighter *>().isEmpty());
+    QTest::keyClick(&window, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(currentRow(), table->model()->rowCount() - 1);
+
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Escape);
+    QCOMPARE(box->text(), QString());
+    QVERIFY(window.isVisible());
+
+    // Without results the keys do nothing.
+    box->setText(u(u"عل\u06CC("));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(count->text(), u(u"عبارت جستجو نادرست است"));
+    QTest::keyClick(&window, Qt::Key_F3);
+    QCOMPARE(opened(), QString());
+}
+
+void TestSearch::openingScrollsToFirstMatch()
+{
+    QString text;
+    for (int line = 0; line < 400; ++line)
+        text += u(u"سطری از متن بلند\n");
+    const int where = int(text.size()) + 4;
+    text += u(u"و ای\u0646 جا عل\u06CC است و باز عل\u06CC");
+    Page p({{"201", "long", text}});
+    QVERIFY(p.complete());
+    p.show(QSize(900, 700));
+    QVERIFY(QTest::qWaitForWindowExposed(&p.page));
+    p.box->setText(u(u"عل\u06CC"));
+    p.page.on_pushButton_clicked();
+    p.page.on_tableView_clicked(p.table->model()->index(0, 0));
+    QCOMPARE(p.pane->textCursor().position(), where + 5);
+    QVERIFY(p.pane->verticalScrollBar()->value() > 0);
+    const QRect shown = p.pane->viewport()->rect();
+    QVERIFY(shown.intersects(p.pane->cursorRect()));
 }
 
 void TestSearch::longQueryEqualsShortForm_data()
@@ -832,12 +1078,12 @@ void TestSearch::longQueryEqualsShortForm()
     DBSearch search(&db);
     search.setFilterKeyColumn(1);
     search.loadTexts();
-    const QStringList expected = column(runSearch(search, shortQuery).get(), 2);
-    const QString expectedLabel = search.countText();
-    QCOMPARE(column(runSearch(search, longQuery).get(), 2), expected);
-    QCOMPARE(search.outcome, DBSearch::Outcome::Counted);
-    QCOMPARE(search.countText(), expectedLabel);
-    QVERIFY(search.terms.size() >= 100);
+    const Searched expected = runSearch(search, shortQuery);
+    const Searched found = runSearch(search, longQuery);
+    QCOMPARE(found.column(2), expected.column(2));
+    QCOMPARE(found.outcome.status, SearchOutcome::Status::Counted);
+    QCOMPARE(found.outcome.countText(), expected.outcome.countText());
+    QVERIFY(found.outcome.terms.size() >= 100);
 }
 
 // A query that cannot become an expression says so instead of a count.
@@ -852,15 +1098,15 @@ void TestSearch::uncompilableQuerySaysSo()
     // and 300 of them are beyond its limit on the size of one expression.
     const QString tooLong = QStringList(QList<QString>(300, u(u"حسن|حس\u06CCن"))).join('/');
     for (const QString &query : {u(u"عل\u06CC("), u(u"حسن/عل\u06CC("), tooLong}) {
-        auto result = runSearch(search, query);
-        QCOMPARE(search.outcome, DBSearch::Outcome::Invalid);
-        QCOMPARE(search.countText(), invalidMessage);
-        QCOMPARE(search.hitCount, 0);
-        QCOMPARE(result->rowCount(), 0);
+        const Searched result = runSearch(search, query);
+        QCOMPARE(result.outcome.status, SearchOutcome::Status::Invalid);
+        QCOMPARE(result.outcome.countText(), invalidMessage);
+        QCOMPARE(result.outcome.hitCount(), 0);
+        QCOMPARE(result.list->rowCount(), 0);
     }
-    runSearch(search, u(u"حسن|حس\u06CCن/حسن"));
-    QCOMPARE(search.outcome, DBSearch::Outcome::Counted);
-    QCOMPARE(search.countText(), u(u"تعداد نتایج: 2"));
+    const SearchOutcome counted = search.search(u(u"حسن|حس\u06CCن/حسن"));
+    QCOMPARE(counted.status, SearchOutcome::Status::Counted);
+    QCOMPARE(counted.countText(), u(u"تعداد نتایج: 2"));
 }
 
 // Texts for the word index: every folding rule, and the shapes of text the
@@ -1008,16 +1254,16 @@ void TestSearch::indexEqualsScan()
     indexed.waitForIndex();
     QVERIFY(indexed.indexReady());
 
-    const auto expected = runSearch(scan, query);
-    QVERIFY(!scan.lastSearchUsedIndex());
-    const auto found = runSearch(indexed, query);
-    QCOMPARE(indexed.lastSearchUsedIndex(), byIndex);
+    const Searched expected = runSearch(scan, query);
+    QVERIFY(!expected.outcome.byIndex);
+    const Searched found = runSearch(indexed, query);
+    QCOMPARE(found.outcome.byIndex, byIndex);
     for (int c = 0; c < 3; ++c)
-        QCOMPARE(column(found.get(), c), column(expected.get(), c));
-    QCOMPARE(indexed.hitCount, scan.hitCount);
-    QCOMPARE(indexed.countText(), scan.countText());
-    QCOMPARE(indexed.terms, scan.terms);
-    QCOMPARE(indexed.filterPattern, scan.filterPattern);
+        QCOMPARE(found.column(c), expected.column(c));
+    QCOMPARE(found.outcome.hitCount(), expected.outcome.hitCount());
+    QCOMPARE(found.outcome.countText(), expected.outcome.countText());
+    QCOMPARE(found.outcome.terms, expected.outcome.terms);
+    QCOMPARE(found.outcome.pattern, expected.outcome.pattern);
     QCOMPARE(indexed.rowCount(), scan.rowCount());
 }
 
@@ -1074,21 +1320,21 @@ void TestSearch::phraseWithSpaces()
     indexed.loadTexts();
     indexed.waitForIndex();
 
-    QCOMPARE(sortedTitles(scan, query), titles);
-    const auto expected = runSearch(scan, query);
-    const auto found = runSearch(indexed, query);
+    const Searched expected = runSearch(scan, query);
+    QCOMPARE(sortedTitles(expected), titles);
+    const Searched found = runSearch(indexed, query);
     for (int c = 0; c < 3; ++c)
-        QCOMPARE(column(found.get(), c), column(expected.get(), c));
+        QCOMPARE(found.column(c), expected.column(c));
     // Persian phrases are answered from the index (and verified there).
     if (query.at(0).script() == QChar::Script_Arabic)
-        QVERIFY(indexed.lastSearchUsedIndex());
-    QCOMPARE(indexed.terms, scan.terms);
+        QVERIFY(found.outcome.byIndex);
+    QCOMPARE(found.outcome.terms, expected.outcome.terms);
 
     // Every hit gets a mark, and the mark covers the whole phrase.
-    for (int row = 0; row < expected->rowCount(); ++row) {
+    for (int row = 0; row < expected.list->rowCount(); ++row) {
         QTextDocument document;
-        document.setPlainText(expected->index(row, DBSearch::TextColumn).data().toString());
-        new Highlighter(scan.terms.mid(0, 1), &document);
+        document.setPlainText(expected.list->index(row, DBSearch::TextColumn).data().toString());
+        new Highlighter(expected.outcome.terms.mid(0, 1), &document);
         QTRY_VERIFY(!markedRuns(document).isEmpty());
         const QString first = markedRuns(document).first();
         const int length = first.section('+', 1).toInt();
@@ -1121,19 +1367,17 @@ void TestSearch::separatingHint()
     search.setFilterKeyColumn(DBSearch::TextColumn);
     search.loadTexts();
     search.waitForIndex();
-    const auto found = runSearch(search, query);
-    const int hits = search.hitCount;
-    const QStringList terms = search.terms;
-    QCOMPARE(search.suggestSeparating(query), hint);
+    const Searched found = runSearch(search, query);
+    const SearchOutcome &outcome = found.outcome;
+    QCOMPARE(outcome.separatingHint, hint);
     const QString hintText = u(u"برای جستجوی چند واژه جدا از هم، میان آنها «/» یا «،» بگذارید");
-    QCOMPARE(search.countText().contains(hintText), hint);
-    QVERIFY(search.countText().startsWith(u(u"تعداد نتایج: ") + QString::number(hits)));
-    // The last search is the query's again: the same count and terms.
-    QCOMPARE(search.hitCount, hits);
-    QCOMPARE(search.terms, terms);
+    QCOMPARE(outcome.countText().contains(hintText), hint);
+    QVERIFY(outcome.countText().startsWith(u(u"تعداد نتایج: ") + QString::number(outcome.hitCount())));
+    QCOMPARE(outcome.terms, search.makePattern(query).terms);
+    // Trying the words alone leaves the proxy on the query's own rows.
+    QCOMPARE(search.rowCount(), outcome.hitCount());
     // The next search starts without the hint.
-    runSearch(search, u(u"کتاب"));
-    QVERIFY(!search.countText().contains(hintText));
+    QVERIFY(!search.search(u(u"کتاب")).countText().contains(hintText));
 }
 
 // The generated corpus carries every letter form, marks and non-joiners in
@@ -1159,9 +1403,10 @@ void TestSearch::indexOnGeneratedCorpus()
             << "ISBN"
             << "page/Quran";
     for (const QString &query : std::as_const(queries)) {
-        const QStringList expected = column(runSearch(scan, query).get(), 2);
-        QCOMPARE(column(runSearch(indexed, query).get(), 2), expected);
-        QVERIFY2(indexed.lastSearchUsedIndex(), qPrintable(query));
+        const QStringList expected = runSearch(scan, query).column(2);
+        const Searched found = runSearch(indexed, query);
+        QCOMPARE(found.column(2), expected);
+        QVERIFY2(found.outcome.byIndex, qPrintable(query));
     }
     QVERIFY(indexed.wordIndex()->memoryBytes() > 0);
 }
@@ -1185,7 +1430,7 @@ void TestSearch::searchBeforeTextsAreReady()
         scan.setFilterKeyColumn(1);
         scan.loadTexts();
         for (const QString &query : queries)
-            expected.append(column(runSearch(scan, query).get(), 2));
+            expected.append(runSearch(scan, query).column(2));
     }
     QVERIFY(expected.first().size() > 10);
     QCOMPARE(expected.last().size(), 300);
@@ -1207,10 +1452,10 @@ void TestSearch::searchBeforeTextsAreReady()
     QVERIFY(!search.indexReady());
     searching.release();
     for (int k = 0; k < queries.size(); ++k) {
-        const auto result = runSearch(search, queries.at(k));
-        QCOMPARE(column(result.get(), 2), expected.at(k));
-        QCOMPARE(search.hitCount, int(expected.at(k).size()));
-        QCOMPARE(search.countText(), u(u"تعداد نتایج: ") + QString::number(expected.at(k).size()));
+        const Searched result = runSearch(search, queries.at(k));
+        QCOMPARE(result.column(2), expected.at(k));
+        QCOMPARE(result.outcome.hitCount(), int(expected.at(k).size()));
+        QCOMPARE(result.outcome.countText(), u(u"تعداد نتایج: ") + QString::number(expected.at(k).size()));
     }
     QVERIFY(search.textsReady());
     releaser.join();
@@ -1218,8 +1463,9 @@ void TestSearch::searchBeforeTextsAreReady()
 
     search.waitForIndex();
     QVERIFY(search.indexReady());
-    QCOMPARE(column(runSearch(search, queries.first()).get(), 2), expected.first());
-    QVERIFY(search.lastSearchUsedIndex());
+    const Searched indexed = runSearch(search, queries.first());
+    QCOMPARE(indexed.column(2), expected.first());
+    QVERIFY(indexed.outcome.byIndex);
 
     // A search that goes while its reader still waits for the lock stops
     // the reader and leaves nothing behind.
@@ -1231,34 +1477,6 @@ void TestSearch::searchBeforeTextsAreReady()
     }
     QVERIFY(other.run("COMMIT;"));
     QVERIFY(db.errors.isEmpty());
-}
-
-// The search tab of the window: a query entered before the texts arrived
-// lists every hit once they are in, under a busy cursor, with the full count.
-void TestSearch::searchTabWaitsForTexts()
-{
-    WorkingDir dir;
-    writeLibrary("db", foldingLibrary());
-    MainWindow window;
-    Ui_MainWindow *ui = window.ui;
-    // The window's texts are read in the background; block them right here.
-    DBConnection other("db");
-    QVERIFY(other.run("BEGIN EXCLUSIVE;"));
-    window.search()->loadTexts();
-    QVERIFY(!window.search()->textsReady());
-    QSemaphore searching;
-    std::thread releaser([&] {
-        searching.acquire();
-        QThread::msleep(100);
-        other.run("COMMIT;");
-    });
-    ui->lineEdit->setText(u(u"حسن"));
-    searching.release();
-    QTest::keyClick(ui->lineEdit, Qt::Key_Return);
-    releaser.join();
-    QCOMPARE(ui->label_2->text(), u(u"تعداد نتایج: 2"));
-    QCOMPARE(column(ui->tableView->model(), 2), QStringList({"117", "118"}));
-    QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
 void TestSearch::pathologicalQueryGivesUp_data()
@@ -1289,100 +1507,18 @@ void TestSearch::pathologicalQueryGivesUp()
     search.loadTexts();
     QTest::failOnWarning(QRegularExpression(".*"));
 
-    auto result = runSearch(search, query);
-    QCOMPARE(search.outcome, DBSearch::Outcome::TooComplex);
-    QCOMPARE(search.countText(), u(u"عبارت جستجو بیش از حد پیچیده است"));
-    QCOMPARE(search.hitCount, 0);
+    const Searched result = runSearch(search, query);
+    QCOMPARE(result.outcome.status, SearchOutcome::Status::TooComplex);
+    QCOMPARE(result.outcome.countText(), u(u"عبارت جستجو بیش از حد پیچیده است"));
+    QCOMPARE(result.outcome.hitCount(), 0);
     QCOMPARE(search.rowCount(), 0);
-    QCOMPARE(result->rowCount(), 0);
+    QCOMPARE(result.list->rowCount(), 0);
 
     // The next ordinary search counts again.
-    result = runSearch(search, u(u"حسن"));
-    QCOMPARE(search.outcome, DBSearch::Outcome::Counted);
-    QCOMPARE(search.hitCount, 31);
-    QCOMPARE(result->rowCount(), 31);
-}
-
-void TestSearch::searchKeys()
-{
-    WorkingDir dir;
-    writeLibrary("db", foldingLibrary());
-    MainWindow window;
-    Ui_MainWindow *ui = window.ui;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    ui->tabWidget->setCurrentIndex(1);
-    ui->lineEdit->setText(u(u"حسن"));
-    window.treeView()->setFocus();
-
-    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
-    QCOMPARE(ui->tabWidget->currentIndex(), 2);
-    QVERIFY(ui->lineEdit->hasFocus());
-    QCOMPARE(ui->lineEdit->selectedText(), u(u"حسن"));
-
-    QTest::keyClick(ui->lineEdit, Qt::Key_Return);
-    const QStringList texts = column(ui->tableView->model(), 1);
-    QCOMPARE(texts.size(), 2);
-    const auto opened = [&] { return ui->textBrowser_2->toPlainText(); };
-    const auto currentRow = [&] { return ui->tableView->currentIndex().row(); };
-    ui->tabWidget->setCurrentIndex(0);
-    QTest::keyClick(&window, Qt::Key_F3);
-    QCOMPARE(ui->tabWidget->currentIndex(), 2);
-    QCOMPARE(currentRow(), 0);
-    QCOMPARE(opened(), texts.at(0));
-    QTRY_VERIFY(!markedRuns(*ui->textBrowser_2->document()).isEmpty());
-    QTest::keyClick(&window, Qt::Key_F3);
-    QCOMPARE(currentRow(), 1);
-    QCOMPARE(opened(), texts.at(1));
-    QTest::keyClick(&window, Qt::Key_F3);
-    QCOMPARE(currentRow(), 0);
-    QTest::keyClick(&window, Qt::Key_F3, Qt::ShiftModifier);
-    QCOMPARE(currentRow(), 1);
-    QCOMPARE(opened(), texts.at(1));
-
-    // A new search drops the hit opened from the old results.
-    ui->lineEdit->setText(u(u"عل\u06CC"));
-    QTest::keyClick(ui->lineEdit, Qt::Key_Return);
-    QCOMPARE(opened(), QString());
-    QVERIFY(ui->textBrowser_2->document()->findChildren<Highlighter *>().isEmpty());
-    QTest::keyClick(&window, Qt::Key_F3, Qt::ShiftModifier);
-    QCOMPARE(currentRow(), ui->tableView->model()->rowCount() - 1);
-
-    ui->lineEdit->setFocus();
-    QTest::keyClick(ui->lineEdit, Qt::Key_Escape);
-    QCOMPARE(ui->lineEdit->text(), QString());
-    QVERIFY(window.isVisible());
-
-    // Without results the keys do nothing.
-    ui->lineEdit->setText(u(u"عل\u06CC("));
-    QTest::keyClick(ui->lineEdit, Qt::Key_Return);
-    QCOMPARE(ui->label_2->text(), u(u"عبارت جستجو نادرست است"));
-    QTest::keyClick(&window, Qt::Key_F3);
-    QCOMPARE(opened(), QString());
-}
-
-void TestSearch::openingScrollsToFirstMatch()
-{
-    WorkingDir dir;
-    QString text;
-    for (int line = 0; line < 400; ++line)
-        text += u(u"سطری از متن بلند\n");
-    const int where = int(text.size()) + 4;
-    text += u(u"و ای\u0646 جا عل\u06CC است و باز عل\u06CC");
-    writeLibrary("db", {{"201", "long", text}});
-    MainWindow window;
-    Ui_MainWindow *ui = window.ui;
-    window.resize(900, 700);
-    window.show();
-    ui->tabWidget->setCurrentIndex(2);
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    ui->lineEdit->setText(u(u"عل\u06CC"));
-    window.on_pushButton_clicked();
-    window.on_tableView_clicked(ui->tableView->model()->index(0, 0));
-    QCOMPARE(ui->textBrowser_2->textCursor().position(), where + 5);
-    QVERIFY(ui->textBrowser_2->verticalScrollBar()->value() > 0);
-    const QRect shown = ui->textBrowser_2->viewport()->rect();
-    QVERIFY(shown.intersects(ui->textBrowser_2->cursorRect()));
+    const Searched next = runSearch(search, u(u"حسن"));
+    QCOMPARE(next.outcome.status, SearchOutcome::Status::Counted);
+    QCOMPARE(next.outcome.hitCount(), 31);
+    QCOMPARE(next.list->rowCount(), 31);
 }
 
 void TestSearch::snippet_data()
@@ -1419,19 +1555,16 @@ void TestSearch::snippet()
 
 void TestSearch::resultListLabelsAndToolTip()
 {
-    WorkingDir dir;
     const QString longTitle = QString(500, QChar(0x0633)) + "<end>";
     QList<Entry> entries = {{"301", longTitle, u(u"متن با عل\u06CC")}, {"302", "short", u(u"و عل\u06CC")}};
     entries[1].parent = "0";
-    writeLibrary("db", entries);
-    MainWindow window;
-    Ui_MainWindow *ui = window.ui;
-    window.show();
-    ui->tabWidget->setCurrentIndex(2);
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    ui->lineEdit->setText(u(u"عل\u06CC"));
-    window.on_pushButton_clicked();
-    QTableView *view = ui->tableView;
+    Page p(entries);
+    QVERIFY(p.complete());
+    p.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.page));
+    p.box->setText(u(u"عل\u06CC"));
+    p.page.on_pushButton_clicked();
+    QTableView *view = p.table;
     QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
     const QModelIndex first = view->model()->index(0, 0);
     // The model keeps the whole title; only the drawn label is cut.
@@ -1444,8 +1577,10 @@ void TestSearch::resultListLabelsAndToolTip()
     const QString tip = delegate->toolTip(first);
     QVERIFY(tip.contains(longTitle.toHtmlEscaped()));
     QVERIFY(tip.contains("folder"));
-    QVERIFY(tip.contains(HitSnippet::html(u(u"متن با عل\u06CC"), window.search()->terms)));
+    QVERIFY(tip.contains(HitSnippet::html(u(u"متن با عل\u06CC"), p.page.outcome().terms)));
     QVERIFY(Qt::mightBeRichText(tip));
+    // A screen reader hears the folder with the title.
+    QCOMPARE(first.data(Qt::AccessibleDescriptionRole).toString(), u(u"در کتاب folder"));
     // A text at the top level has no folder line.
     const QString topTip = delegate->toolTip(view->model()->index(1, 0));
     QVERIFY(!topTip.contains("folder"));

@@ -1,7 +1,7 @@
 #include "TreeFixture.h"
 
-#include "app/ReadingPane.h"
 #include "search/DBSearch.h"
+#include "search/ReadingPane.h"
 #include "search/SearchResults.h"
 #include "store/DBConnection.h"
 #include "store/LibraryAccess.h"
@@ -78,9 +78,8 @@ struct MyBooks
     QStringList found(const QString &query) { return foundBy(search, query); }
     static QStringList foundBy(DBSearch &search, const QString &query)
     {
-        search.terms.clear();
         SearchResults results;
-        search.applyFilter(search.makePattern(query), &results);
+        results.setHits(search.search(query).hits);
         QStringList hits;
         for (int row = 0; row < results.rowCount(); ++row)
             hits.append(results.index(row, DBSearch::TitleColumn).data().toString() + ":"
@@ -350,7 +349,7 @@ void TestMyBooks::newBookSearchable()
     QCOMPARE(books.found("ستاره"), (QStringList{"بخش یکم:71", "بخش دوم:72"}));
     QCOMPARE(books.found("روشن"), (QStringList{"بخش دوم:72"}));
     QCOMPARE(books.found("باران/بهاری"), QStringList{"first:51"});
-    QVERIFY(books.search.lastSearchUsedIndex());
+    QVERIFY(books.search.search("باران/بهاری").byIndex);
 
     // The same answers as a copy read whole from the store now.
     DBSearch fresh(&books.db);

@@ -1,8 +1,6 @@
-#include "app/ReadingPane.h"
+#include "search/ReadingPane.h"
 
 #include "resources/InterfaceSize.h"
-#include "store/DBConnection.h"
-#include "store/TableCodes.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -264,14 +262,6 @@ void ReadingPane::setText(const QString &text)
         }
     }
     QTextBrowser::setText(text);
-}
-
-QStringList ReadingPane::itemTexts(DBConnection *db, const QString &id)
-{
-    const QList<QStringList> rows = db->select(QLatin1String("SELECT Text FROM ") + TableCodes::TreeTable
-                                               + TableCodes::TextTableSuffix + QLatin1String(" WHERE idText =")
-                                               + DBConnection::quote(id) + QLatin1String(" ORDER BY Page, rowid;"));
-    return rows.value(0);
 }
 
 void ReadingPane::showTexts(const QStringList &texts)

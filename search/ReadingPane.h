@@ -2,7 +2,6 @@
 
 #include <QTextBrowser>
 
-class DBConnection;
 class QWheelEvent;
 
 // A text browser for stored texts, which come from outside. It loads nothing
@@ -37,9 +36,6 @@ public:
     // plain text, with a debug note.
     void setText(const QString &text);
 
-    // Every text row of item `id`, in the order of their Page, then of
-    // storing: an item that received merged texts owns several.
-    static QStringList itemTexts(DBConnection *db, const QString &id);
     // Shows `texts` one after another as paragraphs. A single text is set as
     // it is, taken as rich text when it looks like it; several keep each its
     // own kind.

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "search/SearchHits.h"
+
+#include <QString>
+#include <QStringList>
+
+// What one search found and what the search tab says about it: a value
+// that holds everything the result list, the count label, the highlighter
+// and the tool tips need, so that none of them asks the search afterwards.
+struct SearchOutcome
+{
+    enum class Status {
+        Counted,
+        Invalid, // the pattern does not compile
+        TooComplex // the engine gave up, or the search ran out of time
+    };
+
+    Status status = Status::Counted;
+    // The filter pattern the query became.
+    QString pattern;
+    // The folded term of each part of the query, in query order: what the
+    // highlighter marks in an opened hit.
+    QStringList terms;
+    // The texts that passed, in the order of the loaded texts; none unless
+    // the status is Counted.
+    SearchHits hits;
+    // A query of words joined by spaces found nothing while each word alone
+    // finds texts: the count label says how to search for them apart.
+    bool separatingHint = false;
+    // Whether the word index answered, rather than a scan of every text.
+    bool byIndex = false;
+
+    int hitCount() const { return hits.count(); }
+    // What the count label shows: the count, with the hint below it, or why
+    // there is none.
+    QString countText() const;
+};
