@@ -1,5 +1,6 @@
 #include "app/ReaderState.h"
 
+#include "app/MainTab.h"
 #include "search/ReadingPane.h"
 
 #include <QFile>
@@ -66,7 +67,7 @@ ReaderState ReaderState::load(const QString &path)
     if (plausibleId(id))
         state.textId = id;
     state.scroll = boundedInt(settings, ScrollKey, 0, 1 << 30, 0);
-    state.tab = boundedInt(settings, TabKey, 0, 2, 0);
+    state.tab = boundedInt(settings, TabKey, 0, FixedTabCount - 1, tabIndex(MainTab::Gallery));
     state.readingZoom = boundedInt(settings, ReadingZoomKey, ReadingPane::MinimumPixelSize,
                                    ReadingPane::MaximumPixelSize, ReadingPane::DefaultPixelSize);
     state.hitZoom = boundedInt(settings, HitZoomKey, ReadingPane::MinimumPixelSize, ReadingPane::MaximumPixelSize,

@@ -34,7 +34,7 @@ struct ReaderState
 
     QString textId;
     int scroll = 0;
-    // Only the three permanent tabs are remembered.
+    // Only the fixed tabs are remembered (MainTab).
     int tab = 0;
     int readingZoom = 14;
     int hitZoom = 14;
