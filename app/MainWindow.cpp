@@ -151,7 +151,8 @@ void MainWindow::setUpTabs()
     connect(gallery, &GalleryPage::viewerOpened, this, &MainWindow::addViewerTab);
 
     reader = new ReaderPage(access, model);
-    tabs->insertTab(tabIndex(MainTab::Reading), reader, QIcon(QStringLiteral(":/page.png")), QString());
+    // Labelled with the shown text's name from the start-up text on.
+    tabs->insertTab(tabIndex(MainTab::Reading), reader, QIcon(QStringLiteral(":/page.png")), QStringLiteral(u"مصالب"));
     connect(reader, &ReaderPage::textShown, this, [tabs](const QString &name) {
         tabs->setTabText(tabIndex(MainTab::Reading), DisplayText::shortLabel(name));
         tabs->setTabToolTip(tabIndex(MainTab::Reading), name);
