@@ -74,16 +74,16 @@ void dropPermanentCloseButtons(QTabWidget *tabs)
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
-    , ui(new Ui_MainWindow)
+    , ui(std::make_unique<Ui_MainWindow>())
+    , libraryFile(WorkingFiles::Library)
 {
     ui->setupUi(this);
     ui->toolBox->setCurrentIndex(0);
     setWindowState(Qt::WindowMaximized);
     setStyleSheet(utility.readLines(QStringLiteral(":Style.css")).join(QLatin1Char('\n')));
     ui->dockWidget->setTitleBarWidget(new QWidget(ui->dockWidget));
-    dbFileName = WorkingFiles::Library;
 
-    db = new DBConnection(dbFileName);
+    db = new DBConnection(libraryFile);
     const bool readable = Seeding::seedIfNeeded(db, utility);
     access = new LibraryAccess(db, this);
     // The first read has waited for another program's lock already; the
@@ -112,8 +112,6 @@ MainWindow::MainWindow(QWidget *parent)
     reader->pane()->setFont(large);
     searchTab->hitPane()->setFont(large);
 
-    QCoreApplication::processEvents();
-
     reader->showStartText(TableCodes::AboutTextId);
     gallery->chargePics();
     setUpReaderActions();
@@ -135,7 +133,6 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
-    delete ui;
     delete db;
 }
 
@@ -158,7 +155,6 @@ void MainWindow::setUpTabs()
         tabs->setTabToolTip(tabIndex(MainTab::Reading), name);
     });
 
-    // --- The search page (search/SearchPage), tab 2 ---
     searchTab = new SearchPage(access, searchModel);
     tabs->insertTab(tabIndex(MainTab::Search), searchTab, QIcon(QStringLiteral(":/search.png")),
                     QStringLiteral(u"جستجو"));
@@ -170,19 +166,38 @@ void MainWindow::setUpTabs()
         tabs->setCurrentIndex(tabIndex(MainTab::Search));
         searchTab->focusQuery();
     });
-    // --- end of the search page ---
 
     tabs->setCurrentIndex(tabIndex(MainTab::Gallery));
     dropPermanentCloseButtons(tabs);
 }
 
-// The tool box: the library tree, the weblogs, the updates, the
+// The tool box: the library tree, the weblogs, the updates and the
 // contribution page; the bookmarks follow with the reader's actions.
 void MainWindow::setUpDock()
 {
-    setUpOnlinePages();
+    weblogs = new WeblogPage(access);
+    updates = new UpdatePage(access, version, libraryFile);
     contrib = new ContribPage(access);
+    ui->toolBox->insertItem(1, weblogs, QIcon(QStringLiteral(":/sites.png")), QStringLiteral(u"وبلاگهای Sorvand"));
+    ui->toolBox->insertItem(2, updates, QIcon(QStringLiteral(":/update.png")),
+                            QStringLiteral(u"دریافت آخرین فایلهای برنامه ،عکس ها و مطالب"));
     ui->toolBox->insertItem(3, contrib, QStringLiteral(u"همکاری در توسعه نرم افزار (افزودن وبلاگ،عکس،مطلب)"));
+    // The user's pictures and weblogs, read in one pass over the texts.
+    const QList<QList<UserEntryRecord::Entry>> userRecords = access->userEntries(
+        QStringList{TableCodes::UserPictureEntry, TableCodes::UserWeblogEntry});
+    updates->showList(userRecords.at(0));
+    weblogs->showList(userRecords.at(1));
+
+    connect(updates, &UpdatePage::listsReplaced, weblogs, &WeblogPage::treeChargeWeblogs);
+    connect(updates, &UpdatePage::picturesChanged, gallery, &GalleryPage::chargePics);
+    connect(updates, &UpdatePage::libraryReceived, this, &MainWindow::runUpdator);
+    // What would add to a list a flow holds waits for the flow.
+    connect(updates, &UpdatePage::busyChanged, weblogs, &WeblogPage::setFlowRunning);
+    connect(updates, &UpdatePage::busyChanged, contrib, [this](bool busy) { contrib->setEntryFormsEnabled(!busy); });
+    connect(updates, &UpdatePage::refreshFinished, this,
+            [this] { announceStatus(QStringLiteral(u"به روز رسانی لیست به پایان رسید")); });
+    connect(updates, &UpdatePage::downloadFinished, this,
+            [this] { announceStatus(QStringLiteral(u"دانلود به پایان رسید")); });
     connect(contrib, &ContribPage::myBooksRequested, this, &MainWindow::openMyBooks);
 
     // Made once the pages are in: Tab reaches it after their captions. It
@@ -197,36 +212,6 @@ void MainWindow::setUpDock()
     connect(tree->myBooksAct, &QAction::triggered, this, &MainWindow::openMyBooks);
 }
 
-// --- The online pages (online/) -------------------------------------------
-
-// The weblog and update pages, second and third in the tool box.
-void MainWindow::setUpOnlinePages()
-{
-    onlineWeblogs = new WeblogPage(access);
-    onlineUpdate = new UpdatePage(access, appVersion, dbFileName);
-    ui->toolBox->insertItem(1, onlineWeblogs, QIcon(QStringLiteral(":/sites.png")),
-                            QStringLiteral(u"وبلاگهای Sorvand"));
-    ui->toolBox->insertItem(2, onlineUpdate, QIcon(QStringLiteral(":/update.png")),
-                            QStringLiteral(u"دریافت آخرین فایلهای برنامه ،عکس ها و مطالب"));
-    // The user's pictures and weblogs, read in one pass over the texts.
-    const QList<QList<UserEntryRecord::Entry>> userRecords = access->userEntries(
-        QStringList{TableCodes::UserPictureEntry, TableCodes::UserWeblogEntry});
-    onlineUpdate->showList(userRecords.at(0));
-    onlineWeblogs->showList(userRecords.at(1));
-
-    connect(onlineUpdate, &UpdatePage::listsReplaced, onlineWeblogs, &WeblogPage::treeChargeWeblogs);
-    connect(onlineUpdate, &UpdatePage::picturesChanged, this, &MainWindow::chargePics);
-    connect(onlineUpdate, &UpdatePage::libraryReceived, this, &MainWindow::runUpdator);
-    // What would add to a list a flow holds waits for the flow.
-    connect(onlineUpdate, &UpdatePage::busyChanged, onlineWeblogs, &WeblogPage::setFlowRunning);
-    connect(onlineUpdate, &UpdatePage::busyChanged, this,
-            [this](bool busy) { contribPage()->setEntryFormsEnabled(!busy); });
-    connect(onlineUpdate, &UpdatePage::refreshFinished, this,
-            [this] { announceStatus(QStringLiteral(u"به روز رسانی لیست به پایان رسید")); });
-    connect(onlineUpdate, &UpdatePage::downloadFinished, this,
-            [this] { announceStatus(QStringLiteral(u"دانلود به پایان رسید")); });
-}
-
 void MainWindow::runUpdator()
 {
     const QString directory = QDir::currentPath();
@@ -235,8 +220,6 @@ void MainWindow::runUpdator()
     std::fflush(nullptr);
     std::_Exit(2);
 }
-
-// --- end of the online pages ------------------------------------------------
 
 void MainWindow::setUpReaderActions()
 {
@@ -329,11 +312,6 @@ void MainWindow::treeEvent()
         return;
     showStoredText(tree->cellText(TreeRow::IdColumn, current));
     ui->tabWidget->setCurrentIndex(tabIndex(MainTab::Reading));
-}
-
-void MainWindow::chargePics()
-{
-    gallery->chargePics();
 }
 
 void MainWindow::addViewerTab(WidgetImage *viewer, const QString &name)

@@ -26,8 +26,9 @@ class WeblogPage;
 class WidgetImage;
 struct FrontText;
 
-// The main window assembles: it opens the library, builds the tree, the
-// search and the pages, puts them in its tabs and its dock and wires them.
+// The main window only assembles: it opens the library, builds the tree,
+// the search and the pages, puts the pages in its tabs and its dock and
+// wires them to one another.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -43,30 +44,21 @@ public:
     DBSearch *search() const { return searchModel; }
     GalleryPage *galleryPage() const { return gallery; }
     ReaderPage *readerPage() const { return reader; }
-    ContribPage *contribPage() const { return contrib; }
-    // --- The search page (search/SearchPage), tab 2 ---
     SearchPage *searchPage() const { return searchTab; }
-    // --- end of the search page ---
+    WeblogPage *weblogPage() const { return weblogs; }
+    UpdatePage *updatePage() const { return updates; }
+    ContribPage *contribPage() const { return contrib; }
     BookmarkList *bookmarkList() const { return bookmarks; }
     int interfaceSize() const;
     void setInterfaceSize(int pixelSize);
-
-    // --- The online pages (online/): the weblog and update pages of the
-    // tool box, made and wired by setUpOnlinePages().
-    UpdatePage *updatePage() const { return onlineUpdate; }
-    WeblogPage *weblogPage() const { return onlineWeblogs; }
-    // --- end of the online pages
-
-    // The search tab, until it is a page of its own.
-    Ui_MainWindow *ui;
-    QString dbFileName;
-    int appVersion = 2;
+    // The program's own version, compared with the update list's.
+    int appVersion() const { return version; }
+    // The library file, relative to the working directory.
+    QString dbFileName() const { return libraryFile; }
 
 public slots:
     // Shows the text of the tree's current item when it is a text item.
     void treeEvent();
-    // Rescans the gallery (after a picture download).
-    void chargePics();
     void on_tabWidget_tabCloseRequested(int index);
     // Starts the updater on a received library and ends the program.
     void runUpdator();
@@ -81,20 +73,18 @@ private:
     // Gives `viewer` a tab of its own after the fixed tabs, in front.
     void addViewerTab(WidgetImage *viewer, const QString &name);
     void showStoredText(const QString &id);
-    // The user's books window; its changes reach search at once and the
-    // tree's user-books node when it closes.
+    // The user's books window; the tree's user-books node is read again
+    // when it closes.
     void openMyBooks();
     FrontText frontText() const;
     void addBookmark();
     // Shows `text` in the status bar and tells assistive technology.
     void announceStatus(const QString &text);
 
-    // --- The online pages (online/)
-    void setUpOnlinePages();
-    UpdatePage *onlineUpdate = nullptr;
-    WeblogPage *onlineWeblogs = nullptr;
-    // --- end of the online pages
-
+    // The frame: tabs, dock, tool bar, status bar.
+    std::unique_ptr<Ui_MainWindow> ui;
+    const int version = 2;
+    const QString libraryFile;
     Utility utility;
     DBConnection *db = nullptr;
     LibraryAccess *access = nullptr;
@@ -103,10 +93,10 @@ private:
     DBSearch *searchModel = nullptr;
     GalleryPage *gallery = nullptr;
     ReaderPage *reader = nullptr;
-    ContribPage *contrib = nullptr;
-    // --- The search page (search/SearchPage), tab 2 ---
     SearchPage *searchTab = nullptr;
-    // --- end of the search page ---
+    WeblogPage *weblogs = nullptr;
+    UpdatePage *updates = nullptr;
+    ContribPage *contrib = nullptr;
     BookmarkList *bookmarks = nullptr;
     InterfaceSizeActions *sizeActions = nullptr;
     ReadAloudActions *readAloud = nullptr;

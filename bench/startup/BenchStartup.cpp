@@ -8,6 +8,7 @@
 #include "bench/BenchTiming.h"
 #include "bench/SeedLibrary.h"
 
+#include "app/MainTab.h"
 #include "app/MainWindow.h"
 #include "app/ShowTimer.h"
 #include "app/ToolkitTranslation.h"
@@ -15,7 +16,6 @@
 #include "search/DBSearch.h"
 #include "search/SearchPage.h"
 #include "search/SearchTextModel.h"
-#include "ui_MainWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,6 +29,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSplashScreen>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -118,7 +119,7 @@ int runOnce(int argc, char *argv[])
     const long startupPeak = statusKb("VmHWM");
     const auto *texts = static_cast<const SearchTextModel *>(window.search()->sourceModel());
     const QString common = commonestWord(texts->texts().column(DBSearch::TextColumn).mid(0, 200));
-    window.ui->tabWidget->setCurrentIndex(2);
+    window.findChild<QTabWidget *>(QStringLiteral("tabWidget"))->setCurrentIndex(tabIndex(MainTab::Search));
     SearchPage *page = window.searchPage();
     auto *box = page->findChild<QLineEdit *>(QStringLiteral("lineEdit"));
     const auto *count = page->findChild<QLabel *>(QStringLiteral("label_2"));

@@ -392,8 +392,8 @@ void TestMainWindow::startState()
     QVERIFY(toolBox);
     QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
     QVERIFY(tabs);
-    QCOMPARE(window.appVersion, 2);
-    QCOMPARE(window.dbFileName, QStringLiteral("db"));
+    QCOMPARE(window.appVersion(), 2);
+    QCOMPARE(window.dbFileName(), QStringLiteral("db"));
     QVERIFY(!window.updatePage()->updaterPending());
     QVERIFY(window.windowState() & Qt::WindowMaximized);
     QCOMPARE(tabs->currentIndex(), 0);

@@ -12,8 +12,6 @@
 #include "tree/DBModel.h"
 #include "tree/DbTreeView.h"
 
-#include "ui_MainWindow.h"
-
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -1100,15 +1098,19 @@ void TestTree::treeEvent()
         QVERIFY(db.errors.isEmpty());
     }
     MainWindow window;
+    QWidget *treePage = window.findChild<QWidget *>("page");
+    QVERIFY(treePage);
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
     QTextBrowser *readingPane = window.findChild<QTextBrowser *>("textBrowser");
     QVERIFY(readingPane);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     DbTreeView *tree = window.treeView();
-    QCOMPARE(tree->parentWidget(), window.ui->page);
+    QCOMPARE(tree->parentWidget(), treePage);
     tree->expandAll();
-    window.ui->tabWidget->setCurrentIndex(2);
-    window.ui->tabWidget->setTabText(1, "before");
+    tabs->setCurrentIndex(2);
+    tabs->setTabText(1, "before");
     readingPane->setText("before");
 
     QPoint at(tree->viewport()->width() / 2, tree->viewport()->height() - 4);
@@ -1117,8 +1119,8 @@ void TestTree::treeEvent()
     QVERIFY(id.isEmpty() != tree->indexAt(at).isValid());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
 
-    QCOMPARE(window.ui->tabWidget->currentIndex(), shows ? 1 : 2);
-    QCOMPARE(window.ui->tabWidget->tabText(1), shows ? label : QStringLiteral("before"));
+    QCOMPARE(tabs->currentIndex(), shows ? 1 : 2);
+    QCOMPARE(tabs->tabText(1), shows ? label : QStringLiteral("before"));
     QCOMPARE(readingPane->toPlainText(), shows ? plainText : QStringLiteral("before"));
 }
 
@@ -1131,6 +1133,8 @@ void TestTree::keyboardNeedsActivation()
         writeLibrary(db, {"100|Books|top|F|1", "101|first|100|T|1"});
     }
     MainWindow window;
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
     QTextBrowser *readingPane = window.findChild<QTextBrowser *>("textBrowser");
     QVERIFY(readingPane);
     window.show();
@@ -1139,13 +1143,13 @@ void TestTree::keyboardNeedsActivation()
     tree->setFocus();
     tree->expandAll();
     tree->setCurrentIndex(indexOfId(*window.treeModel(), "100"));
-    window.ui->tabWidget->setCurrentIndex(0);
+    tabs->setCurrentIndex(0);
     QTest::keyClick(tree, Qt::Key_Down);
     QCOMPARE(currentId(*tree), QStringLiteral("101"));
-    QCOMPARE(window.ui->tabWidget->currentIndex(), 0);
+    QCOMPARE(tabs->currentIndex(), 0);
     QTest::keyClick(tree, Qt::Key_Return);
-    QCOMPARE(window.ui->tabWidget->currentIndex(), 1);
-    QCOMPARE(window.ui->tabWidget->tabText(1), QStringLiteral("first"));
+    QCOMPARE(tabs->currentIndex(), 1);
+    QCOMPARE(tabs->tabText(1), QStringLiteral("first"));
     QCOMPARE(readingPane->toPlainText(), QStringLiteral("text of 101"));
 }
 
