@@ -1,9 +1,12 @@
-// Start-up of the real window on the seed library copied 1000 times: when
-// the window shows, the longest pause of the event loop after the splash
-// shows, when the texts and the word index are ready, a common-word search
-// through the search tab, and the peak memory. Each run is a fresh process
-// started the way the program starts; pin the benchmark with taskset and
-// the runs inherit it.
+// Start-up of the real window on the seed library copied 1000 and 3000
+// times: when the window shows, the longest pause of the event loop after
+// the splash shows, when the texts and the word index are ready, a
+// common-word and a rare-word search through the search tab, and the peak
+// memory against the size of all the library's cells as UTF-16 text. Each
+// run is a fresh process started the way the program starts; pin the
+// benchmark with taskset and the runs inherit it.
+//
+//   bench_startup [copies...]     the library sizes (default: 1000 3000)
 
 #include "bench/BenchTiming.h"
 #include "bench/SeedLibrary.h"
@@ -57,7 +60,7 @@ double sinceProcessStart()
 }
 
 // One start-up, as main() does it, in the current folder.
-int runOnce(int argc, char *argv[])
+int runOnce(int argc, char *argv[], qint64 cellBytes)
 {
     QApplication app(argc, argv);
     app.setLayoutDirection(Qt::RightToLeft);
@@ -133,54 +136,86 @@ int runOnce(int argc, char *argv[])
     };
     const double commonMs = search(common);
     const QString commonLabel = label;
-    const double rareMs = search(QStringLiteral("زمرد"));
+    const QString rare = rarestWord(texts->texts().column(DBSearch::TextColumn).mid(0, 200));
+    const double rareMs = search(rare);
     std::printf("window shown %.0f ms after the process started (splash %.0f ms, constructor done %.0f ms)\n",
                 windowShown, splashShown, constructed);
     std::printf("longest event-loop pause after the splash showed: %lld ms (at %lld ms)\n", longestGap, longestGapAt);
     std::printf("texts ready %.0f ms, word index ready %.0f ms after the process started: %.0f ms after the "
                 "window\n",
                 textsReady, indexReady, indexReady - windowShown);
-    std::printf("peak memory (VmHWM) after start-up: %.0f MB; after the searches: %.0f MB\n", startupPeak / 1024.0,
-                statusKb("VmHWM") / 1024.0);
-    std::printf("search tab, commonest word %s: %.2f ms (%s); a rare word: %.2f ms (%s) (median of 7)\n",
-                qPrintable(common), commonMs, qPrintable(commonLabel), rareMs, qPrintable(label));
+    const qint64 peak = statusKb("VmHWM");
+    std::printf("peak memory (VmHWM) after start-up: %.0f MiB; after the searches: %.0f MiB = %.2f x the cells\n",
+                startupPeak / 1024.0, peak / 1024.0, cellBytes > 0 ? peak * 1024.0 / cellBytes : 0.0);
+    std::printf("search tab, commonest word %s: %.2f ms (%s); the rarest word %s: %.2f ms (%s) (median of 7)\n",
+                qPrintable(common), commonMs, qPrintable(commonLabel), qPrintable(rare), rareMs, qPrintable(label));
     return 0;
+}
+
+// Every cell of both tables as UTF-16 text, in bytes: what holding the
+// library as strings costs at the least.
+qint64 cellBytesOf(const QString &file)
+{
+    DBConnection db(file);
+    // length() counts the characters of a value's text; a NULL counts none.
+    const auto sumOf = [](const QString &table, const QStringList &columns) {
+        QStringList totals;
+        for (const QString &column : columns)
+            totals << QStringLiteral("total(length(%1))").arg(column);
+        return QStringLiteral("(SELECT %1 FROM %2)").arg(totals.join(QLatin1String(" + ")), table);
+    };
+    const QString sum = db.selectValue(
+        QStringLiteral("SELECT %1 + %2;")
+            .arg(sumOf(QStringLiteral("table1"),
+                       {"id", "Name", "Parent_ID", "Type", "rating", "ordering", "Date", "BookId"}),
+                 sumOf(QStringLiteral("table1Value"), {"id", "idText", "Text", "Page", "BookId"})));
+    return qint64(sum.toDouble()) * 2;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (argc >= 3 && qstrcmp(argv[1], childFlag) == 0) {
+    if (argc >= 4 && qstrcmp(argv[1], childFlag) == 0) {
         if (chdir(argv[2]) != 0)
             return 1;
-        return runOnce(argc, argv);
+        return runOnce(argc, argv, QByteArray(argv[3]).toLongLong());
     }
     QCoreApplication app(argc, argv);
-    QTemporaryDir folder;
-    if (!writeSeedLibrary(folder.filePath(QStringLiteral("db")), 1000)) {
-        std::printf("could not write the library\n");
-        return 1;
-    }
-    std::printf("seed library x1000 written (%.0f MB)\n\n",
-                QFileInfo(folder.filePath(QStringLiteral("db"))).size() / 1e6);
+    QList<int> sizes;
+    for (int a = 1; a < argc; ++a)
+        sizes.append(QByteArray(argv[a]).toInt());
+    if (sizes.isEmpty())
+        sizes = {1000, 3000};
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!environment.contains(QStringLiteral("DISPLAY")) && !environment.contains(QStringLiteral("WAYLAND_DISPLAY"))
         && !environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     std::printf("platform: %s\n\n",
                 qPrintable(environment.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("display"))));
-    const int runs = 3;
-    for (int run = 1; run <= runs; ++run) {
-        QProcess child;
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(childFlag), folder.path()});
-        std::printf("run %d of %d\n", run, runs);
-        std::fflush(stdout);
-        child.waitForFinished(-1);
-        std::printf("\n");
-        std::fflush(stdout);
+    for (const int copies : sizes) {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("db"));
+        if (copies < 1 || !writeSeedLibrary(file, copies)) {
+            std::printf("could not write the library x%d\n", copies);
+            return 1;
+        }
+        const qint64 cells = cellBytesOf(file);
+        std::printf("seed library x%d written (%.0f MB); all its cells as UTF-16: %.0f MiB\n\n", copies,
+                    QFileInfo(file).size() / 1e6, cells / 1048576.0);
+        const int runs = 3;
+        for (int run = 1; run <= runs; ++run) {
+            QProcess child;
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QString::fromLatin1(childFlag), folder.path(), QString::number(cells)});
+            std::printf("x%d, run %d of %d\n", copies, run, runs);
+            std::fflush(stdout);
+            child.waitForFinished(-1);
+            std::printf("\n");
+            std::fflush(stdout);
+        }
     }
     return 0;
 }
