@@ -13,8 +13,15 @@ namespace {
 const QString treeTable = TableCodes::TreeTable;
 const QString textTable = treeTable + TableCodes::TextTableSuffix;
 
+qint64 number(QLatin1String code)
+{
+    return QString(code).toLongLong();
+}
+
 // One statement per table, prepared once and run for every row with the
-// values bound: no SQL text is built per section.
+// values bound: no SQL text is built per section. Ids, codes and orderings
+// go in as the engine's integers, which is what the columns' affinity makes
+// of their text anyway, without converting each one back from text.
 struct Writers
 {
     explicit Writers(DBConnection *db)
@@ -28,30 +35,37 @@ struct Writers
     {
     }
 
-    bool node(const QString &id, const QString &name, const QString &parentId, const QString &type, qint64 ordering,
-              const QString &bookId)
+    // The book itself has no book: its BookId is empty text.
+    bool book(qint64 id, const QString &name, qint64 ordering)
     {
-        tree.bind(1, id);
-        tree.bind(2, name);
-        tree.bind(3, parentId);
-        tree.bind(4, type);
-        // As text, the way the engine has always received orderings: the
-        // column's affinity stores it as a number.
-        tree.bind(5, QString::number(ordering));
-        tree.bind(6, bookId);
-        return tree.run();
+        tree.bind(6, QString());
+        return node(id, name, number(TableCodes::UserBooks), TableCodes::FolderType, ordering);
     }
 
-    bool section(const QString &id, const QString &body, const QString &bookId)
+    bool section(qint64 id, const BookSection &section, qint64 ordering, qint64 bookId)
     {
+        tree.bind(6, bookId);
+        if (!node(id, section.title, bookId, TableCodes::TextType, ordering))
+            return false;
         text.bind(1, id);
-        text.bind(2, body);
+        text.bind(2, section.text);
         text.bind(3, bookId);
         return text.run();
     }
 
     Statement tree;
     Statement text;
+
+private:
+    bool node(qint64 id, const QString &name, qint64 parentId, QLatin1String type, qint64 ordering)
+    {
+        tree.bind(1, id);
+        tree.bind(2, name);
+        tree.bind(3, parentId);
+        tree.bind(4, number(type));
+        tree.bind(5, ordering);
+        return tree.run();
+    }
 };
 
 } // namespace
@@ -74,18 +88,14 @@ BookStore::Result BookStore::store(DBConnection *db, const Utility &utility, con
     Writers writers(db);
     if (!writers.tree.prepared() || !writers.text.prepared())
         return result;
-    if (!writers.node(bookId, book.name, TableCodes::UserBooks, TableCodes::FolderType,
-                      Ordering::next(db, treeTable, TableCodes::UserBooks), QString()))
+    if (!writers.book(first, book.name, Ordering::next(db, treeTable, TableCodes::UserBooks)))
         return result;
 
     // The book is new, so its sections follow one another from the first
     // ordering on; read once, since each read scans the siblings.
     qint64 ordering = Ordering::next(db, treeTable, bookId);
     for (qsizetype k = 1; k <= book.sections.size(); ++k) {
-        const BookSection &section = book.sections.at(k - 1);
-        const QString id = QString::number(first + k);
-        if (!writers.node(id, section.title, bookId, TableCodes::TextType, ordering, bookId)
-            || !writers.section(id, section.text, bookId))
+        if (!writers.section(first + k, book.sections.at(k - 1), ordering, first))
             return result;
         ordering = Ordering::after(QString::number(ordering));
     }

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 Statement::Statement(DBConnection *db, const QString &sql)
     : db(db)
 {
@@ -29,9 +31,18 @@ void Statement::bind(int position, const QString &value)
 {
     if (!statement)
         return;
-    const QByteArray text = value.toUtf8();
-    if (sqlite3_bind_text64(statement, position, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
-                            SQLITE_UTF8)
+    // Kept until the position is bound again or the statement goes, so that
+    // the engine reads the text where it is instead of copying it.
+    const bool inRange = position >= 1 && position <= sqlite3_bind_parameter_count(statement);
+    QByteArray text = value.toUtf8();
+    if (inRange) {
+        if (held.size() < position)
+            held.resize(position);
+        held[position - 1] = std::move(text);
+    }
+    const QByteArray &bound = inRange ? held.at(position - 1) : text;
+    if (sqlite3_bind_text64(statement, position, bound.constData(), sqlite3_uint64(bound.size()),
+                            inRange ? SQLITE_STATIC : SQLITE_TRANSIENT, SQLITE_UTF8)
         != SQLITE_OK)
         fail();
 }

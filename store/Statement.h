@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 class DBConnection;
@@ -55,5 +56,7 @@ private:
 
     DBConnection *db;
     sqlite3_stmt *statement = nullptr;
+    // The texts bound by position, which the engine reads in place.
+    QList<QByteArray> held;
     int failure = 0;
 };

@@ -3,7 +3,9 @@
 // (median of several runs, each on a fresh library), and for comparison the
 // same statements run one by one in autocommit mode (one run). Then a book
 // of 50,000 short sections, where any work per section that grows with the
-// sections already stored shows (target: at most 2 s to store).
+// sections already stored shows (target: at most 2 s to store), against the
+// same rows written by a plain C program (bench_contrib_plain: one prepared
+// statement per table, values bound, one transaction) on the same library.
 //
 //   bench_contrib [folder]     the libraries are made below `folder`
 //                              (default: the current directory)
@@ -16,8 +18,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -79,6 +85,42 @@ void storeWithoutTransaction(DBConnection *db, const BookText &book)
     }
 }
 
+// The book as the plain program reads it: the name, then every section's
+// title and text, each ended by a zero byte.
+bool writeForPlain(const QString &path, const BookText &book)
+{
+    QByteArray data = book.name.toUtf8() + '\0';
+    for (const BookSection &section : book.sections)
+        data += section.title.toUtf8() + '\0' + section.text.toUtf8() + '\0';
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+// The milliseconds the plain program took to store the book in `library`,
+// or -1.
+double plainStoreMs(const QString &library, const QString &bookFile, const QString &firstId)
+{
+    QProcess plain;
+    plain.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    plain.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_contrib_plain"),
+                {library, bookFile, firstId});
+    if (!plain.waitForFinished(-1) || plain.exitCode() != 0)
+        return -1;
+    bool number = false;
+    const double ms = plain.readAllStandardOutput().trimmed().toDouble(&number);
+    return number ? ms : -1;
+}
+
+// What a stored book left in the library, the same whoever wrote it: the
+// rows below the user-books node and the texts, relative to the book's id.
+QString storedShape(DBConnection *db)
+{
+    return db->selectValue(QStringLiteral(
+        "SELECT count(*) || ' ' || total(length(t.Name)) || ' ' || total(t.ordering) || ' ' || "
+        "total(length(v.Text)) || ' ' || total(t.id - b.id) FROM table1 b JOIN table1 t ON t.Parent_ID = b.id "
+        "JOIN table1Value v ON v.idText = t.id WHERE b.Parent_ID = 12 AND b.Type = 0;"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -117,14 +159,37 @@ int main(int argc, char **argv)
 
     const BookText many = BookText::parse(pastedBook(manySections, manySections * 200));
     std::vector<std::unique_ptr<DBConnection>> manyLibraries;
-    for (int i = 0; i < manyRuns; ++i)
+    for (int i = 0; i < 2 * manyRuns; ++i)
         manyLibraries.push_back(freshLibrary(dir.path(), runs + 1 + i));
     run = 0;
     const double manyMs = medianMs(manyRuns, [&] {
         const BookStore::Result result = BookStore::store(manyLibraries.at(run++).get(), Utility(), many);
         allStored = allStored && result.stored;
     });
+    const QString shape = storedShape(manyLibraries.at(0).get());
     std::printf("store, %lld sections:        %8.1f ms (median of %d, fresh seeded library each; target 2000 ms)%s\n",
                 static_cast<long long>(many.sections.size()), manyMs, manyRuns, allStored ? "" : "  FAILED");
+
+    // The plain program on libraries seeded the same way, with an id chosen
+    // the same way before its clock starts.
+    const QString bookFile = dir.filePath(QStringLiteral("book.bin"));
+    bool plainStored = writeForPlain(bookFile, many);
+    QString plainShape;
+    QList<double> plainTimes;
+    for (int i = 0; i < manyRuns; ++i) {
+        DBConnection *db = manyLibraries.at(run++).get();
+        const QString first = Utility().newIdRun(db, QStringLiteral("table1"), int(many.sections.size()) + 1);
+        const QString file = QString::fromUtf8(sqlite3_db_filename(db->handle, "main"));
+        plainTimes.append(plainStoreMs(file, bookFile, first));
+        plainStored = plainStored && plainTimes.last() >= 0;
+        plainShape = storedShape(db);
+    }
+    std::sort(plainTimes.begin(), plainTimes.end());
+    const double plainMs = plainTimes.at(plainTimes.size() / 2);
+    std::printf("plain C, the same rows:        %8.1f ms (median of %d, one prepared statement per table)%s\n", plainMs,
+                manyRuns, plainStored ? "" : "  FAILED");
+    std::printf("store / plain C:               %8.2f x (target 1.3 x); the same rows stored: %s\n",
+                plainMs > 0 ? manyMs / plainMs : 0.0, shape == plainShape ? "yes" : "NO");
+    allStored = allStored && plainStored && shape == plainShape;
     return allStored ? 0 : 1;
 }
