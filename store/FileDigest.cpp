@@ -1,8 +1,9 @@
 #include "store/FileDigest.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sodium.h>
 
 namespace FileDigest {
 
@@ -12,12 +13,27 @@ QString sha256(const QString &path)
     if (!QFileInfo(path).isFile())
         return QString();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // sodium_init() may be called again, from any thread; -1 only when the
+    // library cannot start at all.
+    if (!file.open(QIODevice::ReadOnly) || sodium_init() < 0)
         return QString();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file) || file.error() != QFileDevice::NoError)
-        return QString();
-    return QString::fromLatin1(hash.result().toHex());
+    // libsodium's SHA-256 takes about half the time of the toolkit's, and a
+    // received library of hundreds of megabytes is read whole.
+    crypto_hash_sha256_state state;
+    crypto_hash_sha256_init(&state);
+    QByteArray piece(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = file.read(piece.data(), piece.size());
+        if (read < 0)
+            return QString();
+        if (read == 0)
+            break;
+        crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char *>(piece.constData()),
+                                  static_cast<unsigned long long>(read));
+    }
+    QByteArray digest(crypto_hash_sha256_BYTES, Qt::Uninitialized);
+    crypto_hash_sha256_final(&state, reinterpret_cast<unsigned char *>(digest.data()));
+    return QString::fromLatin1(digest.toHex());
 }
 
 bool isDigest(const QString &text)

@@ -14,8 +14,9 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
+#include <limits>
 #include <optional>
-#include <tuple>
 
 #include <sqlite3.h>
 
@@ -32,12 +33,17 @@ const QStringList treeColumns{QStringLiteral("id"),   QStringLiteral("Name"),   
 const QStringList plannedColumns{QStringLiteral("id"), QStringLiteral("Name"), QStringLiteral("Parent_ID"),
                                  QStringLiteral("Type"), QStringLiteral("BookId")};
 enum TreeColumn { TreeId = 0, TreeName = 1, TreeParent = 2, TreeType = 3, TreeBook = 4 };
+// The tree columns the plan gives a carried row: its id, parent and book.
 const QStringList treeGiven{QStringLiteral("id"), QStringLiteral("Parent_ID"), QStringLiteral("BookId")};
 
 const QStringList textColumns{QStringLiteral("id"), QStringLiteral("idText"), QStringLiteral("Text"),
                               QStringLiteral("Page"), QStringLiteral("BookId")};
 // The text columns whose values follow their rows' ids.
-const QStringList textGiven{QStringLiteral("id"), QStringLiteral("idText"), QStringLiteral("BookId")};
+const QStringList textFollowing{QStringLiteral("id"), QStringLiteral("idText"), QStringLiteral("BookId")};
+
+// Every id the plan changed, old to new, as `temp.renumbered`: the texts'
+// columns that hold ids follow it as the engine writes them.
+const QString Renumbered = QStringLiteral("temp.renumbered");
 
 // A tree row of the user's library as the plan sees it. Every value travels
 // with its own NULL flag: a NULL id or book stays NULL.
@@ -117,117 +123,199 @@ QString ownedRowsSql()
         + QLatin1String(")) SELECT rid, id FROM own;");
 }
 
-// Copies rows of a table of the attached user's library into the same table
-// of the received one inside the engine, so that no text passes through
-// here, and notes in `temp.carried_<table>` which row went where with the
-// values it was given: the check then reads every carried row back in one
-// query and compares it value by value.
+// Carries rows of a table of the attached user's library into the same table
+// of the received one with INSERT ... SELECT, so that the engine copies them
+// and no text passes through here. Which rows go, in which order and with
+// which values given, is planned first into `temp.carry_<table>`; columns
+// that follow ids take the new id of a renumbered one from
+// `temp.renumbered`. The carried rows get the rowids after the table's last,
+// in the planned order, so that the check finds every one again and
+// compares it with its source value by value.
 class CarriedRows
 {
 public:
-    // `given` are the columns whose values run() may be given, in its order.
-    CarriedRows(DBConnection *db, const QString &table, const QStringList &columns, const QStringList &given)
+    // add() may be given values for the columns `given`, in their order;
+    // the columns `following` hold ids that follow the renumbering.
+    CarriedRows(DBConnection *db, const QString &table, const QStringList &columns, const QStringList &given,
+                const QStringList &following)
         : db(db)
         , table(table)
         , columns(columns)
         , given(given)
-        , created(db->run(QLatin1String("CREATE TEMP TABLE IF NOT EXISTS ") + noteTable()
-                          + QLatin1String(" (written INTEGER, source INTEGER, ") + columnList(given)
+        , following(following)
+        , created(db->run(QLatin1String("DROP TABLE IF EXISTS ") + planTable() + QLatin1String("; CREATE TEMP TABLE ")
+                          + planTable() + QLatin1String(" (seq INTEGER PRIMARY KEY, source INTEGER")
+                          + (given.isEmpty() ? QString() : QLatin1String(", ") + columnList(given))
                           + QLatin1String(");")))
-        , insert(db, insertSql())
-        , note(db, noteSql())
     {
     }
 
-    // Carries the row `rowId`; a value not given, or given as nullopt,
-    // keeps the row's own.
-    bool run(qint64 rowId, const QList<std::optional<QString>> &values = {})
+    // Plans to carry the row `rowId` after those planned before; a value not
+    // given, or given as nullopt, is the row's own.
+    void add(qint64 rowId, const QList<std::optional<QString>> &values = {})
     {
-        if (!created)
-            return false;
-        insert.bind(1, rowId);
-        note.bind(2, rowId);
-        for (int g = 0; g < given.size(); ++g) {
-            const std::optional<QString> value = values.value(g);
-            for (Statement *statement : {&insert, &note}) {
-                if (value)
-                    statement->bind(g + 3, *value);
-                else
-                    statement->bindNull(g + 3);
+        sources.append(rowId);
+        if (std::any_of(values.cbegin(), values.cend(), [](const auto &value) { return value.has_value(); }))
+            givenRows.append({sources.size(), values});
+    }
+
+    enum class Written {
+        Done,
+        Failed, // a statement failed, or a planned row is gone from the user's library
+        Changed, // a row does not read back as it was written
+        Unreadable // the rows written cannot be read back
+    };
+
+    // Writes every planned row and reads each back: in steps of a few
+    // hundred rows, each read back while its pages are still in the
+    // engine's cache. A value is compared as the text it was written as,
+    // byte for byte whatever collation a column declares.
+    Written write()
+    {
+        if (!created || !writePlan())
+            return Written::Failed;
+        const qint64 planned = sources.size();
+        if (planned == 0)
+            return Written::Done;
+        Statement last(db, QLatin1String("SELECT coalesce(max(rowid), 0) FROM main.") + table + QLatin1Char(';'));
+        if (!last.next()) {
+            failure = last.failureCode();
+            return Written::Failed;
+        }
+        const qint64 base = last.integer(0);
+        // A table whose rowids are at the very end has no room after them.
+        if (base > std::numeric_limits<qint64>::max() - planned) {
+            db->errors.append(QStringLiteral("the received library has no room for more rows"));
+            return Written::Failed;
+        }
+        Statement insert(db, insertSql());
+        Statement check(db, checkSql());
+        for (qint64 from = 0; from < planned; from += StepRows) {
+            const qint64 to = std::min(planned, from + StepRows);
+            for (Statement *statement : {&insert, &check}) {
+                statement->reset();
+                statement->bind(1, base);
+                statement->bind(2, from);
+                statement->bind(3, to);
             }
+            if (!insert.run()) {
+                failure = insert.failureCode();
+                return Written::Failed;
+            }
+            // A row that vanished from the user's library is not carried.
+            if (sqlite3_changes(db->handle) != to - from) {
+                db->errors.append(QStringLiteral("a row of the previous library is gone"));
+                return Written::Failed;
+            }
+            if (!check.next())
+                return Written::Unreadable;
+            if (check.integer(0) != 0)
+                return Written::Changed;
         }
-        if (!insert.run())
-            return false;
-        // A row that vanished from the user's library is not carried.
-        if (sqlite3_changes(db->handle) != 1) {
-            db->errors.append(QStringLiteral("a row of the previous library is gone"));
-            return false;
-        }
-        note.bind(1, qint64(sqlite3_last_insert_rowid(db->handle)));
-        return note.run();
+        return Written::Done;
     }
 
-    int failureCode() const { return insert.failed() ? insert.failureCode() : note.failureCode(); }
-
-    // How many carried rows are missing or hold other values than were
-    // written, each value compared as the text it was written as, byte for
-    // byte whatever collation a column declares; -1 when that cannot be read.
-    qint64 changedRows() const
-    {
-        QStringList differs{QStringLiteral("d.rowid IS NULL"), QStringLiteral("s.rowid IS NULL")};
-        for (const QString &column : columns)
-            differs << QLatin1String("CAST(d.") + column + QLatin1String(" AS TEXT) COLLATE BINARY IS NOT ")
-                    + written(QStringLiteral("s."), column, true);
-        Statement check(db,
-                        QLatin1String("SELECT count(*) FROM ") + noteTable() + QLatin1String(" c LEFT JOIN main.")
-                            + table + QLatin1String(" d ON d.rowid = c.written LEFT JOIN ") + Previous + table
-                            + QLatin1String(" s ON s.rowid = c.source WHERE ") + differs.join(QLatin1String(" OR "))
-                            + QLatin1Char(';'));
-        return check.next() ? check.integer(0) : -1;
-    }
-
-    QString noteTable() const { return QLatin1String("temp.carried_") + table; }
+    qint64 count() const { return sources.size(); }
+    int failureCode() const { return failure; }
+    QString planTable() const { return QLatin1String("temp.carry_") + table; }
 
 private:
-    // What a column is written as: the value given, else the row's own as
-    // text, the way a quoted literal would reach the engine.
-    // In the check the given values are the note's, `c.<column>`.
-    QString written(const QString &source, const QString &column, bool inCheck) const
+    // What a column is written as: the value planned, else the row's own as
+    // text, the way a quoted literal would reach the engine, or for an id the
+    // new one it was given.
+    QString written(const QString &column) const
     {
-        const int g = given.indexOf(column);
-        const QString own = QLatin1String("CAST(") + source + column + QLatin1String(" AS TEXT)");
-        if (g < 0)
-            return own;
-        const QString value = inCheck ? QLatin1String("c.") + column : QLatin1Char('?') + QString::number(g + 3);
-        return QLatin1String("coalesce(") + value + QLatin1String(", ") + own + QLatin1Char(')');
+        const QString own = QLatin1String("CAST(s.") + column + QLatin1String(" AS TEXT)");
+        if (given.contains(column))
+            return QLatin1String("coalesce(c.") + column + QLatin1String(", ") + own + QLatin1Char(')');
+        if (following.contains(column))
+            return QLatin1String("coalesce((SELECT new FROM ") + Renumbered + QLatin1String(" WHERE old = ") + own
+                + QLatin1String("), ") + own + QLatin1Char(')');
+        return own;
+    }
+
+    // The plan goes to the engine as one list of rowids, and the few rows
+    // given values of their own are marked in it afterwards.
+    bool writePlan()
+    {
+        QByteArray list = "[";
+        for (const qint64 source : sources) {
+            if (list.size() > 1)
+                list += ',';
+            list += QByteArray::number(source);
+        }
+        list += ']';
+        Statement plan(db,
+                       QLatin1String("INSERT INTO ") + planTable()
+                           + QLatin1String(" (seq, source) SELECT key + 1, value FROM json_each(?1);"));
+        plan.bind(1, QString::fromLatin1(list));
+        if (!plan.run()) {
+            failure = plan.failureCode();
+            return false;
+        }
+        if (givenRows.isEmpty())
+            return true;
+        QStringList assignments;
+        for (int g = 0; g < given.size(); ++g)
+            assignments << given.at(g) + QLatin1String(" = ?") + QString::number(g + 2);
+        Statement mark(db,
+                       QLatin1String("UPDATE ") + planTable() + QLatin1String(" SET ")
+                           + assignments.join(QLatin1String(", ")) + QLatin1String(" WHERE seq = ?1;"));
+        for (const auto &[seq, values] : givenRows) {
+            mark.bind(1, seq);
+            for (int g = 0; g < given.size(); ++g) {
+                const std::optional<QString> value = values.value(g);
+                if (value)
+                    mark.bind(g + 2, *value);
+                else
+                    mark.bindNull(g + 2);
+            }
+            if (!mark.run()) {
+                failure = mark.failureCode();
+                return false;
+            }
+        }
+        return true;
     }
 
     QString insertSql() const
     {
         QStringList values;
         for (const QString &column : columns)
-            values << written(QString(), column, false);
-        return QLatin1String("INSERT INTO main.") + table + QLatin1String(" (") + columnList(columns)
-            + QLatin1String(") SELECT ") + values.join(QLatin1String(", ")) + QLatin1String(" FROM ") + Previous + table
-            + QLatin1String(" WHERE rowid = ?1;");
+            values << written(column);
+        return QLatin1String("INSERT INTO main.") + table + QLatin1String(" (rowid, ") + columnList(columns)
+            + QLatin1String(") SELECT ?1 + c.seq, ") + values.join(QLatin1String(", ")) + QLatin1String(" FROM ")
+            + planTable() + QLatin1String(" c JOIN ") + Previous + table
+            + QLatin1String(" s ON s.rowid = c.source WHERE c.seq > ?2 AND c.seq <= ?3 ORDER BY c.seq;");
     }
 
-    QString noteSql() const
+    // Counts the rows of a step that are missing or differ from what was
+    // written.
+    QString checkSql() const
     {
-        QStringList places{QStringLiteral("?1"), QStringLiteral("?2")};
-        for (int g = 0; g < given.size(); ++g)
-            places << QLatin1Char('?') + QString::number(g + 3);
-        return QLatin1String("INSERT INTO ") + noteTable() + QLatin1String(" VALUES (")
-            + places.join(QLatin1String(", ")) + QLatin1String(");");
+        QStringList differs{QStringLiteral("d.rowid IS NULL"), QStringLiteral("s.rowid IS NULL")};
+        for (const QString &column : columns)
+            differs << QLatin1String("CAST(d.") + column + QLatin1String(" AS TEXT) COLLATE BINARY IS NOT ")
+                    + written(column);
+        return QLatin1String("SELECT count(*) FROM ") + planTable() + QLatin1String(" c LEFT JOIN main.") + table
+            + QLatin1String(" d ON d.rowid = ?1 + c.seq LEFT JOIN ") + Previous + table
+            + QLatin1String(" s ON s.rowid = c.source WHERE c.seq > ?2 AND c.seq <= ?3 AND (")
+            + differs.join(QLatin1String(" OR ")) + QLatin1String(");");
     }
 
     DBConnection *db;
     QString table;
     QStringList columns;
     QStringList given;
+    QStringList following;
     bool created;
-    Statement insert;
-    Statement note;
+    // The rows to carry, in order, and those given values of their own with
+    // their place in that order, counted from 1.
+    QList<qint64> sources;
+    QList<std::pair<qint64, QList<std::optional<QString>>>> givenRows;
+    int failure = 0;
+    // Rows written and read back at a time: their texts stay in the cache.
+    static constexpr qint64 StepRows = 500;
 };
 
 qint64 rowCount(DBConnection *db, const QString &table)
@@ -249,6 +337,11 @@ bool worthRetrying(int code)
     case SQLITE_INTERRUPT: return true;
     default: return false;
     }
+}
+
+QString keptProblem()
+{
+    return QStringLiteral("the received library did not keep the rows written into it");
 }
 
 using NameAndType = QPair<QString, QString>;
@@ -284,6 +377,35 @@ struct ContributionMerge::Plan
     bool idsFailed = false;
 };
 
+// The rows to carry into each table of the received library.
+struct ContributionMerge::Carry
+{
+    explicit Carry(DBConnection *library)
+        : tree(library, treeTable(), treeColumns, treeGiven, {})
+        , texts(library, textTable(), textColumns, {}, textFollowing)
+    {
+    }
+
+    // Writes `rows`; false, with the merge's problem recorded, when that
+    // failed or a row did not read back as written.
+    static bool write(ContributionMerge &merge, CarriedRows &rows, const QString &what)
+    {
+        switch (rows.write()) {
+        case CarriedRows::Written::Done: return true;
+        case CarriedRows::Written::Failed: return merge.fail(merge.library, what, rows.failureCode());
+        case CarriedRows::Written::Unreadable:
+            return merge.fail(merge.library, QStringLiteral("the merged rows cannot be read back"));
+        case CarriedRows::Written::Changed: break;
+        }
+        merge.problem = keptProblem();
+        return false;
+    }
+
+    CarriedRows tree;
+    // The texts of the carried rows, then the records.
+    CarriedRows texts;
+};
+
 ContributionMerge::ContributionMerge(DBConnection *previous, DBConnection *library, const Utility &utility)
     : previous(previous)
     , library(library)
@@ -305,8 +427,8 @@ bool ContributionMerge::run()
     LibraryCheck::defend(previous->handle);
     LibraryCheck::defend(library->handle);
     // A small cache: the texts go from file to file inside the engine, and
-    // each is read once more for the check. The notes of what was carried
-    // are small and stay in memory.
+    // are read back a few hundred at a time while they are still in it. The
+    // plans of what is carried are small and stay in memory.
     library->run(QStringLiteral("PRAGMA cache_size = -8192; PRAGMA temp_store = MEMORY;"));
     // The user's library is read through the received one's connection, so
     // that its texts are copied by the engine instead of through here. It is
@@ -317,9 +439,12 @@ bool ContributionMerge::run()
         if (!attach.run())
             return fail(library, QStringLiteral("the previous library cannot be read"), attach.failureCode());
     }
+    // The texts are read back from the user's library too.
+    library->run(QStringLiteral("PRAGMA previous.cache_size = -8192;"));
     const bool merged = mergeAttached();
-    library->run(QLatin1String("DROP TABLE IF EXISTS temp.owned; DROP TABLE IF EXISTS temp.carried_") + treeTable()
-                 + QLatin1String("; DROP TABLE IF EXISTS temp.carried_") + textTable() + QLatin1Char(';'));
+    library->run(QLatin1String("DROP TABLE IF EXISTS temp.owned; DROP TABLE IF EXISTS ") + Renumbered
+                 + QLatin1String("; DROP TABLE IF EXISTS temp.carry_") + treeTable()
+                 + QLatin1String("; DROP TABLE IF EXISTS temp.carry_") + textTable() + QLatin1Char(';'));
     library->run(QStringLiteral("DETACH DATABASE previous;"));
     return merged;
 }
@@ -331,10 +456,12 @@ bool ContributionMerge::mergeAttached()
         return fail(library, QStringLiteral("cannot start a transaction"));
     // Triggers do not fire on this connection, but they would in the program
     // once the library is installed.
-    Statement triggers(library, QStringLiteral("SELECT count(*) FROM main.sqlite_schema WHERE type = 'trigger';"));
-    if (!triggers.next() || triggers.integer(0) != 0) {
-        problem = QStringLiteral("the received library holds triggers");
-        return false;
+    {
+        Statement triggers(library, QStringLiteral("SELECT count(*) FROM main.sqlite_schema WHERE type = 'trigger';"));
+        if (!triggers.next() || triggers.integer(0) != 0) {
+            problem = QStringLiteral("the received library holds triggers");
+            return false;
+        }
     }
     if (!carry())
         return false;
@@ -351,7 +478,8 @@ bool ContributionMerge::carry()
     const Plan plan = planIds(read);
     if (plan.idsFailed)
         return fail(library, QStringLiteral("no fresh id could be chosen"));
-    return writeTree(plan) && writeTexts(read, plan) && writeRecords(read) && verify(read);
+    Carry carried(library);
+    return noteRenumbered(plan) && writeTree(plan, carried) && writeTexts(read, plan, carried) && verify(read);
 }
 
 bool ContributionMerge::readPrevious(Read &read)
@@ -516,54 +644,59 @@ ContributionMerge::Plan ContributionMerge::planIds(Read &read)
     return plan;
 }
 
-bool ContributionMerge::writeTree(const Plan &plan)
+bool ContributionMerge::noteRenumbered(const Plan &plan)
 {
-    CarriedRows carry(library, treeTable(), treeColumns, treeGiven);
-    for (const Row &row : plan.treeRows) {
-        if (!carry.run(row.rowId, {row.value(TreeId), row.value(TreeParent), row.value(TreeBook)}))
-            return fail(library, QStringLiteral("a row could not be stored"), carry.failureCode());
-        ++carriedRows;
+    if (!library->run(QLatin1String("DROP TABLE IF EXISTS ") + Renumbered + QLatin1String("; CREATE TEMP TABLE ")
+                      + Renumbered + QLatin1String(" (old TEXT PRIMARY KEY, new TEXT NOT NULL);")))
+        return fail(library, QStringLiteral("the carried rows cannot be planned"));
+    Statement note(library, QLatin1String("INSERT INTO ") + Renumbered + QLatin1String(" VALUES (?1, ?2);"));
+    for (auto it = plan.newIdOf.cbegin(); it != plan.newIdOf.cend(); ++it) {
+        if (it.key() == it.value())
+            continue;
+        note.bind(1, it.key());
+        note.bind(2, it.value());
+        if (!note.run())
+            return fail(library, QStringLiteral("the carried rows cannot be planned"), note.failureCode());
     }
     return true;
 }
 
-bool ContributionMerge::writeTexts(const Read &read, const Plan &plan)
+bool ContributionMerge::writeTree(const Plan &plan, Carry &carried)
 {
+    for (const Row &row : plan.treeRows) {
+        carried.tree.add(row.rowId, {row.value(TreeId), row.value(TreeParent), row.value(TreeBook)});
+    }
+    carriedRows = int(carried.tree.count());
+    return Carry::write(*this, carried.tree, QStringLiteral("a row could not be stored"));
+}
+
+bool ContributionMerge::writeTexts(const Read &read, const Plan &plan, Carry &carried)
+{
+    // The records are carried on their own below. Told apart by rowid, the
+    // texts are found without reading the code stored after each text.
+    QSet<qint64> records;
+    records.reserve(read.records.size());
+    for (const auto &record : read.records)
+        records.insert(record.first);
     Statement source(library,
-                     QLatin1String("SELECT rowid, id, idText, BookId FROM ") + Previous + textTable()
-                         + QLatin1String(" WHERE idText IN (SELECT id FROM temp.owned) AND (BookId IS NULL OR "
-                                         "BookId NOT IN (")
-                         + recordCodes() + QLatin1String(")) ORDER BY rowid;"));
-    CarriedRows carry(library, textTable(), textColumns, textGiven);
+                     QLatin1String("SELECT rowid, idText FROM ") + Previous + textTable()
+                         + QLatin1String(" WHERE idText IN (SELECT id FROM temp.owned) ORDER BY rowid;"));
     while (source.next()) {
-        const QString owner = source.text(2);
-        if (!plan.newIdOf.contains(owner))
+        const QString owner = source.text(1);
+        if (records.contains(source.integer(0)) || !plan.newIdOf.contains(owner))
             continue;
         // The received library's own version of a row it already holds wins.
         if (plan.heldIds.contains(owner) && read.textOwners.contains(owner))
             continue;
-        // The ids follow their rows; the text and the page go over as they are.
-        const auto followed = [&](int column) -> std::optional<QString> {
-            if (source.isNull(column))
-                return std::nullopt;
-            const QString value = source.text(column);
-            return plan.newIdOf.value(value, value);
-        };
-        if (!carry.run(source.integer(0), {followed(1), plan.newIdOf.value(owner), followed(3)}))
-            return fail(library, QStringLiteral("a text could not be stored"), carry.failureCode());
+        carried.texts.add(source.integer(0));
         ++carriedTexts;
     }
     if (source.failed())
         return fail(library, QStringLiteral("the previous library cannot be read"));
-    return true;
-}
 
-bool ContributionMerge::writeRecords(const Read &read)
-{
     // Counted down as they are met: a record the user stored twice, held
     // once, is carried once.
     QHash<QPair<QString, QString>, int> heldRecordCount = read.heldRecordCount;
-    CarriedRows carry(library, textTable(), textColumns, textGiven);
     for (const auto &[rowId, bookAndText] : read.records) {
         int &alreadyThere = heldRecordCount[bookAndText];
         if (alreadyThere > 0) {
@@ -571,34 +704,21 @@ bool ContributionMerge::writeRecords(const Read &read)
             ++heldRecords;
             continue;
         }
-        if (!carry.run(rowId))
-            return fail(library, QStringLiteral("a record could not be stored"), carry.failureCode());
+        carried.texts.add(rowId);
         ++carriedRecords;
     }
-    return true;
+    return Carry::write(*this, carried.texts, QStringLiteral("a text could not be stored"));
 }
 
 bool ContributionMerge::verify(const Read &read)
 {
-    // The counts must come out exactly as written, and every written row must
-    // read back as it was written: a library whose columns turn the user's
-    // texts into other values is not taken.
-    const QString kept = QStringLiteral("the received library did not keep the rows written into it");
+    // Every written row read back as it was written; the counts must come out
+    // exactly as written too, so that no row went missing afterwards.
     const qint64 treeAfter = rowCount(library, treeTable());
     const qint64 textsAfter = rowCount(library, textTable());
     if (treeAfter != read.treeBefore + carriedRows || textsAfter != read.textsBefore + carriedTexts + carriedRecords) {
-        problem = kept;
+        problem = keptProblem();
         return false;
-    }
-    for (const auto &[table, columns, given] :
-         {std::tuple(treeTable(), treeColumns, treeGiven), std::tuple(textTable(), textColumns, textGiven)}) {
-        const qint64 changed = CarriedRows(library, table, columns, given).changedRows();
-        if (changed < 0)
-            return fail(library, QStringLiteral("the merged rows cannot be read back"));
-        if (changed > 0) {
-            problem = kept;
-            return false;
-        }
     }
     return true;
 }

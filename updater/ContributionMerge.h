@@ -50,6 +50,7 @@ public:
 private:
     struct Read;
     struct Plan;
+    struct Carry;
 
     // Each step records its `problem` when it fails.
     bool mergeAttached();
@@ -59,9 +60,12 @@ private:
     bool moveServerRows(const Read &read);
     // Decides every carried tree row's id before anything is written.
     Plan planIds(Read &read);
-    bool writeTree(const Plan &plan);
-    bool writeTexts(const Read &read, const Plan &plan);
-    bool writeRecords(const Read &read);
+    // Notes the ids the plan changed, which the carried rows' ids follow.
+    bool noteRenumbered(const Plan &plan);
+    // Plan the rows into `carried`, then write and read them back.
+    bool writeTree(const Plan &plan, Carry &carried);
+    // The texts of the carried rows, then the user's records.
+    bool writeTexts(const Read &read, const Plan &plan, Carry &carried);
     bool verify(const Read &read);
     // Records a failure on `db` as the merge's problem: `code` is the
     // engine's result, or -1 for that of the connection's last call.

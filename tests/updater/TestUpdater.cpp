@@ -477,8 +477,9 @@ void TestUpdater::idClash()
     QCOMPARE(sections.value(2), QStringList({fresh, fresh}));
     for (int k = 0; k < 2; ++k) {
         const QString section = sections.value(0).value(k);
-        QCOMPARE(db.select("SELECT Text, id FROM table1Value WHERE idText = " + q(section) + ';'),
-                 QList<QStringList>({{bookSections.at(k).text}, {section}}));
+        // The text's ids follow its item and its book to their fresh ids.
+        QCOMPARE(db.select("SELECT Text, id, BookId FROM table1Value WHERE idText = " + q(section) + ';'),
+                 QList<QStringList>({{bookSections.at(k).text}, {section}, {fresh}}));
     }
     // Nothing of the user's is left under the old ids.
     QCOMPARE(count(db, "SELECT count(*) FROM table1 WHERE id = " + q(number(userBook + 2)) + ';'), 0);
