@@ -1,5 +1,6 @@
 #include "gallery/TilePicture.h"
 
+#include "gallery/CameraPreview.h"
 #include "gallery/RegularFile.h"
 #include "gallery/ThumbnailCache.h"
 
@@ -62,10 +63,20 @@ TilePicture TilePicture::read(const QString &path, ThumbnailCache *thumbnails)
     const RegularFile source = RegularFile::open(path);
     if (!source.isOpen())
         return TilePicture();
-    QImageReader reader(source.file.get());
-    QSize full = reader.size();
+    // Sizes are of the picture as shown: turned by the orientation a camera
+    // recorded, as the viewer shows it.
+    QImageIOHandler::Transformations orientation;
+    QSize full;
+    {
+        QImageReader header(source.file.get());
+        full = header.size();
+        orientation = header.transformation();
+    }
+    const bool turned = orientation.testFlag(QImageIOHandler::TransformationRotate90);
     if (full.isEmpty())
         full = QSize();
+    else if (turned)
+        full.transpose();
     TilePicture tile;
     tile.width = boxWidth(full);
     const QSize request(qMin(tile.width, MaxReadWidth), Height);
@@ -79,15 +90,23 @@ TilePicture TilePicture::read(const QString &path, ThumbnailCache *thumbnails)
         }
     }
 
-    // The decoder scales while decoding (JPEG at 1/8 and up), so a photograph
-    // is never held at full size. Where the normal thumbnail holds enough for
-    // the tile, the tile is made from it, so that a tile from a cached
-    // thumbnail equals the first one.
+    // Where the normal thumbnail holds enough for the tile, the tile is made
+    // from it, so that a tile from a cached thumbnail equals the first one.
     const QSize normal = ThumbnailCache::normalSize(full);
     const bool fromThumbnail = full.isValid() && coversTile(normal, full);
-    reader.setScaledSize(fromThumbnail ? normal : request);
-    QImage read;
-    {
+    const QSize target = fromThumbnail ? normal : request;
+    // A camera's own preview when it holds enough; else the decoder scales
+    // while decoding (JPEG at 1/8 and up), so that a photograph is never held
+    // at full size. It scales the picture as stored, before turning it.
+    source.file->seek(0);
+    QImage read = full.isValid()
+        ? CameraPreview::read(source.file->peek(CameraPreview::SearchedBytes), orientation, full, target)
+        : QImage();
+    if (read.isNull()) {
+        source.file->seek(0);
+        QImageReader reader(source.file.get());
+        reader.setAutoTransform(true);
+        reader.setScaledSize(turned ? target.transposed() : target);
         const int units = decodeUnits(reader, full);
         decodeBudget.acquire(units);
         read = reader.read();

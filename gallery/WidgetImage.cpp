@@ -86,9 +86,11 @@ void WidgetImage::loadPicture(const QString &path)
         pixmap = QPixmap();
         return;
     }
-    // The content decides the format, so a misnamed file still shows.
+    // The content decides the format, so a misnamed file still shows; a
+    // photograph is turned the way its camera recorded.
     QImageReader reader(file.file.get());
     reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
     pixmap = QPixmap::fromImage(reader.read());
 }
 

@@ -7,7 +7,11 @@
 // load scaled afterwards. Two sets, since decoding time follows the amount of
 // compressed data: detailed photographs (fine lines and sensor-like noise,
 // about the size a camera writes) and plain pictures (gradients and soft
-// shapes only). The thumbnail cache lives in the benchmark's own folder.
+// shapes only). A third set are camera photographs: the detailed ones with
+// the small preview a camera embeds in its EXIF data, a quarter of them
+// stored on their side with the orientation that turns them upright. The
+// first scan is also measured on two cores. The thumbnail cache lives in
+// the benchmark's own folder.
 //
 // Run as ./bench_gallery; the one-core figures pin the process themselves.
 
@@ -15,6 +19,7 @@
 #include "gallery/GalleryTiles.h"
 #include "gallery/ScaledPictureCache.h"
 #include "gallery/ThumbnailCache.h"
+#include "support/CameraPhoto.h"
 
 #include <QApplication>
 #include <QDir>
@@ -94,23 +99,25 @@ void pinProcess(const cpu_set_t &cpus)
         sched_setaffinity(thread.toInt(), sizeof cpus, &cpus);
 }
 
-// Runs `work` with the whole process on one core and the pool at one thread.
-double onOneCore(const std::function<double()> &work)
+// Runs `work` with the whole process on the first `cores` cores it may use
+// and the pool at as many threads.
+double onCores(int cores, const std::function<double()> &work)
 {
     cpu_set_t all;
     CPU_ZERO(&all);
     sched_getaffinity(0, sizeof all, &all);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu)
         if (CPU_ISSET(cpu, &all)) {
-            CPU_SET(cpu, &one);
-            break;
+            CPU_SET(cpu, &some);
+            ++taken;
         }
     QThreadPool *pool = QThreadPool::globalInstance();
     const int threads = pool->maxThreadCount();
-    pool->setMaxThreadCount(1);
-    pinProcess(one);
+    pool->setMaxThreadCount(taken);
+    pinProcess(some);
     const double seconds = work();
     pinProcess(all);
     pool->setMaxThreadCount(threads);
@@ -136,7 +143,25 @@ int thumbnailWidth(const QSize &size)
     return int(double(size.width()) / size.height() * 65);
 }
 
-bool measure(const char *title, bool detailed)
+enum class Kind { Detailed, Plain, Camera };
+
+// A photograph as `kind` says, written at `path`.
+bool savePhotograph(QRandomGenerator &random, Kind kind, int index, const QString &path)
+{
+    const QImage picture = photograph(random, kind != Kind::Plain);
+    if (kind != Kind::Camera)
+        return picture.save(path, "JPEG", 90);
+    const int orientation = index % 4 == 3 ? 6 : 1;
+    const QImage stored = CameraPhoto::stored(picture, orientation);
+    const QByteArray preview = CameraPhoto::jpeg(stored.scaled(stored.size().scaled(160, 160, Qt::KeepAspectRatio),
+                                                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                                                 85);
+    QFile file(path);
+    const QByteArray bytes = CameraPhoto::withExif(CameraPhoto::jpeg(stored, 90), orientation, preview);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool measure(const char *title, Kind kind)
 {
     QTemporaryDir dir;
     if (!dir.isValid() || !QDir(dir.path()).mkdir(QStringLiteral("images"))) {
@@ -147,7 +172,7 @@ bool measure(const char *title, bool detailed)
     qint64 bytes = 0;
     for (int i = 0; i < PictureCount; ++i) {
         const QString path = dir.filePath(QStringLiteral("images/photo%1.jpg").arg(i, 3, 10, QLatin1Char('0')));
-        if (!photograph(random, detailed).save(path, "JPEG", 90)) {
+        if (!savePhotograph(random, kind, i, path)) {
             std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
             return false;
         }
@@ -180,7 +205,8 @@ bool measure(const char *title, bool detailed)
         ThumbnailCache::shared().setRoot(thumbnails);
         scan();
     };
-    const double oneCoreScan = onOneCore([&] { return medianSeconds(3, firstScan); });
+    const double oneCoreScan = onCores(1, [&] { return medianSeconds(3, firstScan); });
+    const double twoCoreScan = onCores(2, [&] { return medianSeconds(3, firstScan); });
     const double cpuBefore = processSeconds();
     const double coldScan = medianSeconds(3, firstScan);
     const double coldCpu = (processSeconds() - cpuBefore) / 3;
@@ -193,7 +219,7 @@ bool measure(const char *title, bool detailed)
     // The downloader saves a picture into images/ and rescans.
     QDir(dir.path()).mkdir(QStringLiteral("downloads"));
     for (int i = 0; i < 5; ++i)
-        photograph(random, detailed).save(dir.filePath(QStringLiteral("downloads/new%1.jpg").arg(i)), "JPEG", 90);
+        savePhotograph(random, kind, i, dir.filePath(QStringLiteral("downloads/new%1.jpg").arg(i)));
     int added = 0;
     const double rebuild = medianSeconds(5, [&] {
         const QString name = QStringLiteral("new%1.jpg").arg(added++);
@@ -222,6 +248,8 @@ bool measure(const char *title, bool detailed)
 
     std::printf("  first scan, %d pictures, 1 core (median of 3):      %.3f s (%.2f ms per picture)\n", PictureCount,
                 oneCoreScan, oneCoreScan * 1000 / PictureCount);
+    std::printf("  first scan, %d pictures, 2 cores (median of 3):     %.3f s (%.2f ms per picture)\n", PictureCount,
+                twoCoreScan, twoCoreScan * 1000 / PictureCount);
     std::printf(
         "  first scan, %d pictures, %d cores (median of 3):    %.3f s (%.2f ms per picture), %d thumbnails written\n",
         PictureCount, QThread::idealThreadCount(), coldScan, coldScan * 1000 / PictureCount, written);
@@ -236,6 +264,9 @@ bool measure(const char *title, bool detailed)
     std::printf("  full load / scaled read:                            %.1f x\n", fullRead / scaledRead);
     std::printf("  targets (first scan <= 1 s on all cores, from the cache <= 0.15 s): first %s, cache %s\n",
                 coldScan <= 1 ? "met" : "NOT met", cacheScan <= 0.15 ? "met" : "NOT met");
+    if (kind == Kind::Camera)
+        std::printf("  target for camera photographs (first scan <= 0.3 s on 2 cores): %s\n",
+                    twoCoreScan <= 0.3 ? "met" : "NOT met");
     std::fflush(stdout);
     return true;
 }
@@ -249,6 +280,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     std::printf("threads available: %d; load average before: %s\n", QThread::idealThreadCount(),
                 loadAverage().constData());
-    const bool ok = measure("detailed photographs", true) && measure("plain pictures", false);
+    const bool ok = measure("detailed photographs", Kind::Detailed) && measure("plain pictures", Kind::Plain)
+        && measure("camera photographs, with their previews", Kind::Camera);
     return ok ? 0 : 1;
 }
