@@ -15,6 +15,7 @@
 #include "contrib/ContribPage.h"
 #include "gallery/GalleryPage.h"
 #include "gallery/WidgetImage.h"
+#include "online/ContentSources.h"
 #include "online/UpdatePage.h"
 #include "online/WeblogPage.h"
 #include "resources/Announcer.h"
@@ -275,9 +276,12 @@ void MainWindow::setUpReaderActions()
     connect(sizeActions, &InterfaceSizeActions::changed, contrib, &ContribPage::setInterfaceSize);
     sizeActions->setSize(InterfaceSize::Smallest);
 
-    session = std::make_unique<ReaderSession>(
-        ReaderSession::Parts{this, ui->tabWidget, reader, searchTab->hitPane(), bookmarks, sizeActions}, access);
+    session = std::make_unique<ReaderSession>(ReaderSession::Parts{this, ui->tabWidget, reader, searchTab->hitPane(),
+                                                                   bookmarks, sizeActions, updates->contentSources()},
+                                              access);
     connect(bookmarks, &BookmarkList::changed, this, [this] { session->save(); });
+    // The content servers the user keeps, and which answered, last between runs.
+    connect(updates->contentSources(), &ContentSources::changed, this, [this] { session->save(); });
 
     auto *closeViewer = new QShortcut(QKeySequence::Close, this);
     connect(closeViewer, &QShortcut::activated, this,

@@ -5,6 +5,7 @@
 #include "app/MainTab.h"
 #include "app/ReaderPage.h"
 #include "app/ReaderState.h"
+#include "online/ContentSources.h"
 #include "search/ReadingPane.h"
 #include "store/LibraryAccess.h"
 #include "store/TableCodes.h"
@@ -27,6 +28,7 @@ void ReaderSession::restore(const QString &stateFile)
     reading->zoomBy((state.readingZoom - reading->pixelSize()) / ReadingPane::ZoomStep);
     parts.hitPane->zoomBy((state.hitZoom - parts.hitPane->pixelSize()) / ReadingPane::ZoomStep);
     parts.bookmarks->setBookmarks(state.bookmarks);
+    parts.contentSources->restore(state.contentSources);
     if (!state.geometry.isEmpty())
         parts.window->restoreGeometry(state.geometry);
     if (!state.windowState.isEmpty())
@@ -55,5 +57,6 @@ void ReaderSession::save() const
     state.geometry = parts.window->saveGeometry();
     state.windowState = parts.window->saveState();
     state.bookmarks = parts.bookmarks->bookmarks();
+    state.contentSources = parts.contentSources->memory();
     state.save(file);
 }

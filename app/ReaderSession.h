@@ -3,6 +3,7 @@
 #include <QString>
 
 class BookmarkList;
+class ContentSources;
 class InterfaceSizeActions;
 class LibraryAccess;
 class QMainWindow;
@@ -12,7 +13,8 @@ class ReadingPane;
 
 // The reader's place between runs, kept in the state file of the working
 // directory: the text and where in it, the tab in front, both panes' zoom,
-// the interface size, the window's geometry and dock, the bookmarks.
+// the interface size, the window's geometry and dock, the bookmarks, the
+// content servers.
 class ReaderSession
 {
 public:
@@ -24,6 +26,7 @@ public:
         ReadingPane *hitPane;
         BookmarkList *bookmarks;
         InterfaceSizeActions *interfaceSize;
+        ContentSources *contentSources;
     };
 
     ReaderSession(const Parts &parts, LibraryAccess *library);

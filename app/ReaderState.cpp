@@ -88,6 +88,7 @@ ReaderState ReaderState::load(const QString &path)
         state.bookmarks.append(mark);
     }
     settings.endArray();
+    state.contentSources = ContentSources::Memory::load(settings);
     return state;
 }
 
@@ -119,6 +120,7 @@ bool ReaderState::save(const QString &path) const
         settings.setValue(ScrollKey.section(QLatin1Char('/'), 1), bookmarks.at(k).scroll);
     }
     settings.endArray();
+    contentSources.save(settings);
     settings.sync();
     return settings.status() == QSettings::NoError;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "online/ContentSources.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -42,6 +44,8 @@ struct ReaderState
     QByteArray geometry;
     QByteArray windowState;
     QList<Bookmark> bookmarks;
+    // The content servers the user keeps and how they answered.
+    ContentSources::Memory contentSources;
 
     static ReaderState load(const QString &path);
     // Written whole through a temporary file; false when that failed.

@@ -2,7 +2,7 @@
 // little larger than the seeded one, a program package note, weblog pages,
 // and the two lists filled in with the server's address and the library's
 // size. Nothing binary lives in the repository.
-// Usage: sorvand_content SOURCE_DIR OUT_DIR SERVER_ADDRESS
+// Usage: sorvand_content SOURCE_DIR OUT_DIR SERVER_ADDRESSES (the first is the publisher's)
 
 #include "store/DBConnection.h"
 #include "store/Ordering.h"
@@ -178,12 +178,14 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s SOURCE_DIR OUT_DIR SERVER_ADDRESS\n", argv[0]);
+        std::fprintf(stderr, "usage: %s SOURCE_DIR OUT_DIR SERVER_ADDRESSES\n", argv[0]);
         return 2;
     }
     const QDir source(QString::fromLocal8Bit(argv[1]));
     const QDir out(QString::fromLocal8Bit(argv[2]) + QLatin1String("/Sorvand"));
-    QString server = QString::fromLocal8Bit(argv[3]);
+    // The publisher's own server is the first of the addresses; its mirrors
+    // serve the same lists, with the same addresses in them.
+    QString server = QString::fromLocal8Bit(argv[3]).simplified().section(QLatin1Char(' '), 0, 0);
     while (server.endsWith(QLatin1Char('/')))
         server.chop(1);
     for (const char *folder : {"pictures", "data", "app", "files", "weblogs"})

@@ -1,5 +1,8 @@
 #include "online/DownloadFlow.h"
 
+#include "online/ContentSources.h"
+#include "online/MessageText.h"
+
 #include "store/EntryPath.h"
 #include "store/FileDigest.h"
 #include "store/LibraryCheck.h"
@@ -27,6 +30,12 @@ const QString DigestMismatchText = QString::fromUtf8(
 const QString DigestNotPassedText = QString::fromUtf8(
     "چکیده‌ی کتابخانه‌ی دریافتی برای برنامه‌ی به روز رسانی نوشته نشد");
 
+const QString NotFetchedText = QString::fromUtf8(
+    "فایل %1 از هیچ منبعی دریافت نشد. منبع‌هایی که آزموده شدند:");
+const QString NotInFolderText = QString::fromUtf8(
+    "فایل %1 دریافت نشد: فهرست‌ها از پوشه‌ی %2 آمده‌اند و نشانی آن در هیچ یک از منبع‌ها نیست. "
+    "پوشه فایلی جز آن‌چه زیر منبع‌هاست ندارد و برای آن به شبکه رفته نمی‌شود.");
+
 // A received library may be its listed size and this much more.
 constexpr qint64 LibraryMargin = 16 * 1024 * 1024;
 
@@ -41,6 +50,7 @@ DownloadFlow::DownloadFlow(Questions &questions, const QString &dbFileName, QObj
 DownloadFlow::Outcome DownloadFlow::run(const QList<UpdateEntry> &entries, const std::function<bool(int)> &ticked)
 {
     beginRun();
+    order = sources ? sources->fileOrder() : QList<ContentSource>();
     int count = 0;
     for (int i = 0; i < entries.size(); ++i)
         count += ticked(i);
@@ -122,16 +132,65 @@ bool DownloadFlow::fetch(const UpdateEntry &entry, Outcome &outcome)
         }
         return QString();
     };
-    if (downloader->fetchFile(entry.address, target)) {
-        if (entry.kind == EntryKind::Picture)
-            emit pictureArrived(target);
-        else if (isData)
-            outcome.libraryReceived = true;
+    const QList<SourceFetch::Place> places = placesOf(entry.address);
+    if (places.isEmpty()) {
+        qDebug() << "not downloaded:" << entry.address << "lies below no source of the folder the lists came from";
+        questions.tell({Question::Kind::Warning, UpdateTitle,
+                        NotInFolderText.arg(MessageText::isolated(entry.name),
+                                            MessageText::isolated(sources->listsSource().location))});
+        return true;
     }
-    tellFailure();
-    if (downloader->cancelled()) {
-        outcome.cancelled = true;
-        return false;
+    QList<SourceFetch::Tried> tried;
+    for (int i = 0; i < places.size(); ++i) {
+        // The user agreed to replace the file once; the next place is no new question.
+        if (i > 0)
+            downloader->askOverwrite = false;
+        const SourceFetch::Place &place = places.at(i);
+        if (SourceFetch::fetch(*downloader, place, target)) {
+            if (entry.kind == EntryKind::Picture)
+                emit pictureArrived(target);
+            else if (isData)
+                outcome.libraryReceived = true;
+            if (place.source.isValid()) {
+                order.removeOne(place.source);
+                order.prepend(place.source);
+                emit sourceAnswered(place.source);
+            }
+            return true;
+        }
+        if (downloader->cancelled()) {
+            outcome.cancelled = true;
+            return false;
+        }
+        if (places.size() == 1 || !SourceFetch::tryNext(*downloader)) {
+            tellFailure();
+            return true;
+        }
+        qDebug() << "not downloaded from" << place.label() << ":" << downloader->failureReason();
+        tried.append({place.label(), downloader->failureReason()});
     }
+    questions.tell(
+        {Question::Kind::Warning, UpdateTitle,
+         NotFetchedText.arg(MessageText::isolated(entry.name)) + QLatin1Char('\n') + SourceFetch::describe(tried)});
     return true;
+}
+
+QList<SourceFetch::Place> DownloadFlow::placesOf(const QString &address) const
+{
+    const std::optional<QString> path = sources ? sources->pathOf(address) : std::nullopt;
+    if (!path) {
+        // A folder gives only what lies below a source; nothing else is
+        // looked for on the network.
+        if (sources && sources->listsSource().isFolder())
+            return {};
+        return {SourceFetch::addressPlace(address)};
+    }
+    QList<SourceFetch::Place> places;
+    for (const ContentSource &source : order) {
+        if (const std::optional<SourceFetch::Place> place = SourceFetch::placeOf(source, *path))
+            places.append(*place);
+    }
+    if (places.isEmpty() && !(sources && sources->listsSource().isFolder()))
+        places.append(SourceFetch::addressPlace(address));
+    return places;
 }

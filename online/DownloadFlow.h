@@ -1,5 +1,7 @@
 #pragma once
 
+#include "online/ContentSource.h"
+#include "online/SourceFetch.h"
 #include "online/TransferFlow.h"
 #include "online/UpdateEntry.h"
 
@@ -11,7 +13,11 @@
 // Downloads the ticked entries of the update list, one after another, in
 // list order: pictures into images/, a library beside the user's own for
 // the updater, other files where the list says. Only entries the offered
-// rule offered are fetched; program files never are.
+// rule offered are fetched; program files never are. An entry whose
+// address lies below a known source is fetched from the sources in turn,
+// the one the lists came from first, at the same path below each.
+class ContentSources;
+
 class DownloadFlow : public TransferFlow
 {
     Q_OBJECT
@@ -20,6 +26,10 @@ public:
     // `dbFileName` is the user's library, which a received one never
     // replaces: it is stored beside it.
     DownloadFlow(Questions &questions, const QString &dbFileName, QObject *parent);
+
+    // The sources the entries' files may come from; without them (or for an
+    // address below none of them) each file comes from its own address.
+    void setSources(const ContentSources *sources) { this->sources = sources; }
 
     struct Outcome
     {
@@ -42,10 +52,17 @@ signals:
     void pictureArrived(const QString &path);
     // Every ticked entry is done; what the run still tells comes after.
     void walkDone();
+    // `source` gave a file; it is tried first for the files that follow.
+    void sourceAnswered(const ContentSource &source);
 
 private:
     // Fetches `entry` (ticked and offered); false when the run is cancelled.
     bool fetch(const UpdateEntry &entry, Outcome &outcome);
+    // Where the file of the address `address` may be fetched, in order.
+    QList<SourceFetch::Place> placesOf(const QString &address) const;
 
     QString dbFileName;
+    const ContentSources *sources = nullptr;
+    // The sources of the running walk, the one that gave a file last first.
+    QList<ContentSource> order;
 };

@@ -1,7 +1,7 @@
 #include "online/RefreshFlow.h"
 
-#include "online/ContentServer.h"
 #include "online/MessageText.h"
+#include "online/SourceFetch.h"
 #include "store/ContentKey.h"
 #include "store/ListReader.h"
 #include "store/ListTrust.h"
@@ -9,8 +9,11 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QMap>
 
 namespace {
+
+using MessageText::isolated;
 
 const QString UpdateTitle = QString::fromUtf8("به روز رسانی");
 const QString DoneText = QString::fromUtf8("به روز رسانی موفقیت آمیز بود");
@@ -24,107 +27,179 @@ const QString UnverifiedListText = QString::fromUtf8(
 const QString OlderListText = QString::fromUtf8(
     "درستی محتوای دریافتی تأیید نشد: فهرست %1 پیش از فهرستی که اکنون دارید امضا شده است. "
     "فهرست‌های پیشین همان‌طور که بودند ماندند.");
+const QString SourcesTriedText = QString::fromUtf8(
+    "هیچ منبعی فهرست‌های کامل و امضاشده نداد و فهرست‌های پیشین همان‌طور که بودند ماندند. "
+    "منبع‌هایی که آزموده شدند:");
+const QString NoSourceText = QString::fromUtf8("هیچ منبعی برای به روز رسانی تعیین نشده است.");
+const QString UnverifiedReason = QString::fromUtf8(
+    "امضای فهرست %1 با کلید ناشر برنامه نمی‌خواند");
+const QString UnsignedReason = QString::fromUtf8("امضای فهرست %1 نرسید (%2)");
+const QString OlderReason = QString::fromUtf8("فهرست %1 پیش از فهرستی که اکنون دارید امضا شده است");
+const QString ListFailedReason = QString::fromUtf8("فهرست %1 نرسید: %2");
+
+const QStringList ListNames{WorkingFiles::UpdateList, WorkingFiles::WeblogList};
 
 } // namespace
 
 RefreshFlow::RefreshFlow(Questions &questions, QObject *parent)
     : TransferFlow(questions, parent)
 {
+    for (const QString &name : ListNames)
+        receivedFiles.append(WorkingFiles::signatureOf(name) + WorkingFiles::ReceivedListSuffix);
+    for (const QString &name : ListNames)
+        receivedFiles.append(name + WorkingFiles::ReceivedListSuffix);
 }
 
-bool RefreshFlow::run(const QString &contentServer)
+void RefreshFlow::removeReceived() const
 {
-    Downloader *fetcher = beginRun();
+    for (const QString &file : receivedFiles)
+        QFile::remove(file);
+}
 
+std::optional<ContentSource> RefreshFlow::run(const QList<ContentSource> &order)
+{
+    beginRun();
+    // One server alone is told as it always was, each failure as it comes;
+    // with several, or a folder, one message at the end says it all.
+    const bool tellEach = order.size() == 1 && !order.first().isFolder();
+    QList<SourceFetch::Tried> tried;
+    std::optional<ContentSource> verified;
+    Attempt last = Attempt::Failed;
+    QString stopReason;
+    for (const ContentSource &source : order) {
+        QString reason;
+        last = receiveFrom(source, tellEach, &reason);
+        if (last == Attempt::Verified) {
+            verified = source;
+            break;
+        }
+        if (last == Attempt::Cancelled || last == Attempt::Stopped) {
+            stopReason = reason;
+            break;
+        }
+        qDebug() << "the lists of" << source.toText() << "were not taken:" << reason;
+        tried.append({source.location, reason});
+    }
+    endRun();
+
+    if (last == Attempt::Cancelled) {
+        removeReceived();
+        questions.tell({Question::Kind::Information, UpdateTitle, CancelledText});
+        return std::nullopt;
+    }
+    if (!verified) {
+        removeReceived();
+        if (last == Attempt::Told)
+            return std::nullopt;
+        QString text = FailedText;
+        if (order.isEmpty())
+            text += QStringLiteral("\n\n") + NoSourceText;
+        else if (!tellEach && last == Attempt::Stopped)
+            text += QStringLiteral("\n\n") + stopReason;
+        else if (!tellEach)
+            text += QStringLiteral("\n\n") + SourcesTriedText + QLatin1Char('\n') + SourceFetch::describe(tried);
+        questions.tell({Question::Kind::Warning, UpdateTitle, text});
+        return std::nullopt;
+    }
+
+    // Both lists and their signatures, or none of them: a half refresh
+    // would leave the lists out of step with each other.
+    QString error;
+    if (!ListTrust::accept(ListNames, &error)) {
+        qDebug() << "the received lists were not put in place:" << error;
+        removeReceived();
+        questions.tell({Question::Kind::Warning, UpdateTitle, FailedText});
+        return std::nullopt;
+    }
+    questions.tell({Question::Kind::Information, UpdateTitle, DoneText});
+    return verified;
+}
+
+RefreshFlow::Attempt RefreshFlow::receiveFrom(const ContentSource &source, bool tellEach, QString *reason)
+{
     struct Fetch
     {
-        QString address;
+        QString name;
         QString received;
         bool isList;
     };
-    const QStringList names{WorkingFiles::UpdateList, WorkingFiles::WeblogList};
     // The lists first, then their signatures; without a key built in no
     // signature is fetched, but a leftover one is removed all the same.
     QList<Fetch> fetches;
-    QStringList receivedFiles;
-    for (const QString &name : names)
-        fetches.append(
-            {ContentServer::listAddress(contentServer, name), name + WorkingFiles::ReceivedListSuffix, true});
-    for (const QString &name : names) {
-        const QString signature = WorkingFiles::signatureOf(name);
-        if (ContentKey::isConfigured())
-            fetches.append({ContentServer::listAddress(contentServer, signature),
-                            signature + WorkingFiles::ReceivedListSuffix, false});
-        receivedFiles.append(signature + WorkingFiles::ReceivedListSuffix);
+    for (const QString &name : ListNames)
+        fetches.append({name, name + WorkingFiles::ReceivedListSuffix, true});
+    if (ContentKey::isConfigured()) {
+        for (const QString &name : ListNames) {
+            const QString signature = WorkingFiles::signatureOf(name);
+            fetches.append({signature, signature + WorkingFiles::ReceivedListSuffix, false});
+        }
     }
-    for (const QString &name : names)
-        receivedFiles.append(name + WorkingFiles::ReceivedListSuffix);
-    const auto removeReceived = [&receivedFiles] {
-        for (const QString &file : std::as_const(receivedFiles))
-            QFile::remove(file);
-    };
     removeReceived();
 
     // A list is taken only whole: no larger than the reader reads, as long
     // as its header said, and one well-formed document to its end.
-    fetcher->exactLength = true;
-    // The lists are replaced only together: once one failed, the refresh has.
-    // A signature that did not arrive is found missing by the check below.
-    bool received = true;
+    downloader->exactLength = true;
+    downloader->askOverwrite = true;
+    // Why a signature did not arrive, for the message that it is missing.
+    QMap<QString, QString> missingSignatures;
     for (const Fetch &fetch : std::as_const(fetches)) {
-        fetcher->sizeLimit = fetch.isList ? ListReader::MaxFileBytes : ListTrust::MaxSignatureBytes;
-        fetcher->acceptReceived = nullptr;
+        downloader->sizeLimit = fetch.isList ? ListReader::MaxFileBytes : ListTrust::MaxSignatureBytes;
+        downloader->acceptReceived = nullptr;
         if (fetch.isList)
-            fetcher->acceptReceived = [](const QString &path) {
+            downloader->acceptReceived = [](const QString &path) {
                 const QString problem = ListReader::refusal(path);
                 if (problem.isEmpty())
                     return problem;
                 qDebug() << "received list refused:" << problem;
                 return NotListText;
             };
-        fetcher->fetchFile(fetch.address, fetch.received);
-        tellFailure();
-        if (fetcher->cancelled())
-            break;
-        if (fetch.isList && !fetcher->downloadOk()) {
-            received = false;
-            break;
+        const std::optional<SourceFetch::Place> place = SourceFetch::placeOf(source,
+                                                                             ContentSource::listPath(fetch.name));
+        bool arrived = false;
+        if (place) {
+            arrived = SourceFetch::fetch(*downloader, *place, fetch.received);
+            if (tellEach)
+                tellFailure();
         }
-    }
-    const bool cancelled = fetcher->cancelled();
-    endRun();
-    if (cancelled) {
-        removeReceived();
-        questions.tell({Question::Kind::Information, UpdateTitle, CancelledText});
-        return false;
-    }
-    if (!received) {
-        removeReceived();
-        questions.tell({Question::Kind::Warning, UpdateTitle, FailedText});
-        return false;
+        if (downloader->cancelled())
+            return Attempt::Cancelled;
+        if (arrived)
+            continue;
+        const QString why = place ? downloader->failureReason() : QString::fromUtf8("فایل در پوشه نیست");
+        if (place && downloader->failure() == Downloader::Failure::Local) {
+            *reason = why;
+            return Attempt::Stopped;
+        }
+        // The lists are replaced only together: once one failed, this source has.
+        if (fetch.isList) {
+            *reason = ListFailedReason.arg(isolated(fetch.name), why);
+            return Attempt::Failed;
+        }
+        // A signature that did not arrive is found missing by the check below.
+        missingSignatures.insert(fetch.name, why);
     }
 
     // Only content the publisher signed, and no older than the lists held.
-    for (const QString &name : names) {
+    for (const QString &name : ListNames) {
         const ListTrust::Verdict verdict = ListTrust::checkReceived(ContentKey::builtIn(), name);
         if (verdict.accepted())
             continue;
         qDebug() << "received list" << name << "not verified:" << verdict.reason;
         removeReceived();
-        const QString text = verdict.status == ListTrust::Status::Older ? OlderListText : UnverifiedListText;
-        questions.tell({Question::Kind::Warning, UpdateTitle, text.arg(MessageText::isolated(name))});
-        return false;
+        const bool older = verdict.status == ListTrust::Status::Older;
+        if (tellEach) {
+            questions.tell({Question::Kind::Warning, UpdateTitle,
+                            (older ? OlderListText : UnverifiedListText).arg(isolated(name))});
+            return Attempt::Told;
+        }
+        const QString signature = WorkingFiles::signatureOf(name);
+        if (older)
+            *reason = OlderReason.arg(isolated(name));
+        else if (missingSignatures.contains(signature))
+            *reason = UnsignedReason.arg(isolated(name), missingSignatures.value(signature));
+        else
+            *reason = UnverifiedReason.arg(isolated(name));
+        return Attempt::Failed;
     }
-
-    // Both lists and their signatures, or none of them: a half refresh
-    // would leave the lists out of step with each other.
-    QString error;
-    if (!ListTrust::accept(names, &error)) {
-        qDebug() << "the received lists were not put in place:" << error;
-        removeReceived();
-        questions.tell({Question::Kind::Warning, UpdateTitle, FailedText});
-        return false;
-    }
-    questions.tell({Question::Kind::Information, UpdateTitle, DoneText});
-    return true;
+    return Attempt::Verified;
 }

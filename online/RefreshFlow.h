@@ -1,13 +1,20 @@
 #pragma once
 
+#include "online/ContentSource.h"
 #include "online/TransferFlow.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
-// Refreshes the two list files from the content server: both lists, then
-// both signatures, each taken only whole; then the signatures are checked
-// against the publisher's key and both lists replace the ones in use
-// together, or neither does. Tells the user how it went.
+#include <optional>
+
+// Refreshes the two list files from the first source that gives them
+// whole and signed: both lists, then both signatures, from that one source
+// alone; then the signatures are checked against the publisher's key and
+// both lists replace the ones in use together, or neither does. A source
+// that fails in any of that is left for the next. Tells the user how it
+// went: with several sources, which were tried and why each failed.
 class RefreshFlow : public TransferFlow
 {
     Q_OBJECT
@@ -15,7 +22,17 @@ class RefreshFlow : public TransferFlow
 public:
     RefreshFlow(Questions &questions, QObject *parent);
 
-    // Refreshes from below the base address `contentServer`; true when the
-    // lists in use were replaced (the success was told already).
-    bool run(const QString &contentServer);
+    // Refreshes from the sources of `order`, in turn; the source the lists
+    // in use now came from (the success was told already), or nothing.
+    std::optional<ContentSource> run(const QList<ContentSource> &order);
+
+private:
+    enum class Attempt { Verified, Failed, Told, Cancelled, Stopped };
+    // Receives and checks both lists and their signatures from `source`;
+    // `reason` says why not. With `tellEach` each failure is told as it
+    // comes, as one server alone is told.
+    Attempt receiveFrom(const ContentSource &source, bool tellEach, QString *reason);
+    void removeReceived() const;
+
+    QStringList receivedFiles;
 };

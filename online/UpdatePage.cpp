@@ -1,6 +1,7 @@
 #include "online/UpdatePage.h"
 
-#include "online/ContentServer.h"
+#include "online/ContentSources.h"
+#include "online/ContentSourcesDialog.h"
 #include "online/DownloadFlow.h"
 #include "online/ListShape.h"
 #include "online/MessageText.h"
@@ -16,9 +17,17 @@
 #include "store/WorkingFiles.h"
 #include "ui_UpdatePage.h"
 
+#include <QAction>
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QToolButton>
 #include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -86,13 +95,16 @@ UpdatePage::UpdatePage(LibraryAccess *library, int appVersion, const QString &db
     , library(library)
     , appVersion(appVersion)
     , dbFileName(dbFileName)
-    , contentServer(ContentServer::defaultBase())
+    , sources(new ContentSources(this))
     , refresh(new RefreshFlow(questions, this))
     , download(new DownloadFlow(questions, dbFileName, this))
     , pictureIcon(QStringLiteral(":image.png"))
 {
     ui->setupUi(this);
     ui->widget->hide();
+    addSourceActions();
+    download->setSources(sources);
+    connect(download, &DownloadFlow::sourceAnswered, sources, &ContentSources::answeredBy);
     // Esc ends a transfer as the button does; both live only while one runs.
     ui->pushButtonCancel->setShortcut(QKeySequence(Qt::Key_Escape));
     for (TransferFlow *flow : {static_cast<TransferFlow *>(refresh), static_cast<TransferFlow *>(download)}) {
@@ -131,6 +143,41 @@ UpdatePage::UpdatePage(LibraryAccess *library, int appVersion, const QString &db
 }
 
 UpdatePage::~UpdatePage() = default;
+
+void UpdatePage::addSourceActions()
+{
+    contentSourcesAct = new QAction(style()->standardIcon(QStyle::SP_DriveNetIcon),
+                                    QString::fromUtf8("منبع به روز رسانی…"), this);
+    contentSourcesAct->setObjectName(QStringLiteral("contentSourcesAct"));
+    contentSourcesAct->setToolTip(QString::fromUtf8(
+        "نشانی‌هایی که فهرست‌ها و فایل‌ها از آن‌ها گرفته می‌شوند"));
+    updateFromFolderAct = new QAction(style()->standardIcon(QStyle::SP_DirOpenIcon),
+                                      QString::fromUtf8("به روز رسانی از پوشه…"), this);
+    updateFromFolderAct->setObjectName(QStringLiteral("updateFromFolderAct"));
+    updateFromFolderAct->setToolTip(QString::fromUtf8(
+        "فهرست‌ها و فایل‌ها را از رونوشت پوشه‌ی سرور بگیرید، مثلاً روی یک حافظه‌ی USB، بی‌آن‌که به شبکه رفته شود"));
+    connect(contentSourcesAct, &QAction::triggered, this, &UpdatePage::openContentSources);
+    connect(updateFromFolderAct, &QAction::triggered, this, &UpdatePage::chooseUpdateFolder);
+
+    // Under the refresh button: the other ways to get the lists.
+    auto *row = new QHBoxLayout;
+    for (QAction *action : {contentSourcesAct, updateFromFolderAct}) {
+        auto *button = new QToolButton;
+        button->setObjectName(action->objectName().replace(QLatin1String("Act"), QLatin1String("Button")));
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->setAccessibleName(action->text().remove(QChar(0x2026)));
+        row->addWidget(button);
+    }
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    layout->insertLayout(layout->indexOf(ui->pushButtonUpdate) + 1, row);
+}
+
+void UpdatePage::setContentServer(const QString &addresses)
+{
+    sources->setAddresses(addresses.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts));
+}
 
 void UpdatePage::setTransferWaits(const Downloader::Waits &waits)
 {
@@ -261,22 +308,52 @@ void UpdatePage::setBusy(bool flowRunning)
     busy = flowRunning;
     ui->pushButtonUpdate->setEnabled(!flowRunning);
     ui->pushButtonDownPic->setEnabled(!flowRunning);
+    contentSourcesAct->setEnabled(!flowRunning);
+    updateFromFolderAct->setEnabled(!flowRunning);
     emit busyChanged(flowRunning);
     if (!flowRunning && rebuildWaiting)
         treeCharge();
 }
 
-void UpdatePage::on_pushButtonUpdate_clicked()
+bool UpdatePage::refreshFrom(const QList<ContentSource> &order)
 {
+    bool replaced = false;
     {
         const Busy held(this);
         ui->progressBarTotal->hide();
-        if (refresh->run(contentServer)) {
+        if (const std::optional<ContentSource> from = refresh->run(order)) {
+            sources->listsTaken(*from);
             rebuild(library->userEntries(TableCodes::UserPictureEntry));
             emit listsReplaced();
+            replaced = true;
         }
     }
     emit refreshFinished();
+    return replaced;
+}
+
+void UpdatePage::on_pushButtonUpdate_clicked()
+{
+    refreshFrom(sources->refreshOrder());
+}
+
+void UpdatePage::updateFromFolder(const QString &folder)
+{
+    refreshFrom({ContentSource::folder(folder)});
+}
+
+void UpdatePage::chooseUpdateFolder()
+{
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, QString::fromUtf8("پوشه‌ای که رونوشت سرور در آن است"), QDir::homePath());
+    if (!folder.isEmpty())
+        updateFromFolder(folder);
+}
+
+void UpdatePage::openContentSources()
+{
+    ContentSourcesDialog dialog(sources, this);
+    dialog.exec();
 }
 
 void UpdatePage::on_pushButtonDownPic_clicked()

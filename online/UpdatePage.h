@@ -1,5 +1,6 @@
 #pragma once
 
+#include "online/ContentSource.h"
 #include "online/Downloader.h"
 #include "online/EntryGroup.h"
 #include "online/UpdateEntry.h"
@@ -13,8 +14,10 @@
 
 #include <memory>
 
+class ContentSources;
 class DownloadFlow;
 class LibraryAccess;
+class QAction;
 class QTreeWidgetItem;
 class RefreshFlow;
 
@@ -37,8 +40,14 @@ public:
     UpdatePage(LibraryAccess *library, int appVersion, const QString &dbFileName, QWidget *parent = nullptr);
     ~UpdatePage() override;
 
-    // The base address the lists are fetched from.
-    void setContentServer(const QString &base) { contentServer = base; }
+    // The content servers: the addresses tried, and how they answered.
+    ContentSources *contentSources() const { return sources; }
+    // The addresses to try, separated by spaces, as SORVAND_CONTENT_SERVER
+    // gives them.
+    void setContentServer(const QString &addresses);
+    // «منبع به روز رسانی…» and «به روز رسانی از پوشه…», shown on the page.
+    QAction *contentSourcesAction() const { return contentSourcesAct; }
+    QAction *updateFromFolderAction() const { return updateFromFolderAct; }
     // How long the following transfers wait for data.
     void setTransferWaits(const Downloader::Waits &waits);
 
@@ -62,6 +71,13 @@ public slots:
     void treeCharge();
     void on_pushButtonUpdate_clicked();
     void on_pushButtonDownPic_clicked();
+    // Refreshes the lists from `folder`, a copy of the server's folder (or
+    // of its Sorvand/), with the same checks and no network; the files the
+    // lists name then come from it too.
+    void updateFromFolder(const QString &folder);
+    // Asks for the folder, then updates from it.
+    void chooseUpdateFolder();
+    void openContentSources();
 
 signals:
     // A flow holds the list (true) or has ended (false): what would start
@@ -85,15 +101,20 @@ private:
     QString rowKey(const QTreeWidgetItem *row) const;
     // How long ago the accepted lists were signed, on the refresh button's tip.
     void showListsAge();
+    void addSourceActions();
+    // Refreshes from `order`; true when the lists were replaced.
+    bool refreshFrom(const QList<ContentSource> &order);
 
     std::unique_ptr<Ui::UpdatePage> ui;
     LibraryAccess *library;
     int appVersion;
     QString dbFileName;
-    QString contentServer;
+    ContentSources *sources;
     WindowQuestions questions{this};
     RefreshFlow *refresh;
     DownloadFlow *download;
+    QAction *contentSourcesAct = nullptr;
+    QAction *updateFromFolderAct = nullptr;
     UpdateList list;
     // The row that shows each entry of the list.
     QList<QTreeWidgetItem *> entryRows;

@@ -144,6 +144,7 @@ Pages::Pages()
 {
     QObject::connect(&update, &UpdatePage::listsReplaced, &weblogs, &WeblogPage::treeChargeWeblogs);
     QObject::connect(&update, &UpdatePage::busyChanged, &weblogs, &WeblogPage::setFlowRunning);
+    update.setTransferWaits(oneTry());
     update.setLayoutDirection(Qt::RightToLeft);
     weblogs.setLayoutDirection(Qt::RightToLeft);
     update.treeCharge();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "online/Downloader.h"
 #include "online/UpdateList.h"
 #include "online/UpdatePage.h"
 #include "online/WeblogPage.h"
@@ -96,6 +97,20 @@ bool signList(const QString &path, qint64 seconds, const QString &secretKey = QS
 // at `seconds`.
 bool serveSigned(const ServedFolder &server, const QByteArray &update, const QByteArray &weblogs, qint64 seconds);
 
+// The transfers' waits of a test about anything but trying again: a broken
+// transfer is tried once only, so that it ends as it broke.
+inline Downloader::Waits oneTry(Downloader::Waits waits = {})
+{
+    waits.retryDelaysMs.clear();
+    return waits;
+}
+// Another try at once (a few milliseconds apart), as often as the program tries.
+inline Downloader::Waits quickRetries(Downloader::Waits waits = {})
+{
+    waits.retryDelaysMs = {5, 10, 15};
+    return waits;
+}
+
 // The update list of "update.xml" in the working directory with the user's
 // `pictures`, as the update page reads it.
 UpdateList listedEntries(const QList<UserEntryRecord::Entry> &pictures = {});
@@ -107,7 +122,8 @@ bool isOffered(const QTreeWidgetItem *row);
 QTreeWidgetItem *entryRow(QTreeWidget *tree, const QString &caption);
 
 // The update and weblog pages over the library "db" of the working
-// directory, wired to each other as the window wires them, each list read.
+// directory, wired to each other as the window wires them, each list read;
+// a broken transfer is tried once (oneTry).
 struct Pages
 {
     Pages();

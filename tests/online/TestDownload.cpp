@@ -458,7 +458,7 @@ void TestDownload::stalledTransferOnThePage()
                + item("B", "pic", "b.jpg", server.url("/b.jpg")) + QStringLiteral("</root></l>"))
                   .toUtf8());
     Pages pages;
-    Downloader::Waits waits;
+    Downloader::Waits waits = oneTry();
     waits.transferTimeoutMs = 600;
     pages.update.setTransferWaits(waits);
     QSignalSpy pictures(&pages.update, &UpdatePage::picturesChanged);

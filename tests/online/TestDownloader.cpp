@@ -20,9 +20,12 @@ using Answer = ScriptedQuestions::Answer;
 
 // A downloader asking a scripted user, fetching into a fresh working
 // directory from a served folder of its own. The test puts what it offers
-// into `served` and starts it.
+// into `served` and starts it. A broken transfer is tried once, unless the
+// test is about trying again.
 struct Fixture
 {
+    Fixture() { downloader.waits = oneTry(); }
+
     ServedFolder served;
     WorkingDir dir;
     ScriptedQuestions user;

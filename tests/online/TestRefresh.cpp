@@ -6,6 +6,7 @@
 #include "ScriptedQuestions.h"
 
 #include "app/MainWindow.h"
+#include "online/ContentSources.h"
 #include "online/Downloader.h"
 #include "online/RefreshFlow.h"
 #include "support/ModalAnswerer.h"
@@ -87,8 +88,11 @@ void TestRefresh::refreshReplacesBothLists()
     // The signatures are kept, against an older list served later.
     QCOMPARE(readFile("update.xml.minisig"), readFile(server.filePath("Sorvand/update.xml.minisig")));
     QCOMPARE(readFile("weblogs.xml.minisig"), readFile(server.filePath("Sorvand/weblogs.xml.minisig")));
-    QCOMPARE(allFiles(dir.path()),
-             (QStringList{"db", "update.xml", "update.xml.minisig", "weblogs.xml", "weblogs.xml.minisig"}));
+    // The state file keeps where the lists came from.
+    QCOMPARE(
+        allFiles(dir.path()),
+        (QStringList{"db", "sorvand.ini", "update.xml", "update.xml.minisig", "weblogs.xml", "weblogs.xml.minisig"}));
+    QCOMPARE(window.updatePage()->contentSources()->listsSource(), ContentSource::web(server.baseUrl()));
     QCOMPARE(button("pushButtonUpdate")->toolTip(), SignedToday);
     QCOMPARE(updates->topLevelItem(0)->text(0), QStringLiteral("NewUpdates"));
     QCOMPARE(weblogs->topLevelItem(0)->child(0)->text(0), QStringLiteral("B"));
@@ -336,9 +340,10 @@ void TestRefresh::lyingListBodies()
     writeFile(dir.filePath("weblogs.xml"), "<l/>");
     ScriptedQuestions user;
     RefreshFlow flow(user, nullptr);
+    flow.setWaits(oneTry());
     user.pressStarting(Answer::Ok, "HTTP", "Download failed: ").press(Answer::Ok, Attention, RefreshFailed);
     // Both lists come from the same lying server.
-    QVERIFY(!flow.run(server.url().section('/', 0, 2)));
+    QVERIFY(!flow.run({ContentSource::web(server.url().section('/', 0, 2))}));
     QCOMPARE(user.seen().size(), 2);
     QVERIFY2(user.lines().first().startsWith("HTTP|Download failed: "), qPrintable(user.lines().first()));
     QCOMPARE(user.seen().first().kind, Question::Kind::Warning);
@@ -369,7 +374,7 @@ void TestRefresh::shortWriteKeepsOldLists()
     user.pressStarting(Answer::Ok, "HTTP", "Download failed: ").press(Answer::Ok, Attention, RefreshFailed);
     {
         const FileSizeLimit limit(64 * 1024);
-        QVERIFY(!flow.run(server.baseUrl()));
+        QVERIFY(!flow.run({ContentSource::web(server.baseUrl())}));
     }
     QCOMPARE(user.seen().size(), 2);
     QCOMPARE(user.lines().last(), Attention + QLatin1Char('|') + RefreshFailed);
@@ -404,7 +409,7 @@ void TestRefresh::cancelledRefreshKeepsLists()
     user.pressStarting(Answer::Ok, Attention, Cancelled);
     // Four pieces a second apart below the slow path: still on its way
     // when the cancel comes.
-    QVERIFY(!flow.run(server.url("/slow/1000")));
+    QVERIFY(!flow.run({ContentSource::web(server.url("/slow/1000"))}));
     QCOMPARE(user.seen().size(), 1);
     QCOMPARE(user.last().kind, Question::Kind::Information);
     QCOMPARE(server.requests(), QStringList{"/slow/1000/Sorvand/update.xml"});

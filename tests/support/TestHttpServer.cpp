@@ -61,6 +61,24 @@ QString TestHttpServer::url(const QString &path) const
 
 QStringList TestHttpServer::requests()
 {
+    readLog();
+    return received;
+}
+
+QStringList TestHttpServer::ranges()
+{
+    readLog();
+    return rangeLines;
+}
+
+qint64 TestHttpServer::sentBytes()
+{
+    readLog();
+    return sent;
+}
+
+void TestHttpServer::readLog()
+{
     // The server logs a request before answering it, so a finished fetch's
     // line is already in the pipe: what is there is read without waiting.
     while (process.waitForReadyRead(0))
@@ -72,8 +90,11 @@ QStringList TestHttpServer::requests()
         pending.remove(0, end + 1);
         if (line.startsWith("GET "))
             received.append(QString::fromUtf8(line.mid(4)));
+        else if (line.startsWith("RANGE "))
+            rangeLines.append(QString::fromUtf8(line.mid(6)));
+        else if (line.startsWith("SENT "))
+            sent += line.mid(line.lastIndexOf(' ') + 1).toLongLong();
     }
-    return received;
 }
 
 ServedFolder::ServedFolder()
