@@ -82,6 +82,7 @@ public:
         // It could not be written here: no other source would help.
         Local,
     };
+    Q_ENUM(Failure)
 
     // Without `questions` every question is answered No.
     explicit Downloader(Questions *questions, QObject *parent = nullptr);

@@ -73,15 +73,17 @@ class StaticHandler(http.server.BaseHTTPRequestHandler):
 
     def send_content(self, size, read, etag, modified, ranges=True, validators=True, cut=None):
         """Sends `size` bytes that read(offset, length) gives, honouring a
-        range when `ranges`; after `cut` bytes of the body the connection is
-        closed, as a broken transfer."""
+        range when `ranges`, with both validators (or none, or only
+        Last-Modified for "modified"); after `cut` bytes of the body the
+        connection is closed, as a broken transfer."""
         span = self.requested_range(size, etag, modified) if ranges else None
         if span == "unsatisfiable":
             return self.answer(416, headers=[("Content-Range", "bytes */%d" % size)])
         start, end = span if span else (0, size - 1)
         self.send_response(206 if span else 200)
         if validators:
-            self.send_header("ETag", etag)
+            if validators != "modified":
+                self.send_header("ETag", etag)
             self.send_header("Last-Modified", modified)
         if ranges:
             self.send_header("Accept-Ranges", "bytes")

@@ -8,11 +8,17 @@
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -37,6 +43,26 @@ QString noticeLine(const Downloader &downloader)
 {
     const Question notice = downloader.failureNotice();
     return notice.text.isEmpty() ? QString() : notice.title + QLatin1Char('|') + notice.text;
+}
+
+// Bytes that show where a piece of them came from: a file glued together
+// from the wrong offsets differs from them.
+QByteArray patterned(int size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    return bytes;
+}
+
+// An address on loopback where nothing listens.
+QString refusingAddress()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1/file").arg(port);
 }
 
 } // namespace
@@ -64,6 +90,15 @@ private slots:
     void downloadLimits_data();
     void downloadLimits();
     void shortWriteKeepsOldFile();
+    void brokenTransferResumes_data();
+    void brokenTransferResumes();
+    void changedFileBetweenTries_data();
+    void changedFileBetweenTries();
+    void retryPolicy_data();
+    void retryPolicy();
+    void cancelWhileWaitingToRetry();
+    void folderCopy_data();
+    void folderCopy();
 };
 
 void TestDownloader::progressLabel_data()
@@ -441,6 +476,226 @@ void TestDownloader::shortWriteKeepsOldFile()
              qPrintable(noticeLine(downloader)));
     QCOMPARE(readFile("keep.bin"), QByteArray("old\n"));
     QCOMPARE(allFiles(fixture.dir.path()), QStringList{"keep.bin"});
+}
+
+void TestDownloader::brokenTransferResumes_data()
+{
+    QTest::addColumn<QString>("prefix");
+    // What If-Range carries: "ETag", "Last-Modified", or nothing when no
+    // range may be asked for.
+    QTest::addColumn<QString>("validator");
+    // Whether the server sends only the rest.
+    QTest::addColumn<bool>("continued");
+    QTest::newRow("on the ETag") << "/breakonce/150000"
+                                 << "ETag" << true;
+    QTest::newRow("on Last-Modified") << "/breakonce/150000/lastmodified"
+                                      << "Last-Modified" << true;
+    QTest::newRow("server ignores ranges") << "/breakonce/150000/noranges"
+                                           << "ETag" << false;
+    QTest::newRow("no validator: the whole file again") << "/breakonce/150000/novalidators"
+                                                        << "" << false;
+}
+
+// A transfer cut off after a quarter of the file is tried again: it asks
+// for the rest on the version the server named, and the file is whole
+// either way, spliced from the two answers or taken again from the start.
+void TestDownloader::brokenTransferResumes()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, validator);
+    QFETCH(bool, continued);
+    Fixture fixture;
+    const QByteArray content = patterned(600000, 1);
+    fixture.served.put("big.bin", content);
+    QVERIFY(fixture.served.start());
+    Downloader &downloader = fixture.downloader;
+    downloader.waits = quickRetries();
+    QSignalSpy status(&downloader, &Downloader::statusChanged);
+    const QString path = prefix + "/big.bin";
+    QVERIFY2(downloader.fetchFile(fixture.served.url(path), "big.bin"), qPrintable(noticeLine(downloader)));
+    QCOMPARE(readFile("big.bin"), content);
+    QCOMPARE(downloader.retriesMade(), 1);
+    QCOMPARE(downloader.failure(), Downloader::Failure::None);
+    QCOMPARE(fixture.served.requests(), (QStringList{path, path}));
+    const QStringList ranges = fixture.served.ranges();
+    if (validator.isEmpty()) {
+        QCOMPARE(ranges, QStringList());
+    } else {
+        QCOMPARE(ranges.size(), 1);
+        QVERIFY2(ranges.first().startsWith(path + " bytes=150000- "), qPrintable(ranges.first()));
+        const QString condition = ranges.first().section(' ', 2);
+        QVERIFY2(validator == "ETag" ? condition.startsWith('"') : condition.endsWith("GMT"), qPrintable(condition));
+    }
+    QTRY_COMPARE(fixture.served.sentBytes(), qint64(continued ? content.size() : 150000 + content.size()));
+    bool waitShown = false;
+    for (const QList<QVariant> &shown : std::as_const(status))
+        waitShown = waitShown
+            || shown.at(0).toString().contains(QString::fromUtf8("دوباره آزموده می‌شود"));
+    QVERIFY(waitShown);
+    QCOMPARE(allFiles(fixture.dir.path()), QStringList{"big.bin"});
+}
+
+void TestDownloader::changedFileBetweenTries_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("named by its ETag") << "/breakonce/150000";
+    QTest::newRow("named by its Last-Modified") << "/breakonce/150000/lastmodified";
+}
+
+// The file changes on the server between the break and the next try: the
+// range asked for on the old version gets the new file whole, never the
+// old file's start glued to the new one's end.
+void TestDownloader::changedFileBetweenTries()
+{
+    QFETCH(QString, prefix);
+    Fixture fixture;
+    const QByteArray first = patterned(600000, 2);
+    const QByteArray second = patterned(600000, 3);
+    fixture.served.put("big.bin", first);
+    QVERIFY(fixture.served.start());
+    Downloader &downloader = fixture.downloader;
+    downloader.waits = quickRetries();
+    bool changed = false;
+    connect(&downloader, &Downloader::progressEvent, this, [&](bool running) {
+        if (running || changed)
+            return;
+        changed = true;
+        fixture.served.put("big.bin", second);
+        // Later than the first version by more than Last-Modified's second.
+        QFile file(fixture.served.filePath("big.bin"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime));
+    });
+    const QString path = prefix + "/big.bin";
+    QVERIFY2(downloader.fetchFile(fixture.served.url(path), "big.bin"), qPrintable(noticeLine(downloader)));
+    QVERIFY(changed);
+    QCOMPARE(fixture.served.ranges().size(), 1);
+    QVERIFY(fixture.served.ranges().first().startsWith(path + " bytes=150000- "));
+    QVERIFY(readFile("big.bin") == second);
+}
+
+void TestDownloader::retryPolicy_data()
+{
+    QTest::addColumn<QString>("path"); // below the server, or a whole address
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<Downloader::Failure>("failure");
+    using F = Downloader::Failure;
+    QTest::newRow("server error") << "/status/500" << 4 << F::Broken;
+    QTest::newRow("service unavailable") << "/status/503" << 4 << F::Broken;
+    QTest::newRow("too many requests") << "/status/429" << 4 << F::Broken;
+    QTest::newRow("stalled") << "/stall/big.bin" << 4 << F::Broken;
+    QTest::newRow("not found") << "/status/404" << 1 << F::NotThere;
+    QTest::newRow("forbidden") << "/status/403" << 1 << F::NotThere;
+    QTest::newRow("no answer") << "/hang/big.bin" << 1 << F::Unreachable;
+    QTest::newRow("refused") << refusingAddress() << 0 << F::Unreachable;
+}
+
+// A transfer that broke or met a server error is tried three times more;
+// a server that cannot be reached or lacks the file is not: the caller goes
+// on to the next source at once. Each way ends with a Persian reason.
+void TestDownloader::retryPolicy()
+{
+    QFETCH(QString, path);
+    QFETCH(int, requests);
+    QFETCH(Downloader::Failure, failure);
+    Fixture fixture;
+    fixture.served.put("big.bin", QByteArray(200000, 'b'));
+    QVERIFY(fixture.served.start());
+    Downloader &downloader = fixture.downloader;
+    downloader.waits = quickRetries();
+    downloader.waits.connectTimeoutMs = 300;
+    downloader.waits.transferTimeoutMs = 300;
+    QVERIFY(!downloader.fetchFile(path.startsWith('/') ? fixture.served.url(path) : path, "got.bin"));
+    QCOMPARE(downloader.failure(), failure);
+    QCOMPARE(fixture.served.requests().size(), requests);
+    QCOMPARE(downloader.retriesMade(), failure == Downloader::Failure::Broken ? 3 : 0);
+    QVERIFY(!downloader.failureReason().isEmpty());
+    // Persian, but for the protocol's name.
+    QVERIFY2(!QString(downloader.failureReason()).remove("HTTP").contains(QRegularExpression("[A-Za-z]{3}")),
+             qPrintable(downloader.failureReason()));
+    QVERIFY(noticeLine(downloader).startsWith("HTTP|Download failed: "));
+    QCOMPARE(allFiles(fixture.dir.path()), QStringList());
+}
+
+// A cancel while the next try waits ends the fetch at once and quietly.
+void TestDownloader::cancelWhileWaitingToRetry()
+{
+    Fixture fixture;
+    QVERIFY(fixture.served.start());
+    Downloader &downloader = fixture.downloader;
+    downloader.waits.retryDelaysMs = {20000};
+    QSignalSpy running(&downloader, &Downloader::progressEvent);
+    connect(&downloader, &Downloader::statusChanged, this, [&](const QString &text) {
+        if (text.contains(QString::fromUtf8("دوباره آزموده می‌شود")))
+            QTimer::singleShot(50, &downloader, &Downloader::cancel);
+    });
+    QElapsedTimer waited;
+    waited.start();
+    QVERIFY(!downloader.fetchFile(fixture.served.url("/status/500"), "got.bin"));
+    QVERIFY(waited.elapsed() < 10000);
+    QVERIFY(downloader.cancelled());
+    QCOMPARE(downloader.failure(), Downloader::Failure::Cancelled);
+    QCOMPARE(noticeLine(downloader), QString());
+    QCOMPARE(fixture.served.requests(), QStringList{"/status/500"});
+    QCOMPARE(running.last().at(0).toBool(), false);
+    QCOMPARE(allFiles(fixture.dir.path()), QStringList());
+}
+
+void TestDownloader::folderCopy_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Downloader::Failure>("failure");
+    using F = Downloader::Failure;
+    QTest::newRow("plain file") << "Sorvand/a.txt" << F::None;
+    QTest::newRow("link inside the folder") << "Sorvand/inside" << F::None;
+    QTest::newRow("missing") << "Sorvand/missing.txt" << F::NotThere;
+    QTest::newRow("dangling link") << "Sorvand/dangling" << F::NotThere;
+    QTest::newRow("link to a file outside") << "Sorvand/outside" << F::Refused;
+    QTest::newRow("through a linked folder") << "Sorvand/away/secret.txt" << F::Refused;
+    QTest::newRow("parent steps") << "Sorvand/../../secret.txt" << F::Refused;
+    QTest::newRow("absolute") << "/etc/hostname" << F::Refused;
+    QTest::newRow("a pipe") << "Sorvand/pipe" << F::Refused;
+    QTest::newRow("a folder") << "Sorvand/folder" << F::Refused;
+    QTest::newRow("larger than taken") << "Sorvand/large.bin" << F::Refused;
+}
+
+// A file of a folder the user brought is copied with the checks of a
+// download; its names may lead nowhere but to plain files inside it, and
+// a pipe under a name neither blocks nor is read.
+void TestDownloader::folderCopy()
+{
+    QFETCH(QString, name);
+    QFETCH(Downloader::Failure, failure);
+    QTemporaryDir stick;
+    QTemporaryDir elsewhere;
+    writeFile(elsewhere.filePath("secret.txt"), "secret\n");
+    writeFile(stick.filePath("Sorvand/a.txt"), "alpha\n");
+    writeFile(stick.filePath("Sorvand/large.bin"), QByteArray(5000, 'l'));
+    QDir(stick.path()).mkpath("Sorvand/folder");
+    QVERIFY(QFile::link(stick.filePath("Sorvand/a.txt"), stick.filePath("Sorvand/inside")));
+    QVERIFY(QFile::link(elsewhere.filePath("secret.txt"), stick.filePath("Sorvand/outside")));
+    QVERIFY(QFile::link(elsewhere.path(), stick.filePath("Sorvand/away")));
+    QVERIFY(QFile::link(stick.filePath("Sorvand/nothing"), stick.filePath("Sorvand/dangling")));
+    QCOMPARE(::mkfifo(QFile::encodeName(stick.filePath("Sorvand/pipe")).constData(), 0600), 0);
+    WorkingDir dir;
+    writeFile(dir.filePath("got.txt"), "old\n");
+    ScriptedQuestions user;
+    Downloader downloader(&user);
+    downloader.askOverwrite = false;
+    downloader.sizeLimit = 4096;
+    QSignalSpy running(&downloader, &Downloader::progressEvent);
+    const bool copied = downloader.copyFile(stick.path(), name, "got.txt");
+    QCOMPARE(copied, failure == Downloader::Failure::None);
+    QCOMPARE(downloader.failure(), failure);
+    QCOMPARE(readFile("got.txt"), copied ? QByteArray("alpha\n") : QByteArray("old\n"));
+    QCOMPARE(allFiles(dir.path()), QStringList{"got.txt"});
+    if (copied) {
+        QCOMPARE(running.size(), 2);
+    } else {
+        QVERIFY(!downloader.failureReason().isEmpty());
+        QVERIFY(noticeLine(downloader).startsWith("HTTP|Download failed: "));
+    }
+    QCOMPARE(readFile(elsewhere.filePath("secret.txt")), QByteArray("secret\n"));
 }
 
 QTEST_GUILESS_MAIN(TestDownloader)

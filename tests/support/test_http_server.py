@@ -30,6 +30,7 @@ Prefixes for a file or /bytes, in this order where several are given:
                             bytes of the body, then a closed connection
   /noranges/...             ranges are ignored: always the whole body
   /novalidators/...         neither ETag nor Last-Modified is sent
+  /lastmodified/...         only Last-Modified is sent
 """
 
 import os
@@ -90,6 +91,9 @@ class Handler(StaticHandler):
             parts = parts[1:]
         if parts and parts[0] == "novalidators":
             options["validators"] = False
+            parts = parts[1:]
+        elif parts and parts[0] == "lastmodified":
+            options["validators"] = "modified"
             parts = parts[1:]
         kind = parts[0] if parts else ""
         try:
