@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString AnsweredMark = QString::fromUtf8("  ← آخرین بار پاسخ داد");
+const QString AnsweredMark = QString::fromUtf8("آخرین پاسخ از این‌جا: %1");
 
 } // namespace
 
@@ -53,9 +53,12 @@ ContentSourcesDialog::ContentSourcesDialog(ContentSources *sources, QWidget *par
     address->setLayoutDirection(Qt::LeftToRight);
     auto *addButton = new QPushButton(QString::fromUtf8("افزودن"));
     addButton->setObjectName(QStringLiteral("addSourceButton"));
+    // Enter adds what was typed, and only once.
+    addButton->setDefault(true);
     removeButton = new QPushButton(QString::fromUtf8("حذف"));
     removeButton->setObjectName(QStringLiteral("removeSourceButton"));
     removeButton->setAccessibleName(QString::fromUtf8("حذف نشانی انتخاب‌شده"));
+    removeButton->setAutoDefault(false);
     row->addWidget(address, 1);
     row->addWidget(addButton);
     row->addWidget(removeButton);
@@ -68,11 +71,11 @@ ContentSourcesDialog::ContentSourcesDialog(ContentSources *sources, QWidget *par
     layout->addWidget(problem);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    buttons->button(QDialogButtonBox::Close)->setAutoDefault(false);
     layout->addWidget(buttons);
 
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(addButton, &QPushButton::clicked, this, &ContentSourcesDialog::addAddress);
-    connect(address, &QLineEdit::returnPressed, this, &ContentSourcesDialog::addAddress);
     connect(removeButton, &QPushButton::clicked, this, &ContentSourcesDialog::removeAddress);
     connect(list, &QListWidget::currentRowChanged, this,
             [this](int row) { removeButton->setEnabled(row >= 0 && list->count() > 1); });
@@ -89,10 +92,9 @@ void ContentSourcesDialog::showSources()
     const QStringList addresses = sources->addresses();
     for (const QString &each : addresses) {
         const bool last = answered.isValid() && !answered.isFolder() && answered.location == each;
-        auto *item = new QListWidgetItem(each + (last ? AnsweredMark : QString()), list);
+        // The address as one island: the Persian note before it keeps its place.
+        auto *item = new QListWidgetItem(last ? AnsweredMark.arg(QChar(0x2068) + each + QChar(0x2069)) : each, list);
         item->setData(Qt::UserRole, each);
-        // Read left to right, like the address field.
-        item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         if (last) {
             QFont bold = item->font();
             bold.setBold(true);

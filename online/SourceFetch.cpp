@@ -53,7 +53,10 @@ QString describe(const QList<Tried> &tried)
 {
     QStringList lines;
     for (const Tried &each : tried)
-        lines.append(QStringLiteral("• ") + MessageText::isolated(each.label) + QStringLiteral(": ") + each.reason);
+        // A right-to-left mark first: a line that began with the address
+        // would be laid out left to right.
+        lines.append(QChar(0x200f) + QStringLiteral("• ") + MessageText::isolated(each.label) + QStringLiteral(": ")
+                     + each.reason);
     return lines.join(QLatin1Char('\n'));
 }
 

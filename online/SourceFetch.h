@@ -48,7 +48,7 @@ struct Tried
     QString reason;
 };
 
-// One line per place tried, in Persian: "• place: why".
+// One line per place tried, in Persian and right to left: "• place: why".
 QString describe(const QList<Tried> &tried);
 
 } // namespace SourceFetch

@@ -22,7 +22,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QToolButton>
@@ -159,8 +158,9 @@ void UpdatePage::addSourceActions()
     connect(contentSourcesAct, &QAction::triggered, this, &UpdatePage::openContentSources);
     connect(updateFromFolderAct, &QAction::triggered, this, &UpdatePage::chooseUpdateFolder);
 
-    // Under the refresh button: the other ways to get the lists.
-    auto *row = new QHBoxLayout;
+    // Under the refresh button, one above the other: side by side they
+    // would widen the dock.
+    auto *row = new QVBoxLayout;
     for (QAction *action : {contentSourcesAct, updateFromFolderAct}) {
         auto *button = new QToolButton;
         button->setObjectName(action->objectName().replace(QLatin1String("Act"), QLatin1String("Button")));

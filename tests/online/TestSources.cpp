@@ -50,7 +50,7 @@ const QString NotFound = QString::fromUtf8("سرور با کد HTTP 404 پاسخ
 const QString BadSignature = QString::fromUtf8(
     "امضای فهرست %1 با کلید ناشر برنامه نمی‌خواند");
 const QString NotInFolder = QString::fromUtf8("فایل در پوشه نیست");
-const QString AnsweredMark = QString::fromUtf8("آخرین بار پاسخ داد");
+const QString AnsweredMark = QString::fromUtf8("آخرین پاسخ از این‌جا");
 
 constexpr qint64 Day = 24 * 60 * 60;
 
@@ -94,7 +94,7 @@ void holdLists(const WorkingDir &dir, qint64 seconds)
 // One line of the sources message.
 QString triedLine(const QString &label, const QString &reason)
 {
-    return QStringLiteral("• ") + isolated(label) + QStringLiteral(": ") + reason;
+    return QChar(0x200f) + QStringLiteral("• ") + isolated(label) + QStringLiteral(": ") + reason;
 }
 
 // Another try at once, and a dead or silent server found in a moment.
