@@ -6,6 +6,7 @@
 #include "app/InterfaceSizeActions.h"
 #include "app/MainTab.h"
 #include "app/NavigationLine.h"
+#include "app/ReadAloud.h"
 #include "app/ReadAloudActions.h"
 #include "app/ReaderPage.h"
 #include "app/ReaderSession.h"
@@ -22,6 +23,7 @@
 #include "resources/AppFonts.h"
 #include "resources/EnterOpens.h"
 #include "resources/InterfaceSize.h"
+#include "resources/MessageBox.h"
 #include "search/DBSearch.h"
 #include "search/ReadingPane.h"
 #include "search/SearchPage.h"
@@ -40,18 +42,22 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
+
+const QString waitingLibraryTitle = QStringLiteral(u"به روز رسانی کتابخانه");
 
 // Shown instead of an empty tree when the library file cannot be read.
 const QString unreadableLibrary = QStringLiteral(
@@ -215,11 +221,54 @@ void MainWindow::setUpDock()
 
 void MainWindow::runUpdator()
 {
+    // The speech service's client reads its socket on a thread of its own,
+    // holding that stream: it is let go first.
+    readAloud->reader()->shutDown();
     const QString directory = QDir::currentPath();
-    QProcess::startDetached(directory + QLatin1Char('/') + WorkingFiles::UpdaterProgram, {}, directory);
+    if (!QProcess::startDetached(directory + QLatin1Char('/') + WorkingFiles::UpdaterProgram, {}, directory)) {
+        MessageBox::warn(
+            this, waitingLibraryTitle,
+            QStringLiteral(
+                u"برنامهٔ به روز رسانی (%1) اجرا نشد. کتابخانهٔ دریافت‌شده کنار کتابخانهٔ "
+                u"شما می‌ماند و در شروع بعدی برنامه دوباره پیشنهاد می‌شود.")
+                .arg(WorkingFiles::UpdaterProgram));
+        return;
+    }
     // A plain exit: no window or database clean-up runs after the hand-over.
-    std::fflush(nullptr);
+    // Only our own streams are flushed: a library's thread may hold the lock
+    // of a stream of its own for ever.
+    std::fflush(stdout);
+    std::fflush(stderr);
     std::_Exit(2);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (askedAboutWaitingLibrary)
+        return;
+    askedAboutWaitingLibrary = true;
+    // Asked once the window is on the screen, over it.
+    QTimer::singleShot(0, this, &MainWindow::offerWaitingLibrary);
+}
+
+void MainWindow::offerWaitingLibrary()
+{
+    // A run that ended between receiving a library and the hand-over (killed,
+    // or its updater never started) left it beside the user's.
+    const QFileInfo received(WorkingFiles::Received);
+    if (!received.isFile() || received.isSymLink())
+        return;
+    const Question offer{
+        Question::Kind::Question, waitingLibraryTitle,
+        QStringLiteral(
+            u"کتابخانهٔ تازه‌ای که پیش‌تر دریافت شد هنوز به کار گرفته نشده است. اکنون "
+            u"به کار گرفته شود؟ برنامه بسته می‌شود و پس از آن دوباره باز می‌شود؛ کتاب‌ها، "
+            u"وبلاگ‌ها و عکس‌های شما در آن می‌مانند. اگر «نه» بگویید، در شروع بعدی دوباره "
+            u"پرسیده می‌شود."),
+        true};
+    if (MessageBox::ask(this, offer))
+        runUpdator();
 }
 
 void MainWindow::setUpReaderActions()

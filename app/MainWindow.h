@@ -65,6 +65,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void setUpTabs();
@@ -80,6 +81,8 @@ private:
     void addBookmark();
     // Shows `text` in the status bar and tells assistive technology.
     void announceStatus(const QString &text);
+    // Offers to hand over a received library that an earlier run left.
+    void offerWaitingLibrary();
 
     // The frame: tabs, dock, tool bar, status bar.
     std::unique_ptr<Ui_MainWindow> ui;
@@ -102,4 +105,5 @@ private:
     ReadAloudActions *readAloud = nullptr;
     TextOutput *output = nullptr;
     std::unique_ptr<ReaderSession> session;
+    bool askedAboutWaitingLibrary = false;
 };

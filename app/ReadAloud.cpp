@@ -39,14 +39,25 @@ QString ReadAloud::nothingToReadText()
     return QStringLiteral(u"متنی برای خواندن نیست.");
 }
 
+QString ReadAloud::silentServiceText()
+{
+    return QStringLiteral(
+        u"سرویس گفتار (speech-dispatcher) پاسخ نمی‌دهد و متن خوانده نمی‌شود. اگر بعداً پاسخ دهد، دوباره امتحان کنید.");
+}
+
 void ReadAloud::setEngine(SpeechEngine *speechEngine)
 {
     stop();
     if (engine)
         disconnect(engine, nullptr, this, nullptr);
     engine = speechEngine;
-    if (engine)
+    if (engine) {
         connect(engine, &SpeechEngine::spoken, this, &ReadAloud::speakNext);
+        connect(engine, &SpeechEngine::settled, this, [this] {
+            if (current == State::Starting)
+                begin();
+        });
+    }
 }
 
 SpeechEngine *ReadAloud::speech()
@@ -74,24 +85,38 @@ bool ReadAloud::read(QTextEdit *textPane)
         emit message(nothingToReadText());
         return false;
     }
-    SpeechEngine *service = speech();
-    if (!service->available()) {
-        emit message(unavailableText());
-        return false;
-    }
-    if (persian) {
-        const QStringList voices = service->voices(QLocale::Persian);
-        if (voices.isEmpty()) {
-            emit message(noVoiceText());
-            return false;
-        }
-        service->useVoice(voices.first());
-    }
     next = 0;
     pane = textPane;
     paragraphs = found;
+    needsPersian = persian;
     // Another text in the pane ends the reading of this one.
     changed = connect(textPane->document(), &QTextDocument::contentsChanged, this, &ReadAloud::stop);
+    if (!speech()->connecting())
+        return begin();
+    setState(State::Starting);
+    return true;
+}
+
+bool ReadAloud::begin()
+{
+    SpeechEngine *service = engine;
+    QString refusal;
+    if (!service->available()) {
+        refusal = service->silent() ? silentServiceText() : unavailableText();
+    } else if (needsPersian) {
+        const QStringList voices = service->voices(QLocale::Persian);
+        if (voices.isEmpty())
+            refusal = noVoiceText();
+        else
+            service->useVoice(voices.first());
+    }
+    if (!refusal.isEmpty()) {
+        disconnect(changed);
+        paragraphs.clear();
+        setState(State::Idle);
+        emit message(refusal);
+        return false;
+    }
     setState(State::Speaking);
     speakNext();
     return true;
@@ -99,7 +124,7 @@ bool ReadAloud::read(QTextEdit *textPane)
 
 void ReadAloud::speakNext()
 {
-    if (current == State::Idle)
+    if (current != State::Speaking && current != State::Paused)
         return;
     if (!pane || next >= paragraphs.size()) {
         stop();
@@ -130,7 +155,8 @@ void ReadAloud::stop()
 {
     if (current == State::Idle)
         return;
-    engine->stop();
+    if (current != State::Starting)
+        engine->stop();
     disconnect(changed);
     if (pane)
         pane->setExtraSelections({});
@@ -139,9 +165,16 @@ void ReadAloud::stop()
     setState(State::Idle);
 }
 
+void ReadAloud::shutDown()
+{
+    stop();
+    if (engine)
+        engine->shutDown(SpeechEngine::ShutDownLimitMs);
+}
+
 int ReadAloud::paragraph() const
 {
-    return current == State::Idle || next == 0 ? -1 : paragraphs.at(next - 1).block;
+    return current == State::Idle || current == State::Starting || next == 0 ? -1 : paragraphs.at(next - 1).block;
 }
 
 void ReadAloud::mark(int block)

@@ -16,7 +16,8 @@ class ReadAloud : public QObject
     Q_OBJECT
 
 public:
-    enum class State { Idle, Speaking, Paused };
+    // Starting: waiting for the speech service to answer.
+    enum class State { Idle, Starting, Speaking, Paused };
 
     explicit ReadAloud(QObject *parent = nullptr);
 
@@ -24,11 +25,14 @@ public:
     void setEngine(SpeechEngine *engine);
 
     // Starts reading `pane` (none when no text is in front) from its first
-    // paragraph. False, with a message(), when it cannot be read.
+    // paragraph, once the service has answered. False, with a message(),
+    // when it cannot be read.
     bool read(QTextEdit *pane);
     void pause();
     void resume();
     void stop();
+    // Stops and lets go of the speech service for good, as the program ends.
+    void shutDown();
 
     State state() const { return current; }
     // The number of the text block being read, or -1.
@@ -37,6 +41,7 @@ public:
     static QString noVoiceText();
     static QString unavailableText();
     static QString nothingToReadText();
+    static QString silentServiceText();
 
 signals:
     void stateChanged(ReadAloud::State state);
@@ -50,6 +55,8 @@ private:
         QString text;
     };
     SpeechEngine *speech();
+    // Reads the paragraphs found, or says why it cannot.
+    bool begin();
     void speakNext();
     void mark(int block);
     void setState(State state);
@@ -59,5 +66,6 @@ private:
     QMetaObject::Connection changed;
     QList<Paragraph> paragraphs;
     int next = 0;
+    bool needsPersian = false;
     State current = State::Idle;
 };

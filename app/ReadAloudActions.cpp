@@ -20,6 +20,8 @@ ReadAloudActions::ReadAloudActions(QWidget *window, std::function<QTextEdit *()>
     connect(readAct, &QAction::triggered, this, [this, front = std::move(front)] {
         switch (readAloud->state()) {
         case ReadAloud::State::Idle: readAloud->read(front()); break;
+        // Esc stops the wait for the service.
+        case ReadAloud::State::Starting: break;
         case ReadAloud::State::Speaking: readAloud->pause(); break;
         case ReadAloud::State::Paused: readAloud->resume(); break;
         }
@@ -28,6 +30,7 @@ ReadAloudActions::ReadAloudActions(QWidget *window, std::function<QTextEdit *()>
     connect(readAloud, &ReadAloud::stateChanged, this, [this](ReadAloud::State state) {
         switch (state) {
         case ReadAloud::State::Idle: readAct->setText(QStringLiteral(u"خواندن با صدا")); break;
+        case ReadAloud::State::Starting: readAct->setText(QStringLiteral(u"در انتظار سرویس گفتار…")); break;
         case ReadAloud::State::Speaking: readAct->setText(QStringLiteral(u"مکث")); break;
         case ReadAloud::State::Paused: readAct->setText(QStringLiteral(u"ادامه خواندن")); break;
         }

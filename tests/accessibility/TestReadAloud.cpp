@@ -5,15 +5,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QLocalServer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTimer>
 
 namespace {
 
@@ -73,6 +77,7 @@ private slots:
     void anotherTextStops();
     void mainWindowKeys();
     void persianVoiceOfThisMachine();
+    void silentService();
     void tabOrder();
 };
 
@@ -318,6 +323,7 @@ void TestReadAloud::persianVoiceOfThisMachine()
     // Started here when it is not running; it ends by itself when idle.
     QProcess::execute(QStringLiteral("speech-dispatcher"), {QStringLiteral("--spawn")});
     SpeechEngine *speech = SpeechEngine::desktop(this);
+    QTRY_VERIFY_WITH_TIMEOUT(!speech->connecting(), SpeechEngine::AnswerLimitMs + 1000);
     if (!speech->available())
         QSKIP("the speech service did not start on this machine");
     QStringList voices;
@@ -328,6 +334,59 @@ void TestReadAloud::persianVoiceOfThisMachine()
     }
     QVERIFY2(!voices.isEmpty(), "speech-dispatcher with espeak-ng lists no Persian voice");
     delete speech;
+#endif
+}
+
+// A service that takes the connection and never answers holds nothing: the
+// window goes on while it is waited for, the wait ends with a word in
+// Persian, and the service is let go of within its bound.
+void TestReadAloud::silentService()
+{
+#ifndef SORVAND_HAVE_SPEECH
+    QSKIP("built without Qt Speech");
+#else
+    QTemporaryDir folder;
+    QLocalServer server;
+    const QString socket = folder.filePath("speechd.sock");
+    QVERIFY(server.listen(socket));
+    const QByteArray before = qgetenv("SPEECHD_ADDRESS");
+    qputenv("SPEECHD_ADDRESS", "unix_socket:" + QFile::encodeName(socket));
+    int ticks = 0;
+    QTimer ticking;
+    connect(&ticking, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    ticking.start(20);
+
+    QTextBrowser pane;
+    pane.setPlainText(QStringLiteral(u"بند یکم"));
+    QElapsedTimer took;
+    took.start();
+    SpeechEngine *speech = SpeechEngine::desktop(this, 600);
+    ReadAloud reader;
+    reader.setEngine(speech);
+    QSignalSpy messages(&reader, &ReadAloud::message);
+    QVERIFY(reader.read(&pane));
+    QVERIFY(took.elapsed() < 500);
+    QCOMPARE(reader.state(), ReadAloud::State::Starting);
+    QTRY_COMPARE_WITH_TIMEOUT(reader.state(), ReadAloud::State::Idle, 5000);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().first().toString(), ReadAloud::silentServiceText());
+    QVERIFY(speech->silent());
+    // The window's loop ran all along.
+    QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks)));
+    QVERIFY(server.hasPendingConnections() || server.isListening());
+    // Asked again, it says so at once.
+    took.restart();
+    QVERIFY(!reader.read(&pane));
+    QVERIFY(took.elapsed() < 500);
+    QCOMPARE(messages.size(), 2);
+    took.restart();
+    reader.shutDown();
+    QVERIFY(took.elapsed() < SpeechEngine::ShutDownLimitMs + 1000);
+    delete speech;
+    if (before.isNull())
+        qunsetenv("SPEECHD_ADDRESS");
+    else
+        qputenv("SPEECHD_ADDRESS", before);
 #endif
 }
 
