@@ -1,28 +1,62 @@
 #include "app/TextPrinter.h"
 
-#include "resources/AppFonts.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QPrinter>
+#include <QBuffer>
+#include <QFont>
+#include <QPdfWriter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 
+#include <algorithm>
+
 namespace TextPrinter {
 
 namespace {
 
-constexpr int TextPixels = 14;
-constexpr int TitlePixels = 20;
+// The pane's default pixel size, which prints at DefaultBodyPoints.
+constexpr int PanePixels = 14;
+constexpr qreal SmallestPoints = 6;
+constexpr qreal LargestPoints = 40;
+
+// A size in pixels means device pixels to the printer, a speck at 1200
+// dots an inch: every size the text carries becomes points, scaled as the
+// pane's own size is.
+void turnPixelsToPoints(QTextDocument *paper, qreal pointsPerPixel)
+{
+    for (QTextBlock block = paper->begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextFragment part = fragment.fragment();
+            const QTextCharFormat format = part.charFormat();
+            if (!format.hasProperty(QTextFormat::FontPixelSize))
+                continue;
+            QTextCharFormat sized;
+            sized.setProperty(QTextFormat::FontPixelSize, QVariant());
+            sized.setFontPointSize(std::clamp(format.intProperty(QTextFormat::FontPixelSize) * pointsPerPixel,
+                                              SmallestPoints, LargestPoints * TitleScale));
+            QTextCursor at(paper);
+            at.setPosition(part.position());
+            at.setPosition(part.position() + part.length(), QTextCursor::KeepAnchor);
+            at.mergeCharFormat(sized);
+        }
+    }
+}
 
 } // namespace
 
-void print(const QString &title, const QTextDocument *shown, QPrinter *printer)
+qreal bodyPoints(int pixelSize)
 {
+    return std::clamp(DefaultBodyPoints * pixelSize / PanePixels, SmallestPoints, LargestPoints);
+}
+
+void print(const QString &title, const QTextDocument *shown, const QFont &face, QPagedPaintDevice *device)
+{
+    const int panePixels = face.pixelSize() > 0 ? face.pixelSize() : PanePixels;
+    const qreal body = bodyPoints(panePixels);
     QTextDocument paper;
-    paper.setDefaultFont(AppFonts::font(TextPixels));
+    QFont bodyFace = face;
+    bodyFace.setPointSizeF(body);
+    paper.setDefaultFont(bodyFace);
     QTextOption option = paper.defaultTextOption();
     option.setTextDirection(Qt::RightToLeft);
     paper.setDefaultTextOption(option);
@@ -31,15 +65,17 @@ void print(const QString &title, const QTextDocument *shown, QPrinter *printer)
     QTextBlockFormat heading;
     heading.setLayoutDirection(Qt::RightToLeft);
     heading.setAlignment(Qt::AlignCenter);
-    heading.setBottomMargin(TitlePixels);
+    heading.setBottomMargin(body * 1.5);
     QTextCharFormat titleFace;
-    QFont bold = AppFonts::font(TitlePixels);
+    QFont bold = bodyFace;
+    bold.setPointSizeF(body * TitleScale);
     bold.setBold(true);
     titleFace.setFont(bold);
     cursor.setBlockFormat(heading);
     cursor.insertText(title, titleFace);
     cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
     cursor.insertFragment(QTextDocumentFragment(shown));
+    turnPixelsToPoints(&paper, body / panePixels);
 
     // Every paragraph of the text, however it was marked, reads right to left.
     for (QTextBlock block = paper.begin(); block.isValid(); block = block.next()) {
@@ -48,20 +84,23 @@ void print(const QString &title, const QTextDocument *shown, QPrinter *printer)
         format.setLayoutDirection(Qt::RightToLeft);
         at.setBlockFormat(format);
     }
-    paper.print(printer);
+    // The document lays itself out on the pages within their margins.
+    paper.print(device);
 }
 
-bool writePdf(const QString &title, const QTextDocument *shown, const QString &fileName)
+QByteArray pdf(const QString &title, const QTextDocument *shown, const QFont &face, const QPageLayout &layout)
 {
-    // The user chose to replace the file; what is there after is ours.
-    QFile::remove(fileName);
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(fileName);
-    printer.setDocName(title);
-    printer.setCreator(QStringLiteral("Sorvand"));
-    print(title, shown, &printer);
-    return QFileInfo(fileName).isFile() && QFileInfo(fileName).size() > 0;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageLayout(layout);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Sorvand"));
+        print(title, shown, face, &writer);
+    }
+    return bytes;
 }
 
 } // namespace TextPrinter

@@ -4,6 +4,7 @@
 #include "app/PlainMnemonicStyle.h"
 #include "app/ReaderPage.h"
 #include "app/ReaderState.h"
+#include "app/TextOutput.h"
 #include "app/TextPrinter.h"
 #include "contrib/AddPic.h"
 #include "contrib/addItem.h"
@@ -42,7 +43,13 @@
 #include <QToolBox>
 #include <QToolButton>
 
+#include <QPrinter>
+
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -155,9 +162,12 @@ private slots:
     void bookmarkMissing();
     void nextAndPrevious();
     void interfaceSizeSteps();
+    void printedPdf_data();
     void printedPdf();
     void pdfSuffixAsksBeforeOverwriting_data();
     void pdfSuffixAsksBeforeOverwriting();
+    void pdfTargets_data();
+    void pdfTargets();
     void noMnemonicUnderline();
     void selectAllOnContributionPage();
 };
@@ -543,28 +553,112 @@ void TestReader::interfaceSizeSteps()
     QCOMPARE(QFontInfo(countLabel->font()).pixelSize(), 10);
 }
 
-// The PDF exists, has a page, and holds the title and the text.
+namespace {
+
+struct Word
+{
+    QString text;
+    QRectF box;
+};
+
+// The words pdftotext finds on the pages of `file`, with their boxes in
+// points, and the first page's size.
+QList<Word> wordsOf(const QString &file, QSizeF *page)
+{
+    QProcess text;
+    text.start("pdftotext", {"-bbox", "-enc", "UTF-8", file, "-"});
+    if (!text.waitForFinished(20000) || text.exitCode() != 0)
+        return {};
+    const QString html = QString::fromUtf8(text.readAllStandardOutput());
+    const QRegularExpressionMatch size
+        = QRegularExpression(R"re(<page width="([\d.]+)" height="([\d.]+)")re").match(html);
+    if (size.hasMatch())
+        *page = QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
+    QList<Word> words;
+    const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        words.append({m.captured(5).normalized(QString::NormalizationForm_KC),
+                      QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                             QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return words;
+}
+
+} // namespace
+
+void TestReader::printedPdf_data()
+{
+    QTest::addColumn<int>("panePixels");
+    QTest::addColumn<double>("bodyPoints");
+    QTest::newRow("the pane at its default size") << 14 << 11.5;
+    QTest::newRow("the pane zoomed in") << 28 << 23.0;
+    QTest::newRow("the pane zoomed out") << 10 << 8.2;
+}
+
+// The PDF holds the title and then the text, right to left in the shaped
+// Naskh, at a size readable on paper that follows the pane's zoom (a size
+// the text gives in pixels too), within margins.
 void TestReader::printedPdf()
 {
+    QFETCH(int, panePixels);
+    QFETCH(double, bodyPoints);
     QTemporaryDir dir;
     QTextDocument shown;
-    shown.setHtml("<p>متن نمونه برای چاپ Sample</p>");
+    shown.setHtml("<p>متن نمونه برای چاپ Sample</p><p><span style=\"font-size:14px\">Pixels</span></p>");
     const QString file = dir.filePath("out.pdf");
-    QVERIFY(TextPrinter::writePdf("عنوان آزمون Title", &shown, file));
+    writeFile(file, TextPrinter::pdf("عنوان آزمون Title", &shown, AppFonts::font(panePixels)));
     const QByteArray pdf = readFile(file);
     QVERIFY(pdf.startsWith("%PDF-"));
-    QVERIFY(pdf.contains("/Type /Page") || pdf.contains("/Type/Page"));
+    QSizeF page;
+    const QList<Word> words = wordsOf(file, &page);
+    if (words.isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    const auto find = [&words](const QString &text) {
+        for (const Word &word : words)
+            if (word.text == text)
+                return word.box;
+        return QRectF();
+    };
+    const QRectF title = find("Title");
+    const QRectF sample = find("Sample");
+    const QRectF pixels = find("Pixels");
+    QVERIFY(title.isValid() && sample.isValid() && pixels.isValid());
+    // A word's box is its face's full height, about 1.36 times its size.
+    const auto points = [](const QRectF &box) { return box.height() / 1.362; };
+    QVERIFY2(qAbs(points(sample) - bodyPoints) < 0.6, qPrintable(QString::number(points(sample))));
+    // As on the screen, a size the text gives itself does not zoom.
+    QVERIFY2(qAbs(points(pixels) - TextPrinter::DefaultBodyPoints) < 0.6, qPrintable(QString::number(points(pixels))));
+    QVERIFY2(qAbs(points(title) - bodyPoints * TextPrinter::TitleScale) < 0.9,
+             qPrintable(QString::number(points(title))));
+    // The title stands above the text, and the text reads right to left:
+    // the Latin word closes the Persian line at its left, and the line
+    // starts at the right margin.
+    QVERIFY(title.bottom() <= sample.top());
+    qreal lineRight = 0;
+    for (const Word &word : words) {
+        if (word.box.top() != sample.top() || word.text == "Sample")
+            continue;
+        QVERIFY2(word.box.left() > sample.right(), qPrintable(word.text));
+        lineRight = qMax(lineRight, word.box.right());
+    }
+    // Margins of 2 cm all round on A4; the page's number stands in the
+    // bottom one.
+    QCOMPARE(qRound(page.width()), 595);
+    QVERIFY2(qAbs(lineRight - (page.width() - 62.4)) < 2, qPrintable(QString::number(lineRight)));
+    for (const Word &word : words) {
+        const qreal margin = word.text == "1" && word.box.top() > page.height() / 2 ? 14 : 56;
+        QVERIFY2(word.box.left() >= margin && word.box.right() <= page.width() - margin, qPrintable(word.text));
+        QVERIFY2(word.box.top() >= margin && word.box.bottom() <= page.height() - margin, qPrintable(word.text));
+    }
+    // In reading order, the title first, the Persian in its shaped forms.
     QProcess text;
     text.start("pdftotext", {"-enc", "UTF-8", file, "-"});
-    if (!text.waitForFinished(20000) || text.exitCode() != 0)
-        QSKIP("pdftotext (poppler-utils) is not installed");
-    const QString words = QString::fromUtf8(text.readAllStandardOutput());
-    QVERIFY2(words.contains("Title"), qPrintable(words));
-    QVERIFY2(words.contains("Sample"), qPrintable(words));
-    // The title stands before the text.
-    QVERIFY(words.indexOf("Title") < words.indexOf("Sample"));
-    // The extracted Persian comes in its shaped presentation forms.
-    QVERIFY2(words.normalized(QString::NormalizationForm_KC).contains("عنوان آزمون"), qPrintable(words));
+    QVERIFY(text.waitForFinished(20000));
+    const QString plain = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY(plain.indexOf("Title") < plain.indexOf("Sample"));
+    QVERIFY2(plain.normalized(QString::NormalizationForm_KC).contains("عنوان آزمون"), qPrintable(plain));
     QProcess info;
     info.start("pdfinfo", {file});
     QVERIFY(info.waitForFinished(20000));
@@ -623,6 +717,113 @@ void TestReader::pdfSuffixAsksBeforeOverwriting()
         QVERIFY(script.done());
     }
     QVERIFY(readFile(out.filePath("new.pdf")).startsWith("%PDF-"));
+}
+
+void TestReader::pdfTargets_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("printing");
+    QTest::newRow("saved over a pipe") << "pipe" << false;
+    QTest::newRow("printed to a pipe") << "pipe" << true;
+    QTest::newRow("printed to a device") << "device" << true;
+    QTest::newRow("saved on a full disk") << "full" << false;
+    QTest::newRow("printed to a file on a full disk") << "full" << true;
+    QTest::newRow("saved in a folder of the system's") << "system" << false;
+    QTest::newRow("saved over a folder") << "folder" << false;
+    QTest::newRow("saved in a read-only folder") << "read-only" << false;
+}
+
+// A PDF that cannot be written whole is not written at all: a pipe, a
+// device or a folder is refused before anything opens it, a write that
+// fails leaves the old file as it was, the failure is told in Persian, and
+// a folder of the system's is not offered as the next place to save.
+void TestReader::pdfTargets()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, printing);
+    if (kind == "read-only" && ::geteuid() == 0)
+        QSKIP("the tests run with the power to write in a read-only folder");
+    WorkingDir dir;
+    writeSmallLibrary(dir.filePath("db"), longText());
+    QTemporaryDir out;
+    MainWindow window;
+    showAndWait(window);
+    TextOutput *output = window.findChild<TextOutput *>();
+    QVERIFY(output);
+    openText(window, "903");
+    // A first PDF, saved as usual, makes its folder the next place.
+    const QByteArray old("the PDF of before");
+    writeFile(out.filePath("old.pdf"), old);
+    {
+        ModalAnswerer script;
+        script.handle<QFileDialog>([&](QFileDialog *dialog) {
+            dialog->selectFile(out.filePath("first"));
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        window.findChild<QAction *>("savePdfAct")->trigger();
+        QVERIFY(script.done());
+    }
+    QVERIFY(readFile(out.filePath("first.pdf")).startsWith("%PDF-"));
+    QCOMPARE(output->saveFolder(), out.path());
+
+    QString target = out.filePath("old.pdf");
+    if (kind == "pipe") {
+        QFile::remove(target);
+        QCOMPARE(mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+    } else if (kind == "device") {
+        target = "/dev/full";
+    } else if (kind == "system") {
+        target = "/proc/self/sorvand.pdf";
+    } else if (kind == "folder") {
+        QFile::remove(target);
+        QVERIFY(QDir(out.path()).mkdir("old.pdf"));
+    } else if (kind == "read-only") {
+        QFile::setPermissions(out.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    const bool exists = QFileInfo::exists(target);
+    const QString chosen = target.chopped(4);
+
+    ModalAnswerer script;
+    if (!printing) {
+        script.handle<QFileDialog>([&](QFileDialog *dialog) {
+            dialog->selectFile(chosen);
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        if (exists)
+            script.press(QMessageBox::Yes, QString::fromUtf8("ذخیره به صورت PDF"));
+    }
+    script.pressStarting(QMessageBox::Ok, QString::fromUtf8("ذخیره به صورت PDF"),
+                         QString::fromUtf8("پرونده PDF نوشته نشد: "));
+    // A disk that takes no more than a few bytes of a new file.
+    rlimit before{};
+    if (kind == "full") {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &before);
+        rlimit small = before;
+        small.rlim_cur = 1000;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    if (printing) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFileName(target);
+        output->printWith(&printer);
+    } else {
+        window.findChild<QAction *>("savePdfAct")->trigger();
+    }
+    if (kind == "full")
+        setrlimit(RLIMIT_FSIZE, &before);
+    if (kind == "read-only")
+        QFile::setPermissions(out.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY2(script.done(), qPrintable(script.lines().join('\n')));
+    QVERIFY2(script.last().text.size() > QString::fromUtf8("پرونده PDF نوشته نشد: ").size() + 10,
+             qPrintable(script.last().text));
+    if (kind == "full" || kind == "read-only")
+        QCOMPARE(readFile(target), old);
+    if (kind == "pipe")
+        QVERIFY(!QFileInfo(target).isFile());
+    // Nothing half written is left beside it.
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::System | QDir::Hidden).size(), kind == "folder" ? 1 : 2);
+    QCOMPARE(output->saveFolder(), out.path());
 }
 
 // A menu item with a mnemonic draws exactly as the same text without one.
