@@ -1,32 +1,49 @@
 #include "app/InterfaceSizeActions.h"
 
-#include "app/WindowAction.h"
 #include "resources/InterfaceSize.h"
 
 #include <QAction>
 #include <QWidget>
+
+namespace {
+
+// A window action whose key SizeKeys takes; the menu shows the key.
+QAction *make(QWidget *window, const QString &name, const QString &text, const QString &keys)
+{
+    auto *action = new QAction(text + QLatin1Char('\t') + keys, window);
+    action->setObjectName(name);
+    return action;
+}
+
+} // namespace
 
 InterfaceSizeActions::InterfaceSizeActions(QWidget *window)
     : QObject(window)
     , window(window)
     , current(InterfaceSize::Smallest)
 {
-    // With Shift held, "=" and "-" come as "+" and "_" on most keyboards.
-    const auto keys = [](std::initializer_list<Qt::Key> list) {
-        QList<QKeySequence> sequences;
-        for (const Qt::Key key : list)
-            sequences.append(QKeySequence(Qt::CTRL | Qt::SHIFT | key));
-        return sequences;
-    };
-    QAction *larger = WindowAction::make(window, QStringLiteral("largerInterfaceAct"), QStringLiteral(u"متن بزرگتر"),
-                                         keys({Qt::Key_Equal, Qt::Key_Plus}));
-    QAction *smaller = WindowAction::make(window, QStringLiteral("smallerInterfaceAct"), QStringLiteral(u"متن کوچکتر"),
-                                          keys({Qt::Key_Minus, Qt::Key_Underscore}));
-    QAction *normal = WindowAction::make(window, QStringLiteral("normalInterfaceAct"),
-                                         QStringLiteral(u"اندازه عادی متن"), keys({Qt::Key_0, Qt::Key_ParenRight}));
+    larger = make(window, QStringLiteral("largerInterfaceAct"),
+                  QStringLiteral(u"بزرگ‌تر کردن نوشته‌های برنامه"),
+                  QStringLiteral("Ctrl+Shift+="));
+    smaller = make(window, QStringLiteral("smallerInterfaceAct"),
+                   QStringLiteral(u"کوچک‌تر کردن نوشته‌های برنامه"),
+                   QStringLiteral("Ctrl+Shift+-"));
+    normal = make(window, QStringLiteral("normalInterfaceAct"),
+                  QStringLiteral(u"اندازهٔ عادی نوشته‌های برنامه"),
+                  QStringLiteral("Ctrl+Shift+0"));
     connect(larger, &QAction::triggered, this, [this] { setSize(InterfaceSize::stepped(current, 1)); });
     connect(smaller, &QAction::triggered, this, [this] { setSize(InterfaceSize::stepped(current, -1)); });
     connect(normal, &QAction::triggered, this, [this] { setSize(InterfaceSize::Smallest); });
+}
+
+QAction *InterfaceSizeActions::action(Step step) const
+{
+    switch (step) {
+    case Step::Larger: return larger;
+    case Step::Smaller: return smaller;
+    case Step::Normal: break;
+    }
+    return normal;
 }
 
 void InterfaceSizeActions::setSize(int pixelSize)

@@ -2,18 +2,22 @@
 
 #include <QObject>
 
+class QAction;
 class QWidget;
 
-// The size of the window's own text, with the window's three keys that
-// make it larger, smaller and normal again.
+// The size of the window's own text, with the window's three actions that
+// make it larger, smaller and normal again (their keys are SizeKeys').
 class InterfaceSizeActions : public QObject
 {
     Q_OBJECT
 
 public:
+    enum class Step { Larger, Smaller, Normal };
+
     explicit InterfaceSizeActions(QWidget *window);
 
     int size() const { return current; }
+    QAction *action(Step step) const;
 
 public slots:
     // Gives the window's text `pixelSize`, within the bounds.
@@ -25,4 +29,7 @@ signals:
 private:
     QWidget *window;
     int current;
+    QAction *larger;
+    QAction *smaller;
+    QAction *normal;
 };

@@ -10,6 +10,7 @@
 #include "app/ReadAloudActions.h"
 #include "app/ReaderPage.h"
 #include "app/ReaderSession.h"
+#include "app/SizeKeys.h"
 #include "app/TextOutput.h"
 #include "app/WindowAccess.h"
 #include "app/WindowAction.h"
@@ -43,6 +44,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QProcess>
 #include <QScrollBar>
 #include <QShortcut>
@@ -50,6 +52,7 @@
 #include <QTabBar>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -324,6 +327,11 @@ void MainWindow::setUpReaderActions()
     sizeActions = new InterfaceSizeActions(this);
     connect(sizeActions, &InterfaceSizeActions::changed, contrib, &ContribPage::setInterfaceSize);
     sizeActions->setSize(InterfaceSize::Smallest);
+    auto *sizeKeys = new SizeKeys(this, sizeActions, [this] { return paneInFront(); });
+    // In the tool bar, which has room for it at every window size.
+    ui->mainToolBar->addAction(sizeKeys->menu()->menuAction());
+    if (auto *button = qobject_cast<QToolButton *>(ui->mainToolBar->widgetForAction(sizeKeys->menu()->menuAction())))
+        button->setPopupMode(QToolButton::InstantPopup);
 
     session = std::make_unique<ReaderSession>(ReaderSession::Parts{this, ui->tabWidget, reader, searchTab->hitPane(),
                                                                    bookmarks, sizeActions, updates->contentSources()},
@@ -422,6 +430,15 @@ FrontText MainWindow::frontText() const
     front.title = reader->shownName();
     front.pane = reader->pane();
     return front;
+}
+
+ReadingPane *MainWindow::paneInFront() const
+{
+    switch (ui->tabWidget->currentIndex()) {
+    case tabIndex(MainTab::Reading): return reader->pane();
+    case tabIndex(MainTab::Search): return searchTab->hitPane();
+    default: return nullptr;
+    }
 }
 
 void MainWindow::addBookmark()

@@ -18,6 +18,7 @@ class LibraryAccess;
 class ReadAloudActions;
 class ReaderPage;
 class ReaderSession;
+class ReadingPane;
 class SearchPage;
 class TextOutput;
 class Ui_MainWindow;
@@ -78,6 +79,8 @@ private:
     // when it closes.
     void openMyBooks();
     FrontText frontText() const;
+    // The reading pane of the tab in front, or none.
+    ReadingPane *paneInFront() const;
     void addBookmark();
     // Shows `text` in the status bar and tells assistive technology.
     void announceStatus(const QString &text);

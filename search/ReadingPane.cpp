@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QImage>
 #include <QScopedValueRollback>
-#include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -216,18 +215,6 @@ ReadingPane::ReadingPane(QWidget *parent)
     option.setTextDirection(Qt::RightToLeft);
     document()->setDefaultTextOption(option);
     connect(document(), &QTextDocument::contentsChange, this, &ReadingPane::turnRightToLeft);
-
-    // Window-wide, so the keys reach the pane of the tab in front wherever
-    // the focus is; a pane on a hidden tab does not react.
-    const auto shortcut = [this](const QList<QKeySequence> &keys, auto slot) {
-        auto *action = new QShortcut(this);
-        action->setKeys(keys);
-        action->setContext(Qt::WindowShortcut);
-        connect(action, &QShortcut::activated, this, slot);
-    };
-    shortcut({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)}, [this] { zoomBy(1); });
-    shortcut({QKeySequence::ZoomOut}, [this] { zoomBy(-1); });
-    shortcut({QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { resetZoom(); });
 }
 
 QVariant ReadingPane::loadResource(int type, const QUrl &name)

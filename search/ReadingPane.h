@@ -8,8 +8,7 @@ class QWheelEvent;
 // but the program's own compiled-in resources, follows no link itself (web
 // links go to the desktop's browser, every other link does nothing) and lays
 // out every paragraph right to left, whatever the text says. Ctrl with
-// the wheel, Ctrl++ / Ctrl+= and Ctrl+- zoom it; Ctrl+0 returns to the
-// default size.
+// the wheel zooms it; the window's keys call zoomBy() and resetZoom().
 class ReadingPane : public QTextBrowser
 {
     Q_OBJECT
