@@ -8,50 +8,66 @@
 
 namespace {
 
-// The first value `sql` returns, or an empty string with `error` set.
-QString firstValue(sqlite3 *handle, const QString &sql, QString *error)
+using LibraryCheck::Triggers;
+
+// The first value `sql` returns, or an empty string with `error` and `code`
+// set.
+QString firstValue(sqlite3 *handle, const QString &sql, QString *error, int *code)
 {
     sqlite3_stmt *statement = nullptr;
     QString value;
     if (sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK) {
         *error = QString::fromUtf8(sqlite3_errmsg(handle));
+        *code = sqlite3_errcode(handle) & 0xff;
     } else {
         const int step = sqlite3_step(statement);
-        if (step == SQLITE_ROW)
+        if (step == SQLITE_ROW) {
             value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
-        else if (step != SQLITE_DONE)
+        } else if (step != SQLITE_DONE) {
             *error = QString::fromUtf8(sqlite3_errmsg(handle));
+            *code = step & 0xff;
+        }
     }
     sqlite3_finalize(statement);
     return value;
 }
 
-enum class Triggers { Refused, Allowed };
-
 QString check(const QString &path, Triggers triggers)
 {
-    const QString notLibrary = QStringLiteral("the received file is not a readable library");
     sqlite3 *handle = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         sqlite3_close(handle);
-        return notLibrary;
+        return QStringLiteral("the received file is not a readable library");
     }
     LibraryCheck::defend(handle);
+    const QString reason = LibraryCheck::examine(handle, triggers).reason;
+    sqlite3_close(handle);
+    return reason;
+}
+
+} // namespace
+
+namespace LibraryCheck {
+
+Finding examine(sqlite3 *handle, Triggers triggers)
+{
+    const QString notLibrary = QStringLiteral("the received file is not a readable library");
     QString error;
+    int code = SQLITE_OK;
     QString reason;
     const QString tree = TableCodes::TreeTable;
     const QString text = tree + TableCodes::TextTableSuffix;
-    if (firstValue(handle, QStringLiteral("PRAGMA integrity_check;"), &error) != QLatin1String("ok")) {
+    if (firstValue(handle, QStringLiteral("PRAGMA integrity_check;"), &error, &code) != QLatin1String("ok")) {
         reason = notLibrary;
     } else if (firstValue(handle,
                           QLatin1String("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('") + tree
                               + QLatin1String("', '") + text + QLatin1String("');"),
-                          &error)
+                          &error, &code)
                != QLatin1String("2")) {
         reason = notLibrary + QLatin1String(" (its two tables are not both tables)");
     } else if (triggers == Triggers::Refused
                && firstValue(handle, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'trigger';"),
-                             &error)
+                             &error, &code)
                    != QLatin1String("0")) {
         reason = notLibrary + QLatin1String(" (it holds triggers)");
     } else {
@@ -62,20 +78,15 @@ QString check(const QString &path, Triggers triggers)
                                    QLatin1String("SELECT idText, Text, BookId FROM ") + text
                                        + QLatin1String(" LIMIT 1;")};
         for (const QString &query : queries) {
-            firstValue(handle, query, &error);
+            firstValue(handle, query, &error, &code);
             if (!error.isEmpty())
                 break;
         }
     }
     if (reason.isEmpty() && !error.isEmpty())
         reason = notLibrary + QLatin1String(" (") + error + QLatin1Char(')');
-    sqlite3_close(handle);
-    return reason;
+    return {reason, reason.isEmpty() ? SQLITE_OK : code};
 }
-
-} // namespace
-
-namespace LibraryCheck {
 
 QString refusal(const QString &path)
 {

@@ -19,6 +19,23 @@ QString refusal(const QString &path);
 // there, so they do not make it unreadable.
 QString unreadable(const QString &path);
 
+enum class Triggers { Refused, Allowed };
+
+struct Finding
+{
+    // Why the file is not a usable library; empty when it is one.
+    QString reason;
+    // The engine's primary result code of the statement that failed
+    // (SQLITE_BUSY for a file another program holds locked), or SQLITE_OK
+    // when every statement ran and the file itself failed a check.
+    int code = 0;
+};
+
+// The checks of refusal() and unreadable() on a connection opened already
+// (and defended), so that a caller can tell a busy file from one that is no
+// library and keep its own locks across the checks.
+Finding examine(sqlite3 *handle, Triggers triggers);
+
 // The settings for any connection to a file from outside: no trigger fires,
 // no view is read, no function named in its schema runs, and the schema
 // itself cannot be written.

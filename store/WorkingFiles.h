@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The names of the files the program and the updater keep in the working
 // directory. Each is written here only; list entries that would write over
@@ -35,6 +36,10 @@ inline const QString RejectedPrefix = QStringLiteral("db.rejected-");
 // The SHA-256 digest of the received library, written by the program when
 // it places a verified one and checked by the updater before it installs.
 inline const QString ReceivedDigest = QStringLiteral("db.received.sha256");
+// The engine's companions of a library file: its rollback journal, its
+// write-ahead log and that log's index. Each belongs to the one file beside
+// which it lies and would be replayed into any other file given that name.
+inline const QStringList JournalSuffixes{QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
 
 inline const QString LogFile = QStringLiteral("update.log");
 

@@ -7,6 +7,7 @@
 #include "store/LibraryHandOver.h"
 #include "store/WorkingFiles.h"
 #include "updater/ContributionMerge.h"
+#include "updater/OwnLibrary.h"
 #include "updater/UpdateLog.h"
 
 #include <QDateTime>
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using FileReplace::syncFolder;
@@ -38,8 +40,47 @@ QString lastError()
 void removeScratch()
 {
     QFile::remove(Merging);
-    for (const char *suffix : {"-journal", "-wal", "-shm"})
-        QFile::remove(Merging + QLatin1String(suffix));
+    for (const QString &suffix : WorkingFiles::JournalSuffixes)
+        QFile::remove(Merging + suffix);
+}
+
+// Whether `path` names a plain file itself, not a link, folder or FIFO.
+bool isPlainFile(const QString &path)
+{
+    struct stat status;
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Whether anything, even a dangling link, has the name `path`.
+bool isThere(const QString &path)
+{
+    struct stat status;
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+// Copies the plain file `from` to the new file `to`. A link is not followed
+// and a FIFO is not waited on: the received file is only ever the file the
+// program wrote.
+bool copyPlainFile(const QString &from, const QString &to)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat status;
+    QFile target(to);
+    bool copied = ::fstat(in, &status) == 0 && S_ISREG(status.st_mode)
+        && target.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    while (copied) {
+        const ssize_t got = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (got == 0)
+            break;
+        copied = got > 0 && target.write(buffer.constData(), got) == got;
+    }
+    ::close(in);
+    copied = copied && target.flush();
+    target.close();
+    return copied;
 }
 
 // Waits until the file's contents are on the disk.
@@ -72,35 +113,35 @@ LibraryUpdate::Outcome LibraryUpdate::start()
 {
     if (QFileInfo::exists(Previous))
         return receive();
-    if (QFileInfo::exists(Received)) {
+    if (isThere(Received)) {
+        // The program writes a plain file there; anything else would be
+        // tried again and again, and a FIFO would hold the copy for ever.
+        if (!isPlainFile(Received))
+            return reject(QStringLiteral("%1 is not a plain file").arg(Received));
         log.write(QStringLiteral("a received library waits to be merged (%1)").arg(Received));
         return merge();
     }
     removeScratch();
+    // A digest whose library is gone vouches for nothing, and would vouch
+    // for the next file of that name.
+    if (isThere(ReceivedDigest) && QFile::remove(ReceivedDigest))
+        log.write(QStringLiteral("removed %1, which no received library came with").arg(ReceivedDigest));
     log.write(QStringLiteral("no library update received (no %1); the library is left as it is").arg(Previous));
     return Outcome::NothingReceived;
 }
 
 LibraryUpdate::Outcome LibraryUpdate::finishInterrupted()
 {
-    log.write(QStringLiteral("found %1 from an interrupted update").arg(Merged));
-    QString problem = LibraryCheck::refusal(Merged);
-    // Written after both of the files it came from; a library changed since
-    // then has newer contents than this leftover.
-    const QDateTime written = QFileInfo(Merged).lastModified();
-    for (const QString &source : {Library, Received, Previous}) {
-        if (problem.isEmpty() && QFileInfo::exists(source) && QFileInfo(source).lastModified() > written)
-            problem = QStringLiteral("%1 changed after it was written").arg(source);
+    // A run cut short between its check and the last rename leaves this
+    // file, but so could anyone: nothing shows that it holds the user's
+    // library as it is now. It is made again from the received library.
+    const QString rejected = FileReplace::unusedDatedName(RejectedPrefix);
+    if (!FileReplace::replace(Merged, rejected)) {
+        log.write(QStringLiteral("found %1 and cannot set it aside: %2; nothing was changed").arg(Merged, lastError()));
+        return Outcome::Failed;
     }
-    if (problem.isEmpty() && !QFileInfo::exists(Received))
-        problem = QStringLiteral("the received library it came from is gone");
-    if (!problem.isEmpty()) {
-        const QString rejected = FileReplace::unusedDatedName(RejectedPrefix);
-        FileReplace::replace(Merged, rejected);
-        log.write(QStringLiteral("%1 is not used (%2); kept as %3").arg(Merged, problem, rejected));
-        return start();
-    }
-    return install();
+    log.write(QStringLiteral("found %1; it is not used, the merge is made again (kept as %2)").arg(Merged, rejected));
+    return start();
 }
 
 LibraryUpdate::Outcome LibraryUpdate::receive()
@@ -131,7 +172,7 @@ LibraryUpdate::Outcome LibraryUpdate::receive()
 LibraryUpdate::Outcome LibraryUpdate::merge()
 {
     removeScratch();
-    if (!QFile::copy(Received, Merging)) {
+    if (!copyPlainFile(Received, Merging)) {
         removeScratch();
         log.write(
             QStringLiteral("the received library could not be copied; the next start of the updater tries again"));
@@ -150,12 +191,35 @@ LibraryUpdate::Outcome LibraryUpdate::merge()
     }
     log.write(QStringLiteral("the received library passed its check"));
 
-    const QString ownProblem = LibraryCheck::unreadable(Library);
-    if (!ownProblem.isEmpty()) {
-        log.write(QStringLiteral("your library cannot be read (%1); nothing is carried over").arg(ownProblem));
-        if (!FileReplace::replace(Merging, Merged))
+    const OwnLibrary::Found found = OwnLibrary::settle(Library, libraryWaitMs);
+    switch (found.state) {
+    case OwnLibrary::State::Busy:
+        removeScratch();
+        log.write(QStringLiteral("your library is held by another program (%1) after %2 s; nothing was changed, and "
+                                 "the next start of the updater tries again")
+                      .arg(found.problem)
+                      .arg(libraryWaitMs / 1000.0));
+        return Outcome::Failed;
+    case OwnLibrary::State::Unreadable:
+        removeScratch();
+        log.write(QStringLiteral("your library cannot be read at the moment (%1); nothing was changed, and the next "
+                                 "start of the updater tries again")
+                      .arg(found.problem));
+        return Outcome::Failed;
+    case OwnLibrary::State::Absent:
+    case OwnLibrary::State::NotLibrary:
+        log.write(found.state == OwnLibrary::State::Absent
+                      ? QStringLiteral("there is no library of yours (no %1); nothing is carried over").arg(Library)
+                      : QStringLiteral("%1 is not a library (%2); it is kept whole and nothing is carried over")
+                            .arg(Library, found.problem));
+        if (!syncFile(Merging) || !FileReplace::replace(Merging, Merged)) {
+            log.write(QStringLiteral("the received library could not be put in place: %1").arg(lastError()));
+            removeScratch();
             return Outcome::Failed;
+        }
+        syncFolder();
         return install();
+    case OwnLibrary::State::Library: break;
     }
 
     bool merged;
@@ -234,15 +298,34 @@ QString LibraryUpdate::digestProblem()
 
 LibraryUpdate::Outcome LibraryUpdate::install()
 {
-    if (QFileInfo(Library).isFile()) {
-        const QString backup = FileReplace::unusedDatedName(BackupPrefix);
-        if (!FileReplace::keepUnder(Library, backup)) {
+    // The user's file is kept under a dated name, together with whatever
+    // journal lies beside it: beside the new library a journal of the old
+    // one would be replayed into it. A library was settled before, so it
+    // has no journal to lose; a file that is no library keeps its own.
+    const QString backup = FileReplace::unusedDatedName(BackupPrefix);
+    bool kept = false;
+    if (isThere(Library)) {
+        const bool linked = QFileInfo(Library).isFile() && FileReplace::keepUnder(Library, backup);
+        if (!linked && !FileReplace::replace(Library, backup)) {
             log.write(QStringLiteral("cannot keep %1 as %2: %3; the update stays unfinished")
                           .arg(Library, backup, lastError()));
             return Outcome::Failed;
         }
-        log.write(QStringLiteral("kept your previous library as %1").arg(backup));
+        kept = true;
     }
+    for (const QString &suffix : WorkingFiles::JournalSuffixes) {
+        const QString journal = Library + suffix;
+        if (!isThere(journal))
+            continue;
+        if (!FileReplace::replace(journal, backup + suffix)) {
+            log.write(QStringLiteral("cannot move %1 away from the library as %2: %3; the update stays unfinished")
+                          .arg(journal, backup + suffix, lastError()));
+            return Outcome::Failed;
+        }
+        log.write(QStringLiteral("kept %1 beside it as %2").arg(journal, backup + suffix));
+    }
+    if (kept)
+        log.write(QStringLiteral("kept your previous library as %1").arg(backup));
     if (!FileReplace::replace(Merged, Library)) {
         log.write(QStringLiteral("cannot put %1 in place of %2: %3").arg(Merged, Library, lastError()));
         return Outcome::Failed;
@@ -258,7 +341,7 @@ LibraryUpdate::Outcome LibraryUpdate::install()
 LibraryUpdate::Outcome LibraryUpdate::reject(const QString &why)
 {
     const QString rejected = FileReplace::unusedDatedName(RejectedPrefix);
-    if (QFileInfo::exists(Received) && FileReplace::replace(Received, rejected))
+    if (isThere(Received) && FileReplace::replace(Received, rejected))
         log.write(QStringLiteral("the received library is not used (%1); kept as %2").arg(why, rejected));
     else
         log.write(QStringLiteral("the received library is not used (%1)").arg(why));

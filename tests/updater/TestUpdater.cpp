@@ -242,6 +242,54 @@ int userBookCount(const QString &path)
     return count(db, "SELECT count(*) FROM table1 WHERE Parent_ID = '12';");
 }
 
+// Leaves the library at `path` as a window killed while it stored a book
+// leaves it: pages of the unfinished transaction already in the file, and
+// the journal that undoes them beside it. The pair is copied while the
+// transaction is open, then put in place of the library.
+void leaveKilledWriter(const QString &path)
+{
+    const QString journal = path + "-journal";
+    {
+        DBConnection writer(path);
+        // A small cache writes changed pages to the file before the commit.
+        QVERIFY(writer.run("PRAGMA cache_size = 10; BEGIN;"));
+        const QString text = QString(QStringLiteral("متن نیمه‌کاره ")).repeated(200);
+        for (int i = 0; i < 60; ++i)
+            addUserBook(writer, 1300000000LL + 10 * i, "نیمه " + number(i), {{"یک", text}}, 10 + i);
+        QVERIFY(writer.errors.isEmpty());
+        QVERIFY(QFile::exists(journal));
+        QFile::remove(path + ".killed");
+        QFile::remove(path + ".killed-journal");
+        QVERIFY(QFile::copy(path, path + ".killed"));
+        QVERIFY(QFile::copy(journal, path + ".killed-journal"));
+        QVERIFY(writer.run("ROLLBACK;"));
+    }
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::rename(path + ".killed", path));
+    QVERIFY(QFile::rename(path + ".killed-journal", journal));
+}
+
+// Opens `path` as the program does (for writing, so that a journal beside
+// it is rolled back) and says whether it is a whole library.
+bool openedWhole(const QString &path)
+{
+    DBConnection db(path);
+    return db.selectValue("PRAGMA integrity_check;") == QLatin1String("ok")
+        && db.selectValue("SELECT count(*) FROM table1;").toInt() > 0;
+}
+
+// The backups kept in `folder` (not their journals).
+QStringList keptBackups(const QString &folder)
+{
+    QStringList kept;
+    for (const QString &name : QDir(folder).entryList({WorkingFiles::BackupPrefix + '*'},
+                                                      QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System)) {
+        if (!name.endsWith("-journal") && !name.endsWith("-wal") && !name.endsWith("-shm"))
+            kept << name;
+    }
+    return kept;
+}
+
 } // namespace
 
 class TestUpdater : public QObject
@@ -280,6 +328,10 @@ private slots:
     void fullDiskLeavesTheUpdateUnfinished();
     void serverRowsLeaveTheUserBooks();
     void undigestedLibraryNotInstalled();
+    void ownLibraryAtTheUpdater_data();
+    void ownLibraryAtTheUpdater();
+    void killedAtAnyMomentAfterAKilledWriter_data();
+    void killedAtAnyMomentAfterAKilledWriter();
 };
 
 void TestUpdater::mergesContributions_data()
@@ -693,17 +745,24 @@ void TestUpdater::interruptedUpdate_data()
 {
     QTest::addColumn<bool>("backupMade");
     QTest::addColumn<bool>("stale");
-    QTest::newRow("merged, no backup yet") << false << false;
-    QTest::newRow("merged, backup made") << true << false;
-    QTest::newRow("left over from long ago") << false << true;
+    // Holds the received library only: planted, not made by a merge.
+    QTest::addColumn<bool>("withoutUserRows");
+    QTest::newRow("merged, no backup yet") << false << false << false;
+    QTest::newRow("merged, backup made") << true << false << false;
+    QTest::newRow("left over from long ago") << false << true << false;
+    QTest::newRow("planted without the user's rows") << false << false << true;
+    QTest::newRow("planted after a backup was made") << true << false << true;
 }
 
 // The states a kill can leave between the commit and the last rename: the
-// user's library is "db", the received one "db.received", the merge "db.merged".
+// user's library is "db", the received one "db.received", the merge
+// "db.merged". Nothing shows that a "db.merged" holds the user's library as
+// it is now: it is set aside, never installed, and the merge made again.
 void TestUpdater::interruptedUpdate()
 {
     QFETCH(bool, backupMade);
     QFETCH(bool, stale);
+    QFETCH(bool, withoutUserRows);
     WorkingDir dir;
     Installed installed;
     {
@@ -714,14 +773,17 @@ void TestUpdater::interruptedUpdate()
         addReceivedContent(received);
         DBConnection merged(dir.filePath(WorkingFiles::Merged));
         addReceivedContent(merged);
-        addUserContributions(merged);
+        if (!withoutUserRows)
+            addUserContributions(merged);
     }
     if (backupMade)
         QVERIFY(QFile::copy(dir.filePath("db"), dir.filePath(WorkingFiles::BackupPrefix + "20261220-120000")));
-    if (stale) {
+    if (stale || withoutUserRows) {
+        // Long before the other files, or written after both of them.
         QFile merged(dir.filePath(WorkingFiles::Merged));
         QVERIFY(merged.open(QIODevice::ReadWrite));
-        QVERIFY(merged.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        QVERIFY(merged.setFileTime(QDateTime::currentDateTime().addSecs(stale ? -3600 : 60),
+                                   QFileDevice::FileModificationTime));
     }
     const QByteArray ownBytes = readFile(dir.filePath(WorkingFiles::Library));
     const QByteArray mergedBytes = readFile(dir.filePath(WorkingFiles::Merged));
@@ -734,19 +796,17 @@ void TestUpdater::interruptedUpdate()
     QCOMPARE(backups.size(), backupMade ? 2 : 1);
     for (const QString &backup : backups)
         QVERIFY(readFile(dir.filePath(backup)) == ownBytes);
+    // Not used, not lost.
     const QStringList rejected = filesLike(dir.path(), WorkingFiles::RejectedPrefix + '*');
-    if (stale) {
-        // Not used, not lost: the merge is made again from the received library.
-        QCOMPARE(rejected.size(), 1);
-        QVERIFY(readFile(dir.filePath(rejected.first())) == mergedBytes);
-        QCOMPARE(userBookCount(dir.filePath("db")), 1);
-        DBConnection db(dir.filePath("db"));
-        QCOMPARE(db.selectValue("SELECT Text FROM table1Value WHERE idText = '500000003';"),
-                 QStringLiteral("متن تازه"));
-    } else {
-        QVERIFY(rejected.isEmpty());
-        QVERIFY(readFile(dir.filePath("db")) == mergedBytes);
-    }
+    QCOMPARE(rejected.size(), 1);
+    QVERIFY(readFile(dir.filePath(rejected.first())) == mergedBytes);
+    QVERIFY(LibraryCheck::refusal(dir.filePath("db")).isEmpty());
+    QCOMPARE(userBookCount(dir.filePath("db")), 1);
+    DBConnection db(dir.filePath("db"));
+    QCOMPARE(db.selectValue("SELECT Text FROM table1Value WHERE idText = '500000003';"), QStringLiteral("متن تازه"));
+    QCOMPARE(db.select("SELECT Text FROM table1Value WHERE BookId = 124;").value(0), QStringList{weblog});
+    QCOMPARE(db.select("SELECT Text FROM table1Value WHERE BookId = 123;").value(0), QStringList{picture});
+    QCOMPARE(count(db, "SELECT count(*) FROM table1;"), receivedRows + 3);
     QTRY_COMPARE(installed.starts().size(), 1);
 }
 
@@ -1353,6 +1413,222 @@ void TestUpdater::undigestedLibraryNotInstalled()
     QVERIFY(readFile(dir.filePath(rejected.first())) == receivedBytes);
     QCOMPARE(logLines(dir).filter("no digest was passed along").size(), 1);
     QCOMPARE(filesLike(dir.path(), WorkingFiles::BackupPrefix + '*'), QStringList());
+}
+
+void TestUpdater::ownLibraryAtTheUpdater_data()
+{
+    // How the user's library is found, each made here: "library" is a whole
+    // one; "journal" a window killed while storing a book left it; "log" a
+    // window in write-ahead mode was killed with a book committed only to
+    // its log; "text" and "folder" are no library, "absent" none at all;
+    // the last three each with a journal beside them.
+    QTest::addColumn<QString>("fixture");
+    // How long another program holds the library locked once the updater starts.
+    QTest::addColumn<int>("heldMs");
+    QTest::addColumn<bool>("installed");
+    // The user's rows are in the installed library.
+    QTest::addColumn<bool>("carried");
+    QTest::newRow("locked, released within the wait") << "library" << 600 << true << true;
+    QTest::newRow("locked beyond the wait") << "library" << 3000 << false << false;
+    QTest::newRow("journal of a killed writer") << "journal" << 0 << true << true;
+    QTest::newRow("log of a killed writer") << "log" << 0 << true << true;
+    QTest::newRow("text with a journal") << "text" << 0 << true << false;
+    QTest::newRow("folder with a journal") << "folder" << 0 << true << false;
+    QTest::newRow("no library, a journal left") << "absent" << 0 << true << false;
+}
+
+// The user's rows are never dropped because the library was busy or
+// journalled at that moment; a journal is never replayed into the new
+// library; a kept backup is whole; only no library at all installs the
+// received one without the user's rows, and that file is kept whole.
+void TestUpdater::ownLibraryAtTheUpdater()
+{
+    QFETCH(QString, fixture);
+    QFETCH(int, heldMs);
+    QFETCH(bool, installed);
+    QFETCH(bool, carried);
+    WorkingDir dir;
+    const QString journal = WorkingFiles::Library + "-journal";
+    const qint64 loggedBook = 1299999960;
+    if (fixture == "library" || fixture == "journal" || fixture == "log") {
+        DBConnection own(WorkingFiles::Library);
+        addLibraryContent(own);
+        addUserContributions(own);
+        if (fixture == "log")
+            QCOMPARE(own.selectValue("PRAGMA journal_mode = WAL;"), QStringLiteral("wal"));
+        QVERIFY(own.errors.isEmpty());
+    }
+    if (fixture == "journal") {
+        leaveKilledWriter(WorkingFiles::Library);
+        // What the updater used to find: the file cannot be read without
+        // rolling its journal back.
+        QVERIFY(!LibraryCheck::unreadable(WorkingFiles::Library).isEmpty());
+    }
+    if (fixture == "log") {
+        // The book is committed to the log only; the copies are made before
+        // the last connection would fold the log into the file.
+        DBConnection writer(WorkingFiles::Library);
+        QVERIFY(writer.run("PRAGMA wal_autocheckpoint = 0;"));
+        addUserBook(writer, loggedBook, "کتاب در لاگ", {{"فصل", "متن در لاگ"}}, 2);
+        QVERIFY(writer.errors.isEmpty());
+        QVERIFY(QFile::copy(WorkingFiles::Library, "db.copy"));
+        QVERIFY(QFile::copy(WorkingFiles::Library + "-wal", "db.copy-wal"));
+    }
+    if (fixture == "log") {
+        QVERIFY(QFile::remove(WorkingFiles::Library));
+        QVERIFY(QFile::rename("db.copy", WorkingFiles::Library));
+        QFile::remove(WorkingFiles::Library + "-wal");
+        QVERIFY(QFile::rename("db.copy-wal", WorkingFiles::Library + "-wal"));
+        QFile::remove(WorkingFiles::Library + "-shm");
+    }
+    const QByteArray strayJournal = QByteArray("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8) + QByteArray(4088, '\x07');
+    if (fixture == "text")
+        writeFile(WorkingFiles::Library, "<html>not a library</html>\n");
+    if (fixture == "folder")
+        writeFile(WorkingFiles::Library + "/inside.txt", "kept");
+    if (fixture == "text" || fixture == "folder" || fixture == "absent")
+        writeFile(journal, strayJournal);
+    {
+        DBConnection received(WorkingFiles::Received);
+        addReceivedContent(received);
+    }
+    const QByteArray ownBytes = readFile(WorkingFiles::Library);
+    const QByteArray journalBytes = readFile(journal);
+    const QByteArray receivedBytes = readFile(WorkingFiles::Received);
+    std::thread holder;
+    if (heldMs > 0)
+        holder = holdLock(WorkingFiles::Library, heldMs);
+
+    Utility utility;
+    LibraryUpdate::Outcome outcome;
+    {
+        UpdateLog log;
+        LibraryUpdate update(log, utility);
+        update.libraryWaitMs = 1500;
+        passDigest(dir.path());
+        outcome = update.run();
+    }
+    if (holder.joinable())
+        holder.join();
+
+    const QStringList lines = logLines(dir);
+    if (!installed) {
+        QCOMPARE(outcome, LibraryUpdate::Outcome::Failed);
+        QVERIFY(readFile(WorkingFiles::Library) == ownBytes);
+        QVERIFY(readFile(WorkingFiles::Received) == receivedBytes);
+        QVERIFY(keptBackups(dir.path()).isEmpty());
+        QVERIFY(filesLike(dir.path(), WorkingFiles::RejectedPrefix + '*').isEmpty());
+        QCOMPARE(filesLike(dir.path(), "db.merg*"), QStringList());
+        QCOMPARE(lines.filter("held by another program").size(), 1);
+        QCOMPARE(lines.filter("nothing is carried over").size(), 0);
+        return;
+    }
+    QCOMPARE(outcome, LibraryUpdate::Outcome::Installed);
+    QVERIFY(!QFile::exists(WorkingFiles::Received));
+    // The new library is whole as it lies: nothing beside it to replay.
+    for (const QString &suffix : WorkingFiles::JournalSuffixes)
+        QVERIFY2(!QFile::exists(WorkingFiles::Library + suffix), qPrintable(suffix));
+    QCOMPARE(LibraryCheck::refusal(WorkingFiles::Library), QString());
+    {
+        DBConnection db(WorkingFiles::Library);
+        QCOMPARE(db.selectValue("SELECT Text FROM table1Value WHERE idText = '500000003';"),
+                 QStringLiteral("متن تازه"));
+        QCOMPARE(db.select("SELECT Text FROM table1Value WHERE BookId = 124;").value(0),
+                 carried ? QStringList{weblog} : QStringList());
+        QCOMPARE(db.select("SELECT Text FROM table1Value WHERE BookId = 123;").value(0),
+                 carried ? QStringList{picture} : QStringList());
+        QCOMPARE(db.selectValue("SELECT Name FROM table1 WHERE id = " + q(number(userBook)) + ";"),
+                 carried ? bookName : QString());
+        QCOMPARE(count(db, "SELECT count(*) FROM table1Value WHERE idText = " + q(number(userBook + 1)) + ";"),
+                 carried ? 1 : 0);
+        // Nothing of the unfinished transaction came over.
+        QCOMPARE(count(db, "SELECT count(*) FROM table1 WHERE id >= 1300000000;"), 0);
+    }
+    QCOMPARE(userBookCount(WorkingFiles::Library), carried ? (fixture == "log" ? 2 : 1) : 0);
+    QCOMPARE(lines.filter("nothing is carried over").size(), carried ? 0 : 1);
+
+    const QStringList backups = keptBackups(dir.path());
+    QCOMPARE(backups.size(), fixture == "absent" ? 0 : 1);
+    if (carried) {
+        // The backup is the user's library as it was before the killed
+        // write, whole on its own.
+        const QString backup = backups.first();
+        QCOMPARE(LibraryCheck::unreadable(backup), QString());
+        QCOMPARE(userBookCount(backup), fixture == "log" ? 2 : 1);
+        DBConnection kept(backup);
+        QCOMPARE(count(kept, "SELECT count(*) FROM table1 WHERE id >= 1300000000;"), 0);
+    } else {
+        // No library: kept whole, and its journal with it.
+        const QStringList journals = filesLike(dir.path(), WorkingFiles::BackupPrefix + "*-journal");
+        QCOMPARE(journals.size(), 1);
+        QVERIFY(readFile(journals.first()) == journalBytes);
+        if (fixture == "text")
+            QVERIFY(readFile(backups.first()) == ownBytes);
+        if (fixture == "folder")
+            QVERIFY(readFile(backups.first() + "/inside.txt") == "kept");
+    }
+}
+
+void TestUpdater::killedAtAnyMomentAfterAKilledWriter_data()
+{
+    QTest::addColumn<int>("delayMs");
+    for (int delay : {0, 10, 30, 70, 150, 300})
+        QTest::addRow("after %d ms", delay) << delay;
+}
+
+// A window was killed while it stored a book, then the updater is killed
+// at some moment too: whatever it leaves, the program opens a whole library
+// with the user's books, every kept backup is whole, and the next run
+// finishes the update with all of them.
+void TestUpdater::killedAtAnyMomentAfterAKilledWriter()
+{
+    QFETCH(int, delayMs);
+    WorkingDir dir;
+    Installed installed;
+    const int books = 400;
+    {
+        DBConnection own(dir.filePath(WorkingFiles::Library));
+        addLibraryContent(own);
+        addManyUserBooks(own, books);
+    }
+    leaveKilledWriter(dir.filePath(WorkingFiles::Library));
+    {
+        DBConnection received(dir.filePath(WorkingFiles::Received));
+        addReceivedContent(received);
+    }
+    const auto backupsWhole = [&] {
+        for (const QString &backup : keptBackups(dir.path())) {
+            if (!openedWhole(dir.filePath(backup)) || userBookCount(dir.filePath(backup)) != books)
+                return false;
+        }
+        return true;
+    };
+
+    QProcess updater;
+    installed.start(updater, dir.path());
+    QVERIFY2(updater.waitForStarted(), qPrintable(updater.errorString()));
+    QThread::msleep(delayMs);
+    updater.kill();
+    QVERIFY(updater.waitForFinished());
+
+    QVERIFY(backupsWhole());
+    QVERIFY(openedWhole(dir.filePath("db")));
+    QCOMPARE(userBookCount(dir.filePath("db")), books);
+
+    QCOMPARE(installed.run(dir.path()), 0);
+    QCOMPARE(LibraryCheck::refusal(dir.filePath("db")), QString());
+    QCOMPARE(userBookCount(dir.filePath("db")), books);
+    for (const QString &suffix : WorkingFiles::JournalSuffixes)
+        QVERIFY(!QFile::exists(dir.filePath(WorkingFiles::Library + suffix)));
+    {
+        DBConnection db(dir.filePath("db"));
+        QCOMPARE(db.selectValue("SELECT Text FROM table1Value WHERE idText = '500000003';"),
+                 QStringLiteral("متن تازه"));
+        QCOMPARE(count(db, "SELECT count(*) FROM table1Value WHERE BookId >= 2000000000;"), 3 * books);
+        QCOMPARE(count(db, "SELECT count(*) FROM table1 WHERE id >= 1300000000 AND id < 2000000000;"), 0);
+    }
+    QVERIFY(!keptBackups(dir.path()).isEmpty());
+    QVERIFY(backupsWhole());
 }
 
 QTEST_GUILESS_MAIN(TestUpdater)
