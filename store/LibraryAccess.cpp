@@ -63,24 +63,6 @@ void bindChunk(Statement &statement, const QStringList &ids, qsizetype first, in
     }
 }
 
-// The rows of `table` whose `column` equals one of `ids`, in as few runs of
-// one prepared statement as the list allows.
-bool deleteWhereIn(DBConnection *db, const QString &table, const QString &column, const QStringList &ids)
-{
-    if (ids.isEmpty())
-        return true;
-    const int places = int(qMin<qsizetype>(ids.size(), idsPerStatement));
-    Statement remove(db,
-                     sql({QStringLiteral("DELETE FROM "), table, QStringLiteral(" WHERE "), column,
-                          QStringLiteral(" IN ("), placeList(places), QStringLiteral(");")}));
-    for (qsizetype first = 0; first < ids.size(); first += places) {
-        bindChunk(remove, ids, first, places);
-        if (!remove.run())
-            return false;
-    }
-    return true;
-}
-
 // Runs `statement` once for each of `ids`, bound at `position`; the other
 // places keep what the caller bound.
 bool runForEach(Statement &statement, const QStringList &ids, int position)
@@ -286,21 +268,82 @@ std::optional<QList<LibraryAccess::Sibling>> LibraryAccess::siblings(const QStri
 
 std::optional<LibraryAccess::TrashContents> LibraryAccess::trashContents() const
 {
-    Statement read(db, QLatin1String("SELECT id FROM ") + treeTable + QLatin1String(" WHERE Parent_ID = ?1;"));
-    read.bind(1, TableCodes::Trash);
-    TrashContents contents;
-    while (read.next())
-        contents.direct.append(read.text(0));
     // Without the list of what is in the trash the texts and descendants
     // of the trashed rows could not be found again once those rows are gone.
+    const std::optional<SubtreeRows> trash = subtree(TableCodes::TrashReadBack);
+    if (!trash)
+        return std::nullopt;
+    TrashContents contents;
+    contents.rows = trash->rows();
+    for (const qint64 row : std::as_const(contents.rows)) {
+        if (trash->parentOf(row) == TableCodes::TrashReadBack)
+            contents.direct.append(trash->idOf(row));
+        else
+            contents.below.append(trash->idOf(row));
+    }
+    return contents;
+}
+
+std::optional<QList<SubtreeRows::Row>> LibraryAccess::links() const
+{
+    Statement read(db, QLatin1String("SELECT rowid, id, Parent_ID, Type FROM ") + treeTable + QLatin1Char(';'));
+    QList<SubtreeRows::Row> rows;
+    while (read.next())
+        rows.append({read.integer(0), read.text(1), read.text(2), read.text(3)});
     if (!read.prepared() || read.failed())
         return std::nullopt;
-    const std::optional<DescendantIds> tree = descendants();
-    if (!tree)
+    return rows;
+}
+
+std::optional<SubtreeRows> LibraryAccess::subtree(const QString &root) const
+{
+    const std::optional<QList<SubtreeRows::Row>> rows = links();
+    if (!rows)
         return std::nullopt;
-    for (const QString &id : std::as_const(contents.direct))
-        contents.below.append(tree->of(id));
-    return contents;
+    return SubtreeRows(*rows, root,
+                       {TableCodes::TopLevel, TableCodes::UserBooks, TableCodes::Trash, TableCodes::TrashReadBack});
+}
+
+bool LibraryAccess::deleteRows(const QList<qint64> &rowIds, const QStringList &ids)
+{
+    if (!rowIds.isEmpty()) {
+        const int places = int(qMin<qsizetype>(rowIds.size(), idsPerStatement));
+        Statement remove(db,
+                         sql({QStringLiteral("DELETE FROM "), treeTable, QStringLiteral(" WHERE rowid IN ("),
+                              placeList(places), QStringLiteral(");")}));
+        for (qsizetype first = 0; first < rowIds.size(); first += places) {
+            for (int place = 0; place < places; ++place) {
+                if (first + place < rowIds.size())
+                    remove.bind(place + 1, rowIds.at(first + place));
+                else
+                    remove.bindNull(place + 1);
+            }
+            if (!remove.run())
+                return false;
+        }
+    }
+    // A text belongs to the id it names: while another row still holds that
+    // id, the text is that row's too. A code is no row's own id.
+    QStringList owned;
+    for (const QString &id : ids) {
+        if (!id.isEmpty() && id != TableCodes::TopLevel && id != TableCodes::UserBooks && id != TableCodes::Trash
+            && id != TableCodes::TrashReadBack)
+            owned.append(id);
+    }
+    owned.removeDuplicates();
+    if (owned.isEmpty())
+        return true;
+    const int places = int(qMin<qsizetype>(owned.size(), idsPerStatement));
+    Statement remove(db,
+                     sql({QStringLiteral("DELETE FROM "), textTable, QStringLiteral(" WHERE idText IN ("),
+                          placeList(places), QStringLiteral(") AND NOT EXISTS (SELECT 1 FROM "), treeTable,
+                          QStringLiteral(" t WHERE t.id = "), textTable, QStringLiteral(".idText);")}));
+    for (qsizetype first = 0; first < owned.size(); first += places) {
+        bindChunk(remove, owned, first, places);
+        if (!remove.run())
+            return false;
+    }
+    return true;
 }
 
 bool LibraryAccess::nameIsFixed(const QString &id)
@@ -448,27 +491,32 @@ bool LibraryAccess::restore(const QStringList &ids)
         ids);
 }
 
-bool LibraryAccess::deleteForEver(const QStringList &ids)
+bool LibraryAccess::deleteForEver(const QString &root, const QList<TreeNode> &nodes)
 {
-    return inTransaction(
-        [&] {
-            return deleteWhereIn(db, treeTable, QStringLiteral("id"), ids)
-                && deleteWhereIn(db, textTable, QStringLiteral("idText"), ids);
-        },
-        ids);
+    QStringList deleted;
+    const auto write = [&] {
+        // Read inside the transaction: the rows deleted are the rows as they
+        // are stored when they go.
+        const std::optional<SubtreeRows> below = subtree(root);
+        if (!below)
+            return false;
+        const QList<qint64> rows = below->withDescendants(nodes);
+        for (const qint64 row : rows)
+            deleted.append(below->idOf(row));
+        return deleteRows(rows, deleted);
+    };
+    if (!inTransaction(write, {}))
+        return false;
+    deleted.removeDuplicates();
+    if (!deleted.isEmpty())
+        emit itemsChanged(deleted);
+    return true;
 }
 
 bool LibraryAccess::emptyTrash(const TrashContents &contents)
 {
-    return inTransaction(
-        [&] {
-            Statement direct(db, QLatin1String("DELETE FROM ") + treeTable + QLatin1String(" WHERE Parent_ID = ?1;"));
-            direct.bind(1, TableCodes::Trash);
-            return direct.run() && deleteWhereIn(db, textTable, QStringLiteral("idText"), contents.direct)
-                && deleteWhereIn(db, treeTable, QStringLiteral("id"), contents.below)
-                && deleteWhereIn(db, textTable, QStringLiteral("idText"), contents.below);
-        },
-        contents.direct + contents.below);
+    return inTransaction([&] { return deleteRows(contents.rows, contents.direct + contents.below); },
+                         contents.direct + contents.below);
 }
 
 bool LibraryAccess::setOrdering(const QString &id, const QString &ordering)

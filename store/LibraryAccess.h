@@ -2,6 +2,7 @@
 
 #include "store/BookStore.h"
 #include "store/DescendantIds.h"
+#include "store/SubtreeRows.h"
 #include "store/TreeNode.h"
 #include "store/TreeSnapshot.h"
 #include "store/UserEntryRecord.h"
@@ -83,11 +84,13 @@ public:
     std::optional<QList<Sibling>> siblings(const QString &parentId) const;
 
     // What is in the trash: the rows whose parent is the trash, then every
-    // descendant of them.
+    // descendant of them, as SubtreeRows reaches them; `rows` are all of
+    // them by rowid.
     struct TrashContents
     {
         QStringList direct;
         QStringList below;
+        QList<qint64> rows;
     };
     std::optional<TrashContents> trashContents() const;
 
@@ -112,9 +115,13 @@ public:
     // Puts those of `ids` that stand directly in the trash back at the top
     // level; anything else is left where it is.
     bool restore(const QStringList &ids);
-    // Deletes the rows of `ids` and their texts. The caller names every
-    // descendant: what is not named stays.
-    bool deleteForEver(const QStringList &ids);
+    // Deletes for ever the rows of the ids and parents of `nodes` that lie
+    // below the node `root` (a code or an id), each with every row below it,
+    // and their texts, as SubtreeRows reaches them: only rows reached from
+    // `root` by parent links, by rowid, and a text only once no tree row
+    // holds its id any more. A row elsewhere that shares an id, a code, and
+    // the rows below them stay.
+    bool deleteForEver(const QString &root, const QList<TreeNode> &nodes);
     // Deletes what trashContents() gave: the trash's own rows and the rows
     // below them, with all their texts.
     bool emptyTrash(const TrashContents &contents);
@@ -147,6 +154,13 @@ signals:
 private:
     // Runs `write` in one transaction; on commit tells itemsChanged(ids).
     bool inTransaction(const std::function<bool()> &write, const QStringList &ids);
+    // The whole tree table's links, as SubtreeRows takes them.
+    std::optional<QList<SubtreeRows::Row>> links() const;
+    // The rows below `root` as the store holds them now.
+    std::optional<SubtreeRows> subtree(const QString &root) const;
+    // Deletes the tree rows `rowIds`, then the texts of `ids` that no tree
+    // row holds any more; inside a running transaction.
+    bool deleteRows(const QList<qint64> &rowIds, const QStringList &ids);
 
     DBConnection *db;
     Utility ids;

@@ -440,9 +440,11 @@ void DbTreeView::deletePermantly()
     if (!confirmedRemoval(question))
         return;
 
-    // Unknown descendants would be orphaned for ever: delete nothing then.
-    const std::optional<QStringList> ids = library->withDescendants(idsOf(items));
-    if (ids && library->deleteForEver(*ids))
+    // Only what lies below the node by parent links goes, each row once.
+    QList<TreeNode> nodes;
+    for (const QPersistentModelIndex &item : std::as_const(items))
+        nodes.append({QString(), cellText(IdColumn, item), cellText(ParentColumn, item), QString(), QString()});
+    if (library->deleteForEver(userBooks ? TableCodes::UserBooks : TableCodes::TrashReadBack, nodes))
         removeItemRows(items);
 }
 

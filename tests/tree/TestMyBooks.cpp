@@ -42,9 +42,10 @@ const QString attention = QStringLiteral("توجه");
 // date the way the main window keeps it.
 struct MyBooks
 {
-    MyBooks()
+    // `extra` rows join the library's.
+    explicit MyBooks(const QStringList &extra = {})
     {
-        writeLibrary(db, library);
+        writeLibrary(db, library + extra);
         db.exec("UPDATE table1Value SET Text='باران بهاری' WHERE idText=51;"
                 "UPDATE table1Value SET Text='نسیم پاییزی' WHERE idText=52;"
                 "UPDATE table1Value SET Text='کوه بلند' WHERE idText=531;",
@@ -122,6 +123,8 @@ private slots:
     void deleteForEver();
     void deleteRolledBack();
     void newBookSearchable();
+    void deleteStaysBelowTheBooks_data();
+    void deleteStaysBelowTheBooks();
 };
 
 // The window shows the user-books node and its subtree only, and offers the
@@ -369,6 +372,101 @@ void TestMyBooks::newBookSearchable()
     books.search.textsChanged({"7", "71"});
     QCOMPARE(books.found("ستاره"), (QStringList{"بخش دوم:72"}));
     QCOMPARE(books.found("کوه"), QStringList{"deep:531"});
+}
+
+void TestMyBooks::deleteStaysBelowTheBooks_data()
+{
+    // Rows added to the library, the books selected, and "id|parent" of
+    // every row that must go, each row once.
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QStringList>("gone");
+    const QStringList mine{"5|12", "51|5", "52|5", "53|5", "531|53"};
+    QTest::newRow("plain") << QStringList() << QStringList{"5"} << mine;
+    QTest::newRow("a row with the top level's id below a book")
+        << QStringList{"0|zero|53|F|2", "0|zero text|5|T|4"} << QStringList{"5"} << mine + QStringList{"0|53", "0|5"};
+    QTest::newRow("a row with a library folder's id below a book")
+        << QStringList{"1|shadow|53|F|2"} << QStringList{"5"} << mine + QStringList{"1|53"};
+    QTest::newRow("a row with the trash folder's id below a book")
+        << QStringList{"9|bin twin|5|F|4"} << QStringList{"5"} << mine + QStringList{"9|5"};
+    QTest::newRow("a library text's id below a book")
+        << QStringList{"11|beta twin|5|T|4"} << QStringList{"5"} << mine + QStringList{"11|5"};
+    QTest::newRow("a cycle of parent links below a book")
+        << QStringList{"7|loop|53|F|2", "71|round|7|F|1", "7|again|71|F|1", "72|page|7|T|2"} << QStringList{"5"}
+        << mine + QStringList{"7|53", "71|7", "7|71", "72|7"};
+    QTest::newRow("a row that is its own parent")
+        << QStringList{"8|entry|5|F|4", "8|self|8|F|1"} << QStringList{"5"} << mine + QStringList{"8|5", "8|8"};
+    QTest::newRow("an id two of the user's rows share, one of them stays")
+        << QStringList{"61|twin page|5|T|4"} << QStringList{"6"} << QStringList{"6|12", "61|6"};
+    QTest::newRow("a folder id two books share, one of them stays")
+        << QStringList{"53|twin|6|F|2", "532|under both|53|T|2"} << QStringList{"6"}
+        << QStringList{"6|12", "61|6", "53|6"};
+    QStringList chain;
+    QStringList chainGone;
+    for (int level = 1; level <= 3000; ++level) {
+        const QString parent = level == 1 ? QStringLiteral("53") : QString::number(100000 + level - 1);
+        chain << QString::number(100000 + level) + "|level|" + parent + "|F|1";
+        chainGone << QString::number(100000 + level) + "|" + parent;
+    }
+    QTest::newRow("a chain 3000 folders deep") << chain << QStringList{"5"} << mine + chainGone;
+}
+
+// Delete for ever in the user's books takes only the rows reached from the
+// user-books node by parent links, each once, never the library's own rows
+// that share an id or a code with one of them; a text goes once no row
+// holds its id any more.
+void TestMyBooks::deleteStaysBelowTheBooks()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, selected);
+    QFETCH(QStringList, gone);
+    MyBooks books(rows);
+    // The library's own texts, a text of the top level's code among them.
+    books.db.exec("INSERT INTO table1Value VALUES(0, 0, 'text of code 0', '', '');", "ok");
+    const auto treeRows = [&books] {
+        const QList<QStringList> all = books.db.select("SELECT id, Parent_ID FROM table1 ORDER BY rowid;");
+        QStringList listed;
+        for (int row = 0; row < all.value(0).size(); ++row)
+            listed << all[0][row] + "|" + all[1][row];
+        return listed;
+    };
+    const auto textsOf = [&books] {
+        const QList<QStringList> all = books.db.select("SELECT rowid, idText, Text FROM table1Value ORDER BY rowid;");
+        QStringList listed;
+        for (int row = 0; row < all.value(0).size(); ++row)
+            listed << all[0][row] + "|" + all[1][row] + "|" + all[2][row];
+        return listed;
+    };
+    const QStringList before = treeRows();
+    const QStringList textsBefore = textsOf();
+    QStringList staying = before;
+    for (const QString &row : gone)
+        QVERIFY2(staying.removeOne(row), qPrintable(row));
+
+    books.select(selected);
+    ModalAnswerer box;
+    box.press(QMessageBox::Yes, attention);
+    books.tree()->deleteAct->trigger();
+    QVERIFY(box.done());
+
+    QCOMPARE(treeRows(), staying);
+    // Every text whose id a row still holds stayed, the code's too; those of
+    // the rows that went, and that nothing holds now, went with them.
+    QSet<QString> held;
+    for (const QString &row : std::as_const(staying))
+        held.insert(row.section('|', 0, 0));
+    QStringList expected;
+    for (const QString &text : textsBefore) {
+        const QString owner = text.section('|', 1, 1);
+        if (held.contains(owner) || owner == "0")
+            expected << text;
+    }
+    QCOMPARE(textsOf(), expected);
+    QCOMPARE(books.db.selectValue("SELECT count(*) FROM table1Value WHERE idText IN (51, 52, 531);"),
+             selected.contains("5") ? QStringLiteral("0") : QStringLiteral("3"));
+    QCOMPARE(books.db.selectValue("SELECT Text FROM table1Value WHERE idText = 11;"), QStringLiteral("text of 11"));
+    QCOMPARE(books.db.selectValue("SELECT count(*) FROM table1Value WHERE Text = 'text of code 0';"),
+             QStringLiteral("1"));
 }
 
 QTEST_MAIN(TestMyBooks)

@@ -856,7 +856,7 @@ void TestTree::browserFollowsTheStore()
     else if (change == "restore")
         stored = library.restore({id});
     else if (change == "delete")
-        stored = library.deleteForEver(library.withDescendants({id}).value_or(QStringList()));
+        stored = library.deleteForEver(TableCodes::UserBooks, {*library.node(id)});
     else if (change == "merge")
         stored = library.mergeTexts({id}, "2");
     QVERIFY2(stored, qPrintable(library.lastError()));

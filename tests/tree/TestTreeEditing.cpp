@@ -170,6 +170,7 @@ private slots:
     void ordering_data();
     void ordering();
     void orderingWithoutCurrent();
+    void emptyTrashStaysInTheTrash();
 };
 
 void TestTreeEditing::dialogTexts()
@@ -1019,12 +1020,12 @@ void TestTreeEditing::transactionAlreadyOpen()
     writeLibrary(db, smallLibrary);
     LibraryAccess library(&db);
     const QStringList before = storeContents(db);
-    QVERIFY(library.deleteForEver({}));
+    QVERIFY(library.deleteForEver(TableCodes::TopLevel, {}));
     db.exec("BEGIN;", "ok");
-    QVERIFY(!library.deleteForEver({"1"}));
+    QVERIFY(!library.deleteForEver(TableCodes::TopLevel, {*library.node("1")}));
     db.exec("ROLLBACK;", "ok");
     QCOMPARE(storeContents(db), before);
-    QVERIFY(library.deleteForEver({"1"}));
+    QVERIFY(library.deleteForEver(TableCodes::TopLevel, {*library.node("1")}));
     QCOMPARE(db.selectValue("SELECT count(*) FROM table1 WHERE id=1;"), QStringLiteral("0"));
 }
 
@@ -1143,6 +1144,31 @@ void TestTreeEditing::orderingWithoutCurrent()
         QCOMPARE(columns, 3);
         QCOMPARE(ids, (current.isEmpty() ? QStringList{} : QStringList{"1", "2", "3", "4"}));
     }
+}
+
+// A trashed folder holding a row with the top level's id, or with a library
+// folder's id: emptying the trash takes the trashed rows only, never the
+// rows outside that share those ids, nor their texts.
+void TestTreeEditing::emptyTrashStaysInTheTrash()
+{
+    Library library(true, true, smallLibrary + QStringList{"0|zero|9|F|2", "1|shadow|9|F|3", "31|twin|trash|T|3"});
+    const QStringList outside{"1", "11", "14", "141", "13", "2", "3", "31", "4", "5", "51"};
+    QStringList kept;
+    for (const QString &row : storeContents(library.db)) {
+        const QStringList f = row.split('|');
+        const bool treeRow = f.value(0) == "table1";
+        // Tree rows by id and parent; texts by the id they belong to.
+        const QString parent = f.value(4);
+        if (treeRow ? outside.contains(f.value(2)) && parent != "'0101010101'" && parent != "101010101" && parent != "9"
+                    : outside.contains(f.value(3)))
+            kept << row;
+    }
+    ModalAnswerer box;
+    box.press(QMessageBox::Yes, attention);
+    library.view->emptyTrashAct->trigger();
+    QVERIFY(box.done());
+    QCOMPARE(storeContents(library.db), kept);
+    QCOMPARE(library.db.selectValue("SELECT count(*) FROM table1;"), QString::number(outside.size()));
 }
 
 QTEST_MAIN(TestTreeEditing)
