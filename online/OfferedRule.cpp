@@ -39,20 +39,31 @@ OfferedRule::Decision OfferedRule::decide(const ListEntry &entry) const
     const QString reason = refusal(entry.kind, entry.text, dbFileName);
     if (!reason.isEmpty())
         return {Offer::Refused, reason};
+    // With a key, the signed list vouches for a file only through its
+    // digest: without one, any server that answers the address would be
+    // believed.
+    const bool undigested = digestRequired && !FileDigest::isDigest(entry.sha256);
+    const Decision noDigest{Offer::Undigested, QStringLiteral("the list gives the file no digest")};
     bool offered = false;
     switch (entry.kind) {
     case EntryKind::Picture:
         if (QFileInfo::exists(targetPath(entry.kind, entry.text)))
             return {Offer::Present};
+        if (undigested)
+            return noDigest;
         offered = true;
         break;
     case EntryKind::Program: return {entry.size.toInt() > appVersion ? Offer::Announced : Offer::NotOffered};
     case EntryKind::Data:
-        if (digestRequired && !FileDigest::isDigest(entry.sha256))
-            return {Offer::Undigested, QStringLiteral("the list gives the library no digest")};
+        if (undigested)
+            return noDigest;
         offered = dbSize < entry.size.toLongLong();
         break;
-    case EntryKind::Other: offered = !QFileInfo::exists(entry.text); break;
+    case EntryKind::Other:
+        offered = !QFileInfo::exists(entry.text);
+        if (offered && undigested)
+            return noDigest;
+        break;
     case EntryKind::Weblog:
     case EntryKind::Unknown: break;
     }

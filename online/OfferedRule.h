@@ -19,7 +19,7 @@ public:
         // the program is updated by the system's packages or a new build
         Announced,
         Refused, // its file name is unsafe: never offered or written
-        // a library the list gives no digest for, while a key is built in:
+        // a file the list gives no digest for, while a key is built in:
         // shown without a check box, since nothing would vouch for the file
         Undigested,
     };
@@ -31,7 +31,7 @@ public:
     };
 
     // Reads the size of the library file once. With `digestRequired` (a
-    // key built in) a "data" entry is offered only with a digest.
+    // key built in) an entry is offered only with a digest.
     OfferedRule(int appVersion, const QString &dbFileName, bool digestRequired);
 
     Decision decide(const ListEntry &entry) const;

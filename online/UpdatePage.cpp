@@ -31,7 +31,7 @@
 namespace {
 
 const QString UndigestedTip = QString::fromUtf8(
-    "فهرست چکیده‌ی SHA-256 این کتابخانه را نمی‌دهد، پس درستی آن را نمی‌توان سنجید و دریافت نمی‌شود.");
+    "فهرست چکیده‌ی SHA-256 این فایل را نمی‌دهد، پس درستی آن را نمی‌توان سنجید و دریافت نمی‌شود.");
 const QString ListsAgeTip = QString::fromUtf8("فهرست‌ها %1 روز پیش امضا شده‌اند");
 const QString ListsTodayTip = QString::fromUtf8("فهرست‌ها امروز امضا شده‌اند");
 const QString ProgramNewsTip = QString::fromUtf8(

@@ -62,7 +62,7 @@ inline const QString OlderList = QString::fromUtf8(
     "درستی محتوای دریافتی تأیید نشد: فهرست %1 پیش از فهرستی که اکنون دارید امضا شده است. "
     "فهرست‌های پیشین همان‌طور که بودند ماندند.");
 inline const QString SignedToday = QString::fromUtf8("فهرست‌ها امروز امضا شده‌اند");
-inline const QString UndigestedTip = QString::fromUtf8("چکیده‌ی SHA-256 این کتابخانه");
+inline const QString UndigestedTip = QString::fromUtf8("چکیده‌ی SHA-256 این فایل");
 
 } // namespace Texts
 

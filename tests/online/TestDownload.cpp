@@ -138,7 +138,9 @@ void TestDownload::linkedFolderRefused()
     QVERIFY(QFile::link(outside.path(), dir.filePath("images/evil")));
     writeFile(dir.filePath("update.xml"),
               (QStringLiteral("<l><root Name=\"G\">") + item("Evil", "pic", "evil/pwn.png", server.url("/p.png"))
-               + item("Later", "pic", "later/pwn.png", server.url("/slow/150/p.png")) + QStringLiteral("</root></l>"))
+               + item("Later", "pic", "later/pwn.png", server.url("/slow/150/p.png"), QString(),
+                      digestOf(QByteArray(300000, 'p')))
+               + QStringLiteral("</root></l>"))
                   .toUtf8());
     const UpdateList list = listedEntries();
     QCOMPARE(int(named(list, "Evil")->decision.offer), int(OfferedRule::Offer::Refused));
@@ -253,8 +255,10 @@ void TestDownload::downloadTickedPictures()
               (QStringLiteral("<l><root Name=\"P\">")
                + item("Valley", "pic", "valley.jpg", server.url("/pictures/valley.jpg"), QString(),
                       FileDigest::sha256(server.filePath("pictures/valley.jpg")))
-               + item("Tiles", "pic", "tiles.png", server.url("/pictures/tiles.png"))
-               + item("Notes", "other", "docs/notes.txt", server.url("/notes.txt")) + QStringLiteral("</root></l>"))
+               + item("Tiles", "pic", "tiles.png", server.url("/pictures/tiles.png"), QString(),
+                      FileDigest::sha256(server.filePath("pictures/tiles.png")))
+               + item("Notes", "other", "docs/notes.txt", server.url("/notes.txt"), QString(), digestOf("notes\n"))
+               + QStringLiteral("</root></l>"))
                   .toUtf8());
     MainWindow window;
     auto *gallery = window.findChild<QListWidget *>("listWidget");
@@ -341,7 +345,8 @@ void TestDownload::downloadNothingTicked()
     WorkingDir dir;
     seedLibrary("db");
     writeFile(dir.filePath("update.xml"),
-              (QStringLiteral("<l><root Name=\"P\">") + item("V", "pic", "v.jpg", server.url("/v.jpg"))
+              (QStringLiteral("<l><root Name=\"P\">")
+               + item("V", "pic", "v.jpg", server.url("/v.jpg"), QString(), NoFilesDigest)
                + QStringLiteral("</root></l>"))
                   .toUtf8());
     Pages pages;
@@ -372,8 +377,11 @@ void TestDownload::cancelDownloadFlow()
     WorkingDir dir;
     seedLibrary("db");
     writeFile(dir.filePath("update.xml"),
-              (QStringLiteral("<l><root Name=\"P\">") + item("A", "pic", "a.jpg", server.url("/stall/a.jpg"))
-               + item("B", "pic", "b.jpg", server.url("/b.jpg")) + QStringLiteral("</root></l>"))
+              (QStringLiteral("<l><root Name=\"P\">")
+               + item("A", "pic", "a.jpg", server.url("/stall/a.jpg"), QString(),
+                      digestOf(readFile(server.filePath("a.jpg"))))
+               + item("B", "pic", "b.jpg", server.url("/b.jpg"), QString(), digestOf("b"))
+               + QStringLiteral("</root></l>"))
                   .toUtf8());
     Pages pages;
     auto *cancel = pages.control<QPushButton>("pushButtonCancel");
@@ -412,8 +420,11 @@ void TestDownload::rebuildWaitsForTheFlow()
     WorkingDir dir;
     seedLibrary("db");
     writeFile(dir.filePath("update.xml"),
-              (QStringLiteral("<l><root Name=\"P\">") + item("A", "pic", "a.jpg", server.url("/slow/100/a.jpg"))
-               + item("B", "pic", "b.jpg", server.url("/b.jpg")) + QStringLiteral("</root></l>"))
+              (QStringLiteral("<l><root Name=\"P\">")
+               + item("A", "pic", "a.jpg", server.url("/slow/100/a.jpg"), QString(),
+                      digestOf(readFile(server.filePath("a.jpg"))))
+               + item("B", "pic", "b.jpg", server.url("/b.jpg"), QString(), digestOf("b"))
+               + QStringLiteral("</root></l>"))
                   .toUtf8());
     Pages pages;
     QTreeWidget *tree = pages.updateList();
@@ -454,8 +465,11 @@ void TestDownload::stalledTransferOnThePage()
     WorkingDir dir;
     seedLibrary("db");
     writeFile(dir.filePath("update.xml"),
-              (QStringLiteral("<l><root Name=\"P\">") + item("A", "pic", "a.jpg", server.url("/stall/a.jpg"))
-               + item("B", "pic", "b.jpg", server.url("/b.jpg")) + QStringLiteral("</root></l>"))
+              (QStringLiteral("<l><root Name=\"P\">")
+               + item("A", "pic", "a.jpg", server.url("/stall/a.jpg"), QString(),
+                      digestOf(readFile(server.filePath("a.jpg"))))
+               + item("B", "pic", "b.jpg", server.url("/b.jpg"), QString(), digestOf("b"))
+               + QStringLiteral("</root></l>"))
                   .toUtf8());
     Pages pages;
     Downloader::Waits waits = oneTry();

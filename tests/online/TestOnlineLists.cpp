@@ -39,6 +39,8 @@ private slots:
     void offeredRule();
     void undigestedLibrary_data();
     void undigestedLibrary();
+    void undigestedFile_data();
+    void undigestedFile();
     void typedLists();
     void libraryCheck_data();
     void libraryCheck();
@@ -467,6 +469,52 @@ void TestOnlineLists::undigestedLibrary()
     writeFile(dir.filePath("db"), QByteArray(5000, 'd'));
     const OfferedRule rule(2, QStringLiteral("db"), required);
     QCOMPARE(int(rule.decide(ListEntry{"N", "http://x/", EntryKind::Data, "db", "9000", digest}).offer), offer);
+}
+
+// With a key built in, no listed file is offered without its digest: a
+// picture or any other file would otherwise be taken from whatever server
+// answers the address. A picture already here is shown as present.
+void TestOnlineLists::undigestedFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("digest");
+    QTest::addColumn<bool>("required");
+    QTest::addColumn<int>("offer");
+    using O = OfferedRule::Offer;
+    const QString valid(64, QLatin1Char('a'));
+    QTest::newRow("picture, no digest, key") << "pic"
+                                             << "new.jpg" << QString() << true << int(O::Undigested);
+    QTest::newRow("picture, short digest, key") << "pic"
+                                                << "new.jpg" << valid.left(10) << true << int(O::Undigested);
+    QTest::newRow("picture, digest, key") << "pic"
+                                          << "new.jpg" << valid << true << int(O::Offered);
+    QTest::newRow("picture, no digest, no key") << "pic"
+                                                << "new.jpg" << QString() << false << int(O::Offered);
+    QTest::newRow("picture here, no digest, key") << "pic"
+                                                  << "here.jpg" << QString() << true << int(O::Present);
+    QTest::newRow("other, no digest, key") << "other"
+                                           << "notes.txt" << QString() << true << int(O::Undigested);
+    QTest::newRow("other, digest, key") << "other"
+                                        << "notes.txt" << valid << true << int(O::Offered);
+    QTest::newRow("other here, no digest, key") << "other"
+                                                << "here.txt" << QString() << true << int(O::NotOffered);
+}
+
+void TestOnlineLists::undigestedFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, digest);
+    QFETCH(bool, required);
+    QFETCH(int, offer);
+    WorkingDir dir;
+    writeFile(dir.filePath("db"), QByteArray(5000, 'd'));
+    writeFile(dir.filePath("images/here.jpg"), "jpg");
+    writeFile(dir.filePath("here.txt"), "here");
+    const OfferedRule rule(2, QStringLiteral("db"), required);
+    QCOMPARE(int(rule.decide(ListEntry{"N", "http://x/", EntryKinds::fromText(kind), text, QString(), digest}).offer),
+             offer);
 }
 
 // The lists as the pages hold them: each entry with its group, what the

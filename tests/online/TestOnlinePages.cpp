@@ -93,10 +93,10 @@ void TestOnlinePages::updateListRows()
     const qint64 dbSize = QFileInfo("db").size();
     writeFile(dir.filePath("update.xml"),
               (QStringLiteral("<list><root Name=\"Pictures\" type=\"gallery\">")
-               + item("New", "pic", "new.jpg", "http://h/new.jpg")
-               + item("Here", "pic", "here.jpg", "http://h/here.jpg") + item("Bad", "pic", "../x.jpg", "http://h/x.jpg")
-               + QStringLiteral("</root><root Name=\"Program\">") + item("App2", "app", "a2", "http://h/a2", "2")
-               + item("App3", "app", "a3", "http://h/a3", "3")
+               + item("New", "pic", "new.jpg", "http://h/new.jpg", QString(), NoFilesDigest)
+               + item("Here", "pic", "here.jpg", "http://h/here.jpg", QString(), NoFilesDigest)
+               + item("Bad", "pic", "../x.jpg", "http://h/x.jpg") + QStringLiteral("</root><root Name=\"Program\">")
+               + item("App2", "app", "a2", "http://h/a2", "2") + item("App3", "app", "a3", "http://h/a3", "3")
                + item("Data", "data", "db", "http://h/db", QString::number(dbSize + 1), NoFilesDigest)
                + item("Video", "video", "v.mkv", "http://h/v") + QStringLiteral("</root></list>"))
                   .toUtf8());
@@ -136,7 +136,7 @@ void TestOnlinePages::updateListRows()
     // The entry carries the digest its file is checked against, and its size.
     QCOMPARE(pages.update.entryOf(program->child(2))->digest, NoFilesDigest);
     QCOMPARE(pages.update.entryOf(program->child(2))->size, QString::number(dbSize + 1));
-    QCOMPARE(pages.update.entryOf(fresh)->digest, QString());
+    QCOMPARE(pages.update.entryOf(fresh)->digest, NoFilesDigest);
     QVERIFY(!hasCheckBox(program->child(3)));
     QCOMPARE(int(pages.update.entryOf(program->child(3))->kind), int(EntryKind::Unknown));
     QCOMPARE(pages.update.entries().size(), 7);
@@ -308,7 +308,8 @@ void TestOnlinePages::rowDescriptions()
     seedLibrary("db");
     writeFile(dir.filePath("images/here.jpg"), "jpg");
     writeFile(dir.filePath("update.xml"),
-              (QStringLiteral("<l><root Name=\"P\">") + item("New", "pic", "new.jpg", "http://h/n")
+              (QStringLiteral("<l><root Name=\"P\">")
+               + item("New", "pic", "new.jpg", "http://h/n", QString(), NoFilesDigest)
                + item("Here", "pic", "here.jpg", "http://h/h") + item("Video", "video", "v.mkv", "http://h/v")
                + QStringLiteral("</root></l>"))
                   .toUtf8());
@@ -346,7 +347,8 @@ void TestOnlinePages::checkBoxesVisible()
     WorkingDir dir;
     seedLibrary("db");
     writeFile(dir.filePath("update.xml"),
-              (QStringLiteral("<l><root Name=\"P\">") + item("Picture", "pic", "p.jpg", "http://h/p.jpg")
+              (QStringLiteral("<l><root Name=\"P\">")
+               + item("Picture", "pic", "p.jpg", "http://h/p.jpg", QString(), NoFilesDigest)
                + QStringLiteral("</root></l>"))
                   .toUtf8());
     MainWindow window;
@@ -387,42 +389,53 @@ void TestOnlinePages::entryKinds_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("digest");
     QTest::addColumn<bool>("checkBox");
     QTest::addColumn<QString>("tip"); // a part of the tool tip, or empty for none
     const QString gallery = QString::fromUtf8("گالری آن را");
+    const QString digest = NoFilesDigest;
     QTest::newRow("picture png") << "pic"
                                  << "a.png"
-                                 << "" << true << "";
+                                 << "" << digest << true << "";
     QTest::newRow("picture JPEG") << "pic"
                                   << "a.JPEG"
-                                  << "" << true << "";
-    QTest::newRow("picture without ending") << "pic" << QString::fromUtf8("باغ من") << "" << true << gallery;
+                                  << "" << digest << true << "";
+    QTest::newRow("picture without ending") << "pic" << QString::fromUtf8("باغ من") << "" << digest << true << gallery;
     QTest::newRow("picture gif") << "pic"
                                  << "a.gif"
-                                 << "" << true << gallery;
+                                 << "" << digest << true << gallery;
     QTest::newRow("newer program") << "app"
                                    << "sorvand-3.pkg"
-                                   << "3" << false << QString::fromUtf8("مدیر بسته‌های سیستم");
+                                   << "3" << QString() << false
+                                   << QString::fromUtf8("مدیر بسته‌های سیستم");
     QTest::newRow("same program") << "app"
                                   << "sorvand-2.pkg"
-                                  << "2" << false << "";
+                                  << "2" << QString() << false << "";
     // The list gives it no digest: with a key built in it is not offered.
-    QTest::newRow("library without a digest")
-        << "data"
-        << "db"
-        << "999999999" << !ContentKey::isConfigured() << (ContentKey::isConfigured() ? UndigestedTip : QString());
+    const bool key = ContentKey::isConfigured();
+    QTest::newRow("library without a digest") << "data"
+                                              << "db"
+                                              << "999999999" << QString() << !key << (key ? UndigestedTip : QString());
+    QTest::newRow("picture without a digest") << "pic"
+                                              << "a.png"
+                                              << "" << QString() << !key << (key ? UndigestedTip : QString());
     QTest::newRow("other file") << "other"
                                 << "notes.txt"
-                                << "" << true << "";
+                                << "" << digest << true << "";
+    QTest::newRow("other file without a digest") << "other"
+                                                 << "notes.txt"
+                                                 << "" << QString() << !key << (key ? UndigestedTip : QString());
 }
 
-// How each kind of entry is listed; a ticked program entry, even one forced
-// to carry a box, is never fetched.
+// How each kind of entry is listed; a ticked entry without a box (a program,
+// or with a key built in a file the list gives no digest for), even one
+// forced to carry a box, is never fetched.
 void TestOnlinePages::entryKinds()
 {
     QFETCH(QString, kind);
     QFETCH(QString, text);
     QFETCH(QString, size);
+    QFETCH(QString, digest);
     QFETCH(bool, checkBox);
     QFETCH(QString, tip);
     ServedFolder server;
@@ -430,7 +443,7 @@ void TestOnlinePages::entryKinds()
     WorkingDir dir;
     seedLibrary("db");
     writeFile(dir.filePath("update.xml"),
-              (QStringLiteral("<l><root Name=\"G\">") + item("Entry", kind, text, server.url("/entry"), size)
+              (QStringLiteral("<l><root Name=\"G\">") + item("Entry", kind, text, server.url("/entry"), size, digest)
                + QStringLiteral("</root></l>"))
                   .toUtf8());
     Pages pages;
@@ -441,15 +454,18 @@ void TestOnlinePages::entryKinds()
         QVERIFY2(row->toolTip(0).isEmpty(), qPrintable(row->toolTip(0)));
     else
         QVERIFY2(row->toolTip(0).contains(tip), qPrintable(row->toolTip(0)));
-    if (kind == QLatin1String("app")) {
+    // Forced to carry a box and ticked, an entry that is not offered is
+    // never fetched: no program, and no file that nothing vouches for.
+    if (!checkBox) {
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
         row->setCheckState(0, Qt::Checked);
+        const QMap<QString, QByteArray> before = snapshot(dir.path());
         ModalAnswerer boxes;
         pages.control<QPushButton>("pushButtonDownPic")->click();
         QCOMPARE(boxes.lines(), QStringList());
         QCOMPARE(server.requests(), QStringList());
         QVERIFY(!pages.update.updaterPending());
-        QVERIFY(!QFile::exists(text));
+        QVERIFY(snapshot(dir.path()) == before);
     }
 }
 
