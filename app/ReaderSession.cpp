@@ -10,8 +10,44 @@
 #include "store/LibraryAccess.h"
 #include "store/TableCodes.h"
 
+#include <QDebug>
+#include <QEvent>
 #include <QMainWindow>
 #include <QTabWidget>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Calls `then` once, after the first paint of `widget` is done, and goes.
+class FirstPaint : public QObject
+{
+public:
+    FirstPaint(QWidget *widget, std::function<void()> then)
+        : QObject(widget)
+        , then(std::move(then))
+    {
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                then();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then;
+};
+
+} // namespace
 
 ReaderSession::ReaderSession(const Parts &parts, LibraryAccess *library)
     : parts(parts)
@@ -33,9 +69,18 @@ void ReaderSession::restore(const QString &stateFile)
         parts.window->restoreGeometry(state.geometry);
     if (!state.windowState.isEmpty())
         parts.window->restoreState(state.windowState);
-    if (library->isText(state.textId)) {
+    if (!state.opening.isEmpty()) {
+        qDebug() << "the text" << state.opening << "did not finish opening last time; it is not opened again";
+    } else if (library->isText(state.textId)) {
+        // Noted before it is opened: should it hang, the next start does not
+        // open it again by itself. The next save drops the note.
+        ReaderState opening = state;
+        opening.opening = state.textId;
+        opening.save(file);
         parts.reader->showStoredText(state.textId);
         parts.reader->scrollTo(state.scroll);
+        // Once the pane has shown it, it did finish opening.
+        new FirstPaint(parts.reader->pane()->viewport(), [this] { save(); });
     }
     parts.tabs->setCurrentIndex(state.tab);
 }

@@ -12,6 +12,7 @@
 namespace {
 
 const QString TextKey = QStringLiteral("reading/text");
+const QString OpeningKey = QStringLiteral("reading/opening");
 const QString ScrollKey = QStringLiteral("reading/scroll");
 const QString TabKey = QStringLiteral("window/tab");
 const QString ReadingZoomKey = QStringLiteral("reading/zoom");
@@ -66,6 +67,9 @@ ReaderState ReaderState::load(const QString &path)
     const QString id = settings.value(TextKey).toString();
     if (plausibleId(id))
         state.textId = id;
+    const QString opening = settings.value(OpeningKey).toString();
+    if (plausibleId(opening))
+        state.opening = opening;
     state.scroll = boundedInt(settings, ScrollKey, 0, 1 << 30, 0);
     state.tab = boundedInt(settings, TabKey, 0, FixedTabCount - 1, tabIndex(MainTab::Gallery));
     state.readingZoom = boundedInt(settings, ReadingZoomKey, ReadingPane::MinimumPixelSize,
@@ -105,6 +109,8 @@ bool ReaderState::save(const QString &path) const
     QSettings settings(path, QSettings::IniFormat);
     settings.clear();
     settings.setValue(TextKey, textId);
+    if (!opening.isEmpty())
+        settings.setValue(OpeningKey, opening);
     settings.setValue(ScrollKey, scroll);
     settings.setValue(TabKey, tab);
     settings.setValue(ReadingZoomKey, readingZoom);

@@ -35,6 +35,10 @@ struct ReaderState
     static constexpr int MaxLayoutBytes = 16 * 1024;
 
     QString textId;
+    // The text being opened when this state was written; it stays here only
+    // when the program did not finish opening it (a hang, a kill), and such
+    // a text is not opened by itself again.
+    QString opening;
     int scroll = 0;
     // Only the fixed tabs are remembered (MainTab).
     int tab = 0;

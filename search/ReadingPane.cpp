@@ -1,6 +1,7 @@
 #include "search/ReadingPane.h"
 
 #include "resources/InterfaceSize.h"
+#include "search/ShownText.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -241,14 +242,30 @@ QVariant ReadingPane::loadResource(int type, const QUrl &name)
 void ReadingPane::setText(const QString &text)
 {
     if (Qt::mightBeRichText(text)) {
-        const QString beyond = beyondBounds(text);
+        QString beyond = beyondBounds(text);
+        if (beyond.isEmpty() && !ShownText::withinBounds(text, true))
+            beyond = QStringLiteral("a text or a run of text too long to lay out");
         if (!beyond.isEmpty()) {
             qDebug() << "rich text with" << beyond << "shown as plain text";
-            setPlainText(flattened(text));
+            showPlain(flattened(text));
             return;
         }
+        QTextBrowser::setText(text);
+        return;
     }
-    QTextBrowser::setText(text);
+    showPlain(text);
+}
+
+void ReadingPane::showPlain(const QString &text)
+{
+    if (ShownText::withinBounds(text, false)) {
+        setPlainText(text);
+        return;
+    }
+    const ShownText::Shown shown = ShownText::bounded(text);
+    qDebug() << "a text of" << text.size() << "characters shown" << (shown.cut ? "cut" : "whole")
+             << (shown.broken ? "with its long paragraphs broken" : "");
+    setPlainText(shown.text);
 }
 
 void ReadingPane::showTexts(const QStringList &texts)
@@ -260,7 +277,7 @@ void ReadingPane::showTexts(const QStringList &texts)
     const bool rich = std::any_of(texts.cbegin(), texts.cend(),
                                   [](const QString &text) { return Qt::mightBeRichText(text); });
     if (!rich) {
-        setPlainText(texts.join(QLatin1String("\n\n")));
+        showPlain(texts.join(QLatin1String("\n\n")));
         return;
     }
     // Mixed kinds: each plain text keeps its line breaks, each rich text its

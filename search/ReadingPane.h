@@ -32,7 +32,8 @@ public:
     // Shows `text` with automatic format detection, as the text browser's
     // own setText does (it hides that one, so every caller of a pane gets
     // this), except that rich text beyond the bounds above is shown as its
-    // plain text, with a debug note.
+    // plain text, with a debug note, and that a text too long to lay out is
+    // shown bounded (ShownText), with a note above it.
     void setText(const QString &text);
 
     // Shows `texts` one after another as paragraphs. A single text is set as
@@ -49,6 +50,8 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    // Plain text, bounded by ShownText.
+    void showPlain(const QString &text);
     void openLink(const QUrl &link);
     // Gives the paragraphs of a changed range that are set left to right
     // the right-to-left direction.

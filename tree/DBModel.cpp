@@ -1,5 +1,6 @@
 #include "tree/DBModel.h"
 
+#include "store/DisplayText.h"
 #include "store/LibraryAccess.h"
 #include "store/TableCodes.h"
 #include "store/TreeSnapshot.h"
@@ -117,7 +118,7 @@ QIcon DBModel::folderIconOf(const QStyle *style)
 
 QString DBModel::displayName(const QString &name) const
 {
-    QString shown = name;
+    QString shown = DisplayText::rowLabel(name);
     shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
     for (const QChar markup : {u'{', u'}', u'+', u'/'})
         shown.remove(markup);

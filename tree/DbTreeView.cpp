@@ -1,6 +1,7 @@
 #include "tree/DbTreeView.h"
 
 #include "resources/MessageBox.h"
+#include "store/DisplayText.h"
 #include "store/LibraryAccess.h"
 #include "store/TableCodes.h"
 #include "tree/DBModel.h"
@@ -152,7 +153,10 @@ void DbTreeView::buildCompleter()
     // One list of names rather than an item each, read with the window's
     // events between batches: a large library's tree would otherwise hold
     // the event loop for the whole read.
-    const QStringList names = library->textNames([] { QCoreApplication::processEvents(); });
+    QStringList names = library->textNames([] { QCoreApplication::processEvents(); });
+    // As the rows show them.
+    for (QString &name : names)
+        name = DisplayText::rowLabel(name);
     completer = new QCompleter(new QStringListModel(names, this), this);
 }
 

@@ -4,6 +4,7 @@
 #include "online/UpdatePage.h"
 #include "resources/AppFonts.h"
 #include "search/ReadingPane.h"
+#include "search/ShownText.h"
 #include "store/DBConnection.h"
 #include "store/DisplayText.h"
 #include "store/Seeding.h"
@@ -702,8 +703,9 @@ void TestMainWindow::boundedRichText_data()
         << nested("span", ReadingPane::MaxNesting, "<b>inner</b>") << false << "inner";
     QTest::newRow("deeply nested") << nested("div", 20000, "inner") << false << "inner";
     QTest::newRow("deeply nested, never closed") << QString("<font>").repeated(200000) + "inner" << false << "inner";
+    // Flattened to one paragraph longer than a pane lays out whole: broken.
     QTest::newRow("many elements") << "<p>" + QString("<b>x</b>").repeated(ReadingPane::MaxElements) + "</p>" << false
-                                   << QString("x").repeated(ReadingPane::MaxElements);
+                                   << ShownText::bounded(QString("x").repeated(ReadingPane::MaxElements)).text;
     QTest::newRow("elements to the bound") << "<p>" + QString("<b>x</b>").repeated(ReadingPane::MaxElements - 1)
             + "</p>" << true << QString("x").repeated(ReadingPane::MaxElements - 1);
     QTest::newRow("paragraphs and breaks do not nest")
