@@ -503,8 +503,9 @@ void TestSources::folderUpdate()
     const QByteArray list = updateList(
         "Files",
         item("Guide", "other", "guide.bin", publisher + "/Sorvand/files/guide.bin", QString(), digestOf(guide))
-            + item("Missing", "other", "missing.bin", publisher + "/Sorvand/files/missing.bin")
-            + item("Elsewhere", "other", "else.bin", network.url("/elsewhere/else.bin")));
+            + item("Missing", "other", "missing.bin", publisher + "/Sorvand/files/missing.bin", QString(),
+                   digestOf(guide))
+            + item("Elsewhere", "other", "else.bin", network.url("/elsewhere/else.bin"), QString(), digestOf(guide)));
     QVERIFY(
         publish(stick.path(), QString(), list, "<l><root Name=\"Blogs\"/></l>", QDateTime::currentSecsSinceEpoch()));
     writeFile(stick.filePath("Sorvand/files/guide.bin"), guide);
