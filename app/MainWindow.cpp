@@ -10,8 +10,10 @@
 #include "app/ReadAloudActions.h"
 #include "app/ReaderPage.h"
 #include "app/ReaderSession.h"
+#include "app/ReadingStyleActions.h"
 #include "app/SizeKeys.h"
 #include "app/TextOutput.h"
+#include "app/ThemeActions.h"
 #include "app/WindowAccess.h"
 #include "app/WindowAction.h"
 #include "contrib/ContribPage.h"
@@ -25,6 +27,7 @@
 #include "resources/EnterOpens.h"
 #include "resources/InterfaceSize.h"
 #include "resources/MessageBox.h"
+#include "resources/Theme.h"
 #include "search/DBSearch.h"
 #include "search/ReadingPane.h"
 #include "search/SearchPage.h"
@@ -52,6 +55,7 @@
 #include <QTabBar>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -90,7 +94,8 @@ MainWindow::MainWindow(QWidget *parent)
     ui->setupUi(this);
     ui->toolBox->setCurrentIndex(0);
     setWindowState(Qt::WindowMaximized);
-    setStyleSheet(utility.readLines(QStringLiteral(":Style.css")).join(QLatin1Char('\n')));
+    // The theme in use; the state file may give the reader's own later.
+    Theme::instance()->apply(Theme::instance()->current(), this);
     ui->dockWidget->setTitleBarWidget(new QWidget(ui->dockWidget));
 
     db = new DBConnection(libraryFile);
@@ -333,16 +338,44 @@ void MainWindow::setUpReaderActions()
     if (auto *button = qobject_cast<QToolButton *>(ui->mainToolBar->widgetForAction(sizeKeys->menu()->menuAction())))
         button->setPopupMode(QToolButton::InstantPopup);
 
+    setUpViewMenu();
     session = std::make_unique<ReaderSession>(ReaderSession::Parts{this, ui->tabWidget, reader, searchTab->hitPane(),
-                                                                   bookmarks, sizeActions, updates->contentSources()},
+                                                                   bookmarks, sizeActions, updates->contentSources(),
+                                                                   themes, readingStyle},
                                               access);
     connect(bookmarks, &BookmarkList::changed, this, [this] { session->save(); });
     // The content servers the user keeps, and which answered, last between runs.
     connect(updates->contentSources(), &ContentSources::changed, this, [this] { session->save(); });
+    connect(themes, &ThemeActions::changed, this, [this] { session->save(); });
+    connect(readingStyle, &ReadingStyleActions::changed, this, [this] { session->save(); });
 
     auto *closeViewer = new QShortcut(QKeySequence::Close, this);
     connect(closeViewer, &QShortcut::activated, this,
             [this] { on_tabWidget_tabCloseRequested(ui->tabWidget->currentIndex()); });
+}
+
+// The tool bar's menu of how the window and the texts look: the themes and
+// the reading face and spacing.
+void MainWindow::setUpViewMenu()
+{
+    themes = new ThemeActions(this);
+    readingStyle = new ReadingStyleActions(this, {reader->pane(), searchTab->hitPane()});
+    auto *menu = new QMenu(QStringLiteral(u"نما"), this);
+    menu->setObjectName(QStringLiteral("viewMenu"));
+    menu->addActions(themes->themeActions());
+    menu->addAction(themes->toggleAction());
+    menu->addSeparator();
+    menu->addAction(readingStyle->action());
+    auto *button = new QToolButton(ui->mainToolBar);
+    button->setObjectName(QStringLiteral("viewMenuButton"));
+    button->setText(menu->title());
+    button->setAccessibleName(QStringLiteral(u"نما: رنگ‌ها، قلم و فاصله خطوط"));
+    button->setToolTip(button->accessibleName());
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::InstantPopup);
+    // As the tool bar's own buttons.
+    button->setFocusPolicy(Qt::NoFocus);
+    ui->mainToolBar->addWidget(button);
 }
 
 int MainWindow::interfaceSize() const

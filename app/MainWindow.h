@@ -19,8 +19,10 @@ class ReadAloudActions;
 class ReaderPage;
 class ReaderSession;
 class ReadingPane;
+class ReadingStyleActions;
 class SearchPage;
 class TextOutput;
+class ThemeActions;
 class Ui_MainWindow;
 class UpdatePage;
 class WeblogPage;
@@ -72,6 +74,7 @@ private:
     void setUpTabs();
     void setUpDock();
     void setUpReaderActions();
+    void setUpViewMenu();
     // Gives `viewer` a tab of its own after the fixed tabs, in front.
     void addViewerTab(WidgetImage *viewer, const QString &name);
     void showStoredText(const QString &id);
@@ -107,6 +110,8 @@ private:
     InterfaceSizeActions *sizeActions = nullptr;
     ReadAloudActions *readAloud = nullptr;
     TextOutput *output = nullptr;
+    ThemeActions *themes = nullptr;
+    ReadingStyleActions *readingStyle = nullptr;
     std::unique_ptr<ReaderSession> session;
     bool askedAboutWaitingLibrary = false;
 };

@@ -5,7 +5,10 @@
 #include "app/MainTab.h"
 #include "app/ReaderPage.h"
 #include "app/ReaderState.h"
+#include "app/ReadingStyleActions.h"
+#include "app/ThemeActions.h"
 #include "online/ContentSources.h"
+#include "resources/Theme.h"
 #include "search/ReadingPane.h"
 #include "store/LibraryAccess.h"
 #include "store/TableCodes.h"
@@ -59,6 +62,14 @@ void ReaderSession::restore(const QString &stateFile)
 {
     file = stateFile;
     const ReaderState state = ReaderState::load(file);
+    // A reader who never chose a theme gets the one that suits the desktop.
+    ThemeId theme = Theme::instance()->suitingDesktop();
+    ThemeId day;
+    if (ThemeColours::fromKey(state.dayTheme, &day))
+        parts.themes->rememberDay(day);
+    ThemeColours::fromKey(state.theme, &theme);
+    parts.themes->setTheme(theme);
+    parts.readingStyle->setStyle(state.reading);
     parts.interfaceSize->setSize(state.interfaceSize);
     ReadingPane *reading = parts.reader->pane();
     reading->zoomBy((state.readingZoom - reading->pixelSize()) / ReadingPane::ZoomStep);
@@ -103,5 +114,8 @@ void ReaderSession::save() const
     state.windowState = parts.window->saveState();
     state.bookmarks = parts.bookmarks->bookmarks();
     state.contentSources = parts.contentSources->memory();
+    state.theme = ThemeColours::key(parts.themes->theme());
+    state.dayTheme = ThemeColours::key(parts.themes->dayTheme());
+    state.reading = parts.readingStyle->style();
     state.save(file);
 }

@@ -10,11 +10,13 @@ class QMainWindow;
 class QTabWidget;
 class ReaderPage;
 class ReadingPane;
+class ReadingStyleActions;
+class ThemeActions;
 
 // The reader's place between runs, kept in the state file of the working
 // directory: the text and where in it, the tab in front, both panes' zoom,
 // the interface size, the window's geometry and dock, the bookmarks, the
-// content servers.
+// content servers, the theme and the reading face and spacing.
 class ReaderSession
 {
 public:
@@ -27,6 +29,8 @@ public:
         BookmarkList *bookmarks;
         InterfaceSizeActions *interfaceSize;
         ContentSources *contentSources;
+        ThemeActions *themes;
+        ReadingStyleActions *readingStyle;
     };
 
     ReaderSession(const Parts &parts, LibraryAccess *library);

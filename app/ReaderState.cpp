@@ -1,6 +1,7 @@
 #include "app/ReaderState.h"
 
 #include "app/MainTab.h"
+#include "resources/ThemeColours.h"
 #include "search/ReadingPane.h"
 
 #include <QFile>
@@ -20,6 +21,11 @@ const QString HitZoomKey = QStringLiteral("search/zoom");
 const QString InterfaceKey = QStringLiteral("window/interfaceSize");
 const QString GeometryKey = QStringLiteral("window/geometry");
 const QString StateKey = QStringLiteral("window/state");
+const QString ThemeKey = QStringLiteral("view/theme");
+const QString DayThemeKey = QStringLiteral("view/dayTheme");
+const QString FaceKey = QStringLiteral("reading/face");
+const QString LineSpacingKey = QStringLiteral("reading/lineSpacing");
+const QString JustifiedKey = QStringLiteral("reading/justified");
 const QString BookmarksArray = QStringLiteral("bookmarks");
 const QString IdKey = QStringLiteral("id");
 const QString TitleKey = QStringLiteral("title");
@@ -79,6 +85,17 @@ ReaderState ReaderState::load(const QString &path)
     state.interfaceSize = boundedInt(settings, InterfaceKey, MinInterfaceSize, MaxInterfaceSize, MinInterfaceSize);
     state.geometry = boundedBytes(settings, GeometryKey);
     state.windowState = boundedBytes(settings, StateKey);
+    ThemeId theme;
+    if (ThemeColours::fromKey(settings.value(ThemeKey).toString(), &theme))
+        state.theme = ThemeColours::key(theme);
+    if (ThemeColours::fromKey(settings.value(DayThemeKey).toString(), &theme) && !ThemeColours::isDark(theme))
+        state.dayTheme = ThemeColours::key(theme);
+    // The face is checked against the installed ones where it is used.
+    state.reading.family = settings.value(FaceKey).toString().left(ReadingStyle::MaxFamilyLength);
+    state.reading.lineSpacing = boundedInt(settings, LineSpacingKey, ReadingStyle::MinLineSpacing,
+                                           ReadingStyle::MaxLineSpacing, ReadingStyle::MinLineSpacing);
+    // Justified only when it says so; anything else is the default.
+    state.reading.justified = settings.value(JustifiedKey).toString() == QLatin1String("1");
 
     const int count = std::min(settings.beginReadArray(BookmarksArray), MaxBookmarks);
     for (int k = 0; k < count; ++k) {
@@ -118,6 +135,13 @@ bool ReaderState::save(const QString &path) const
     settings.setValue(InterfaceKey, interfaceSize);
     settings.setValue(GeometryKey, geometry);
     settings.setValue(StateKey, windowState);
+    if (!theme.isEmpty())
+        settings.setValue(ThemeKey, theme);
+    if (!dayTheme.isEmpty())
+        settings.setValue(DayThemeKey, dayTheme);
+    settings.setValue(FaceKey, reading.family);
+    settings.setValue(LineSpacingKey, reading.lineSpacing);
+    settings.setValue(JustifiedKey, reading.justified ? 1 : 0);
     settings.beginWriteArray(BookmarksArray, int(bookmarks.size()));
     for (int k = 0; k < bookmarks.size(); ++k) {
         settings.setArrayIndex(k);

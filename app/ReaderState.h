@@ -1,6 +1,7 @@
 #pragma once
 
 #include "online/ContentSources.h"
+#include "resources/ReadingStyle.h"
 
 #include <QByteArray>
 #include <QList>
@@ -50,6 +51,11 @@ struct ReaderState
     QList<Bookmark> bookmarks;
     // The content servers the user keeps and how they answered.
     ContentSources::Memory contentSources;
+    // The theme in use and the day theme before it (ThemeColours::key);
+    // no theme when the reader never chose one.
+    QString theme;
+    QString dayTheme;
+    ReadingStyle reading;
 
     static ReaderState load(const QString &path);
     // Written whole through a temporary file; false when that failed.

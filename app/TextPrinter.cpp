@@ -1,5 +1,7 @@
 #include "app/TextPrinter.h"
 
+#include "resources/TextColours.h"
+
 #include <QBuffer>
 #include <QFont>
 #include <QPdfWriter>
@@ -84,6 +86,9 @@ void print(const QString &title, const QTextDocument *shown, const QFont &face, 
         format.setLayoutDirection(Qt::RightToLeft);
         at.setBlockFormat(format);
     }
+    // The page is white whatever the theme: the text gets the colours it
+    // was stored with back.
+    TextColours::restoreStored(&paper);
     // The document lays itself out on the pages within their margins.
     paper.print(device);
 }

@@ -1,8 +1,10 @@
 #include "app/MainWindow.h"
 #include "app/PlainMnemonicStyle.h"
+#include "app/ReaderState.h"
 #include "app/ShowTimer.h"
 #include "app/ToolkitTranslation.h"
 #include "resources/AppFonts.h"
+#include "resources/Theme.h"
 #include "store/FileLock.h"
 #include "store/WorkingFiles.h"
 
@@ -20,6 +22,10 @@ int main(int argc, char *argv[])
     app.setLayoutDirection(Qt::RightToLeft);
     PlainMnemonicStyle::install();
     ToolkitTranslation::install();
+    // The splash already has the reader's theme around its picture.
+    ThemeId theme = Theme::instance()->suitingDesktop();
+    ThemeColours::fromKey(ReaderState::load(WorkingFiles::ReaderState).theme, &theme);
+    Theme::instance()->apply(theme, nullptr);
     const QPixmap splashPicture(QStringLiteral("images/logo.jpg"));
     AppFonts::registerFonts();
     QSplashScreen splash(splashPicture);

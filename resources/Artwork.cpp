@@ -186,6 +186,7 @@ void appIcon(QPainter &p, const QRectF &r)
     emblem(p, inset(tile, 0.1));
 }
 
+// A faint grey emblem, a shade off any ground in light and dark themes alike.
 void softBackground(QPainter &p, const QRectF &r, const QColor &tint)
 {
     QLinearGradient g(r.topLeft(), r.bottomRight());
@@ -196,6 +197,29 @@ void softBackground(QPainter &p, const QRectF &r, const QColor &tint)
     faint.setAlpha(60);
     star(p, QRectF(r.right() - r.width() * 0.7, r.bottom() - r.width() * 0.7, r.width() * 0.65, r.width() * 0.65),
          faint);
+}
+
+// The tick of a ticked box: light on the box's filled selection colour,
+// which is dark in every theme.
+void tick(QPainter &p, const QRectF &r)
+{
+    p.setPen(QPen(QColor(255, 255, 255), r.width() / 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPolygonF mark{QPointF(r.width() * 0.15, r.height() * 0.55), QPointF(r.width() * 0.42, r.height() * 0.8),
+                         QPointF(r.width() * 0.85, r.height() * 0.22)};
+    p.drawPolyline(mark);
+}
+
+// The arrows of spin boxes and drop-down lists: a mid grey that stands out
+// from the buttons of light and dark themes alike.
+void arrow(QPainter &p, const QRectF &r, bool up)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(128, 128, 132));
+    const QPolygonF head = up
+        ? QPolygonF{QPointF(0, r.height()), QPointF(r.width(), r.height()), QPointF(r.width() / 2, 0)}
+        : QPolygonF{QPointF(0, 0), QPointF(r.width(), 0), QPointF(r.width() / 2, r.height())};
+    p.drawPolygon(head);
 }
 
 void fitToggle(QPainter &p, const QRectF &r)
@@ -324,9 +348,12 @@ int main(int argc, char **argv)
     ok &= save(icon("search.png"), 128, 128, magnifier);
     ok &= save(icon("sorvand.png"), 35, 36, emblem);
     ok &= save(icon("bg.png"), 50, 95,
-               [](QPainter &p, const QRectF &r) { softBackground(p, r, QColor(180, 215, 215, 90)); });
+               [](QPainter &p, const QRectF &r) { softBackground(p, r, QColor(128, 150, 150, 60)); });
     ok &= save(icon("bg2.png"), 80, 54,
-               [](QPainter &p, const QRectF &r) { softBackground(p, r, QColor(200, 230, 190, 90)); });
+               [](QPainter &p, const QRectF &r) { softBackground(p, r, QColor(128, 150, 140, 60)); });
+    ok &= save(icon("tick.png"), 11, 11, tick);
+    ok &= save(icon("arrow-up.png"), 9, 5, [](QPainter &p, const QRectF &r) { arrow(p, r, true); });
+    ok &= save(icon("arrow-down.png"), 9, 5, [](QPainter &p, const QRectF &r) { arrow(p, r, false); });
     ok &= save(icon("Image_2.png"), 67, 52, fitToggle);
     ok &= save(icon("NavigationLeft_SelectionSubpicture.png"), 60, 60,
                [](QPainter &p, const QRectF &r) { navigation(p, r, false); });

@@ -11,7 +11,7 @@ target_link_libraries(sorvand_artwork PRIVATE sorvand_options sorvand_strict Qt6
 
 set(SORVAND_ICONS
     book3.png sites.png update.png down.png add.png image.png page.png search.png sorvand.png
-    bg.png bg2.png Image_2.png
+    bg.png bg2.png tick.png arrow-up.png arrow-down.png Image_2.png
     NavigationLeft_SelectionSubpicture.png NavigationRight_SelectionSubpicture.png)
 set(SORVAND_PICTURES logo.jpg Sorvand27.png valley.jpg dusk.jpg tiles.png arches.jpg)
 # The desktop's application icon, at the usual hicolor theme sizes.
@@ -47,7 +47,13 @@ target_sources(sorvandcore PRIVATE resources/AppFonts.h resources/AppFonts.cpp
     resources/MessageBox.h resources/MessageBox.cpp
     resources/InterfaceSize.h resources/InterfaceSize.cpp
     resources/Announcer.h resources/Announcer.cpp
-    resources/EnterOpens.h resources/EnterOpens.cpp)
+    resources/EnterOpens.h resources/EnterOpens.cpp
+    resources/ThemeColours.h resources/ThemeColours.cpp
+    resources/Contrast.h resources/Contrast.cpp
+    resources/Theme.h resources/Theme.cpp
+    resources/TextColours.h resources/TextColours.cpp
+    resources/ReadingStyle.h resources/ReadingStyle.cpp
+    resources/ReadingLook.h resources/ReadingLook.cpp)
 set(SORVAND_NASKH_DIR /usr/share/fonts/truetype/noto CACHE PATH "Folder holding NotoNaskhArabic-*.ttf")
 set(SORVAND_NASKH_REGULAR ${SORVAND_NASKH_DIR}/NotoNaskhArabic-Regular.ttf)
 set(SORVAND_NASKH_BOLD ${SORVAND_NASKH_DIR}/NotoNaskhArabic-Bold.ttf)

@@ -1,5 +1,6 @@
 #include "search/Highlighter.h"
 
+#include "resources/Theme.h"
 #include "search/SearchExpression.h"
 
 #include <QBrush>
@@ -11,11 +12,23 @@
 Highlighter::Highlighter(const QStringList &terms, QTextDocument *document)
     : QSyntaxHighlighter(document)
 {
-    matchFormat.setBackground(QBrush(Qt::yellow));
     matchFormat.setFontWeight(QFont::Bold);
     rules.reserve(terms.size());
     for (const QString &term : terms)
         rules.append({SearchExpression::compile(term, SearchExpression::Use::Highlight), matchFormat});
+    takeThemeColours();
+    connect(Theme::instance(), &Theme::changed, this, [this] {
+        takeThemeColours();
+        rehighlight();
+    });
+}
+
+void Highlighter::takeThemeColours()
+{
+    matchFormat.setBackground(Theme::colour(ThemeColour::SearchMark));
+    matchFormat.setForeground(Theme::colour(ThemeColour::SearchMarkText));
+    for (HighlightRule &rule : rules)
+        rule.format = matchFormat;
 }
 
 void Highlighter::highlightBlock(const QString &text)

@@ -32,6 +32,9 @@ protected:
     void highlightBlock(const QString &text) override;
 
 private:
+    // The search mark of the theme in use.
+    void takeThemeColours();
+
     QVector<HighlightRule> rules;
     QTextCharFormat matchFormat;
 };

@@ -1,5 +1,6 @@
 #include "search/HitSnippet.h"
 
+#include "resources/Theme.h"
 #include "search/SearchExpression.h"
 
 #include <QList>
@@ -90,6 +91,10 @@ QString html(const QString &stored, const QStringList &terms)
         }
     }
 
+    // The theme's search mark, as the pane shows it.
+    const QString open = QStringLiteral("<b style=\"background-color:%1;color:%2\">")
+                             .arg(Theme::colour(ThemeColour::SearchMark).name(),
+                                  Theme::colour(ThemeColour::SearchMarkText).name());
     QString out;
     if (from > 0)
         out += QChar(0x2026);
@@ -107,7 +112,7 @@ QString html(const QString &stored, const QStringList &terms)
                 c = QLatin1Char(' ');
         }
         piece = piece.toHtmlEscaped();
-        out += mark ? QLatin1String("<b style=\"background-color:#ffff00\">") + piece + QLatin1String("</b>") : piece;
+        out += mark ? open + piece + QLatin1String("</b>") : piece;
         k = end;
     }
     if (to < text.size())

@@ -4,12 +4,15 @@
 #include "app/PlainMnemonicStyle.h"
 #include "app/ReaderPage.h"
 #include "app/ReaderState.h"
+#include "app/ReadingStyleDialog.h"
 #include "app/TextOutput.h"
 #include "app/TextPrinter.h"
 #include "contrib/AddPic.h"
 #include "contrib/addItem.h"
 #include "resources/AppFonts.h"
 #include "resources/InterfaceSize.h"
+#include "resources/ReadingStyle.h"
+#include "resources/Theme.h"
 #include "search/ReadingPane.h"
 #include "store/DBConnection.h"
 #include "store/WorkingFiles.h"
@@ -23,6 +26,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
@@ -32,11 +36,14 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
@@ -199,9 +206,27 @@ void TestReader::stateRoundTrip()
         QAction *mark = window.findChild<QAction *>("addBookmarkAct");
         QVERIFY(mark);
         mark->trigger();
+        // Paper, then night through the key's action: the day theme to go
+        // back to is paper.
+        window.findChild<QAction *>("themePaperAct")->trigger();
+        window.findChild<QAction *>("themeToggleAct")->trigger();
+        QCOMPARE(Theme::instance()->current(), ThemeId::Night);
+        {
+            ModalAnswerer script;
+            script.handle<ReadingStyleDialog>([](ReadingStyleDialog *dialog) {
+                auto *faces = dialog->findChild<QComboBox *>("readingFaceBox");
+                faces->setCurrentIndex(faces->count() - 1);
+                dialog->findChild<QSpinBox *>("lineSpacingBox")->setValue(170);
+                dialog->findChild<QRadioButton *>("alignJustifyButton")->setChecked(true);
+                dialog->accept();
+            });
+            window.findChild<QAction *>("readingStyleAct")->trigger();
+        }
         tabs->setCurrentIndex(2);
         window.close();
     }
+    // A new start on a light desktop: the stored theme wins.
+    Theme::instance()->apply(ThemeId::Light, nullptr);
     QVERIFY(QFile::exists(dir.filePath(WorkingFiles::ReaderState)));
     MainWindow again;
     QLabel *againCountLabel = again.findChild<QLabel *>("label_2");
@@ -224,6 +249,18 @@ void TestReader::stateRoundTrip()
     QCOMPARE(again.bookmarkList()->bookmarks().first().scroll, 400);
     againTabs->setCurrentIndex(1);
     QTRY_COMPARE(againReadingPane->verticalScrollBar()->value(), 400);
+    QCOMPARE(Theme::instance()->current(), ThemeId::Night);
+    QVERIFY(again.findChild<QAction *>("themeNightAct")->isChecked());
+    QCOMPARE(again.styleSheet(), Theme::styleSheet(ThemeId::Night));
+    const QString face = ReadingStyle::installedFaces().last();
+    for (ReadingPane *pane : {againReadingPane, againHitPane}) {
+        QCOMPARE(pane->font().family(), face);
+        QCOMPARE(int(pane->document()->begin().blockFormat().lineHeight()), 170);
+        QCOMPARE(pane->document()->defaultTextOption().alignment(), Qt::AlignJustify);
+    }
+    again.findChild<QAction *>("themeToggleAct")->trigger();
+    QCOMPARE(Theme::instance()->current(), ThemeId::Paper);
+    Theme::instance()->apply(ThemeId::Light, nullptr);
 }
 
 void TestReader::badStateIgnored_data()
@@ -238,6 +275,10 @@ void TestReader::badStateIgnored_data()
     QTest::newRow("too many bookmarks") << ("[bookmarks]\nsize=2000000000\n1\\id=901\n1\\title=" + QByteArray(5000, 'x')
                                             + "\n2\\id=\n")
                                         << "file";
+    QTest::newRow("bad theme and reading style")
+        << QByteArray("[view]\ntheme=purple\ndayTheme=night\n[reading]\nface=/etc/passwd" + QByteArray(5000, 'x')
+                      + "\nlineSpacing=100000\njustified=7\n")
+        << "file";
     QTest::newRow("huge file") << QByteArray(2 << 20, '[') << "file";
     QTest::newRow("a folder") << QByteArray() << "folder";
     QTest::newRow("a fifo") << QByteArray() << "fifo";
@@ -269,6 +310,12 @@ void TestReader::badStateIgnored()
     QVERIFY(loaded.tab >= 0 && loaded.tab <= 2);
     QVERIFY(loaded.interfaceSize >= 10 && loaded.interfaceSize <= 20);
     QVERIFY(loaded.readingZoom >= 8 && loaded.readingZoom <= 40);
+    QVERIFY(loaded.theme.isEmpty());
+    QVERIFY(loaded.dayTheme.isEmpty());
+    QVERIFY(loaded.reading.family.size() <= ReadingStyle::MaxFamilyLength);
+    QVERIFY(loaded.reading.lineSpacing >= 100 && loaded.reading.lineSpacing <= 250);
+    QVERIFY(!loaded.reading.justified);
+    QCOMPARE(loaded.reading.bounded().family, QString());
 
     MainWindow window;
     QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");

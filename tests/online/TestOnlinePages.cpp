@@ -5,6 +5,8 @@
 #include "OnlineFixtures.h"
 
 #include "app/MainWindow.h"
+#include "resources/Contrast.h"
+#include "resources/Theme.h"
 #include "support/ModalAnswerer.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
@@ -335,15 +337,20 @@ void TestOnlinePages::rowDescriptions()
 void TestOnlinePages::checkBoxesVisible_data()
 {
     QTest::addColumn<Qt::LayoutDirection>("direction");
-    QTest::newRow("right to left") << Qt::RightToLeft;
-    QTest::newRow("left to right") << Qt::LeftToRight;
+    QTest::addColumn<QString>("theme");
+    for (const char *theme : {"themeLightAct", "themePaperAct", "themeNightAct"}) {
+        QTest::addRow("%s, right to left", theme) << Qt::RightToLeft << QString(theme);
+        QTest::addRow("%s, left to right", theme) << Qt::LeftToRight << QString(theme);
+    }
 }
 
-// Under the program's style sheet a ticked box looks different from an
-// unticked one, is drawn in the toolkit's size, and is not a solid square.
+// Under the program's style sheet, in every theme, a ticked box looks
+// different from an unticked one, is drawn in the toolkit's size, is not a
+// solid square, and the unticked box's edge stands out from the list.
 void TestOnlinePages::checkBoxesVisible()
 {
     QFETCH(Qt::LayoutDirection, direction);
+    QFETCH(QString, theme);
     WorkingDir dir;
     seedLibrary("db");
     writeFile(dir.filePath("update.xml"),
@@ -352,6 +359,9 @@ void TestOnlinePages::checkBoxesVisible()
                + QStringLiteral("</root></l>"))
                   .toUtf8());
     MainWindow window;
+    auto *themeAction = window.findChild<QAction *>(theme);
+    QVERIFY(themeAction);
+    themeAction->trigger();
     QVERIFY(!window.styleSheet().isEmpty());
     auto *tree = window.findChild<QTreeWidget *>("treeWidgetUpdate");
     tree->setLayoutDirection(direction);
@@ -381,7 +391,16 @@ void TestOnlinePages::checkBoxesVisible()
     const QRect indicator = box.adjusted(-2, -2, 2, 2).intersected(unticked.rect());
     QVERIFY(colours(unticked, indicator) >= 2);
     QVERIFY(colours(ticked, indicator) >= 2);
+    // The empty box: its edge against the list's ground beside it.
+    const QColor ground = unticked.pixelColor(indicator.adjusted(-4, 0, 0, 0).topLeft());
+    double edge = 1;
+    for (int y = indicator.top(); y <= indicator.bottom(); ++y) {
+        for (int x = indicator.left(); x <= indicator.right(); ++x)
+            edge = std::max(edge, Contrast::ratio(unticked.pixelColor(x, y), ground));
+    }
+    QVERIFY2(edge >= 3.0, qPrintable(QString::number(edge)));
     delete tree;
+    Theme::instance()->apply(ThemeId::Light, nullptr);
 }
 
 void TestOnlinePages::entryKinds_data()

@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "resources/AppFonts.h"
+#include "resources/Theme.h"
 #include "search/DBSearch.h"
 #include "search/Highlighter.h"
 #include "search/HitSnippet.h"
@@ -192,7 +193,7 @@ QStringList markedRuns(const QTextDocument &document)
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
         for (const QTextLayout::FormatRange &range : formats) {
-            if (range.format.background().color() == QColor(Qt::yellow))
+            if (range.format.background().color() == Theme::colour(ThemeColour::SearchMark))
                 runs.append(QString("%1:%2+%3").arg(block.blockNumber()).arg(range.start).arg(range.length));
         }
     }
@@ -774,10 +775,11 @@ void TestSearch::highlightFormat()
     new Highlighter(foldedTerms(u(u"عل\u06CC")), &document);
     QTRY_VERIFY(!document.begin().layout()->formats().isEmpty());
     const QTextCharFormat format = document.begin().layout()->formats().first().format;
-    QCOMPARE(format.background(), QBrush(Qt::yellow));
+    // The theme's search mark, its text in the mark's own text colour.
+    QCOMPARE(format.background(), QBrush(Theme::colour(ThemeColour::SearchMark)));
     QCOMPARE(format.background().style(), Qt::SolidPattern);
     QCOMPARE(format.fontWeight(), int(QFont::Bold));
-    QVERIFY(!format.hasProperty(QTextFormat::ForegroundBrush));
+    QCOMPARE(format.foreground(), QBrush(Theme::colour(ThemeColour::SearchMarkText)));
 }
 
 // An outcome keeps the hits and terms of its own search: later searches
@@ -1527,7 +1529,9 @@ void TestSearch::snippet_data()
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("snippet");
     const QString ali = u(u"عل\u06CC");
-    const QString mark = "<b style=\"background-color:#ffff00\">";
+    const QString mark = QString("<b style=\"background-color:%1;color:%2\">")
+                             .arg(Theme::colour(ThemeColour::SearchMark).name(),
+                                  Theme::colour(ThemeColour::SearchMarkText).name());
     const QString filler = QString(60, QChar(0x0628));
     QTest::newRow("short text, whole") << u(u"سلام بر ") + ali << ali << u(u"سلام بر ") + mark + ali + "</b>";
     QTest::newRow("cut around the first match")
