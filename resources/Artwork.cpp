@@ -348,9 +348,9 @@ int main(int argc, char **argv)
     ok &= save(icon("search.png"), 128, 128, magnifier);
     ok &= save(icon("sorvand.png"), 35, 36, emblem);
     ok &= save(icon("bg.png"), 50, 95,
-               [](QPainter &p, const QRectF &r) { softBackground(p, r, QColor(128, 150, 150, 60)); });
+               [](QPainter &p, const QRectF &r) { softBackground(p, r, QColor(128, 150, 150, 40)); });
     ok &= save(icon("bg2.png"), 80, 54,
-               [](QPainter &p, const QRectF &r) { softBackground(p, r, QColor(128, 150, 140, 60)); });
+               [](QPainter &p, const QRectF &r) { softBackground(p, r, QColor(128, 150, 140, 40)); });
     ok &= save(icon("tick.png"), 11, 11, tick);
     ok &= save(icon("arrow-up.png"), 9, 5, [](QPainter &p, const QRectF &r) { arrow(p, r, true); });
     ok &= save(icon("arrow-down.png"), 9, 5, [](QPainter &p, const QRectF &r) { arrow(p, r, false); });
