@@ -74,8 +74,10 @@ void ReadingLook::fitParagraphs(int from, int to)
     for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() <= end;
          block = block.next()) {
         const QTextBlockFormat format = block.blockFormat();
-        if (format.lineHeightType() == QTextBlockFormat::ProportionalHeight
-            && int(format.lineHeight()) == current.lineSpacing)
+        const bool single = format.lineHeightType() == QTextBlockFormat::SingleHeight;
+        if (single ? current.lineSpacing == ReadingStyle::MinLineSpacing
+                   : format.lineHeightType() == QTextBlockFormat::ProportionalHeight
+                    && int(format.lineHeight()) == current.lineSpacing)
             continue;
         QTextBlockFormat spacing;
         spacing.setLineHeight(current.lineSpacing, QTextBlockFormat::ProportionalHeight);

@@ -61,41 +61,6 @@ QColor fittedGround(const QColor &background, const std::optional<QColor> &foreg
     return Contrast::readableOn(background, ground.text, GroundContrast);
 }
 
-// Sets the format's own colours from what it stores and what it stands on;
-// true when it changed.
-bool fitFormat(QTextFormat &format, const QList<QColor> &grounds, const Ground &ground, bool withText,
-               QColor *ownGround)
-{
-    const std::optional<QColor> foreground = withText
-        ? storedColour(format, StoredForeground, QTextFormat::ForegroundBrush)
-        : std::nullopt;
-    const std::optional<QColor> background = storedColour(format, StoredBackground, QTextFormat::BackgroundBrush);
-    if (!foreground && !background)
-        return false;
-    const QTextFormat before = format;
-    keepStored(format, StoredBackground, QTextFormat::BackgroundBrush);
-    QList<QColor> under = grounds;
-    if (background) {
-        const QColor fitted = fittedGround(*background, foreground, ground);
-        format.setProperty(QTextFormat::BackgroundBrush, QBrush(fitted));
-        under = {fitted};
-        if (ownGround)
-            *ownGround = fitted;
-    }
-    if (withText) {
-        keepStored(format, StoredForeground, QTextFormat::ForegroundBrush);
-        if (foreground) {
-            // Against each ground in turn, the least contrasting last.
-            QColor fitted = *foreground;
-            for (const QColor &colour : std::as_const(under))
-                fitted = Contrast::readableOn(fitted, colour, WordContrast);
-            fitted = Contrast::readableOn(fitted, leastContrasting(fitted, under), WordContrast);
-            format.setProperty(QTextFormat::ForegroundBrush, QBrush(fitted));
-        }
-    }
-    return format != before;
-}
-
 void restoreFormat(QTextFormat &format, bool withText)
 {
     const auto restore = [&format](int store, int own) {
@@ -111,6 +76,50 @@ void restoreFormat(QTextFormat &format, bool withText)
     restore(StoredBackground, QTextFormat::BackgroundBrush);
     if (withText)
         restore(StoredForeground, QTextFormat::ForegroundBrush);
+}
+
+// Sets the format's own colours from what it stores and what it stands on;
+// true when it changed. Colours that need no change stay as the text gave
+// them, with nothing stored.
+bool fitFormat(QTextFormat &format, const QList<QColor> &grounds, const Ground &ground, bool withText,
+               QColor *ownGround)
+{
+    const std::optional<QColor> foreground = withText
+        ? storedColour(format, StoredForeground, QTextFormat::ForegroundBrush)
+        : std::nullopt;
+    const std::optional<QColor> background = storedColour(format, StoredBackground, QTextFormat::BackgroundBrush);
+    if (!foreground && !background)
+        return false;
+    QList<QColor> under = grounds;
+    std::optional<QColor> fittedBackground;
+    if (background) {
+        fittedBackground = fittedGround(*background, foreground, ground);
+        under = {*fittedBackground};
+        if (ownGround)
+            *ownGround = *fittedBackground;
+    }
+    std::optional<QColor> fittedForeground;
+    if (foreground) {
+        // Against each ground in turn, the least contrasting last.
+        QColor fitted = *foreground;
+        for (const QColor &colour : std::as_const(under))
+            fitted = Contrast::readableOn(fitted, colour, WordContrast);
+        fittedForeground = Contrast::readableOn(fitted, leastContrasting(fitted, under), WordContrast);
+    }
+    const QTextFormat before = format;
+    if (fittedBackground == background && fittedForeground == foreground) {
+        restoreFormat(format, withText);
+        return format != before;
+    }
+    keepStored(format, StoredBackground, QTextFormat::BackgroundBrush);
+    if (fittedBackground)
+        format.setProperty(QTextFormat::BackgroundBrush, QBrush(*fittedBackground));
+    if (withText) {
+        keepStored(format, StoredForeground, QTextFormat::ForegroundBrush);
+        if (fittedForeground)
+            format.setProperty(QTextFormat::ForegroundBrush, QBrush(*fittedForeground));
+    }
+    return format != before;
 }
 
 bool storesColours(const QTextFormat &format)

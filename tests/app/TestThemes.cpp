@@ -886,6 +886,21 @@ void TestThemes::printedOnWhiteInChosenFace()
     QVERIFY(!top.isNull());
     const double ink = inkContrast(top, top.rect(), QColor(Qt::white));
     QVERIFY2(ink > 7, qPrintable(QString::number(ink)));
+    // No ground of the night theme on paper: strokes of letters are thin,
+    // a dark ground would fill whole squares.
+    QImage inverted = top.convertToFormat(QImage::Format_RGB32);
+    inverted.invertPixels();
+    const LightAreas dark = lightAreas(inverted.scaled(inverted.size() / 4), 24);
+    QVERIFY2(dark.largest.isEmpty(), qPrintable(describe(dark)));
+    // The stored navy comes back: dark blue ink, not a colour fitted to night.
+    bool navy = false;
+    for (int y = 0; y < top.height() && !navy; y += 2) {
+        for (int x = 0; x < top.width() && !navy; x += 2) {
+            const QColor pixel = top.pixelColor(x, y);
+            navy = pixel.blue() > 100 && pixel.red() < 40 && pixel.green() < 40;
+        }
+    }
+    QVERIFY(navy);
 }
 
 QTEST_MAIN(TestThemes)
