@@ -71,14 +71,17 @@ bool BookmarkList::isMissing(int row) const
 void BookmarkList::refill()
 {
     clear();
+    // Each stored row read once: bookmarks deep in one long chain share the
+    // rows above them.
+    Nodes known;
     for (const Bookmark &mark : std::as_const(marks)) {
         // The title now stored, when the text is still there; the one
         // remembered otherwise.
-        const std::optional<TreeNode> stored = library->node(mark.id);
+        const std::optional<TreeNode> stored = nodeOf(mark.id, known);
         const bool missing = !stored || stored->type != TableCodes::TextType;
         QString title = missing ? mark.title : stored->name;
         QString line = DisplayText::shortLabel(title);
-        const QString book = missing ? QString() : bookOf(mark.id);
+        const QString book = missing ? QString() : bookOf(mark.id, known);
         if (!book.isEmpty() && book != title)
             line += QLatin1String("\n") + DisplayText::shortLabel(book);
         if (missing)
@@ -99,18 +102,26 @@ void BookmarkList::openRow(QListWidgetItem *item)
     emit openRequested(marks.at(at));
 }
 
-QString BookmarkList::bookOf(const QString &id) const
+std::optional<TreeNode> BookmarkList::nodeOf(const QString &id, Nodes &known) const
+{
+    const auto found = known.constFind(id);
+    if (found != known.constEnd())
+        return *found;
+    return *known.insert(id, library->node(id));
+}
+
+QString BookmarkList::bookOf(const QString &id, Nodes &known) const
 {
     // The book is the topmost stored folder above the text.
     QString current = id;
     QSet<QString> seen;
     for (int depth = 0; depth < MaxDepth && !seen.contains(current); ++depth) {
         seen.insert(current);
-        const std::optional<TreeNode> node = library->node(current);
+        const std::optional<TreeNode> node = nodeOf(current, known);
         const QString parentId = node ? node->parentId : QString();
         const std::optional<TreeNode> parent = parentId.isEmpty() || parentId == TableCodes::TopLevel
             ? std::nullopt
-            : library->node(parentId);
+            : nodeOf(parentId, known);
         if (!parent || parent->name.isEmpty())
             return current == id || !node ? QString() : node->name;
         current = parentId;

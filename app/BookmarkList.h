@@ -1,8 +1,12 @@
 #pragma once
 
 #include "app/ReaderState.h"
+#include "store/TreeNode.h"
 
+#include <QHash>
 #include <QListWidget>
+
+#include <optional>
 
 class LibraryAccess;
 
@@ -38,7 +42,10 @@ private:
     void refill();
     void openRow(QListWidgetItem *item);
     // The name of the top folder above text `id`, or an empty string.
-    QString bookOf(const QString &id) const;
+    // Stored rows already read, by id.
+    using Nodes = QHash<QString, std::optional<TreeNode>>;
+    std::optional<TreeNode> nodeOf(const QString &id, Nodes &known) const;
+    QString bookOf(const QString &id, Nodes &known) const;
 
     LibraryAccess *library;
     QList<Bookmark> marks;

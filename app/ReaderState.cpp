@@ -3,10 +3,11 @@
 #include "app/MainTab.h"
 #include "resources/ThemeColours.h"
 #include "search/ReadingPane.h"
+#include "store/OwnFile.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QDebug>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -61,12 +62,18 @@ bool ReaderState::plausibleId(const QString &id)
 ReaderState ReaderState::load(const QString &path)
 {
     ReaderState state;
-    // A FIFO or a device would block or never end; a huge file is no state
-    // of ours.
-    const QFileInfo file(path);
-    if (!file.isFile() || file.size() > MaxFileBytes)
+    // A FIFO or a device would block or never end, a link leads to a file
+    // that is not ours, and a huge file is no state of ours.
+    const std::optional<QByteArray> bytes = OwnFile::read(path, MaxFileBytes);
+    if (!bytes)
         return state;
-    QSettings settings(path, QSettings::IniFormat);
+    // Parsed from a private copy, so that the toolkit opens no name of the
+    // working folder itself.
+    const QTemporaryDir scratch;
+    const QString copy = scratch.filePath(QStringLiteral("state.ini"));
+    if (!scratch.isValid() || !OwnFile::write(copy, *bytes))
+        return state;
+    QSettings settings(copy, QSettings::IniFormat);
     if (settings.status() != QSettings::NoError)
         return state;
 
@@ -115,16 +122,20 @@ ReaderState ReaderState::load(const QString &path)
 
 bool ReaderState::save(const QString &path) const
 {
-    // QSettings reads what is there first: a FIFO would block it, and a
-    // folder or a device is not ours to replace.
-    const QFileInfo file(path);
-    if (file.exists() && !file.isFile())
+    // A link is not written through, and a FIFO, a folder or a device is not
+    // ours to replace. The state is written whole in a private folder, where
+    // the toolkit's own lock file waits on no one, then put in place in one
+    // rename: no lock in the working folder is taken, or waited for.
+    const QString refused = OwnFile::refusal(path);
+    if (!refused.isEmpty()) {
+        qDebug() << "the reader's state is not saved:" << refused;
         return false;
-    // No state of ours is that large; it is replaced, not read.
-    if (file.size() > MaxFileBytes)
-        QFile::remove(path);
-    QSettings settings(path, QSettings::IniFormat);
-    settings.clear();
+    }
+    const QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return false;
+    const QString copy = scratch.filePath(QStringLiteral("state.ini"));
+    QSettings settings(copy, QSettings::IniFormat);
     settings.setValue(TextKey, textId);
     if (!opening.isEmpty())
         settings.setValue(OpeningKey, opening);
@@ -152,5 +163,13 @@ bool ReaderState::save(const QString &path) const
     settings.endArray();
     contentSources.save(settings);
     settings.sync();
-    return settings.status() == QSettings::NoError;
+    if (settings.status() != QSettings::NoError)
+        return false;
+    const std::optional<QByteArray> written = OwnFile::read(copy, MaxFileBytes);
+    QString problem;
+    if (!written || !OwnFile::write(path, *written, &problem)) {
+        qDebug() << "the reader's state is not saved:" << problem;
+        return false;
+    }
+    return true;
 }

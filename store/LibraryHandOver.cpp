@@ -2,11 +2,11 @@
 
 #include "store/FileDigest.h"
 #include "store/FileReplace.h"
+#include "store/OwnFile.h"
 #include "store/WorkingFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <sys/stat.h>
 
@@ -30,21 +30,20 @@ QString passDigest(const QString &received, const QString &expected)
         return QStringLiteral("the received file cannot be read");
     if (!expected.isEmpty() && digest.compare(expected, Qt::CaseInsensitive) != 0)
         return QStringLiteral("the received file's SHA-256 digest is not the list's");
-    QSaveFile file(WorkingFiles::ReceivedDigest);
-    if (!file.open(QIODevice::WriteOnly) || file.write(digest.toLatin1() + '\n') < 0 || !file.commit())
+    if (!OwnFile::write(WorkingFiles::ReceivedDigest, digest.toLatin1() + '\n'))
         return QStringLiteral("the digest could not be passed along in %1").arg(WorkingFiles::ReceivedDigest);
     return QString();
 }
 
 QString digestRefusal(const QString &file, bool required)
 {
-    QFile digestFile(WorkingFiles::ReceivedDigest);
-    if (!digestFile.exists())
+    if (!QFileInfo::exists(WorkingFiles::ReceivedDigest) && !QFileInfo(WorkingFiles::ReceivedDigest).isSymLink())
         return required ? QStringLiteral("no digest was passed along in %1").arg(WorkingFiles::ReceivedDigest)
                         : QString();
-    if (!QFileInfo(digestFile).isFile() || !digestFile.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> passed = OwnFile::read(WorkingFiles::ReceivedDigest, 128);
+    if (!passed)
         return QStringLiteral("%1 cannot be read").arg(WorkingFiles::ReceivedDigest);
-    const QString expected = QString::fromLatin1(digestFile.read(128)).trimmed();
+    const QString expected = QString::fromLatin1(*passed).trimmed();
     if (!FileDigest::isDigest(expected))
         return QStringLiteral("%1 holds no SHA-256 digest").arg(WorkingFiles::ReceivedDigest);
     if (!FileDigest::matches(file, expected))

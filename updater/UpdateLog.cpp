@@ -1,7 +1,10 @@
 #include "updater/UpdateLog.h"
 
+#include "store/OwnFile.h"
+
 #include <QDateTime>
-#include <QFile>
+
+#include <cstdio>
 
 UpdateLog::UpdateLog(const QString &fileName)
     : name(fileName)
@@ -10,12 +13,13 @@ UpdateLog::UpdateLog(const QString &fileName)
 
 void UpdateLog::write(const QString &step)
 {
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-        return;
     QString line = step;
     // Names from a received list may hold line breaks; one step stays one line.
     line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    file.write((stamp + QLatin1Char(' ') + line + QLatin1Char('\n')).toUtf8());
+    const QByteArray bytes = (stamp + QLatin1Char(' ') + line + QLatin1Char('\n')).toUtf8();
+    // A log that became a link or a FIFO is not followed: the step goes to
+    // the updater's own output instead.
+    if (!OwnFile::append(name, bytes))
+        std::fputs(bytes.constData(), stderr);
 }

@@ -6,6 +6,7 @@
 
 // "update.log" in the working directory: one line per step of the updater,
 // each with the local time, appended so that earlier runs stay readable.
+// Only a plain file of that name is written (OwnFile).
 class UpdateLog
 {
 public:

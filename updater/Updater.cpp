@@ -40,6 +40,24 @@ QString Updater::programPath()
     return QString();
 }
 
+QString Updater::refusal(const QStringList &arguments)
+{
+    const QString usage = QString::fromUtf8(
+        "کاربرد: Updator.exe، بدون هیچ آرگومانی، در پوشه‌ی کاری Sorvand که کتابخانه‌ی «db» در آن است؛ "
+        "برنامه خودش آن را پس از دریافت کتابخانه در همان پوشه اجرا می‌کند.");
+    if (arguments.size() > 1)
+        return usage + QLatin1Char('\n')
+            + QString::fromUtf8("آرگومان پذیرفته نمی‌شود؛ چیزی تغییر نکرد.");
+    // In the earlier layout the received library is "db" and the user's "db.previous".
+    const auto there = [](const QString &name) { return QFileInfo::exists(name) || QFileInfo(name).isSymLink(); };
+    if (!there(WorkingFiles::Library) && !there(WorkingFiles::Previous))
+        return usage + QLatin1Char('\n')
+            + QString::fromUtf8(
+                  "در این پوشه («%1») کتابخانه‌ای نیست؛ چیزی تغییر نکرد.")
+                  .arg(QDir::currentPath());
+    return QString();
+}
+
 int Updater::run()
 {
     UpdateLog log;

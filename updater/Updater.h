@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class UpdateLog;
 
@@ -22,6 +23,15 @@ public:
 
     // The exit status: 0 when the run finished, 1 when it gave up.
     int run();
+
+    // The exit status when the updater refuses to run at all.
+    static constexpr int UsageStatus = 2;
+    // Why the updater must not run with `arguments` (its own name first) in
+    // the current folder, in Persian with the usage line, or empty when it
+    // may: it takes no arguments, and works only in a working folder that
+    // holds a library. Started by hand elsewhere, it would write its locks,
+    // its log and a library there.
+    static QString refusal(const QStringList &arguments);
 
     // `sorvand` beside the updater's own file (symlinks resolved), else in
     // the build folder; empty when neither is there.

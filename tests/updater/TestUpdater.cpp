@@ -16,6 +16,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -23,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -290,6 +293,20 @@ QStringList keptBackups(const QString &folder)
     return kept;
 }
 
+// Every file below `folder` with its bytes, links as their targets' names.
+QMap<QString, QByteArray> snapshotOf(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        files.insert(path, info.isSymLink() ? info.symLinkTarget().toUtf8() : info.isFile() ? readFile(path) : "");
+    }
+    return files;
+}
+
 } // namespace
 
 class TestUpdater : public QObject
@@ -332,6 +349,10 @@ private slots:
     void ownLibraryAtTheUpdater();
     void killedAtAnyMomentAfterAKilledWriter_data();
     void killedAtAnyMomentAfterAKilledWriter();
+    void refusedOutsideAWorkingFolder_data();
+    void refusedOutsideAWorkingFolder();
+    void filesOfTheFolderNotFollowed_data();
+    void filesOfTheFolderNotFollowed();
 };
 
 void TestUpdater::mergesContributions_data()
@@ -1629,6 +1650,150 @@ void TestUpdater::killedAtAnyMomentAfterAKilledWriter()
     }
     QVERIFY(!keptBackups(dir.path()).isEmpty());
     QVERIFY(backupsWhole());
+}
+
+void TestUpdater::refusedOutsideAWorkingFolder_data()
+{
+    // The files in the folder ("db", "db.previous", "db.received") and the
+    // arguments the updater is started with.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("an empty folder") << QStringList() << QStringList() << false;
+    QTest::newRow("a received library only") << QStringList{"db.received"} << QStringList() << false;
+    QTest::newRow("a working folder, with an argument") << QStringList{"db"} << QStringList{"/tmp/elsewhere"} << false;
+    QTest::newRow("a working folder") << QStringList{"db"} << QStringList() << true;
+    QTest::newRow("the earlier layout") << QStringList{"db", "db.previous"} << QStringList() << true;
+}
+
+// Started by hand in another folder, or with arguments, the updater says how
+// it is used and writes nothing: no locks, no log, no library.
+void TestUpdater::refusedOutsideAWorkingFolder()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, runs);
+    WorkingDir dir;
+    Installed installed;
+    for (const QString &file : files) {
+        DBConnection db(dir.filePath(file));
+        addLibraryContent(db);
+    }
+    const QMap<QString, QByteArray> before = [&] {
+        QMap<QString, QByteArray> contents;
+        for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
+            contents.insert(name, readFile(dir.filePath(name)));
+        return contents;
+    }();
+    QProcess updater;
+    updater.setWorkingDirectory(dir.path());
+    updater.start(installed.updater(), arguments);
+    QVERIFY(updater.waitForFinished(60000));
+    if (runs) {
+        QCOMPARE(updater.exitCode(), 0);
+        QVERIFY(QFile::exists(dir.filePath(WorkingFiles::LogFile)));
+        return;
+    }
+    QCOMPARE(updater.exitCode(), Updater::UsageStatus);
+    QVERIFY(QString::fromUtf8(updater.readAllStandardError()).contains(QString::fromUtf8("کاربرد: Updator.exe")));
+    QStringList now = QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
+    QCOMPARE(now, QStringList(before.keys()));
+    for (auto file = before.cbegin(); file != before.cend(); ++file)
+        QVERIFY(readFile(dir.filePath(file.key())) == file.value());
+    QVERIFY(installed.starts().isEmpty());
+}
+
+void TestUpdater::filesOfTheFolderNotFollowed_data()
+{
+    // What one of the updater's files is made: a link to a file outside, a
+    // link to nowhere, a FIFO or a folder.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("made");
+    for (const char *made : {"link", "dangling", "fifo", "folder"})
+        QTest::addRow("update.log, %s", made) << WorkingFiles::LogFile << made;
+    for (const char *made : {"link", "fifo", "folder"})
+        QTest::addRow("db.received, %s", made) << WorkingFiles::Received << made;
+    QTest::addRow("db.received.sha256 with no library") << WorkingFiles::ReceivedDigest << "stray";
+    QTest::addRow("db.received.sha256, link") << WorkingFiles::ReceivedDigest << "link";
+}
+
+// The updater reads and writes only plain files of its own names: it waits
+// on no FIFO, follows no link out of the folder (nothing outside is read,
+// written or made), sets aside a received "library" that is no plain file
+// instead of trying again on every run, and removes a digest that came with
+// no library. The user's library stays as it was.
+void TestUpdater::filesOfTheFolderNotFollowed()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, made);
+    WorkingDir dir;
+    Installed installed;
+    QTemporaryDir outside;
+    {
+        DBConnection own(dir.filePath(WorkingFiles::Library));
+        addLibraryContent(own);
+        addUserContributions(own);
+        DBConnection elsewhere(outside.filePath("library"));
+        addReceivedContent(elsewhere);
+    }
+    writeFile(outside.filePath("notes.txt"), "the user's own notes\n");
+    const QString target = name == WorkingFiles::Received ? outside.filePath("library") : outside.filePath("notes.txt");
+    const QString path = dir.filePath(name);
+    if (made == "link")
+        QVERIFY(QFile::link(target, path));
+    else if (made == "dangling")
+        QVERIFY(QFile::link(outside.filePath("made-by-the-updater"), path));
+    else if (made == "fifo")
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (made == "folder")
+        QVERIFY(QDir().mkpath(path));
+    else if (made == "stray")
+        writeFile(path, QByteArray(64, 'a') + '\n');
+    const QByteArray ownBytes = readFile(dir.filePath(WorkingFiles::Library));
+    const QMap<QString, QByteArray> outsideBefore = snapshotOf(outside.path());
+
+    if (name == WorkingFiles::ReceivedDigest && made == "link") {
+        // The program's half: the digest is not written through the link.
+        DBConnection received(dir.filePath(WorkingFiles::Received));
+        addReceivedContent(received);
+        received.run("SELECT 1;");
+        QVERIFY(!LibraryHandOver::passDigest(dir.filePath(WorkingFiles::Received), QString()).isEmpty());
+    }
+    QCOMPARE(installed.run(dir.path(), 30000, false), 0);
+
+    QVERIFY(snapshotOf(outside.path()) == outsideBefore);
+    QVERIFY(!QFile::exists(outside.filePath("made-by-the-updater")));
+    QVERIFY(readFile(dir.filePath(WorkingFiles::Library)) == ownBytes);
+    QTRY_COMPARE(installed.starts().size(), 1);
+    if (name == WorkingFiles::LogFile) {
+        QVERIFY(QFileInfo(path).isSymLink() || made == "fifo" || made == "folder");
+        return;
+    }
+    const QStringList lines = logLines(dir);
+    if (name == WorkingFiles::Received) {
+        // Set aside once, as it is; the next run finds nothing received.
+        QVERIFY(!QFileInfo::exists(path) && !QFileInfo(path).isSymLink());
+        QCOMPARE(
+            QDir(dir.path())
+                .entryList({WorkingFiles::RejectedPrefix + '*'}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                .size(),
+            1);
+        QCOMPARE(lines.filter("is not a plain file").size(), 1);
+        QCOMPARE(installed.run(dir.path()), 0);
+        QCOMPARE(logLines(dir).filter("no library update received").size(), 1);
+        return;
+    }
+    if (made == "stray") {
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(lines.filter("which no received library came with").size(), 1);
+        return;
+    }
+    // The digest file a link: the received library it should vouch for is
+    // not installed without it, with a key built in.
+    if (ContentKey::isConfigured()) {
+        QCOMPARE(lines.filter("cannot be read").size(), 1);
+        QCOMPARE(userBookCount(dir.filePath("db")), 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestUpdater)
