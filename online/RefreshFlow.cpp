@@ -27,6 +27,11 @@ const QString UnverifiedListText = QString::fromUtf8(
 const QString OlderListText = QString::fromUtf8(
     "درستی محتوای دریافتی تأیید نشد: فهرست %1 پیش از فهرستی که اکنون دارید امضا شده است. "
     "فهرست‌های پیشین همان‌طور که بودند ماندند.");
+const QString FutureListText = QString::fromUtf8(
+    "درستی محتوای دریافتی تأیید نشد: فهرست %1 با زمانی بیش از یک روز پس از ساعت این رایانه امضا شده است. "
+    "اگر ساعت رایانه درست است، فهرست پذیرفتنی نیست. فهرست‌های پیشین همان‌طور که بودند ماندند.");
+const QString UnverifiedText = QString::fromUtf8(
+    "درستی محتوای دریافتی تأیید نشد: %1. فهرست‌های پیشین همان‌طور که بودند ماندند.");
 const QString SourcesTriedText = QString::fromUtf8(
     "هیچ منبعی فهرست‌های کامل و امضاشده نداد و فهرست‌های پیشین همان‌طور که بودند ماندند. "
     "منبع‌هایی که آزموده شدند:");
@@ -35,6 +40,7 @@ const QString UnverifiedReason = QString::fromUtf8(
     "امضای فهرست %1 با کلید ناشر برنامه نمی‌خواند");
 const QString UnsignedReason = QString::fromUtf8("امضای فهرست %1 نرسید (%2)");
 const QString OlderReason = QString::fromUtf8("فهرست %1 پیش از فهرستی که اکنون دارید امضا شده است");
+const QString FutureReason = QString::fromUtf8("فهرست %1 با زمانی بیش از یک روز پس از ساعت این رایانه امضا شده است");
 const QString ListFailedReason = QString::fromUtf8("فهرست %1 نرسید: %2");
 
 const QStringList ListNames{WorkingFiles::UpdateList, WorkingFiles::WeblogList};
@@ -187,18 +193,25 @@ RefreshFlow::Attempt RefreshFlow::receiveFrom(const ContentSource &source, bool 
         qDebug() << "received list" << name << "not verified:" << verdict.reason;
         removeReceived();
         const bool older = verdict.status == ListTrust::Status::Older;
-        if (tellEach) {
-            questions.tell({Question::Kind::Warning, UpdateTitle,
-                            (older ? OlderListText : UnverifiedListText).arg(isolated(name))});
-            return Attempt::Told;
-        }
+        const bool future = verdict.status == ListTrust::Status::Future;
         const QString signature = WorkingFiles::signatureOf(name);
         if (older)
             *reason = OlderReason.arg(isolated(name));
+        else if (future)
+            *reason = FutureReason.arg(isolated(name));
         else if (missingSignatures.contains(signature))
             *reason = UnsignedReason.arg(isolated(name), missingSignatures.value(signature));
         else
             *reason = UnverifiedReason.arg(isolated(name));
+        if (tellEach) {
+            // The reason as one sentence: a missing signature is no key
+            // that does not match.
+            questions.tell({Question::Kind::Warning, UpdateTitle,
+                            older        ? OlderListText.arg(isolated(name))
+                                : future ? FutureListText.arg(isolated(name))
+                                         : UnverifiedText.arg(*reason)});
+            return Attempt::Told;
+        }
         return Attempt::Failed;
     }
     return Attempt::Verified;

@@ -64,7 +64,8 @@ ListTrust::Verdict refused(ListTrust::Status status, const QString &reason)
 
 namespace ListTrust {
 
-Verdict check(const QString &key, const QString &received, const QString &receivedSignature, const QString &kept)
+Verdict check(const QString &key, const QString &received, const QString &receivedSignature, const QString &kept,
+              qint64 now)
 {
     if (key.isEmpty()) {
         Verdict verdict;
@@ -93,7 +94,15 @@ Verdict check(const QString &key, const QString &received, const QString &receiv
 
     Verdict verdict;
     verdict.signedAt = signedAt;
-    const std::optional<qint64> accepted = keptTime(kept);
+    if (*signedAt > now && *signedAt - now > MaxAheadSeconds) {
+        verdict.status = Status::Future;
+        verdict.reason
+            = QStringLiteral("signed at %1, more than a day after this machine's clock (%2)").arg(*signedAt).arg(now);
+        return verdict;
+    }
+    std::optional<qint64> accepted = keptTime(kept);
+    if (accepted && *accepted > now && *accepted - now > MaxAheadSeconds)
+        accepted.reset();
     if (isRollback(accepted, *signedAt)) {
         verdict.status = Status::Older;
         verdict.reason = QStringLiteral("signed at %1, before the accepted list (%2)").arg(*signedAt).arg(*accepted);
@@ -103,10 +112,11 @@ Verdict check(const QString &key, const QString &received, const QString &receiv
     return verdict;
 }
 
-Verdict checkReceived(const QString &key, const QString &list)
+Verdict checkReceived(const QString &key, const QString &list, qint64 now)
 {
     const QString signature = WorkingFiles::signatureOf(list);
-    return check(key, list + WorkingFiles::ReceivedListSuffix, signature + WorkingFiles::ReceivedListSuffix, signature);
+    return check(key, list + WorkingFiles::ReceivedListSuffix, signature + WorkingFiles::ReceivedListSuffix, signature,
+                 now);
 }
 
 bool accept(const QStringList &lists, QString *error)

@@ -17,8 +17,14 @@ enum class Status {
     Accepted, // verified, and not older than the accepted list
     Unsigned, // no key built in: taken as it came
     Unverified, // no, a broken or a wrong signature, or no signing time
-    Older // verified, but signed before the accepted list
+    Older, // verified, but signed before the accepted list
+    Future // verified, but signed more than MaxAheadSeconds ahead of the clock
 };
+
+// How far ahead of this machine's clock a list may be signed: a clock a
+// little behind is no reason to refuse content. A list signed further ahead
+// (by mistake or on purpose) would make every current list look older.
+inline constexpr qint64 MaxAheadSeconds = 24 * 60 * 60;
 
 struct Verdict
 {
@@ -39,13 +45,17 @@ inline bool isRollback(std::optional<qint64> accepted, qint64 offered)
 
 // Checks the file `received` and its signature file `receivedSignature`
 // against the key line `key` and the kept signature file `kept` of the
-// list in use (which may not exist). An empty `key` accepts any list.
-Verdict check(const QString &key, const QString &received, const QString &receivedSignature, const QString &kept);
+// list in use (which may not exist), at the clock's `now` (seconds since
+// 1970). An empty `key` accepts any list. A kept signing time more than
+// MaxAheadSeconds ahead of `now` bars nothing: it would bar every current
+// list for good.
+Verdict check(const QString &key, const QString &received, const QString &receivedSignature, const QString &kept,
+              qint64 now = QDateTime::currentSecsSinceEpoch());
 
 // check() in the working directory's names for the list `list`
 // (WorkingFiles::UpdateList or WeblogList): the received list and signature
 // carry WorkingFiles::ReceivedListSuffix, the kept one is signatureOf(list).
-Verdict checkReceived(const QString &key, const QString &list);
+Verdict checkReceived(const QString &key, const QString &list, qint64 now = QDateTime::currentSecsSinceEpoch());
 
 // A signature file is four short lines; a larger one is no signature.
 inline constexpr qint64 MaxSignatureBytes = 4096;

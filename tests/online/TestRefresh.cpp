@@ -158,13 +158,14 @@ void TestRefresh::signedRefreshRefused_data()
     QTest::addColumn<QString>("fault");
     for (const char *list : {"update.xml", "weblogs.xml"}) {
         for (const char *fault : {"bad signature", "missing signature", "truncated signature", "other key",
-                                  "altered list", "older list", "signed as the other list"})
+                                  "altered list", "older list", "signed as the other list", "signed two days ahead"})
             QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(list, fault))) << list << fault;
     }
 }
 
-// A list whose signature does not hold, or that is older than the one in
-// use, fails the refresh with the box that says so; the lists, their kept
+// A list whose signature does not hold, that is older than the one in use
+// or signed more than a day ahead of the clock, fails the refresh with the
+// box that says so; the lists, their kept
 // signatures and every other file stay exactly as they were.
 void TestRefresh::signedRefreshRefused()
 {
@@ -194,6 +195,8 @@ void TestRefresh::signedRefreshRefused()
         writeFile(served, readFile(served).replace("New", "Bad"));
     } else if (fault == "older list") {
         QVERIFY(signList(served, accepted - 1));
+    } else if (fault == "signed two days ahead") {
+        QVERIFY(signList(served, QDateTime::currentSecsSinceEpoch() + 2 * 24 * 60 * 60));
     } else if (fault == "signed as the other list") {
         const QString other = list == "update.xml" ? "weblogs.xml" : "update.xml";
         QVERIFY(runMinisign({"-S", "-s", SORVAND_DEMO_SECRET_KEY, "-m", served, "-t",
@@ -215,7 +218,18 @@ void TestRefresh::signedRefreshRefused()
     const QString age = QString::fromUtf8("فهرست‌ها 3 روز پیش امضا شده‌اند");
     QCOMPARE(refresh->toolTip(), age);
 
-    const QString refusal = (fault == "older list" ? OlderList : UnverifiedList).arg(isolated(list));
+    // A missing signature is said to be missing, not a key that does not match.
+    const QString missing = QString::fromUtf8(
+        "درستی محتوای دریافتی تأیید نشد: امضای فهرست %1 نرسید (سرور با کد HTTP 404 پاسخ داد). "
+        "فهرست‌های پیشین همان‌طور که بودند ماندند.");
+    const QString ahead = QString::fromUtf8(
+        "درستی محتوای دریافتی تأیید نشد: فهرست %1 با زمانی بیش از یک روز پس از ساعت این رایانه امضا شده است. "
+        "اگر ساعت رایانه درست است، فهرست پذیرفتنی نیست. فهرست‌های پیشین همان‌طور که بودند ماندند.");
+    const QString refusal = (fault == "older list"                  ? OlderList
+                                 : fault == "missing signature"     ? missing
+                                 : fault == "signed two days ahead" ? ahead
+                                                                    : UnverifiedList)
+                                .arg(isolated(list));
     ModalAnswerer boxes;
     if (fault == "missing signature")
         boxes.pressStarting(QMessageBox::Ok, "HTTP", "Download failed: ");

@@ -20,6 +20,9 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <limits>
+#include <optional>
+
 using ContentSignature::Status;
 using TrustStatus = ListTrust::Status;
 
@@ -121,6 +124,8 @@ private slots:
     void checksReceivedList_data();
     void checksReceivedList();
     void refusesRollbackAfterAccepting();
+    void refusesFutureSigningTimes_data();
+    void refusesFutureSigningTimes();
     void tellsAgeOfAcceptedLists();
     void digestsFiles_data();
     void digestsFiles();
@@ -479,6 +484,63 @@ void TestSignature::refusesRollbackAfterAccepting()
     QCOMPARE(verdict.status, TrustStatus::Older);
     QVERIFY(verdict.reason.contains("before the accepted list"));
     QVERIFY(snapshot(dir.path()) == before);
+}
+
+void TestSignature::refusesFutureSigningTimes_data()
+{
+    // Signing times relative to the clock; `kept` is the accepted list's,
+    // none when nothing was accepted yet.
+    QTest::addColumn<std::optional<qint64>>("kept");
+    QTest::addColumn<qint64>("offered");
+    QTest::addColumn<TrustStatus>("expected");
+    const qint64 day = 24 * 60 * 60;
+    const qint64 now = 1700000000;
+    const qint64 year2100 = 4102444800;
+    const qint64 largest = std::numeric_limits<qint64>::max();
+    const std::optional<qint64> none;
+    QTest::newRow("signed now") << none << now << TrustStatus::Accepted;
+    QTest::newRow("23 hours ahead: a clock a little behind") << none << now + 23 * 3600 << TrustStatus::Accepted;
+    QTest::newRow("two days ahead") << none << now + 2 * day << TrustStatus::Future;
+    QTest::newRow("in the year 2100") << none << year2100 << TrustStatus::Future;
+    QTest::newRow("at the largest time there is") << none << largest << TrustStatus::Future;
+    QTest::newRow("after a list signed 23 hours ahead")
+        << std::optional<qint64>(now + 23 * 3600) << now << TrustStatus::Older;
+    // Accepted by an earlier version: it bars no current list for good.
+    QTest::newRow("after a list kept from 2100") << std::optional<qint64>(year2100) << now << TrustStatus::Accepted;
+    QTest::newRow("after a list kept from the largest time")
+        << std::optional<qint64>(largest) << now - day << TrustStatus::Accepted;
+    QTest::newRow("older than the kept list")
+        << std::optional<qint64>(now - day) << now - 2 * day << TrustStatus::Older;
+}
+
+// A list genuinely signed more than a day ahead of the clock is refused, and
+// one accepted so before never makes current lists look older.
+void TestSignature::refusesFutureSigningTimes()
+{
+    QFETCH(std::optional<qint64>, kept);
+    QFETCH(qint64, offered);
+    QFETCH(TrustStatus, expected);
+    const qint64 now = 1700000000;
+    WorkingDir dir;
+    QTemporaryDir server;
+    const QString list = server.filePath(WorkingFiles::UpdateList);
+    const QString signature = WorkingFiles::signatureOf(list);
+    if (kept) {
+        writeFile(list, "<Sorvand/>\n");
+        publisher->sign(list, signedAt(*kept, WorkingFiles::UpdateList));
+        QVERIFY(QFile::copy(list, WorkingFiles::UpdateList));
+        QVERIFY(QFile::copy(signature, WorkingFiles::UpdateListSignature));
+    }
+    writeFile(list, listText);
+    publisher->sign(list, signedAt(offered, WorkingFiles::UpdateList));
+    QVERIFY(QFile::copy(list, WorkingFiles::UpdateList + WorkingFiles::ReceivedListSuffix));
+    QVERIFY(QFile::copy(signature, WorkingFiles::UpdateListSignature + WorkingFiles::ReceivedListSuffix));
+
+    const ListTrust::Verdict verdict = ListTrust::checkReceived(publisher->line, WorkingFiles::UpdateList, now);
+    QVERIFY2(verdict.status == expected, qPrintable(verdict.reason));
+    QCOMPARE(verdict.accepted(), expected == TrustStatus::Accepted);
+    if (expected == TrustStatus::Future)
+        QVERIFY(verdict.reason.contains("after this machine's clock"));
 }
 
 void TestSignature::tellsAgeOfAcceptedLists()
