@@ -84,11 +84,14 @@ bool DownloadFlow::fetch(const UpdateEntry &entry, Outcome &outcome)
                  << EntryKinds::text(entry.kind) << entry.decision.reason;
         return true;
     }
-    const bool isData = entry.kind == EntryKind::Data;
     const QString fileName = OfferedRule::targetPath(entry.kind, entry.fileName);
+    // Only an entry that names the library is the library: another "data"
+    // file is a file like any other, checked by its digest, and hands
+    // nothing over to the updater.
+    const bool isLibrary = entry.kind == EntryKind::Data && EntryPath::sameFile(fileName, dbFileName);
     downloader->askOverwrite = true;
     downloader->sizeLimit = Downloader::FileSizeLimit;
-    if (isData) {
+    if (isLibrary) {
         downloader->sizeLimit = entry.size.toLongLong() + LibraryMargin;
         // The library's own question: what happens to the user's books.
         if (QFileInfo::exists(fileName)) {
@@ -100,8 +103,7 @@ bool DownloadFlow::fetch(const UpdateEntry &entry, Outcome &outcome)
 
     // The library stays the user's own: a received one waits beside it
     // until the updater has merged the user's books into it.
-    const bool replacesLibrary = isData && EntryPath::sameFile(fileName, dbFileName);
-    const QString target = replacesLibrary ? WorkingFiles::receivedLibrary(dbFileName) : fileName;
+    const QString target = isLibrary ? WorkingFiles::receivedLibrary(dbFileName) : fileName;
     // A link planted since the list was read must not lead the folders out.
     const QString outside = EntryPath::placeRefusal(target);
     if (!outside.isEmpty()) {
@@ -113,12 +115,12 @@ bool DownloadFlow::fetch(const UpdateEntry &entry, Outcome &outcome)
     // The file must be the one the signed list gives; a library must also
     // be usable, and its digest goes along to the updater.
     const QString digest = entry.digest;
-    downloader->acceptReceived = [isData, digest](const QString &path) {
+    downloader->acceptReceived = [isLibrary, digest](const QString &path) {
         if (!digest.isEmpty() && !FileDigest::matches(path, digest)) {
             qDebug() << "received file refused: its digest is not" << digest;
             return DigestMismatchText;
         }
-        if (!isData)
+        if (!isLibrary)
             return QString();
         const QString unusable = LibraryCheck::refusal(path);
         if (!unusable.isEmpty()) {
@@ -149,7 +151,7 @@ bool DownloadFlow::fetch(const UpdateEntry &entry, Outcome &outcome)
         if (SourceFetch::fetch(*downloader, place, target)) {
             if (entry.kind == EntryKind::Picture)
                 emit pictureArrived(target);
-            else if (isData)
+            else if (isLibrary)
                 outcome.libraryReceived = true;
             if (place.source.isValid()) {
                 order.removeOne(place.source);

@@ -55,10 +55,15 @@ OfferedRule::Decision OfferedRule::decide(const ListEntry &entry) const
         break;
     case EntryKind::Program: return {entry.size.toInt() > appVersion ? Offer::Announced : Offer::NotOffered};
     case EntryKind::Data:
-        if (undigested)
-            return noDigest;
-        offered = dbSize < entry.size.toLongLong();
-        break;
+        // Only the library is offered by its size; another data file is
+        // a file like any other.
+        if (EntryPath::sameFile(targetPath(entry.kind, entry.text), dbFileName)) {
+            if (undigested)
+                return noDigest;
+            offered = dbSize < entry.size.toLongLong();
+            break;
+        }
+        [[fallthrough]];
     case EntryKind::Other:
         offered = !QFileInfo::exists(entry.text);
         if (offered && undigested)

@@ -5,6 +5,7 @@
 #include "store/ContentKey.h"
 #include "store/ListReader.h"
 #include "store/ListTrust.h"
+#include "store/OwnFile.h"
 #include "store/WorkingFiles.h"
 
 #include <QDebug>
@@ -32,6 +33,10 @@ const QString FutureListText = QString::fromUtf8(
     "اگر ساعت رایانه درست است، فهرست پذیرفتنی نیست. فهرست‌های پیشین همان‌طور که بودند ماندند.");
 const QString UnverifiedText = QString::fromUtf8(
     "درستی محتوای دریافتی تأیید نشد: %1. فهرست‌های پیشین همان‌طور که بودند ماندند.");
+const QString NotPlainFileText = QString::fromUtf8(
+    "به روز رسانی موفق نبود: %1 در پوشه‌ی کاری فایل ساده نیست (پوشه، پیوند یا فایل ویژه است)، پس فهرست‌ها "
+    "جایگزین نشدند و فهرست‌های پیشین همان‌طور که بودند ماندند. آن را بردارید یا نامش را تغییر دهید و دوباره "
+    "به روز رسانی کنید.");
 const QString SourcesTriedText = QString::fromUtf8(
     "هیچ منبعی فهرست‌های کامل و امضاشده نداد و فهرست‌های پیشین همان‌طور که بودند ماندند. "
     "منبع‌هایی که آزموده شدند:");
@@ -114,7 +119,17 @@ std::optional<ContentSource> RefreshFlow::run(const QList<ContentSource> &order)
     if (!ListTrust::accept(ListNames, &error)) {
         qDebug() << "the received lists were not put in place:" << error;
         removeReceived();
-        questions.tell({Question::Kind::Warning, UpdateTitle, FailedText});
+        // A list or a kept signature that is no plain file stops every
+        // refresh until it is gone: the user is told which one.
+        QString blocking;
+        for (const QString &name : ListNames) {
+            for (const QString &kept : {name, WorkingFiles::signatureOf(name)}) {
+                if (blocking.isEmpty() && !OwnFile::refusal(kept).isEmpty())
+                    blocking = kept;
+            }
+        }
+        questions.tell({Question::Kind::Warning, UpdateTitle,
+                        blocking.isEmpty() ? FailedText : NotPlainFileText.arg(isolated(blocking))});
         return std::nullopt;
     }
     questions.tell({Question::Kind::Information, UpdateTitle, DoneText});

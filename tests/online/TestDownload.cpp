@@ -71,6 +71,7 @@ private slots:
     void cancelDownloadFlow();
     void rebuildWaitsForTheFlow();
     void stalledTransferOnThePage();
+    void dataFileOtherThanTheLibrary();
 };
 
 void TestDownload::digestRefused_data()
@@ -489,6 +490,42 @@ void TestDownload::stalledTransferOnThePage()
     QVERIFY(pages.control<QWidget>("widget")->isHidden());
     QCOMPARE(pages.control<QProgressBar>("progressBarTotal")->value(), 2);
     QVERIFY(pages.control<QPushButton>("pushButtonUpdate")->isEnabled());
+}
+
+// A "data" entry that names another file than the library is a file like
+// any other: saved under its name after its digest matched, never checked
+// or handed over as the library; the digest a waiting received library
+// came with stays its own.
+void TestDownload::dataFileOtherThanTheLibrary()
+{
+    ServedFolder server;
+    const QByteArray other = largerLibrary(server.folder());
+    server.put("other.db", other);
+    QVERIFY(server.start());
+    WorkingDir dir;
+    seedLibrary("db");
+    const QByteArray library = readFile("db");
+    writeFile(dir.filePath("db.received"), library + "waiting");
+    const QByteArray waitingDigest = digestOf(library + "waiting").toLatin1() + '\n';
+    writeFile(dir.filePath("db.received.sha256"), waitingDigest);
+    writeFile(dir.filePath("update.xml"),
+              (QStringLiteral("<l><root Name=\"D\">")
+               + item("Other", "data", "other.db", server.url("/other.db"), "1", digestOf(other))
+               + QStringLiteral("</root></l>"))
+                  .toUtf8());
+    const UpdateList list = listedEntries();
+    QVERIFY(named(list, "Other")->offered());
+    ScriptedQuestions user;
+    DownloadFlow flow(user, "db", nullptr);
+    const DownloadFlow::Outcome outcome = flow.run(list.entries, tickedNamed(list, {"Other"}));
+    QCOMPARE(user.lines(), QStringList());
+    QVERIFY(!outcome.libraryReceived);
+    QCOMPARE(readFile("other.db"), other);
+    QCOMPARE(readFile("db"), library);
+    QCOMPARE(readFile("db.received"), library + "waiting");
+    QCOMPARE(readFile("db.received.sha256"), waitingDigest);
+    // Here now: not offered again.
+    QCOMPARE(int(named(listedEntries(), "Other")->decision.offer), int(OfferedRule::Offer::NotOffered));
 }
 
 QTEST_MAIN(TestDownload)

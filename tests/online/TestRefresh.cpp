@@ -36,6 +36,7 @@ private slots:
     void refreshFailureKeepsLists();
     void signedRefreshRefused_data();
     void signedRefreshRefused();
+    void secondListNotReplaced_data();
     void secondListNotReplaced();
     void newerSignedListReplaces();
     void demoContentServed();
@@ -247,9 +248,21 @@ void TestRefresh::signedRefreshRefused()
 
 // When the second list cannot be put in place, the first is put back: both
 // old lists and their signatures stay, and nothing received is left.
+void TestRefresh::secondListNotReplaced_data()
+{
+    // The name in the working folder that is a folder holding something.
+    QTest::addColumn<QString>("blocked");
+    QTest::newRow("the second list") << "weblogs.xml";
+    QTest::newRow("the first list's kept signature") << "update.xml.minisig";
+    QTest::newRow("the second list's kept signature") << "weblogs.xml.minisig";
+}
+
+// A list or a kept signature that is a folder: no file can be renamed onto
+// it, so neither list is replaced, and the box names what stands in the way.
 void TestRefresh::secondListNotReplaced()
 {
     REQUIRE_DEMO_KEY();
+    QFETCH(QString, blocked);
     const qint64 accepted = QDateTime::currentSecsSinceEpoch() - 24 * 60 * 60;
     ServedFolder server;
     QVERIFY(
@@ -258,16 +271,22 @@ void TestRefresh::secondListNotReplaced()
     WorkingDir dir;
     seedLibrary("db");
     writeFile(dir.filePath("update.xml"), "<l><root Name=\"OldUpdates\"/></l>");
-    QVERIFY(signList(dir.filePath("update.xml"), accepted));
-    // No file can be renamed onto a folder that holds something.
-    writeFile(dir.filePath("weblogs.xml/held"), "held");
+    if (blocked != "update.xml.minisig")
+        QVERIFY(signList(dir.filePath("update.xml"), accepted));
+    writeFile(dir.filePath(blocked + "/held"), "held");
     const QMap<QString, QByteArray> before = snapshot(dir.path());
     Pages pages;
     pages.update.setContentServer(server.baseUrl());
+    const QString told
+        = QString::fromUtf8(
+              "به روز رسانی موفق نبود: %1 در پوشه‌ی کاری فایل ساده نیست (پوشه، پیوند یا فایل ویژه "
+              "است)، پس فهرست‌ها جایگزین نشدند و فهرست‌های پیشین همان‌طور که بودند ماندند. آن را "
+              "بردارید یا نامش را تغییر دهید و دوباره به روز رسانی کنید.")
+              .arg(isolated(blocked));
     ModalAnswerer boxes;
-    boxes.press(QMessageBox::Ok, Attention, RefreshFailed);
+    boxes.press(QMessageBox::Ok, Attention, told);
     pages.control<QPushButton>("pushButtonUpdate")->click();
-    QCOMPARE(boxes.lines(), QStringList{Attention + QLatin1Char('|') + RefreshFailed});
+    QCOMPARE(boxes.lines(), QStringList{Attention + QLatin1Char('|') + told});
     QCOMPARE(boxes.last().icon, QMessageBox::Warning);
     QVERIFY(snapshot(dir.path()) == before);
     QCOMPARE(pages.updateList()->topLevelItem(0)->text(0), QStringLiteral("OldUpdates"));
