@@ -1,12 +1,12 @@
 #include "updater/LibraryUpdate.h"
 
 #include "store/ContentKey.h"
+#include "store/ContributionMerge.h"
 #include "store/DBConnection.h"
 #include "store/FileReplace.h"
 #include "store/LibraryCheck.h"
 #include "store/LibraryHandOver.h"
 #include "store/WorkingFiles.h"
-#include "updater/ContributionMerge.h"
 #include "updater/OwnLibrary.h"
 #include "updater/UpdateLog.h"
 

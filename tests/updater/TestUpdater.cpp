@@ -1,4 +1,5 @@
 #include "store/ContentKey.h"
+#include "store/ContributionMerge.h"
 #include "store/DBConnection.h"
 #include "store/FileLock.h"
 #include "store/LibraryCheck.h"
@@ -9,7 +10,6 @@
 #include "store/WorkingFiles.h"
 #include "support/ScriptedIds.h"
 #include "support/TestSupport.h"
-#include "updater/ContributionMerge.h"
 #include "updater/LibraryUpdate.h"
 #include "updater/UpdateLog.h"
 #include "updater/Updater.h"

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class DBConnection;
 class Utility;
@@ -26,6 +29,9 @@ class Utility;
 // library is attached, read only by our statements, to the received
 // library's connection, so that the engine copies the rows between the files;
 // the two files must hold their texts in the same encoding for that.
+//
+// Which rows are the user's is the rule of UserRows, which a patch and the
+// digest of the publisher's rows follow too.
 class ContributionMerge
 {
 public:
@@ -34,6 +40,13 @@ public:
     // False when anything failed; the received library is then unchanged
     // and `problem` says why.
     bool run();
+
+    // Run inside the merge's transaction before the received library is
+    // read: what makes the received library's rows in place (a patch
+    // applied to a copy of the user's library) commits with the carried
+    // rows or not at all. False stops the merge; it sets `problem` then,
+    // and `retryLater` when the machine failed.
+    std::function<bool(ContributionMerge &merge, DBConnection *library)> prepareReceived;
 
     QString problem;
     // The failure came from the machine (a full disk, an I/O error, a lock),
@@ -46,6 +59,10 @@ public:
     int carriedTexts = 0;
     int carriedRecords = 0;
     int heldRecords = 0;
+    // The ids of tree rows whose id or place the merge chose differently
+    // from either library: moved out of the user books, renumbered (both
+    // ids), or held by the received library in its own version.
+    QStringList changedIds;
 
 private:
     struct Read;

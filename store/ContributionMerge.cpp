@@ -1,4 +1,4 @@
-#include "updater/ContributionMerge.h"
+#include "store/ContributionMerge.h"
 
 #include "store/DBConnection.h"
 #include "store/LibraryCheck.h"
@@ -6,6 +6,7 @@
 #include "store/Statement.h"
 #include "store/TableCodes.h"
 #include "store/Transaction.h"
+#include "store/UserRows.h"
 #include "store/Utility.h"
 
 #include <QHash>
@@ -23,11 +24,11 @@
 namespace {
 
 // The user's library as it is attached to the received one's connection.
-const QString Previous = QStringLiteral("previous.");
+const QString PreviousSchema = QStringLiteral("previous");
+const QString Previous = PreviousSchema + QLatin1Char('.');
+// The user's rows of that library, read once for the tree rows and their texts.
+const QString Owned = QStringLiteral("owned");
 
-const QStringList treeColumns{QStringLiteral("id"),   QStringLiteral("Name"),   QStringLiteral("Parent_ID"),
-                              QStringLiteral("Type"), QStringLiteral("rating"), QStringLiteral("ordering"),
-                              QStringLiteral("Date"), QStringLiteral("BookId")};
 // The tree columns that the plan reads, in the order of `Row::values`; the
 // plan gives a carried row its id, parent and book.
 const QStringList plannedColumns{QStringLiteral("id"), QStringLiteral("Name"), QStringLiteral("Parent_ID"),
@@ -36,8 +37,6 @@ enum TreeColumn { TreeId = 0, TreeName = 1, TreeParent = 2, TreeType = 3, TreeBo
 // The tree columns the plan gives a carried row: its id, parent and book.
 const QStringList treeGiven{QStringLiteral("id"), QStringLiteral("Parent_ID"), QStringLiteral("BookId")};
 
-const QStringList textColumns{QStringLiteral("id"), QStringLiteral("idText"), QStringLiteral("Text"),
-                              QStringLiteral("Page"), QStringLiteral("BookId")};
 // The text columns whose values follow their rows' ids.
 const QStringList textFollowing{QStringLiteral("id"), QStringLiteral("idText"), QStringLiteral("BookId")};
 
@@ -76,14 +75,6 @@ QString columnList(const QStringList &columns)
     return columns.join(QLatin1String(", "));
 }
 
-QString codeList(std::initializer_list<QLatin1String> codes)
-{
-    QStringList quoted;
-    for (const QLatin1String &code : codes)
-        quoted << DBConnection::quote(code);
-    return quoted.join(QLatin1Char(','));
-}
-
 QString treeTable()
 {
     return TableCodes::TreeTable;
@@ -92,35 +83,6 @@ QString treeTable()
 QString textTable()
 {
     return TableCodes::TreeTable + TableCodes::TextTableSuffix;
-}
-
-QString recordCodes()
-{
-    return codeList({TableCodes::UserPictureEntry, TableCodes::UserWeblogEntry});
-}
-
-// Codes are never ids of carried rows: a row "0" below the user books would
-// otherwise pull the whole library in as its descendants.
-QString nodeCodes()
-{
-    return codeList({TableCodes::TopLevel, TableCodes::UserBooks, TableCodes::Trash});
-}
-
-// Notes the rows below the user-books node of the attached user's library,
-// with all their descendants, as `temp.owned(rid, id)`: read once, for the
-// tree rows and for their texts. Built from the columns themselves, so that
-// `id` keeps its column's affinity in the comparisons that use it.
-QString ownedRowsSql()
-{
-    const QString tree = Previous + treeTable();
-    const QString codes = nodeCodes();
-    // UNION, not UNION ALL: a cycle of parent links ends instead of recursing.
-    return QLatin1String("CREATE TEMP TABLE owned AS WITH RECURSIVE own(rid, id) AS (SELECT rowid, id FROM ") + tree
-        + QLatin1String(" WHERE Parent_ID = ") + DBConnection::quote(TableCodes::UserBooks)
-        + QLatin1String(" AND (id IS NULL OR id NOT IN (") + codes + QLatin1String("))")
-        + QLatin1String(" UNION SELECT t.rowid, t.id FROM ") + tree
-        + QLatin1String(" t JOIN own ON t.Parent_ID = own.id WHERE t.id NOT IN (") + codes
-        + QLatin1String(")) SELECT rid, id FROM own;");
 }
 
 // Carries rows of a table of the attached user's library into the same table
@@ -381,8 +343,8 @@ struct ContributionMerge::Plan
 struct ContributionMerge::Carry
 {
     explicit Carry(DBConnection *library)
-        : tree(library, treeTable(), treeColumns, treeGiven, {})
-        , texts(library, textTable(), textColumns, {}, textFollowing)
+        : tree(library, treeTable(), UserRows::treeColumns(), treeGiven, {})
+        , texts(library, textTable(), UserRows::textColumns(), {}, textFollowing)
     {
     }
 
@@ -442,7 +404,7 @@ bool ContributionMerge::run()
     // The texts are read back from the user's library too.
     library->run(QStringLiteral("PRAGMA previous.cache_size = -8192;"));
     const bool merged = mergeAttached();
-    library->run(QLatin1String("DROP TABLE IF EXISTS temp.owned; DROP TABLE IF EXISTS ") + Renumbered
+    library->run(UserRows::dropSql(Owned) + QLatin1String(" DROP TABLE IF EXISTS ") + Renumbered
                  + QLatin1String("; DROP TABLE IF EXISTS temp.carry_") + treeTable()
                  + QLatin1String("; DROP TABLE IF EXISTS temp.carry_") + textTable() + QLatin1Char(';'));
     library->run(QStringLiteral("DETACH DATABASE previous;"));
@@ -463,6 +425,8 @@ bool ContributionMerge::mergeAttached()
             return false;
         }
     }
+    if (prepareReceived && !prepareReceived(*this, library))
+        return false;
     if (!carry())
         return false;
     if (!transaction.commit())
@@ -485,7 +449,7 @@ bool ContributionMerge::carry()
 bool ContributionMerge::readPrevious(Read &read)
 {
     const QString texts = Previous + textTable();
-    if (!library->run(QStringLiteral("DROP TABLE IF EXISTS temp.owned;")) || !library->run(ownedRowsSql()))
+    if (!library->run(UserRows::dropSql(Owned)) || !library->run(UserRows::ownedTreeSql(PreviousSchema, Owned)))
         return fail(library, QStringLiteral("the previous library cannot be read"));
     Statement tree(library,
                    QLatin1String("SELECT rowid, ") + columnList(plannedColumns) + QLatin1String(" FROM ") + Previous
@@ -494,7 +458,7 @@ bool ContributionMerge::readPrevious(Read &read)
         read.treeRows.append(rowOf(tree, plannedColumns.size()));
     Statement records(library,
                       QLatin1String("SELECT rowid, BookId, Text FROM ") + texts + QLatin1String(" WHERE BookId IN (")
-                          + recordCodes() + QLatin1String(") ORDER BY rowid;"));
+                          + UserRows::recordCodes() + QLatin1String(") ORDER BY rowid;"));
     while (records.next())
         read.records.append({records.integer(0), {records.text(1), records.text(2)}});
     if (tree.failed() || records.failed())
@@ -515,7 +479,7 @@ bool ContributionMerge::readReceived(Read &read)
         read.textOwners.insert(owners.text(0));
     Statement heldRecords(library,
                           QLatin1String("SELECT BookId, Text FROM ") + texts + QLatin1String(" WHERE BookId IN (")
-                              + recordCodes() + QLatin1String(");"));
+                              + UserRows::recordCodes() + QLatin1String(");"));
     while (heldRecords.next())
         ++read.heldRecordCount[{heldRecords.text(0), heldRecords.text(1)}];
     read.treeBefore = rowCount(library, tree);
@@ -537,11 +501,13 @@ bool ContributionMerge::moveServerRows(const Read &read)
     Statement below(library,
                     QLatin1String("SELECT rowid, id, Name, Type FROM ") + tree + QLatin1String(" WHERE Parent_ID = ")
                         + DBConnection::quote(TableCodes::UserBooks) + QLatin1String(" AND (id IS NULL OR id NOT IN (")
-                        + nodeCodes() + QLatin1String(")) ORDER BY rowid;"));
+                        + UserRows::nodeCodes() + QLatin1String(")) ORDER BY rowid;"));
     QList<qint64> serverRows;
     while (below.next()) {
-        if (!own.contains({below.text(1), {below.text(2), below.text(3)}}))
+        if (!own.contains({below.text(1), {below.text(2), below.text(3)}})) {
             serverRows.append(below.integer(0));
+            changedIds.append(below.text(1));
+        }
     }
     if (below.failed())
         return fail(library, QStringLiteral("the received library cannot be read"));
@@ -615,6 +581,7 @@ ContributionMerge::Plan ContributionMerge::planIds(Read &read)
             const QPair<QString, QString> nameAndType{row.values.at(TreeName), row.values.at(TreeType)};
             if (read.libraryRows.value(oldId).contains(nameAndType)) {
                 ++heldRows;
+                changedIds.append(oldId);
                 plan.heldIds.insert(oldId);
                 plan.newIdOf.insert(oldId, oldId);
                 queue << childrenOf.value(oldId);
@@ -628,6 +595,8 @@ ContributionMerge::Plan ContributionMerge::planIds(Read &read)
             return plan;
         }
         plan.newIdOf.insert(oldId, id);
+        if (id != oldId)
+            changedIds << oldId << id;
         const QString book = plan.newIdOf.value(row.values.at(TreeBook), row.values.at(TreeBook));
         // Most rows keep their values: they are not copied then.
         const auto give = [&row](int column, const QString &value) {
@@ -679,8 +648,8 @@ bool ContributionMerge::writeTexts(const Read &read, const Plan &plan, Carry &ca
     for (const auto &record : read.records)
         records.insert(record.first);
     Statement source(library,
-                     QLatin1String("SELECT rowid, idText FROM ") + Previous + textTable()
-                         + QLatin1String(" WHERE idText IN (SELECT id FROM temp.owned) ORDER BY rowid;"));
+                     QLatin1String("SELECT rowid, idText FROM ") + Previous + textTable() + QLatin1String(" s WHERE ")
+                         + UserRows::textOfOwned(QStringLiteral("s"), Owned) + QLatin1String(" ORDER BY rowid;"));
     while (source.next()) {
         const QString owner = source.text(1);
         if (records.contains(source.integer(0)) || !plan.newIdOf.contains(owner))
