@@ -1,7 +1,8 @@
 #pragma once
 
 // The toolkit's own Persian texts: context menus, standard buttons and
-// dialogs. The program's own texts are Persian already and untouched.
+// dialogs; and ours for the few messages the first design wrote in English
+// (the downloader's boxes), whose English source texts stay in the code.
 class ToolkitTranslation
 {
 public:

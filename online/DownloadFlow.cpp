@@ -7,11 +7,15 @@
 #include "store/FileDigest.h"
 #include "store/LibraryCheck.h"
 #include "store/LibraryHandOver.h"
+#include "store/PictureFiles.h"
 #include "store/WorkingFiles.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -27,6 +31,7 @@ const QString ReplaceLibraryText = QString::fromUtf8(
 const QString NotLibraryText = QString::fromUtf8("فایل دریافتی کتابخانه‌ای خوانا نیست");
 const QString DigestMismatchText = QString::fromUtf8(
     "فایل دریافتی همان فایلی نیست که فهرست امضاشده نشان می‌دهد (چکیده‌ی SHA-256 آن نمی‌خواند)");
+const QString PictureCutText = QString::fromUtf8("عکس دریافتی ناقص است و پیش از پایانش بریده شده");
 const QString DigestNotPassedText = QString::fromUtf8(
     "چکیده‌ی کتابخانه‌ی دریافتی برای برنامه‌ی به روز رسانی نوشته نشد");
 
@@ -92,7 +97,11 @@ bool DownloadFlow::fetch(const UpdateEntry &entry, Outcome &outcome)
     downloader->askOverwrite = true;
     downloader->sizeLimit = Downloader::FileSizeLimit;
     if (isLibrary) {
-        downloader->sizeLimit = entry.size.toLongLong() + LibraryMargin;
+        // The list's size comes from outside: never below nothing, never
+        // past the largest size there is.
+        const qint64 listed = std::clamp<qint64>(entry.size.toLongLong(), 0,
+                                                 std::numeric_limits<qint64>::max() - LibraryMargin);
+        downloader->sizeLimit = listed + LibraryMargin;
         // The library's own question: what happens to the user's books.
         if (QFileInfo::exists(fileName)) {
             if (!questions.ask({Question::Kind::Question, AttentionTitle, ReplaceLibraryText}))
@@ -115,10 +124,19 @@ bool DownloadFlow::fetch(const UpdateEntry &entry, Outcome &outcome)
     // The file must be the one the signed list gives; a library must also
     // be usable, and its digest goes along to the updater.
     const QString digest = entry.digest;
-    downloader->acceptReceived = [isLibrary, digest](const QString &path) {
+    const bool isPicture = entry.kind == EntryKind::Picture;
+    downloader->acceptReceived = [isLibrary, isPicture, digest](const QString &path) {
         if (!digest.isEmpty() && !FileDigest::matches(path, digest)) {
             qDebug() << "received file refused: its digest is not" << digest;
             return DigestMismatchText;
+        }
+        // A server whose length is shorter than the picture it sends ends
+        // the transfer cleanly at that length: only the picture tells.
+        if (isPicture) {
+            const QString cut = PictureFiles::cutShort(path);
+            if (!cut.isEmpty())
+                qDebug() << "received picture refused:" << cut;
+            return cut.isEmpty() ? QString() : PictureCutText;
         }
         if (!isLibrary)
             return QString();

@@ -24,7 +24,22 @@ using Failure = Downloader::Failure;
 
 QString megabytes(qint64 bytes)
 {
-    return QString::number(double(bytes / 1024) / 1024, 'g', 6).left(5);
+    const double mb = double(std::max<qint64>(bytes, 0) / 1024) / 1024;
+    // Whole megabytes from ten thousand on: five digits of a figure written
+    // with an exponent would read as a small size.
+    if (mb >= 10000)
+        return QString::number(qint64(mb));
+    return QString::number(mb, 'g', 6).left(5);
+}
+
+// `bytes` against `limit`, in megabytes unless both read the same there.
+std::pair<QString, QString> sizesApart(qint64 bytes, qint64 limit)
+{
+    const QString size = megabytes(bytes);
+    const QString bound = megabytes(limit);
+    if (size != bound)
+        return {size + QString::fromUtf8(" مگابایت"), bound + QString::fromUtf8(" مگابایت")};
+    return {QString::number(bytes) + QString::fromUtf8(" بایت"), QString::number(limit) + QString::fromUtf8(" بایت")};
 }
 
 QString seconds(int ms)
@@ -41,9 +56,9 @@ QString diskFull(const QString &error)
 
 QString tooLarge(qint64 announced, qint64 limit)
 {
-    return QString::fromUtf8(
-               "فایل %1 مگابایت است و بیش از %2 مگابایت پذیرفته نمی‌شود")
-        .arg(isolated(megabytes(announced)), isolated(megabytes(limit)));
+    const auto [size, bound] = sizesApart(announced, limit);
+    return QString::fromUtf8("فایل %1 است و بیش از %2 پذیرفته نمی‌شود")
+        .arg(isolated(size), isolated(bound));
 }
 
 QString largerThan(qint64 limit)
@@ -217,6 +232,7 @@ bool Downloader::fetchFile(const QString &addressText, QString fileName)
         return false;
 
     hops = 0;
+    confirmedHosts.clear();
     HopEnd end = transfer(address);
     for (int attempt = 0; end == HopEnd::Failed && failureKind == Failure::Broken && !wasCancelled
          && attempt < waits.retryDelaysMs.size();
@@ -601,7 +617,11 @@ void Downloader::httpFinished()
             failed(Failure::Refused,
                    QString::fromUtf8("سرور بیش از %1 بار به نشانی دیگری فرستاد؛ دریافت متوقف شد")
                        .arg(isolated(QString::number(MaxRedirects))));
-        } else if (ask(tr("Redirect to %1 ?").arg(isolated(resolved.toString())), true)) {
+        } else if (confirmedHosts.contains(resolved.host().toLower())
+                   || ask(tr("Redirect to %1 ?").arg(isolated(resolved.toString())), true)) {
+            // Asked once for each host a chain leads to: the answer holds for
+            // its further hops there, which the bound above still ends.
+            confirmedHosts.insert(resolved.host().toLower());
             // The fetch's loop sends the next hop into the same, emptied file.
             ++hops;
             nextHop = resolved;
@@ -729,5 +749,9 @@ void Downloader::failed(Failure kind, const QString &reason, const QString &deta
     ok = false;
     failureKind = kind;
     reasonText = reason;
-    failureText = tr("Download failed: %1.").arg(isolated(detail.isEmpty() ? reason : detail));
+    // The toolkit's own wording ("Error transferring ...") is for the log:
+    // the user reads the reason.
+    if (!detail.isEmpty())
+        qDebug() << "download failed:" << reason << detail;
+    failureText = tr("Download failed: %1.").arg(isolated(reason));
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -212,6 +213,8 @@ private:
     QEventLoop *loop = nullptr;
     QUrl nextHop;
     int hops = 0;
+    // The hosts the user let this fetch's redirects lead to.
+    QSet<QString> confirmedHosts;
     int retries = 0;
     // Why the running transfer is being ended.
     Failure pendingKind = Failure::None;

@@ -37,6 +37,18 @@ add_dependencies(sorvandcore sorvand_pictures)
 qt_add_resources(sorvandcore sorvand_icons PREFIX / BASE ${SORVAND_ICON_DIR} FILES ${sorvand_icon_files})
 qt_add_resources(sorvandcore sorvand_style PREFIX / BASE ${PROJECT_SOURCE_DIR}/resources
     FILES ${PROJECT_SOURCE_DIR}/resources/Style.css)
+# The Persian texts of the messages the first design wrote in English,
+# compiled in and loaded beside the toolkit's own translation.
+find_program(SORVAND_LRELEASE lrelease PATHS /usr/lib/qt6/bin NO_DEFAULT_PATH REQUIRED)
+set(sorvand_translation ${CMAKE_BINARY_DIR}/translations/sorvand_fa.qm)
+add_custom_command(
+    OUTPUT ${sorvand_translation}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/translations
+    COMMAND ${SORVAND_LRELEASE} -silent ${PROJECT_SOURCE_DIR}/resources/sorvand_fa.ts -qm ${sorvand_translation}
+    DEPENDS ${PROJECT_SOURCE_DIR}/resources/sorvand_fa.ts
+    COMMENT "Compiling the Persian translation")
+qt_add_resources(sorvandcore sorvand_translations PREFIX /translations BASE ${CMAKE_BINARY_DIR}/translations
+    FILES ${sorvand_translation})
 # The seed is large text: always stored compressed.
 qt_add_resources(sorvandcore sorvand_seed PREFIX / BASE ${PROJECT_SOURCE_DIR}/resources
     FILES ${PROJECT_SOURCE_DIR}/resources/Data.sql OPTIONS --compress-algo zlib --compress 9 --threshold 0)

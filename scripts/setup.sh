@@ -7,7 +7,7 @@ SORVAND_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SORVAND_BUILD="${SORVAND_BUILD:-$SORVAND_ROOT/build}"
 SORVAND_WORKDIR="${SORVAND_WORKDIR:-$SORVAND_ROOT/workdir}"
 
-packages=(qt6-base-dev qt6-base-dev-tools libsqlite3-dev cmake g++ make fonts-noto-core
+packages=(qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libsqlite3-dev cmake g++ make fonts-noto-core
           fonts-hosny-amiri fonts-sil-scheherazade
           qt6-translations-l10n python3 desktop-file-utils appstream dpkg-dev file clang-format
           libsodium-dev libexif-dev minisign poppler-utils

@@ -72,6 +72,10 @@ private slots:
     void rebuildWaitsForTheFlow();
     void stalledTransferOnThePage();
     void dataFileOtherThanTheLibrary();
+    void listedLibrarySizeFromOutside_data();
+    void listedLibrarySizeFromOutside();
+    void truncatedPictureRefused_data();
+    void truncatedPictureRefused();
 };
 
 void TestDownload::digestRefused_data()
@@ -526,6 +530,78 @@ void TestDownload::dataFileOtherThanTheLibrary()
     QCOMPARE(readFile("db.received.sha256"), waitingDigest);
     // Here now: not offered again.
     QCOMPARE(int(named(listedEntries(), "Other")->decision.offer), int(OfferedRule::Offer::NotOffered));
+}
+
+void TestDownload::listedLibrarySizeFromOutside_data()
+{
+    QTest::addColumn<QString>("size");
+    QTest::newRow("the largest number") << "9223372036854775807";
+    QTest::newRow("negative") << "-5";
+    QTest::newRow("beyond any number") << "99999999999999999999999";
+}
+
+// The size a list gives its library bounds what is received, plus a margin:
+// from outside, it never makes that bound negative or past the largest.
+void TestDownload::listedLibrarySizeFromOutside()
+{
+    QFETCH(QString, size);
+    ServedFolder server;
+    server.put("library", largerLibrary(server.folder()));
+    QVERIFY(server.start());
+    WorkingDir dir;
+    seedLibrary("db");
+    writeFile(dir.filePath("update.xml"),
+              (QStringLiteral("<l><root Name=\"D\">")
+               + item("Lib", "data", "db", server.url("/library"), size, FileDigest::sha256(server.filePath("library")))
+               + QStringLiteral("</root></l>"))
+                  .toUtf8());
+    UpdateList list = listedEntries();
+    // Offered or not by its size, the flow is given it ticked.
+    list.entries.first().decision.offer = OfferedRule::Offer::Offered;
+    ScriptedQuestions user;
+    user.pressStarting(Answer::Yes, LibraryTitle, LibraryQuestion);
+    DownloadFlow flow(user, "db", nullptr);
+    const DownloadFlow::Outcome outcome = flow.run(list.entries, tickedNamed(list, {"Lib"}));
+    QCOMPARE(user.seen().size(), 1);
+    QVERIFY(outcome.libraryReceived);
+    QCOMPARE(readFile("db.received"), readFile(server.filePath("library")));
+}
+
+void TestDownload::truncatedPictureRefused_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("PNG") << "tiles.png";
+    QTest::newRow("JPEG") << "valley.jpg";
+}
+
+// A server that says a picture is half as long as it is ends the transfer
+// cleanly at that length; the half picture is refused, nothing is written.
+// The list is read as a build without a key reads it, with no digest.
+void TestDownload::truncatedPictureRefused()
+{
+    QFETCH(QString, picture);
+    ServedFolder server;
+    QVERIFY(QFile::copy(qEnvironmentVariable("SORVAND_IMAGE_DIR") + "/" + picture, server.filePath(picture)));
+    QVERIFY(server.start());
+    WorkingDir dir;
+    seedLibrary("db");
+    writeFile(dir.filePath("update.xml"),
+              (QStringLiteral("<l><root Name=\"P\">")
+               + item("Half", "pic", picture, server.url("/halflength/" + picture))
+               + item("Whole", "pic", "whole-" + picture, server.url("/" + picture)) + QStringLiteral("</root></l>"))
+                  .toUtf8());
+    const UpdateList list = UpdateList::read(QStringLiteral("update.xml"), {}, OfferedRule(2, "db", false));
+    ScriptedQuestions user;
+    user.press(Answer::Ok, "HTTP",
+               QString::fromUtf8("Download failed: ")
+                   + isolated(QString::fromUtf8("عکس دریافتی ناقص است و پیش از پایانش بریده شده")) + ".");
+    DownloadFlow flow(user, "db", nullptr);
+    QSignalSpy pictures(&flow, &DownloadFlow::pictureArrived);
+    flow.run(list.entries, tickedNamed(list, {"Half", "Whole"}));
+    QVERIFY(user.done());
+    QVERIFY(!QFile::exists("images/" + picture));
+    QCOMPARE(readFile("images/whole-" + picture), readFile(server.filePath(picture)));
+    QCOMPARE(pictures.size(), 1);
 }
 
 QTEST_MAIN(TestDownload)

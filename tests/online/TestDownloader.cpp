@@ -13,10 +13,12 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <sys/stat.h>
 
@@ -72,6 +74,7 @@ class TestDownloader : public QObject
     Q_OBJECT
 
 private slots:
+    void messagesInPersian();
     void progressLabel_data();
     void progressLabel();
     void fetchOutcomes_data();
@@ -101,6 +104,41 @@ private slots:
     void folderCopy();
 };
 
+// With the program's translation installed, as the program installs it at
+// its start, the downloader's boxes read in Persian: the wrappers the first
+// design gave in English included, with the reason and never the
+// toolkit's English error text.
+void TestDownloader::messagesInPersian()
+{
+    QTranslator persian;
+    QVERIFY(persian.load(QStringLiteral(":/translations/sorvand_fa.qm")));
+    QVERIFY(QCoreApplication::installTranslator(&persian));
+    const auto removed = qScopeGuard([&persian] { QCoreApplication::removeTranslator(&persian); });
+    Fixture fixture;
+    fixture.served.put("files/final.txt", "final\n");
+    QVERIFY(fixture.served.start());
+    const QString title = QString::fromUtf8("دریافت فایل");
+    QVERIFY(!fixture.downloader.fetchFile(fixture.served.url("/files/missing.txt"), "got.txt"));
+    QCOMPARE(noticeLine(fixture.downloader),
+             title + QString::fromUtf8("|دریافت نشد: ") + isolated(QString::fromUtf8("سرور با کد HTTP 404 پاسخ داد"))
+                 + ".");
+    const QString hop = fixture.served.url("/files/final.txt");
+    fixture.user.press(Answer::Yes, title,
+                       QString::fromUtf8("سرور دریافت را به %1 می‌فرستد. دنبال شود؟")
+                           .arg(isolated(hop)));
+    QVERIFY(fixture.downloader.fetchFile(fixture.served.url("/redirect/1/files/final.txt"), "got.txt"));
+    QVERIFY(fixture.user.done());
+    writeFile(fixture.dir.filePath("old.txt"), "old\n");
+    fixture.user.press(
+        Answer::No, title,
+        QString::fromUtf8("فایلی به نام %1 در پوشه‌ی کاری هست. جایگزین شود؟")
+            .arg(isolated("old.txt")));
+    fixture.downloader.fetchFile(fixture.served.url("/files/final.txt"), "old.txt");
+    QVERIFY(fixture.user.done());
+    for (const QString &line : fixture.user.lines())
+        QVERIFY2(!line.contains(QRegularExpression("Download|Redirect|Overwrite|Unable|Error")), qPrintable(line));
+}
+
 void TestDownloader::progressLabel_data()
 {
     QTest::addColumn<qint64>("read");
@@ -115,6 +153,9 @@ void TestDownloader::progressLabel_data()
     QTest::newRow("whole") << qint64(10485760) << qint64(10485760) << "10 MB of 10 MB" << 10485760 << 10485760;
     QTest::newRow("beyond 32 bits") << qint64(3) * 1024 * 1024 * 1024 << qint64(6) * 1024 * 1024 * 1024
                                     << "3072 MB of 6144 MB" << 6 * 1024 * 1024 << 3 * 1024 * 1024;
+    // Whole megabytes, never five digits of a figure with an exponent.
+    QTest::newRow("2^62 bytes") << (qint64(1) << 61) << (qint64(1) << 62) << "2199023255552 MB of 4398046511104 MB"
+                                << int((qint64(1) << 62) >> 40) << int((qint64(1) << 61) >> 40);
 }
 
 void TestDownloader::progressLabel()
@@ -229,37 +270,56 @@ void TestDownloader::overwriteQuestion()
 
 void TestDownloader::redirectChain_data()
 {
+    // Where the fetch starts, the addresses asked about in order ("A" the
+    // server at 127.0.0.1, "B" the same server named localhost: another
+    // host), the answers, and what is saved.
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QStringList>("asked");
     QTest::addColumn<QList<bool>>("answers");
-    QTest::addColumn<int>("questions");
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("every hop yes") << QList<bool>{true, true, true} << 3 << QByteArray("final\n");
-    QTest::newRow("first no") << QList<bool>{false} << 1 << QByteArray("redirect body\n");
-    QTest::newRow("last no") << QList<bool>{true, true, false} << 3 << QByteArray("redirect body\n");
+    const QString toB = QStringLiteral("A/redirect-to?A/redirect-to%3FB/files/final.txt");
+    QTest::newRow("a chain on one host, yes")
+        << "A/redirect/3/files/final.txt" << QStringList{"A/redirect/2/files/final.txt"} << QList<bool>{true}
+        << QByteArray("final\n");
+    QTest::newRow("first no") << "A/redirect/3/files/final.txt" << QStringList{"A/redirect/2/files/final.txt"}
+                              << QList<bool>{false} << QByteArray("redirect body\n");
+    QTest::newRow("another host later, no")
+        << toB << QStringList{"A/redirect-to?B/files/final.txt", "B/files/final.txt"} << QList<bool>{true, false}
+        << QByteArray("redirect body\n");
+    QTest::newRow("another host later, yes")
+        << toB << QStringList{"A/redirect-to?B/files/final.txt", "B/files/final.txt"} << QList<bool>{true, true}
+        << QByteArray("final\n");
 }
 
+// A redirect is asked about once for each host its chain leads to: further
+// hops on a host the user let it go to follow without asking again.
 void TestDownloader::redirectChain()
 {
+    QFETCH(QString, start);
+    QFETCH(QStringList, asked);
     QFETCH(QList<bool>, answers);
-    QFETCH(int, questions);
     QFETCH(QByteArray, content);
     Fixture fixture;
     fixture.served.put("files/final.txt", "final\n");
     QVERIFY(fixture.served.start());
+    const QString a = fixture.served.baseUrl();
+    QString b = a;
+    b.replace("127.0.0.1", "localhost");
+    const auto address = [&](QString text) { return text.replace("A/", a + "/").replace("B/", b + "/"); };
     Downloader &downloader = fixture.downloader;
-    const QStringList hops{fixture.served.url("/redirect/2/files/final.txt"),
-                           fixture.served.url("/redirect/1/files/final.txt"), fixture.served.url("/files/final.txt")};
     for (int i = 0; i < answers.size(); ++i)
         fixture.user.press(answers.at(i) ? Answer::Yes : Answer::No, "HTTP",
-                           QStringLiteral("Redirect to %1 ?").arg(isolated(hops.at(i))));
-    downloader.fetchFile(fixture.served.url("/redirect/3/files/final.txt"), "got.txt");
-    QCOMPARE(fixture.user.seen().size(), questions);
-    for (int i = 0; i < questions; ++i)
-        QCOMPARE(fixture.user.lines().at(i), QStringLiteral("HTTP|Redirect to %1 ?").arg(isolated(hops.at(i))));
+                           QStringLiteral("Redirect to %1 ?").arg(isolated(address(asked.at(i)))));
+    downloader.fetchFile(address(start), "got.txt");
+    QCOMPARE(fixture.user.seen().size(), asked.size());
+    for (int i = 0; i < asked.size(); ++i)
+        QCOMPARE(fixture.user.lines().at(i),
+                 QStringLiteral("HTTP|Redirect to %1 ?").arg(isolated(address(asked.at(i)))));
     // A declined redirect keeps what came with it.
     QVERIFY(downloader.downloadOk());
     QCOMPARE(readFile("got.txt"), content);
     if (content == "final\n")
-        QCOMPARE(downloader.url(), QUrl(hops.last()));
+        QVERIFY(downloader.url().toString().endsWith("/files/final.txt"));
     QCOMPARE(allFiles(fixture.dir.path()), QStringList{"got.txt"});
 }
 
@@ -350,22 +410,20 @@ void TestDownloader::longRedirectChain()
     served.put("files/final.txt", "final\n");
     QVERIFY(served.start());
     WorkingDir dir;
-    // Every hop of a chain of `length` redirects is asked about, in order.
-    const auto askEveryHop = [&](ScriptedQuestions &user, int length, int asked) {
-        for (int left = length - 1; left >= length - asked; --left) {
-            const QString hop = left > 0 ? QStringLiteral("/redirect/%1/files/final.txt").arg(left)
-                                         : QStringLiteral("/files/final.txt");
-            user.press(Answer::Yes, "HTTP", QStringLiteral("Redirect to %1 ?").arg(isolated(served.url(hop))));
-        }
+    // A chain of `length` redirects on one host is asked about once.
+    const auto askOnce = [&](ScriptedQuestions &user, int length) {
+        user.press(Answer::Yes, "HTTP",
+                   QStringLiteral("Redirect to %1 ?")
+                       .arg(isolated(served.url(QStringLiteral("/redirect/%1/files/final.txt").arg(length - 1)))));
     };
     {
         ScriptedQuestions user;
         Downloader downloader(&user);
-        askEveryHop(user, 30, Downloader::MaxRedirects);
+        askOnce(user, 30);
         downloader.fetchFile(served.url("/redirect/30/files/final.txt"), "got.txt");
         QVERIFY(!downloader.downloadOk());
-        QCOMPARE(user.seen().size(), Downloader::MaxRedirects);
-        QCOMPARE(user.lines().filter("HTTP|Redirect to ").size(), Downloader::MaxRedirects);
+        QCOMPARE(user.seen().size(), 1);
+        QCOMPARE(user.lines().filter("HTTP|Redirect to ").size(), 1);
         QVERIFY2(noticeLine(downloader).startsWith(QStringLiteral("HTTP|Download failed: ") + QChar(0x2068))
                      && noticeLine(downloader).contains(QString::fromUtf8("بیش از")),
                  qPrintable(noticeLine(downloader)));
@@ -376,10 +434,10 @@ void TestDownloader::longRedirectChain()
     // Within the limit the chain ends at the file.
     ScriptedQuestions user;
     Downloader downloader(&user);
-    askEveryHop(user, 20, 20);
+    askOnce(user, 20);
     downloader.fetchFile(served.url("/redirect/20/files/final.txt"), "got.txt");
     QVERIFY(downloader.downloadOk());
-    QCOMPARE(user.seen().size(), 20);
+    QCOMPARE(user.seen().size(), 1);
     QCOMPARE(readFile("got.txt"), QByteArray("final\n"));
 }
 
@@ -424,6 +482,11 @@ void TestDownloader::downloadLimits_data()
     QTest::newRow("announced beyond the limit")
         << "/big.bin" << qint64(100000) << 60000 << QString::fromUtf8("پذیرفته نمی‌شود");
     QTest::newRow("too slow for too long") << "/slow/300/big.bin" << qint64(1) << 0 << QString::fromUtf8("کندتر");
+    // Sizes that read the same in megabytes are told in bytes.
+    QTest::newRow("announced one byte beyond the limit")
+        << "/big.bin" << qint64(399999) << 60000
+        << QString::fromUtf8("فایل %1 است و بیش از %2 پذیرفته نمی‌شود")
+               .arg(isolated(QString::fromUtf8("400000 بایت")), isolated(QString::fromUtf8("399999 بایت")));
 }
 
 // A file larger than its limit, or one that drips, ends with a Persian
