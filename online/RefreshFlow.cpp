@@ -8,9 +8,12 @@
 #include "store/OwnFile.h"
 #include "store/WorkingFiles.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QMap>
+
+#include <algorithm>
 
 namespace {
 
@@ -37,6 +40,11 @@ const QString NotPlainFileText = QString::fromUtf8(
     "به روز رسانی موفق نبود: %1 در پوشه‌ی کاری فایل ساده نیست (پوشه، پیوند یا فایل ویژه است)، پس فهرست‌ها "
     "جایگزین نشدند و فهرست‌های پیشین همان‌طور که بودند ماندند. آن را بردارید یا نامش را تغییر دهید و دوباره "
     "به روز رسانی کنید.");
+const QString StaleListsText = QString::fromUtf8(
+    "اما فهرست‌های دریافتی %1 روز پیش امضا شده‌اند؛ شاید سرور فهرست‌های کهنه‌ای را دوباره می‌دهد و "
+    "محتوای تازه‌تری هست.");
+const QString ApartListsText = QString::fromUtf8(
+    "اما دو فهرست به فاصله‌ی %1 روز از هم امضا شده‌اند؛ شاید از دو انتشار جدا آمده‌اند.");
 const QString SourcesTriedText = QString::fromUtf8(
     "هیچ منبعی فهرست‌های کامل و امضاشده نداد و فهرست‌های پیشین همان‌طور که بودند ماندند. "
     "منبع‌هایی که آزموده شدند:");
@@ -59,6 +67,26 @@ RefreshFlow::RefreshFlow(Questions &questions, QObject *parent)
         receivedFiles.append(WorkingFiles::signatureOf(name) + WorkingFiles::ReceivedListSuffix);
     for (const QString &name : ListNames)
         receivedFiles.append(name + WorkingFiles::ReceivedListSuffix);
+}
+
+QString RefreshFlow::notesOnAcceptedLists(qint64 now)
+{
+    constexpr qint64 day = 24 * 60 * 60;
+    QList<qint64> times;
+    for (const QString &name : ListNames) {
+        if (const std::optional<qint64> signedAt = ListTrust::keptSigningTime(WorkingFiles::signatureOf(name)))
+            times.append(*signedAt);
+    }
+    if (times.size() != ListNames.size())
+        return QString();
+    QStringList notes;
+    const qint64 oldest = *std::min_element(times.cbegin(), times.cend());
+    const qint64 newest = *std::max_element(times.cbegin(), times.cend());
+    if (now - oldest > StaleDays * day)
+        notes << StaleListsText.arg((now - oldest) / day);
+    if (newest - oldest > day)
+        notes << ApartListsText.arg((newest - oldest) / day);
+    return notes.join(QLatin1Char('\n'));
 }
 
 void RefreshFlow::removeReceived() const
@@ -132,7 +160,13 @@ std::optional<ContentSource> RefreshFlow::run(const QList<ContentSource> &order)
                         blocking.isEmpty() ? FailedText : NotPlainFileText.arg(isolated(blocking))});
         return std::nullopt;
     }
-    questions.tell({Question::Kind::Information, UpdateTitle, DoneText});
+    // Genuine lists can still be stale (served again long after) or of two
+    // publications (one list from each): the user is told, not refused.
+    const QString notes = notesOnAcceptedLists(QDateTime::currentSecsSinceEpoch());
+    if (notes.isEmpty())
+        questions.tell({Question::Kind::Information, UpdateTitle, DoneText});
+    else
+        questions.tell({Question::Kind::Warning, UpdateTitle, DoneText + QLatin1String("\n\n") + notes});
     return verified;
 }
 

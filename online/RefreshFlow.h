@@ -20,7 +20,16 @@ class RefreshFlow : public TransferFlow
     Q_OBJECT
 
 public:
+    // Lists signed longer ago than this are noted as perhaps stale.
+    static constexpr qint64 StaleDays = 30;
+
     RefreshFlow(Questions &questions, QObject *parent);
+
+    // What the user is told about the accepted lists besides the success,
+    // at `now` (seconds since 1970): that they were signed more than
+    // StaleDays ago, or more than a day apart from each other. Empty when
+    // neither holds, or when the lists carry no signing times.
+    static QString notesOnAcceptedLists(qint64 now);
 
     // Refreshes from the sources of `order`, in turn; the source the lists
     // in use now came from (the success was told already), or nothing.

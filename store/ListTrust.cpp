@@ -133,6 +133,11 @@ bool accept(const QStringList &lists, QString *error)
     return FileReplace::replaceTogether(signatures + received, error);
 }
 
+std::optional<qint64> keptSigningTime(const QString &kept)
+{
+    return keptTime(kept);
+}
+
 std::optional<QDateTime> acceptedSigningTime(const QStringList &kept)
 {
     std::optional<qint64> earliest;

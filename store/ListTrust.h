@@ -68,6 +68,11 @@ inline constexpr qint64 MaxSignatureBytes = 4096;
 // cut-off leaves the stricter time kept. On failure `error` says why.
 bool accept(const QStringList &lists, QString *error = nullptr);
 
+// When the list whose kept signature file is `kept` was signed, read
+// without checking the signature again (it was checked when the list was
+// accepted); nothing when it is missing or carries no time.
+std::optional<qint64> keptSigningTime(const QString &kept);
+
 // When the accepted lists were signed: the earliest time in the kept
 // signature files `kept`; nothing when one of them is missing or carries no
 // time (a build without a key, or no refresh yet).

@@ -44,6 +44,8 @@ private slots:
     void lyingListBodies();
     void shortWriteKeepsOldLists();
     void cancelledRefreshKeepsLists();
+    void staleOrMixedListsAreNoted_data();
+    void staleOrMixedListsAreNoted();
 };
 
 // The window's refresh: both lists and their signatures fetched in order,
@@ -449,6 +451,63 @@ void TestRefresh::cancelledRefreshKeepsLists()
     QVERIFY(snapshot(dir.path()) == before);
     QCOMPARE(running.size(), 2);
     QVERIFY(!flow.isRunning());
+}
+
+void TestRefresh::staleOrMixedListsAreNoted_data()
+{
+    // How many days ago each list was signed, and the notes told after the
+    // success ("stale N", "apart N").
+    QTest::addColumn<int>("updateDays");
+    QTest::addColumn<int>("weblogDays");
+    QTest::addColumn<QStringList>("notes");
+    QTest::newRow("fresh, together") << 0 << 0 << QStringList();
+    QTest::newRow("a month, together") << 29 << 29 << QStringList();
+    QTest::newRow("a year old, served again") << 365 << 365 << QStringList{"stale 365"};
+    QTest::newRow("two publications") << 0 << 5 << QStringList{"apart 5"};
+    QTest::newRow("an old list beside a new one") << 40 << 0 << QStringList{"stale 40", "apart 40"};
+}
+
+// Genuine lists that were signed long ago, or far apart from each other,
+// are taken, and the success box says what may be wrong with them.
+void TestRefresh::staleOrMixedListsAreNoted()
+{
+    REQUIRE_DEMO_KEY();
+    QFETCH(int, updateDays);
+    QFETCH(int, weblogDays);
+    QFETCH(QStringList, notes);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 day = 24 * 60 * 60;
+    ServedFolder server;
+    server.put("Sorvand/update.xml", "<l><root Name=\"NewUpdates\"/></l>");
+    server.put("Sorvand/weblogs.xml", "<l><root Name=\"NewBlogs\"/></l>");
+    QVERIFY(signList(server.filePath("Sorvand/update.xml"), now - updateDays * day - 60));
+    QVERIFY(signList(server.filePath("Sorvand/weblogs.xml"), now - weblogDays * day - 60));
+    QVERIFY(server.start());
+    WorkingDir dir;
+    seedLibrary("db");
+    Pages pages;
+    pages.update.setContentServer(server.baseUrl());
+    QString told = RefreshDone;
+    if (!notes.isEmpty())
+        told += "\n";
+    for (const QString &note : notes) {
+        const QString days = note.section(' ', 1);
+        told += "\n"
+            + (note.startsWith("stale")
+                   ? QString::fromUtf8(
+                       "اما فهرست‌های دریافتی %1 روز پیش امضا شده‌اند؛ شاید سرور فهرست‌های کهنه‌ای "
+                       "را دوباره می‌دهد و محتوای تازه‌تری هست.")
+                   : QString::fromUtf8(
+                       "اما دو فهرست به فاصله‌ی %1 روز از هم امضا شده‌اند؛ شاید از دو انتشار جدا "
+                       "آمده‌اند."))
+                  .arg(days);
+    }
+    ModalAnswerer boxes;
+    boxes.press(QMessageBox::Ok, Attention, told);
+    pages.control<QPushButton>("pushButtonUpdate")->click();
+    QCOMPARE(boxes.lines(), QStringList{Attention + QLatin1Char('|') + told});
+    QCOMPARE(boxes.last().icon, notes.isEmpty() ? QMessageBox::Information : QMessageBox::Warning);
+    QCOMPARE(pages.updateList()->topLevelItem(0)->text(0), QStringLiteral("NewUpdates"));
 }
 
 QTEST_MAIN(TestRefresh)
