@@ -3,6 +3,7 @@
 #include "online/MessageText.h"
 #include "online/SourceFetch.h"
 #include "store/ContentKey.h"
+#include "store/FileLock.h"
 #include "store/ListReader.h"
 #include "store/ListTrust.h"
 #include "store/OwnFile.h"
@@ -10,8 +11,11 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QMap>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -40,6 +44,9 @@ const QString NotPlainFileText = QString::fromUtf8(
     "به روز رسانی موفق نبود: %1 در پوشه‌ی کاری فایل ساده نیست (پوشه، پیوند یا فایل ویژه است)، پس فهرست‌ها "
     "جایگزین نشدند و فهرست‌های پیشین همان‌طور که بودند ماندند. آن را بردارید یا نامش را تغییر دهید و دوباره "
     "به روز رسانی کنید.");
+const QString OtherRefreshText = QString::fromUtf8(
+    "پنجره‌ی دیگری از برنامه همین پوشه را به روز می‌کند و کارش تمام نشد؛ فهرست‌ها همان‌طور که بودند ماندند. "
+    "کمی بعد دوباره به روز رسانی کنید.");
 const QString StaleListsText = QString::fromUtf8(
     "اما فهرست‌های دریافتی %1 روز پیش امضا شده‌اند؛ شاید سرور فهرست‌های کهنه‌ای را دوباره می‌دهد و "
     "محتوای تازه‌تری هست.");
@@ -67,6 +74,24 @@ RefreshFlow::RefreshFlow(Questions &questions, QObject *parent)
         receivedFiles.append(WorkingFiles::signatureOf(name) + WorkingFiles::ReceivedListSuffix);
     for (const QString &name : ListNames)
         receivedFiles.append(name + WorkingFiles::ReceivedListSuffix);
+}
+
+bool RefreshFlow::waitForLock(FileLock &lock) const
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!lock.lockExclusive(0)) {
+        if (!lock.lastError().isEmpty()) {
+            qDebug() << "the refresh lock cannot be opened:" << lock.lastError();
+            return false;
+        }
+        if (waited.elapsed() >= lockWaitMs)
+            return false;
+        QEventLoop pause;
+        QTimer::singleShot(100, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
+    return true;
 }
 
 QString RefreshFlow::notesOnAcceptedLists(qint64 now)
@@ -98,6 +123,14 @@ void RefreshFlow::removeReceived() const
 std::optional<ContentSource> RefreshFlow::run(const QList<ContentSource> &order)
 {
     beginRun();
+    // The received lists have fixed names: a second window refreshing the
+    // same folder waits for the first, with its events running.
+    FileLock lock(FileLock::FolderLock);
+    if (!waitForLock(lock)) {
+        endRun();
+        questions.tell({Question::Kind::Warning, UpdateTitle, OtherRefreshText});
+        return std::nullopt;
+    }
     // One server alone is told as it always was, each failure as it comes;
     // with several, or a folder, one message at the end says it all.
     const bool tellEach = order.size() == 1 && !order.first().isFolder();

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class FileLock;
+
 // Refreshes the two list files from the first source that gives them
 // whole and signed: both lists, then both signatures, from that one source
 // alone; then the signatures are checked against the publisher's key and
@@ -31,6 +33,10 @@ public:
     // neither holds, or when the lists carry no signing times.
     static QString notesOnAcceptedLists(qint64 now);
 
+    // How long a refresh waits for another window's refresh of the same
+    // folder to end: longer than a slow refresh takes.
+    int lockWaitMs = 120000;
+
     // Refreshes from the sources of `order`, in turn; the source the lists
     // in use now came from (the success was told already), or nothing.
     std::optional<ContentSource> run(const QList<ContentSource> &order);
@@ -42,6 +48,8 @@ private:
     // comes, as one server alone is told.
     Attempt receiveFrom(const ContentSource &source, bool tellEach, QString *reason);
     void removeReceived() const;
+    // Takes the folder's refresh lock, waiting at most lockWaitMs.
+    bool waitForLock(FileLock &lock) const;
 
     QStringList receivedFiles;
 };

@@ -35,7 +35,9 @@ bool FileLock::lock(int operation, int waitMs)
     unlock();
     // Close-on-exec: a process started while the lock is held must not
     // inherit it, or the updater started by the program would wait for itself.
-    fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    fd = name == FolderLock
+        ? ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+        : ::open(QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         openProblem = QString::fromLocal8Bit(std::strerror(errno));
         return false;

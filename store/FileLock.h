@@ -12,6 +12,10 @@
 class FileLock
 {
 public:
+    // The name that locks the working directory itself, which needs no
+    // file of its own: held by the window that refreshes the lists.
+    static inline const QString FolderLock = QStringLiteral(".");
+
     explicit FileLock(const QString &fileName);
     ~FileLock();
 
