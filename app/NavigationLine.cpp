@@ -4,10 +4,10 @@
 #include "store/TableCodes.h"
 #include "tree/TreeRow.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QStandardItemModel>
 #include <QTimer>
 #include <QToolButton>
 
@@ -53,7 +53,7 @@ QModelIndex preceding(const QAbstractItemModel *model, const QModelIndex &index)
 
 } // namespace
 
-NavigationLine::NavigationLine(QStandardItemModel *tree, QWidget *parent)
+NavigationLine::NavigationLine(QAbstractItemModel *tree, QWidget *parent)
     : QWidget(parent)
     , nextAct(new QAction(QStringLiteral(u"مطلب بعدی"), this))
     , previousAct(new QAction(QStringLiteral(u"مطلب قبلی"), this))

@@ -4,9 +4,9 @@
 #include <QString>
 #include <QWidget>
 
+class QAbstractItemModel;
 class QAction;
 class QHBoxLayout;
-class QStandardItemModel;
 class QTimer;
 class QToolButton;
 
@@ -19,7 +19,7 @@ class NavigationLine : public QWidget
     Q_OBJECT
 
 public:
-    NavigationLine(QStandardItemModel *tree, QWidget *parent = nullptr);
+    NavigationLine(QAbstractItemModel *tree, QWidget *parent = nullptr);
 
     // Shows the place of text `id`; an id the tree does not hold shows none.
     void setText(const QString &id);
@@ -42,7 +42,7 @@ private:
     void refresh();
     void step(int by);
 
-    QStandardItemModel *tree;
+    QAbstractItemModel *tree;
     QString id;
     QHBoxLayout *crumbRow;
     QList<QWidget *> crumbWidgets;

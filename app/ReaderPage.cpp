@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-ReaderPage::ReaderPage(LibraryAccess *library, QStandardItemModel *tree, QWidget *parent)
+ReaderPage::ReaderPage(LibraryAccess *library, QAbstractItemModel *tree, QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::ReaderPage>())
     , library(library)

@@ -6,8 +6,8 @@
 
 class LibraryAccess;
 class NavigationLine;
+class QAbstractItemModel;
 class QAction;
-class QStandardItemModel;
 class ReadingPane;
 namespace Ui {
 class ReaderPage;
@@ -21,7 +21,7 @@ class ReaderPage : public QWidget
     Q_OBJECT
 
 public:
-    ReaderPage(LibraryAccess *library, QStandardItemModel *tree, QWidget *parent = nullptr);
+    ReaderPage(LibraryAccess *library, QAbstractItemModel *tree, QWidget *parent = nullptr);
     ~ReaderPage() override;
 
     ReadingPane *pane() const;

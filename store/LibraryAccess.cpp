@@ -7,6 +7,8 @@
 #include "store/TableCodes.h"
 #include "store/Transaction.h"
 
+#include <sqlite3.h>
+
 #include <utility>
 
 namespace {
@@ -170,24 +172,26 @@ std::optional<QList<TreeNode>> LibraryAccess::children(const QString &parentId) 
     return nodes;
 }
 
-TreeSnapshot LibraryAccess::tree(const std::function<void()> &pause) const
+bool LibraryAccess::tree(const std::function<void(TreeNode &&)> &take, const std::function<void()> &pause) const
 {
     // A NULL Parent_ID equals no id, so such rows are nobody's children.
     Statement read(db,
                    sql({QStringLiteral("SELECT "), nodeColumns, QStringLiteral(" FROM "), treeTable,
                         QStringLiteral(" WHERE Parent_ID IS NOT NULL"), siblingOrder, QStringLiteral(";")}));
-    TreeSnapshot snapshot;
     // Stepped rather than read whole, so the rows come in batches with the
     // caller's events between them.
     for (int row = 1; read.next(); ++row) {
-        snapshot.append(nodeOf(read));
-        if (row % TreeSnapshot::PauseEvery == 0 && pause)
+        take(nodeOf(read));
+        if (row % RowsPerPause == 0 && pause)
             pause();
     }
-    // Like a failed whole-table read: no rows rather than some of them.
-    if (read.failed())
-        snapshot.clear();
-    return snapshot;
+    const bool done = read.prepared() && !read.failed();
+    // The whole table went through the page cache, which no later query
+    // needs as it is: give it back rather than keep it for as long as the
+    // window runs.
+    if (db->handle)
+        sqlite3_db_release_memory(db->handle);
+    return done;
 }
 
 std::optional<DescendantIds> LibraryAccess::descendants() const
@@ -243,7 +247,7 @@ QStringList LibraryAccess::textNames(const std::function<void()> &pause) const
     QStringList names;
     for (int row = 1; read.next(); ++row) {
         names.append(read.text(0));
-        if (row % TreeSnapshot::PauseEvery == 0 && pause)
+        if (row % RowsPerPause == 0 && pause)
             pause();
     }
     // Like a failed whole-table read: no names rather than some of them.

@@ -4,7 +4,6 @@
 #include "store/DescendantIds.h"
 #include "store/SubtreeRows.h"
 #include "store/TreeNode.h"
-#include "store/TreeSnapshot.h"
 #include "store/UserEntryRecord.h"
 #include "store/Utility.h"
 
@@ -34,6 +33,10 @@ class LibraryAccess : public QObject
     Q_OBJECT
 
 public:
+    // Rows read between two calls of a long read's pause, which lets the
+    // caller keep its window painting through a table of any size.
+    static constexpr int RowsPerPause = 1000;
+
     explicit LibraryAccess(DBConnection *db, QObject *parent = nullptr);
     // New ids are stamped from `ids` instead of the process's clock.
     LibraryAccess(DBConnection *db, IdSource &ids, QObject *parent = nullptr);
@@ -60,9 +63,11 @@ public:
     QList<TreeNode> nodes(const QStringList &ids) const;
     // The children of `parentId` (a code or an id).
     std::optional<QList<TreeNode>> children(const QString &parentId) const;
-    // Every row of the tree table that has a parent, read in steps with
-    // `pause` called between them; empty when the table cannot be read.
-    TreeSnapshot tree(const std::function<void()> &pause) const;
+    // Hands every row of the tree table that has a parent to `take`, in the
+    // order siblings come in, with `pause` called after every RowsPerPause
+    // rows; false when the table cannot be read, and then the rows taken so
+    // far are to be dropped.
+    bool tree(const std::function<void(TreeNode &&)> &take, const std::function<void()> &pause) const;
     // The tree's links as they are now, for collecting descendants.
     std::optional<DescendantIds> descendants() const;
     // `ids`, each followed by all its stored descendants.

@@ -10,15 +10,43 @@
 #include <QAction>
 #include <QCompleter>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QStandardItem>
 #include <QStringListModel>
 #include <QToolBar>
 
+#include <functional>
+#include <utility>
+
 namespace {
+
+// Runs `then` once, when `watched` first takes the focus.
+class FirstFocus : public QObject
+{
+public:
+    FirstFocus(QWidget *watched, std::function<void()> then)
+        : QObject(watched)
+        , then(std::move(then))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn && then) {
+            watched->removeEventFilter(this);
+            std::exchange(then, {})();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then;
+};
 
 DbTreeView::Configuration configurationOf(bool editable, bool trashView)
 {
@@ -52,8 +80,8 @@ DbTreeView::DbTreeView(LibraryAccess *library, QWidget *parent, DBModel *model, 
 
     // Without a parent window the view itself keeps the actions alive.
     buildActions(parent ? static_cast<QObject *>(parent) : this);
-    folderIcon = DBModel::folderIconOf(style());
-    fileIcon = QIcon(QStringLiteral(":/images/file.png"));
+    folderIcon = model->folderIcon;
+    fileIcon = model->fileIcon;
     moveHereAct->setEnabled(false);
     mergeAct->setEnabled(false);
 
@@ -150,14 +178,7 @@ void DbTreeView::buildActions(QObject *owner)
 
 void DbTreeView::buildCompleter()
 {
-    // One list of names rather than an item each, read with the window's
-    // events between batches: a large library's tree would otherwise hold
-    // the event loop for the whole read.
-    QStringList names = library->textNames([] { QCoreApplication::processEvents(); });
-    // As the rows show them.
-    for (QString &name : names)
-        name = DisplayText::rowLabel(name);
-    completer = new QCompleter(new QStringListModel(names, this), this);
+    completer = new QCompleter(new QStringListModel(this), this);
 }
 
 void DbTreeView::buildFindBar()
@@ -173,6 +194,17 @@ void DbTreeView::buildFindBar()
     findBar->addWidget(findLabel);
     findBar->addWidget(findEdit);
     findBar->addWidget(findToolBar);
+    // The names are read when the find box is first used, not with the
+    // tree: most windows never show the box, and a large library's names
+    // cost as much memory as a third of its tree. One list rather than an
+    // item each, read with the window's events between batches.
+    new FirstFocus(findEdit, [this] {
+        QStringList names = library->textNames([] { QCoreApplication::processEvents(); });
+        // As the rows show them.
+        for (QString &name : names)
+            name = DisplayText::rowLabel(name);
+        static_cast<QStringListModel *>(completer->model())->setStringList(names);
+    });
 }
 
 QString DbTreeView::cellText(int column, const QModelIndex &index) const
@@ -185,13 +217,10 @@ void DbTreeView::addChildOnExpanded(QModelIndex index)
     // Loading a child processes events, which may change the model; the
     // persistent index notices when the expanded item goes away.
     const QPersistentModelIndex expanded(index.siblingAtColumn(TreeRow::NameColumn));
-    for (int row = 0; expanded.isValid(); ++row) {
-        QStandardItem *item = model->itemFromIndex(expanded);
-        if (!item || row >= item->rowCount())
-            break;
-        QStandardItem *name = item->child(row, TreeRow::NameColumn);
-        if (name && !name->hasChildren())
-            model->getChild(name, item->child(row, TreeRow::IdColumn));
+    for (int row = 0; expanded.isValid() && row < model->rowCount(expanded); ++row) {
+        const QModelIndex child = model->index(row, TreeRow::NameColumn, expanded);
+        if (!model->hasChildren(child))
+            model->getChild(child);
     }
 }
 
@@ -206,11 +235,8 @@ void DbTreeView::choiseToMoveDBItem()
 {
     chosen.clear();
     const QModelIndexList rows = selectionModel()->selectedRows(TreeRow::NameColumn);
-    chosenRows.clear();
-    for (const QModelIndex &row : rows) {
-        chosen.append(model->itemFromIndex(row));
-        chosenRows.append(row);
-    }
+    for (const QModelIndex &row : rows)
+        chosen.append(row);
     if (!chosen.isEmpty()) {
         moveHereAct->setEnabled(true);
         mergeAct->setEnabled(true);
@@ -232,8 +258,7 @@ void DbTreeView::findTree()
     if (text.isEmpty())
         return;
     // Depth first, each item before its children; contains, ignoring case.
-    const QModelIndexList hits = model->match(model->index(0, TreeRow::NameColumn), Qt::DisplayRole, text, -1,
-                                              Qt::MatchContains | Qt::MatchRecursive);
+    const QModelIndexList hits = model->namesContaining(text);
     findHits = QList<QPersistentModelIndex>(hits.cbegin(), hits.cend());
     findPos = 0;
     if (!findHits.isEmpty() && findHits.first().isValid())

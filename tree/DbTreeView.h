@@ -13,7 +13,6 @@ class QCompleter;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
-class QStandardItem;
 class QToolBar;
 
 // The view over a DBModel in one of four configurations fixed at
@@ -71,12 +70,12 @@ public:
     // Offered by the read-only browser on the user-books node and below it.
     QAction *myBooksAct;
 
+    // The model's own pictures, which the rows this view adds show.
     QIcon folderIcon;
     QIcon fileIcon;
-    QList<QStandardItem *> chosen;
-    // Where the chosen items stood: a row that left the model since (trash,
-    // merge, reload) turns invalid and is never written.
-    QList<QPersistentModelIndex> chosenRows;
+    // The name cells of the chosen rows: a row that left the model since
+    // (trash, merge, reload) turns invalid and is never written.
+    QList<QPersistentModelIndex> chosen;
 
     QLabel *findLabel;
     QLineEdit *findEdit;

@@ -20,7 +20,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSet>
-#include <QStandardItem>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -74,10 +73,8 @@ QList<QPersistentModelIndex> DbTreeView::selectedItems() const
 QList<QPersistentModelIndex> DbTreeView::chosenItems() const
 {
     QList<QPersistentModelIndex> items;
-    for (qsizetype i = 0; i < chosenRows.size() && i < chosen.size(); ++i) {
-        const QPersistentModelIndex &row = chosenRows.at(i);
-        if (row.isValid() && model->itemFromIndex(row) == chosen.at(i)
-            && cellText(TypeColumn, row) != TableCodes::UserBooksType)
+    for (const QPersistentModelIndex &row : chosen) {
+        if (row.isValid() && cellText(TypeColumn, row) != TableCodes::UserBooksType)
             items.append(row);
     }
     return items;
@@ -86,7 +83,6 @@ QList<QPersistentModelIndex> DbTreeView::chosenItems() const
 void DbTreeView::forgetChosen()
 {
     chosen.clear();
-    chosenRows.clear();
     moveHereAct->setEnabled(false);
     mergeAct->setEnabled(false);
 }
@@ -143,21 +139,10 @@ void DbTreeView::insertItemRow(const QString &id, const QString &parentId, const
     cells.parentId = parentId;
     cells.type = type;
     cells.bookId = bookId;
-    const QList<QStandardItem *> row = cells.build(type == TableCodes::FolderType ? folderIcon : fileIcon,
-                                                   TreeRow::NameFlags::Node);
-    QStandardItem *const nameItem = row.at(NameColumn);
-    model->getChild(nameItem, row.at(IdColumn));
-
-    // Loading processes events: the anchor may have left the model since.
-    QStandardItem *parentItem = atRoot ? model->invisibleRootItem()
-                                       : (anchor.isValid() ? model->itemFromIndex(anchor) : nullptr);
-    if (!parentItem) {
-        qDeleteAll(row);
-        return;
-    }
-    parentItem->appendRow(row);
-    if (makeCurrent)
-        setCurrentIndex(nameItem->index());
+    const QModelIndex row = model->appendRow(
+        cells, type == TableCodes::FolderType ? DBModel::Icon::Folder : DBModel::Icon::File, anchor, atRoot);
+    if (makeCurrent && row.isValid())
+        setCurrentIndex(row);
 }
 
 void DbTreeView::addDBItemF()
@@ -176,8 +161,8 @@ void DbTreeView::addItem(bool asFolder)
         return;
     QModelIndex shown = currentIndex().isValid() ? currentIndex().siblingAtColumn(NameColumn) : QModelIndex();
     // The user's books gain nothing outside their node.
-    if (userBooks && !shown.isValid() && !model->userBooksRow.isEmpty()) {
-        shown = model->userBooksRow.first()->index();
+    if (userBooks && !shown.isValid() && model->userBooksRow().isValid()) {
+        shown = model->userBooksRow();
         setCurrentIndex(shown);
     }
     const QPersistentModelIndex current(shown);

@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStandardItem>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -47,8 +46,7 @@ MyBooksWindow::MyBooksWindow(LibraryAccess *library, QWidget *parent)
     tree->findToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     tree->findToolBar->show();
 
-    if (!model->userBooksRow.isEmpty()) {
-        const QModelIndex books = model->userBooksRow.first()->index();
+    if (const QModelIndex books = model->userBooksRow(); books.isValid()) {
         tree->expand(books);
         tree->setCurrentIndex(books);
     }

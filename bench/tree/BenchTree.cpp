@@ -1,7 +1,7 @@
 // Time to build the library tree model over the seed, over a generated
 // library of the seed's shape and over one a hundred times larger (500
 // top-level folders holding 12,900 texts), median of several runs; then
-// chains of nested folders thousands of levels deep.
+// chains of nested folders up to a hundred thousand levels deep.
 #include "bench/BenchTiming.h"
 #include "store/DBConnection.h"
 #include "store/LibraryAccess.h"
@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
-#include <QStandardItem>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -66,7 +65,7 @@ int writeLibrary(DBConnection &db, int factor)
 }
 
 // Ids of the model in depth-first order.
-void modelIds(const QStandardItemModel &model, const QModelIndex &parent, QStringList &ids)
+void modelIds(const QAbstractItemModel &model, const QModelIndex &parent, QStringList &ids)
 {
     for (int row = 0; row < model.rowCount(parent); ++row) {
         ids.append(model.index(row, 1, parent).data().toString());
@@ -150,7 +149,7 @@ void measureChain(int depth)
         tree->reload();
         reload = timer.nsecsElapsed() / 1e6;
         reached = 0;
-        for (QStandardItem *item = tree->item(0); item; item = item->child(0))
+        for (QModelIndex item = tree->index(0, 0); item.isValid(); item = tree->index(0, 0, item))
             ++reached;
         timer.restart();
         delete tree;
@@ -175,5 +174,6 @@ int main(int argc, char **argv)
     measure(100);
     measureChain(3000);
     measureChain(10500);
+    measureChain(100000);
     return 0;
 }

@@ -13,7 +13,6 @@
 #include "tree/MyBooksWindow.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QStandardItem>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -197,13 +196,13 @@ void TestLongTexts::longNamesInTheTree()
     const QString name = QString::fromUtf8("نام ").repeated(2500000);
     writeLibrary(dir.filePath("db"), {{"901", QStringLiteral("متن")}}, name);
     const auto rowOf = [](const DBModel &model, const QString &id) {
-        QList<QStandardItem *> pending{model.invisibleRootItem()};
+        QList<QModelIndex> pending{QModelIndex()};
         while (!pending.isEmpty()) {
-            QStandardItem *level = pending.takeLast();
-            for (int row = 0; row < level->rowCount(); ++row) {
-                if (level->child(row, 1) && level->child(row, 1)->text() == id)
-                    return level->child(row, 0)->text();
-                pending.append(level->child(row, 0));
+            const QModelIndex level = pending.takeLast();
+            for (int row = 0; row < model.rowCount(level); ++row) {
+                if (model.index(row, 1, level).data().toString() == id)
+                    return model.index(row, 0, level).data().toString();
+                pending.append(model.index(row, 0, level));
             }
         }
         return QString();

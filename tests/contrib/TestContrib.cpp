@@ -35,7 +35,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStandardItem>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -103,9 +102,9 @@ QList<QStringList> userBookRows(DBConnection *db)
                                      " FROM table1 WHERE Parent_ID = 12 ORDER BY ordering, rowid;"));
 }
 
-QStandardItem *userBooksNode(MainWindow &window)
+QModelIndex userBooksNode(MainWindow &window)
 {
-    return window.treeModel()->userBooksRow.first();
+    return window.treeModel()->userBooksRow();
 }
 
 using Sections = QList<QPair<QString, QString>>;
@@ -314,10 +313,12 @@ void TestContrib::bookShownInTree()
     addButton->click();
     QVERIFY(script.done());
 
-    QStandardItem *node = userBooksNode(window);
-    QCOMPARE(node->rowCount(), 2);
-    QCOMPARE(node->child(1, 0)->text(), QStringLiteral("second"));
-    QCOMPARE(node->child(1, 0)->icon().cacheKey(), window.treeModel()->folderIcon.cacheKey());
+    const DBModel *model = window.treeModel();
+    QModelIndex node = userBooksNode(window);
+    QCOMPARE(model->rowCount(node), 2);
+    QCOMPARE(model->index(1, 0, node).data().toString(), QStringLiteral("second"));
+    QCOMPARE(model->index(1, 0, node).data(Qt::DecorationRole).value<QIcon>().cacheKey(),
+             window.treeModel()->folderIcon.cacheKey());
     const QStringList expected{QStringLiteral("second"),
                                column(window.connection(), "SELECT id FROM table1 WHERE Name='second';").value(0),
                                "12",
@@ -326,23 +327,24 @@ void TestContrib::bookShownInTree()
                                ""};
     QStringList cells;
     for (int c = 0; c < 6; ++c)
-        cells.append(node->child(1, c)->text());
+        cells.append(model->index(1, c, node).data().toString());
     QCOMPARE(cells, expected);
-    QCOMPARE(node->child(1, 0)->rowCount(), 2);
+    QCOMPARE(model->rowCount(model->index(1, 0, node)), 2);
     // Exactly what a reload shows: cells, pictures and flags of every row.
-    const auto shown = [](QStandardItem *below) {
+    const auto shown = [model](const QModelIndex &below) {
         QStringList rows;
-        QList<QStandardItem *> pending{below};
+        QList<QModelIndex> pending{below};
         while (!pending.isEmpty()) {
-            QStandardItem *level = pending.takeFirst();
-            for (int row = 0; row < level->rowCount(); ++row) {
+            const QModelIndex level = pending.takeFirst();
+            for (int row = 0; row < model->rowCount(level); ++row) {
+                const QModelIndex name = model->index(row, 0, level);
                 QStringList line;
                 for (int c = 0; c < 6; ++c)
-                    line.append(level->child(row, c)->text());
-                line.append(QString::number(level->child(row)->icon().cacheKey()));
-                line.append(QString::number(int(level->child(row)->flags())));
+                    line.append(name.siblingAtColumn(c).data().toString());
+                line.append(QString::number(name.data(Qt::DecorationRole).value<QIcon>().cacheKey()));
+                line.append(QString::number(int(model->flags(name))));
                 rows.append(line.join('|'));
-                pending.append(level->child(row));
+                pending.append(name);
             }
         }
         return rows;
@@ -352,13 +354,13 @@ void TestContrib::bookShownInTree()
     node = userBooksNode(window);
     QCOMPARE(shown(node), beforeReload);
 
-    window.treeView()->expand(node->index());
-    QStandardItem *book = node->child(1, 0);
-    QCOMPARE(book->rowCount(), 2);
-    QCOMPARE(book->child(0, 0)->text(), QStringLiteral("b1"));
-    QCOMPARE(book->child(1, 0)->text(), QStringLiteral("b2"));
+    window.treeView()->expand(node);
+    const QModelIndex book = model->index(1, 0, node);
+    QCOMPARE(model->rowCount(book), 2);
+    QCOMPARE(model->index(0, 0, book).data().toString(), QStringLiteral("b1"));
+    QCOMPARE(model->index(1, 0, book).data().toString(), QStringLiteral("b2"));
 
-    window.treeView()->setCurrentIndex(book->child(1, 0)->index());
+    window.treeView()->setCurrentIndex(model->index(1, 0, book));
     window.treeEvent();
     QCOMPARE(readingPane->toPlainText(), QStringLiteral("B2 text"));
     QCOMPARE(tabs->tabText(1), QStringLiteral("b2"));
@@ -371,15 +373,16 @@ void TestContrib::newBookInOpenNode()
     MainWindow window;
     QPushButton *addButton = window.findChild<QPushButton *>("pushButtonAdd");
     QVERIFY(addButton);
-    QStandardItem *node = userBooksNode(window);
-    window.treeView()->expand(node->index());
+    const DBModel *model = window.treeModel();
+    const QPersistentModelIndex node = userBooksNode(window);
+    window.treeView()->expand(node);
     ModalAnswerer script;
     script.handle<addItem>(submitBook("open\n<s>one\n1\n<s>two\n2")).press(QMessageBox::Ok, successTitle, successText);
     addButton->click();
     QVERIFY(script.done());
-    QCOMPARE(node->rowCount(), 1);
-    QCOMPARE(node->child(0, 0)->rowCount(), 2);
-    QCOMPARE(node->child(0, 0)->child(1, 0)->text(), QStringLiteral("two"));
+    QCOMPARE(model->rowCount(node), 1);
+    QCOMPARE(model->rowCount(model->index(0, 0, node)), 2);
+    QCOMPARE(model->index(1, 0, model->index(0, 0, node)).data().toString(), QStringLiteral("two"));
 }
 
 void TestContrib::formFonts()
@@ -437,7 +440,7 @@ void TestContrib::cancelStoresNothing()
     QVERIFY(script.done());
     QCOMPARE(script.seen().size(), 1);
     QCOMPARE(storeContents(*window.connection()), before);
-    QCOMPARE(userBooksNode(window)->rowCount(), 0);
+    QCOMPARE(window.treeModel()->rowCount(userBooksNode(window)), 0);
 }
 
 void TestContrib::failedStoreKeepsText_data()
@@ -511,7 +514,7 @@ void TestContrib::failedStoreKeepsText()
                     "SELECT Text FROM table1Value v JOIN table1 t ON t.id = v.idText"
                     " WHERE t.Parent_ID = (SELECT id FROM table1 WHERE Parent_ID = 12) ORDER BY t.ordering;"),
              (QStringList{"first", "second", "third"}));
-    QCOMPARE(userBooksNode(window)->rowCount(), 1);
+    QCOMPARE(window.treeModel()->rowCount(userBooksNode(window)), 1);
 }
 
 // Two books within one second: no id of the second meets one of the first,
@@ -1367,14 +1370,14 @@ void TestContrib::searchFollowsMyBooks()
     QStringList titles;
     script.handle<MyBooksWindow>([&](MyBooksWindow *books) {
         DbTreeView *tree = books->tree;
-        QStandardItemModel *model = books->model;
+        DBModel *model = books->model;
         const auto at = [model](const QString &id) {
             return model->match(model->index(0, 1), Qt::DisplayRole, id, 1, Qt::MatchExactly | Qt::MatchRecursive)
                 .value(0)
                 .siblingAtColumn(0);
         };
         tree->expand(at(bookId));
-        model->itemFromIndex(at(lastId))->setText(QStringLiteral("فرجام"));
+        model->setData(at(lastId), QStringLiteral("فرجام"));
         titles.append(searchCount(window, QStringLiteral("پرستو")));
         const QModelIndex shown = hits->model()->index(0, DBSearch::TitleColumn);
         titles.append(shown.data().toString());
@@ -1391,7 +1394,7 @@ void TestContrib::searchFollowsMyBooks()
     QCOMPARE(titles, (QStringList{QStringLiteral("تعداد نتایج: 1"), QStringLiteral("فرجام")}));
     QCOMPARE(searchCount(window, QStringLiteral("شکوفه")), none);
     QCOMPARE(column(window.connection(), "SELECT count(*) FROM table1 WHERE Parent_ID=12;").value(0), "0");
-    QCOMPARE(userBooksNode(window)->rowCount(), 0);
+    QCOMPARE(window.treeModel()->rowCount(userBooksNode(window)), 0);
 
     // The main tree offers the window on the user-books node only.
     QVERIFY(window.treeView()->actions().isEmpty());

@@ -19,8 +19,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStandardItem>
-#include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTest>
 
@@ -141,8 +139,8 @@ void TestMyBooks::onlyTheUserBooks()
              (QStringList{"افزودن ", "افزودن سرشاخه", "انتخاب جهت انتقال", "انتقال انتخاب شده به اینجا", "ادغام",
                           "ویرایش ترتیب و چینش", "حذف همیشگی انتخاب شده ها"}));
     QCOMPARE(books.window->windowTitle(), QStringLiteral("کتاب‌های من"));
-    QCOMPARE(books.window->model->userBooksRow.size(), 6);
-    QVERIFY(!(books.window->model->userBooksRow.first()->flags() & Qt::ItemIsEditable));
+    QCOMPARE(books.window->model->userBooksRow(), books.window->model->index(0, 0));
+    QVERIFY(!(books.window->model->flags(books.window->model->userBooksRow()) & Qt::ItemIsEditable));
 
     // What would take a book out of the node does nothing here.
     const QStringList before = storeContents(books.db);
@@ -185,8 +183,7 @@ void TestMyBooks::add()
     QVERIFY(dialog.done());
     const QString id = books.db.selectValue("SELECT id FROM table1 WHERE Name='فصل تازه';");
     QCOMPARE(books.placeOf(id), parent + "/فصل تازه");
-    QCOMPARE(books.window->model->itemFromIndex(books.at(id).parent())->index().siblingAtColumn(1).data().toString(),
-             parent);
+    QCOMPARE(books.at(id).parent().siblingAtColumn(1).data().toString(), parent);
     QCOMPARE(books.db.selectValue("SELECT count(*) FROM table1Value WHERE idText=" + DBConnection::quote(id) + ";"),
              folder ? "0" : "1");
 }
@@ -196,7 +193,7 @@ void TestMyBooks::rename()
 {
     MyBooks books;
     QCOMPARE(books.found("باران"), QStringList{"first:51"});
-    books.window->model->itemFromIndex(books.at("51"))->setText(QStringLiteral("نخستین"));
+    books.window->model->setData(books.at("51"), QStringLiteral("نخستین"));
     QCOMPARE(books.placeOf("51"), QStringLiteral("5/نخستین"));
     QCOMPARE(books.found("باران"), QStringList{"نخستین:51"});
     QCOMPARE(books.found("نسیم"), QStringList{"second:52"});

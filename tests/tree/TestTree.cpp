@@ -6,9 +6,9 @@
 #include "store/LibraryAccess.h"
 #include "store/Seeding.h"
 #include "store/TableCodes.h"
-#include "store/TreeSnapshot.h"
 #include "support/ModalAnswerer.h"
 #include "support/TestSupport.h"
+#include "tree/CompactText.h"
 #include "tree/DBModel.h"
 #include "tree/DbTreeView.h"
 
@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,7 +26,6 @@
 #include <QMessageBox>
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QStandardItem>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -94,7 +94,7 @@ void shownRows(const DBModel &model, const QModelIndex &parent, int depth, QStri
         QStringList cells;
         for (int column = 0; column < 6; ++column)
             cells.append(name.siblingAtColumn(column).data().toString());
-        const qint64 icon = model.itemFromIndex(name)->icon().cacheKey();
+        const qint64 icon = name.data(Qt::DecorationRole).value<QIcon>().cacheKey();
         cells.append(icon == model.folderIcon.cacheKey()     ? "folder"
                          : icon == model.itemIcon.cacheKey() ? "item"
                                                              : "other");
@@ -143,7 +143,16 @@ private slots:
     void signalsInLoadOrder();
     void deepChainLoadsWhole();
     void deepChainCollectsWhole();
+    void deepChainLivesAndGoes();
     void failingQueries();
+    void compactCells_data();
+    void compactCells();
+    void storedCells_data();
+    void storedCells();
+    void renames_data();
+    void renames();
+    void removalDuringLoad_data();
+    void removalDuringLoad();
     // view
     void configurations_data();
     void configurations();
@@ -183,35 +192,39 @@ void TestTree::rowLayout()
     for (int column = 0; column < 6; ++column)
         cells.append(model->index(text.row(), column, text.parent()).data().toString());
     QCOMPARE(cells, (QStringList{"beta", "11", "1", "1", "1", "7"}));
-    const QStandardItem *textName = model->itemFromIndex(text);
-    QCOMPARE(textName->icon().cacheKey(), model->itemIcon.cacheKey());
-    QCOMPARE(textName->flags(),
+    QCOMPARE(text.data(Qt::DecorationRole).value<QIcon>().cacheKey(), model->itemIcon.cacheKey());
+    QCOMPARE(model->flags(text),
              Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled
                  | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-    QVERIFY(!textName->data(Qt::CheckStateRole).isValid());
-    for (int column = 1; column < 6; ++column)
-        QCOMPARE(model->itemFromIndex(text.siblingAtColumn(column))->flags(), QStandardItem().flags());
+    QVERIFY(!text.data(Qt::CheckStateRole).isValid());
+    // The other cells allow what a plain table cell does.
+    const Qt::ItemFlags cellFlags = Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled
+        | Qt::ItemIsDropEnabled | Qt::ItemIsEnabled;
+    for (int column = 1; column < 6; ++column) {
+        QCOMPARE(model->flags(text.siblingAtColumn(column)), cellFlags);
+        QVERIFY(!text.siblingAtColumn(column).data(Qt::DecorationRole).isValid());
+    }
 
-    const QStandardItem *empty = model->itemFromIndex(indexOfId(*model, "4"));
-    QCOMPARE(empty->icon().cacheKey(), model->folderIcon.cacheKey());
+    const QModelIndex empty = indexOfId(*model, "4");
+    QCOMPARE(empty.data(Qt::DecorationRole).value<QIcon>().cacheKey(), model->folderIcon.cacheKey());
     QVERIFY(!model->folderIcon.pixmap(16, QIcon::Normal, QIcon::On).isNull());
-    QCOMPARE(empty->rowCount(), 0);
+    QCOMPARE(model->rowCount(empty), 0);
 
     // The user-books row comes last with the user's book below it.
     const int last = model->rowCount() - 1;
     cells.clear();
     for (int column = 0; column < 6; ++column)
-        cells.append(model->item(last, column)->text());
+        cells.append(model->index(last, column).data().toString());
     QCOMPARE(cells, (QStringList{userBooksCaption, "12", "0", "0", "4", "0"}));
-    QCOMPARE(model->userBooksRow.size(), 6);
-    for (int column = 0; column < 6; ++column)
-        QCOMPARE(model->userBooksRow.at(column), model->item(last, column));
+    const QModelIndex books = model->index(last, 0);
+    QCOMPARE(model->userBooksRow(), books);
     // Not a stored row: nothing to rename.
-    QCOMPARE(model->item(last)->flags(), QStandardItem().flags() & ~Qt::ItemIsEditable);
-    QCOMPARE(model->item(last)->icon().pixmap(48, 48).toImage().convertToFormat(QImage::Format_ARGB32),
-             QImage(":add.png").convertToFormat(QImage::Format_ARGB32));
-    QCOMPARE(model->item(last)->child(0, 1)->text(), QStringLiteral("5"));
-    QCOMPARE(model->item(last)->child(0)->child(0, 1)->text(), QStringLiteral("51"));
+    QCOMPARE(model->flags(books), cellFlags & ~Qt::ItemIsEditable);
+    QCOMPARE(
+        books.data(Qt::DecorationRole).value<QIcon>().pixmap(48, 48).toImage().convertToFormat(QImage::Format_ARGB32),
+        QImage(":add.png").convertToFormat(QImage::Format_ARGB32));
+    QCOMPARE(model->index(0, 1, books).data().toString(), QStringLiteral("5"));
+    QCOMPARE(model->index(0, 1, model->index(0, 0, books)).data().toString(), QStringLiteral("51"));
     QVERIFY(db.errors.isEmpty());
 }
 
@@ -242,7 +255,7 @@ void TestTree::displayCleaning()
     writeLibrary(db, {});
     db.exec("INSERT INTO table1 VALUES(1," + DBConnection::quote(stored) + ",0,1,'',1,'','');", "ok");
     const auto model = mainModel(db);
-    QCOMPARE(model->item(0)->text(), shown);
+    QCOMPARE(model->index(0, 0).data().toString(), shown);
     QCOMPARE(db.selectValue("SELECT Name FROM table1;"), stored);
 }
 
@@ -260,22 +273,23 @@ void TestTree::seededTree()
     const QStringList folders = db.select("SELECT id FROM table1 WHERE Parent_ID='0' ORDER BY ordering;").value(0);
     QStringList roots;
     for (int row = 0; row < 6; ++row)
-        roots.append(model->item(row, 1)->text());
+        roots.append(model->index(row, 1).data().toString());
     QCOMPARE(roots, folders + QStringList{"12"});
     QCOMPARE(roots.at(3), QStringLiteral("521072886"));
     QCOMPARE(roots.at(4), QStringLiteral("522442372"));
-    QCOMPARE(model->item(5)->text(), userBooksCaption);
-    QCOMPARE(model->item(5)->rowCount(), 0);
+    QCOMPARE(model->index(5, 0).data().toString(), userBooksCaption);
+    QCOMPARE(model->rowCount(model->index(5, 0)), 0);
 
     const QList<int> texts{13, 40, 24, 48, 4};
     QHash<QString, QString> shownParent;
     for (int row = 0; row < 5; ++row) {
-        const QStandardItem *folder = model->item(row);
-        QCOMPARE(model->item(row, 4)->text(), QStringLiteral("0"));
-        QCOMPARE(folder->rowCount(), texts.at(row));
-        for (int child = 0; child < folder->rowCount(); ++child) {
-            QCOMPARE(folder->child(child)->rowCount(), 0);
-            shownParent.insert(folder->child(child, 1)->text(), model->item(row, 1)->text());
+        const QModelIndex folder = model->index(row, 0);
+        QCOMPARE(model->index(row, 4).data().toString(), QStringLiteral("0"));
+        QCOMPARE(model->rowCount(folder), texts.at(row));
+        for (int child = 0; child < model->rowCount(folder); ++child) {
+            QCOMPARE(model->rowCount(model->index(child, 0, folder)), 0);
+            shownParent.insert(model->index(child, 1, folder).data().toString(),
+                               model->index(row, 1).data().toString());
         }
     }
     const QList<QStringList> stored = db.select("SELECT id, Parent_ID FROM table1 WHERE Type=1;");
@@ -307,7 +321,7 @@ void TestTree::modes()
     const auto model = mainModel(db, trashMode);
     QCOMPARE(dump(*model), tree);
     QCOMPARE(model->trashMode, trashMode);
-    QCOMPARE(model->item(0, 2)->text(), trashMode ? TableCodes::TrashReadBack : TableCodes::TopLevel);
+    QCOMPARE(model->index(0, 2).data().toString(), trashMode ? TableCodes::TrashReadBack : TableCodes::TopLevel);
     model->reload();
     QCOMPARE(dump(*model), tree);
 }
@@ -394,8 +408,7 @@ void TestTree::reloadDuringLoad()
         model->reload();
         disconnect(hook);
         QCOMPARE(dump(*model), expectedByQueries(db, false));
-        QCOMPARE(model->userBooksRow.size(), 6);
-        QCOMPARE(model->userBooksRow.first(), model->item(model->rowCount() - 1));
+        QCOMPARE(model->userBooksRow(), model->index(model->rowCount() - 1, 0));
     }
 }
 
@@ -407,7 +420,7 @@ void TestTree::eventsWhileTableRead()
     WorkingDir dir;
     DBConnection db("db");
     QStringList rows{"1|A|top|F|1", "2|B|top|F|2"};
-    for (int id = 100; id < 100 + 3 * TreeSnapshot::PauseEvery; ++id)
+    for (int id = 100; id < 100 + 3 * LibraryAccess::RowsPerPause; ++id)
         rows.append(QString::number(id) + "|n|" + (id % 2 ? "1" : "2") + "|T|" + QString::number(id));
     writeLibrary(db, rows);
     const auto model = mainModel(db);
@@ -415,35 +428,34 @@ void TestTree::eventsWhileTableRead()
     int inserted = 0;
     int rootsWhenRun = -1;
     int childrenWhenRun = -1;
-    const QMetaObject::Connection hook = connect(model.get(), &QAbstractItemModel::rowsInserted, model.get(),
-                                                 [&](const QModelIndex &, int first, int last) {
-                                                     inserted += last - first + 1;
-                                                     if (inserted != 1)
-                                                         return;
-                                                     // Runs in the events after the first row; what it posts runs in
-                                                     // the next turn, which is during the read.
-                                                     QMetaObject::invokeMethod(
-                                                         model.get(),
-                                                         [&] {
-                                                             QMetaObject::invokeMethod(
-                                                                 model.get(),
-                                                                 [&] {
-                                                                     rootsWhenRun = model->rowCount();
-                                                                     childrenWhenRun = model->item(0)->rowCount();
-                                                                     model->reload();
-                                                                 },
-                                                                 Qt::QueuedConnection);
-                                                         },
-                                                         Qt::QueuedConnection);
-                                                 });
+    const QMetaObject::Connection hook = connect(
+        model.get(), &QAbstractItemModel::rowsInserted, model.get(), [&](const QModelIndex &, int first, int last) {
+            inserted += last - first + 1;
+            if (inserted != 1)
+                return;
+            // Runs in the events after the first row; what it posts runs in
+            // the next turn, which is during the read.
+            QMetaObject::invokeMethod(
+                model.get(),
+                [&] {
+                    QMetaObject::invokeMethod(
+                        model.get(),
+                        [&] {
+                            rootsWhenRun = model->rowCount();
+                            childrenWhenRun = model->rowCount(model->index(0, 0));
+                            model->reload();
+                        },
+                        Qt::QueuedConnection);
+                },
+                Qt::QueuedConnection);
+        });
     model->reload();
     disconnect(hook);
     QCOMPARE(rootsWhenRun, 1);
     QCOMPARE(childrenWhenRun, 0);
     QCOMPARE(dump(*model), expectedByQueries(db, false));
-    QCOMPARE(model->item(0)->rowCount(), 3 * TreeSnapshot::PauseEvery / 2);
-    QCOMPARE(model->userBooksRow.size(), 6);
-    QCOMPARE(model->userBooksRow.first(), model->item(model->rowCount() - 1));
+    QCOMPARE(model->rowCount(model->index(0, 0)), 3 * LibraryAccess::RowsPerPause / 2);
+    QCOMPARE(model->userBooksRow(), model->index(model->rowCount() - 1, 0));
     QVERIFY(db.errors.isEmpty());
 }
 
@@ -520,12 +532,13 @@ void TestTree::getChildAppendsEachTime()
     DBConnection db("db");
     writeLibrary(db, smallLibrary);
     const auto model = mainModel(db);
-    QStandardItem *alpha = model->item(0);
-    model->getChild(alpha, model->item(0, 1));
-    model->getChild(alpha, model->item(0, 1));
+    const QModelIndex alpha = model->index(0, 0);
+    model->getChild(alpha);
+    model->getChild(alpha);
     QStringList ids;
-    for (int row = 0; row < alpha->rowCount(); ++row)
-        ids.append(alpha->child(row, 1)->text() + ":" + QString::number(alpha->child(row)->rowCount()));
+    for (int row = 0; row < model->rowCount(alpha); ++row)
+        ids.append(model->index(row, 1, alpha).data().toString() + ":"
+                   + QString::number(model->rowCount(model->index(row, 0, alpha))));
     QCOMPARE(ids, (QStringList{"11:0", "14:1", "13:0", "11:0", "14:1", "13:0", "11:0", "14:1", "13:0"}));
 }
 
@@ -543,8 +556,7 @@ void TestTree::signalsInLoadOrder()
                 for (int row = first; row <= last; ++row)
                     events.append("row " + model->index(row, 1, parent).data().toString());
             });
-    connect(model.get(), &DBModel::itemadded, model.get(),
-            [&](QStandardItem *, QStandardItem *id) { events.append("folder " + id->text()); });
+    connect(model.get(), &DBModel::itemadded, model.get(), [&](const QString &id) { events.append("folder " + id); });
     model->reload();
     // The user-books row is filled while detached and appended last.
     QCOMPARE(events,
@@ -570,18 +582,18 @@ void TestTree::deepChainLoadsWhole()
              QStringLiteral("ok"));
     const auto model = mainModel(db);
     QCOMPARE(model->rowCount(), 2);
-    QStandardItem *parent = nullptr;
+    QModelIndex parent;
     for (int level = 1; level <= depth; ++level) {
-        QStandardItem *name = parent ? parent->child(0) : model->item(0);
-        QStandardItem *id = parent ? parent->child(0, 1) : model->item(0, 1);
-        QVERIFY(name && id);
-        QCOMPARE(id->text(), QString::number(level));
-        QCOMPARE(name->rowCount(), 1);
+        const QModelIndex name = model->index(0, 0, parent);
+        QVERIFY(name.isValid());
+        QCOMPARE(name.siblingAtColumn(1).data().toString(), QString::number(level));
+        QCOMPARE(model->rowCount(name), 1);
+        QCOMPARE(name.parent(), parent);
         parent = name;
     }
-    QStandardItem *item = parent->child(0);
-    QCOMPARE(item->text(), QStringLiteral("leaf"));
-    QCOMPARE(item->rowCount(), 0);
+    const QModelIndex item = model->index(0, 0, parent);
+    QCOMPARE(item.data().toString(), QStringLiteral("leaf"));
+    QCOMPARE(model->rowCount(item), 0);
     QVERIFY(db.errors.isEmpty());
 }
 
@@ -611,6 +623,206 @@ void TestTree::deepChainCollectsWhole()
     QCOMPARE(model->childsId.last(), QStringLiteral("leaf"));
     QCOMPARE(folders.size(), depth - 1);
     QVERIFY(db.errors.isEmpty());
+}
+
+// A chain of a hundred thousand folders loads, is searched, loses its top
+// row and goes with the model without a call per level.
+void TestTree::deepChainLivesAndGoes()
+{
+    constexpr int depth = 100000;
+    WorkingDir dir;
+    DBConnection db("db");
+    writeLibrary(db, {});
+    QCOMPARE(
+        db.exec(QStringLiteral("CREATE INDEX parents ON table1 (Parent_ID);"
+                               "WITH RECURSIVE chain(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM chain WHERE n < %1) "
+                               "INSERT INTO table1 (id, Name, Parent_ID, Type, ordering) "
+                               "SELECT n, 'level ' || n, n - 1, 0, 1 FROM chain;")
+                    .arg(depth),
+                "ok"),
+        QStringLiteral("ok"));
+    auto model = mainModel(db);
+    QModelIndex deepest = model->index(0, 0);
+    for (int level = 1; level < depth; ++level)
+        deepest = model->index(0, 0, deepest);
+    QCOMPARE(deepest.siblingAtColumn(1).data().toString(), QString::number(depth));
+    // Every ten thousandth level, outermost first.
+    const QModelIndexList found = model->namesContaining(QStringLiteral("0000"));
+    QCOMPARE(found.size(), 10);
+    QCOMPARE(found.first().siblingAtColumn(1).data().toString(), QStringLiteral("10000"));
+    QCOMPARE(found.last().siblingAtColumn(1).data().toString(), QString::number(depth));
+    const QPersistentModelIndex kept(deepest);
+    QVERIFY(model->removeRow(0));
+    QVERIFY(!kept.isValid());
+    QCOMPARE(dump(*model), QStringList{"12"});
+    model->reload();
+    QCOMPARE(model->rowCount(), 2);
+    model.reset();
+    QVERIFY(db.errors.isEmpty());
+}
+
+void TestTree::compactCells_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << "";
+    QTest::newRow("zero") << "0";
+    QTest::newRow("an id") << "521072886";
+    QTest::newRow("eighteen digits") << "999999999999999999";
+    QTest::newRow("nineteen digits") << "1000000000000000000";
+    QTest::newRow("leading zero") << "0101010101";
+    QTest::newRow("two zeros") << "00";
+    QTest::newRow("negative") << "-5";
+    QTest::newRow("plus sign") << "+5";
+    QTest::newRow("real") << "2.5";
+    QTest::newRow("blank inside") << "1 2";
+    QTest::newRow("persian digits") << QString::fromUtf8("۱۲");
+    QTest::newRow("letters") << "abc";
+}
+
+// A cell's text comes back as it went in, and two cells are equal, and hash
+// alike, exactly when their texts are: the loader groups rows by them.
+void TestTree::compactCells()
+{
+    QFETCH(QString, text);
+    const CompactText cell(text);
+    QCOMPARE(cell.text(), text);
+    QCOMPARE(cell.isEmpty(), text.isEmpty());
+    const CompactText copy = cell;
+    QVERIFY(copy == cell);
+    QCOMPARE(qHash(copy, 7), qHash(cell, 7));
+    CompactText moved = CompactText(text);
+    QVERIFY(moved == cell);
+    moved = copy;
+    QCOMPARE(moved.text(), text);
+    for (const QString &other : {QString(), QStringLiteral("0"), QStringLiteral("5"), QStringLiteral("05"),
+                                 QStringLiteral("101010101"), QStringLiteral("abc"), QStringLiteral("abd")}) {
+        QCOMPARE(cell == CompactText(other), text == other);
+        QCOMPARE(cell == other, text == other);
+    }
+}
+
+void TestTree::storedCells_data()
+{
+    QTest::addColumn<QString>("values"); // id, Parent_ID, Type, BookId as SQL
+    QTest::newRow("plain") << "7, 0, 1, 7";
+    QTest::newRow("texts for numbers") << "'x7', 0, 1, 'book one'";
+    QTest::newRow("no type, no book") << "7, 0, NULL, NULL";
+    QTest::newRow("odd types") << "7, 0, 2.5, -3";
+    QTest::newRow("a type of letters") << "7, 0, 'tx', ''";
+    QTest::newRow("long numbers") << "12345678901234567890, 0, 11, 123456789012345678";
+    QTest::newRow("leading zeros kept as text") << "'007', 0, '01', '0042'";
+}
+
+// Whatever a row stores, its six cells show what the store reads back.
+void TestTree::storedCells()
+{
+    QFETCH(QString, values);
+    WorkingDir dir;
+    DBConnection db("db");
+    writeLibrary(db, {});
+    QCOMPARE(
+        db.exec("INSERT INTO table1 (id, Parent_ID, Type, BookId, Name, ordering) VALUES (" + values + ", 'name', 1);",
+                "ok"),
+        QStringLiteral("ok"));
+    const auto model = mainModel(db);
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QList<QStringList> stored = db.select("SELECT Name, id, Parent_ID, Type, BookId FROM table1;");
+    QStringList cells;
+    for (int column = 0; column < 6; ++column)
+        cells.append(model->index(0, column).data().toString());
+    QCOMPARE(cells, (QStringList{stored[0][0], stored[1][0], stored[2][0], "1", stored[3][0], stored[4][0]}));
+    // The same texts written back through the model are no change.
+    QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+    for (int column = 0; column < 6; ++column)
+        QVERIFY(model->setData(model->index(0, column), cells.at(column)));
+    QCOMPARE(changed.size(), 0);
+}
+
+void TestTree::renames_data()
+{
+    QTest::addColumn<QStringList>("names"); // given one after the other
+    QTest::newRow("shorter, then as long again") << QStringList{"b", "beto"};
+    QTest::newRow("longer, then short") << QStringList{"beta and more", "be"};
+    QTest::newRow("empty") << QStringList{""};
+    QTest::newRow("persian") << QStringList{QString::fromUtf8("نام تازه‌ی بلند")};
+    QTest::newRow("very long, then short") << QStringList{QString(70000, QLatin1Char('x')), "y"};
+}
+
+// A name or cell given through the model shows exactly as given, whatever
+// its length, and each change is told once.
+void TestTree::renames()
+{
+    QFETCH(QStringList, names);
+    WorkingDir dir;
+    DBConnection db("db");
+    writeLibrary(db, smallLibrary);
+    const auto model = mainModel(db);
+    const QModelIndex beta = indexOfId(*model, "11");
+    QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+    for (const QString &name : names) {
+        QVERIFY(model->setData(beta, name));
+        QCOMPARE(beta.data().toString(), name);
+        QCOMPARE(beta.data(Qt::EditRole).toString(), name);
+    }
+    QCOMPARE(changed.size(), names.size());
+    QVERIFY(model->setData(beta, names.last()));
+    QCOMPARE(changed.size(), names.size());
+    // The other cells take any text too, the mark and the type included.
+    for (const QString &text : {QStringLiteral("2.5"), QString(), QStringLiteral("x"), QStringLiteral("3")}) {
+        for (const int column : {1, 2, 3, 4, 5}) {
+            QVERIFY(model->setData(beta.siblingAtColumn(column), text));
+            QCOMPARE(beta.siblingAtColumn(column).data().toString(), text);
+        }
+    }
+}
+
+void TestTree::removalDuringLoad_data()
+{
+    QTest::addColumn<QString>("removed"); // taken away when the row of `at` arrives
+    QTest::addColumn<QString>("at");
+    QTest::addColumn<QStringList>("tree");
+    QTest::newRow("the folder being filled")
+        << "14"
+        << "141" << QStringList{"1", "  11", "  13", "2", "3", "  31", "4", "12", "  5", "    51"};
+    QTest::newRow("an ancestor of it") << "1"
+                                       << "141" << QStringList{"2", "3", "  31", "4", "12", "  5", "    51"};
+    QTest::newRow("a folder filled before") << "1"
+                                            << "31" << QStringList{"2", "3", "  31", "4", "12", "  5", "    51"};
+    QTest::newRow("a row just added") << "2"
+                                      << "2" << QStringList{"1",    "  11", "  14", "    141", "  13",  "3",
+                                                            "  31", "4",    "12",   "  5",     "    51"};
+}
+
+// A row taken away while the load lets events through leaves with its
+// subtree; the load goes on with the rest and fills nothing that is gone.
+void TestTree::removalDuringLoad()
+{
+    QFETCH(QString, removed);
+    QFETCH(QString, at);
+    QFETCH(QStringList, tree);
+    WorkingDir dir;
+    DBConnection db("db");
+    writeLibrary(db, smallLibrary);
+    const auto model = mainModel(db);
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    bool done = false;
+    const QMetaObject::Connection hook = connect(model.get(), &QAbstractItemModel::rowsInserted, model.get(),
+                                                 [&](const QModelIndex &parent, int first, int) {
+                                                     if (done || model->index(first, 1, parent).data().toString() != at)
+                                                         return;
+                                                     done = true;
+                                                     QMetaObject::invokeMethod(
+                                                         model.get(),
+                                                         [&] {
+                                                             const QModelIndex row = indexOfId(*model, removed);
+                                                             QVERIFY(model->removeRow(row.row(), row.parent()));
+                                                         },
+                                                         Qt::QueuedConnection);
+                                                 });
+    model->reload();
+    disconnect(hook);
+    QVERIFY(done);
+    QCOMPARE(dump(*model), tree);
 }
 
 // No table: every level is empty, the root holds only the user-books node.
@@ -837,7 +1049,7 @@ void TestTree::browserFollowsTheStore()
     DBModel model(&library, &window, DBModel::Root::Library);
     DbTreeView view(&library, &window, &model, DbTreeView::Configuration::ReadOnly);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    const QStandardItem *untouched = model.itemFromIndex(indexOfId(model, "31"));
+    const QPersistentModelIndex untouched = indexOfId(model, "31");
     const QStringList before = shownRows(model);
 
     bool stored = false;
@@ -865,7 +1077,9 @@ void TestTree::browserFollowsTheStore()
     QVERIFY(followed != before);
     DBModel reloaded(&library, &window, DBModel::Root::Library);
     QCOMPARE(followed, shownRows(reloaded));
-    QCOMPARE(model.itemFromIndex(indexOfId(model, "31")), untouched);
+    // Still the same row: a row rebuilt would have left its old index behind.
+    QVERIFY(untouched.isValid());
+    QCOMPARE(QModelIndex(untouched), indexOfId(model, "31"));
     QVERIFY(db.errors.isEmpty());
 }
 
@@ -903,7 +1117,7 @@ void TestTree::chooseEnablesMoveAndMerge()
     view.selectionModel()->select(indexOfId(model, "3"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     view.selectionModel()->select(indexOfId(model, "1"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     view.chooseAct->trigger();
-    QCOMPARE(view.chosen, (QList<QStandardItem *>{model.item(2), model.item(0)}));
+    QCOMPARE(view.chosen, (QList<QPersistentModelIndex>{model.index(2, 0), model.index(0, 0)}));
     QVERIFY(view.moveHereAct->isEnabled());
     QVERIFY(view.mergeAct->isEnabled());
 }
@@ -918,11 +1132,16 @@ void TestTree::completion()
     DBModel model(&library, nullptr, DBModel::Root::Library);
     DbTreeView view(&library, nullptr, &model, false, false);
     const QAbstractItemModel *titles = view.completer->model();
+    // Read when the find box is first used, as the store has them then.
+    QCOMPARE(titles->rowCount(), 0);
+    addRows(db, {"15|late|1|T|4"});
+    QFocusEvent focus(QEvent::FocusIn);
+    QApplication::sendEvent(view.findEdit, &focus);
     QCOMPARE(titles->columnCount(), 1);
     QStringList names;
     for (int row = 0; row < titles->rowCount(); ++row)
         names.append(titles->index(row, 0).data().toString());
-    QCOMPARE(names, (QStringList{"beta", "delta A", "a/b", "Epsilon", "Kappa", "gone", "lost A", "page"}));
+    QCOMPARE(names, (QStringList{"beta", "delta A", "a/b", "Epsilon", "Kappa", "gone", "lost A", "page", "late"}));
 }
 
 void TestTree::find_data()
@@ -993,7 +1212,7 @@ void TestTree::findSkipsRemovedHits()
     view.nextAct->trigger();
     QCOMPARE(currentId(view), QStringLiteral("11"));
     // Gamma goes with its child; next steps from beta straight to "a/b".
-    model.itemFromIndex(indexOfId(model, "1"))->removeRow(1);
+    model.removeRow(1, indexOfId(model, "1"));
     view.nextAct->trigger();
     QCOMPARE(currentId(view), QStringLiteral("13"));
     view.previousAct->trigger();
@@ -1024,8 +1243,8 @@ void TestTree::readOnlyViewWritesNothing()
     QSignalSpy renamed(&view, &DbTreeView::edited);
     view.setCurrentIndex(indexOfId(model, "11"));
     view.selectionModel()->select(indexOfId(model, "14"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    model.itemFromIndex(indexOfId(model, "11"))->setText("renamed");
-    model.itemFromIndex(indexOfId(model, "14").siblingAtColumn(4))->setText("1");
+    model.setData(indexOfId(model, "11"), "renamed");
+    model.setData(indexOfId(model, "14").siblingAtColumn(4), "1");
     for (QAction *action :
          {view.addAct, view.addFolderAct, view.toTopAct, view.chooseAct, view.moveHereAct, view.mergeAct, view.orderAct,
           view.toTrashAct, view.showTrashAct, view.restoreAct, view.deleteAct, view.emptyTrashAct})

@@ -23,7 +23,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QStandardItem>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -90,7 +89,7 @@ struct Library
     std::unique_ptr<DbTreeView> view;
 };
 
-QString rowsUnder(const QStandardItemModel &model, const QModelIndex &parent)
+QString rowsUnder(const QAbstractItemModel &model, const QModelIndex &parent)
 {
     QStringList ids;
     for (int row = 0; row < model.rowCount(parent); ++row)
@@ -312,10 +311,10 @@ void TestTreeEditing::addPlacement()
     QCOMPARE(shown.row(), library.model->rowCount(parent) - 1);
     QCOMPARE(library.view->currentIndex(), shown);
     QCOMPARE(cellsOf(shown), (QStringList{"New", id, rows[1][0], "1", rows[4][0], rows[3][0]}));
-    const QStandardItem *name = library.model->itemFromIndex(shown);
-    QCOMPARE(int(name->flags()), 63);
-    QCOMPARE(name->icon().cacheKey(), text ? library.view->fileIcon.cacheKey() : library.view->folderIcon.cacheKey());
-    QVERIFY(text || !name->icon().isNull());
+    QCOMPARE(int(library.model->flags(shown)), 63);
+    const QIcon icon = shown.data(Qt::DecorationRole).value<QIcon>();
+    QCOMPARE(icon.cacheKey(), text ? library.view->fileIcon.cacheKey() : library.view->folderIcon.cacheKey());
+    QVERIFY(text || !icon.isNull());
     // The store and the view agree.
     library.model->reload();
     QCOMPARE(library.at(id).parent().isValid(), shownUnder != "root");
@@ -423,7 +422,7 @@ void TestTreeEditing::rename()
     const QString oldParent = library.placeOf(id);
     const QStringList others = storeWithout(library.db, {id});
     const QString typed = QStringLiteral("it's \"odd\" ' name");
-    library.model->itemFromIndex(library.at(id).siblingAtColumn(column))->setText(typed);
+    library.model->setData(library.at(id).siblingAtColumn(column), typed);
     QCOMPARE(library.db.selectValue("SELECT Name FROM table1 WHERE id=" + id + ";"), written ? typed : oldName);
     QCOMPARE(edited.size(), written ? 1 : 0);
     QCOMPARE(library.placeOf(id), oldParent);
@@ -798,8 +797,8 @@ void TestTreeEditing::trashLeavesUserBooksNode()
 {
     Library library;
     const QStringList before = storeContents(library.db);
-    QCOMPARE(library.model->userBooksRow.size(), 6);
-    QStandardItem *books = library.model->userBooksRow.first();
+    const QPersistentModelIndex books = library.model->userBooksRow();
+    QVERIFY(books.isValid());
     library.select({"12"});
     ModalAnswerer none;
     library.view->toTrashAct->trigger();
@@ -809,7 +808,7 @@ void TestTreeEditing::trashLeavesUserBooksNode()
     library.view->moveHereAct->trigger();
     QCOMPARE(none.seen().size(), 0);
     QCOMPARE(storeContents(library.db), before);
-    QCOMPARE(library.model->itemFromIndex(library.at("12")), books);
+    QCOMPARE(library.at("12"), QModelIndex(books));
 }
 
 void TestTreeEditing::trashWindow_data()

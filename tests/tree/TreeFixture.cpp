@@ -3,7 +3,7 @@
 #include "store/DBConnection.h"
 #include "store/TableCodes.h"
 
-#include <QStandardItemModel>
+#include <QAbstractItemModel>
 #include <QTest>
 
 namespace TreeFixture {
@@ -26,7 +26,7 @@ QString code(const QString &token)
     return token;
 }
 
-void dumpLevel(const QStandardItemModel &model, const QModelIndex &parent, int depth, QStringList &lines)
+void dumpLevel(const QAbstractItemModel &model, const QModelIndex &parent, int depth, QStringList &lines)
 {
     for (int row = 0; row < model.rowCount(parent); ++row) {
         lines.append(QString(2 * depth, QLatin1Char(' ')) + model.index(row, 1, parent).data().toString());
@@ -73,7 +73,7 @@ void writeLibrary(DBConnection &db, const QStringList &rows)
     addRows(db, rows);
 }
 
-QStringList dump(const QStandardItemModel &model)
+QStringList dump(const QAbstractItemModel &model)
 {
     QStringList lines;
     dumpLevel(model, QModelIndex(), 0, lines);
@@ -92,7 +92,7 @@ QStringList expectedByQueries(DBConnection &db, bool trashMode)
     return lines;
 }
 
-QModelIndex indexOfId(const QStandardItemModel &model, const QString &id)
+QModelIndex indexOfId(const QAbstractItemModel &model, const QString &id)
 {
     const QModelIndexList hits = model.match(model.index(0, 1), Qt::DisplayRole, id, 1,
                                              Qt::MatchExactly | Qt::MatchRecursive);

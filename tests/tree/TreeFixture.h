@@ -5,7 +5,7 @@
 #include <QStringList>
 
 class DBConnection;
-class QStandardItemModel;
+class QAbstractItemModel;
 class QModelIndex;
 
 // Small libraries written into a real database file, and readings of a
@@ -20,12 +20,12 @@ void writeLibrary(DBConnection &db, const QStringList &rows);
 void addRows(DBConnection &db, const QStringList &rows);
 
 // The model's ids in depth-first order, indented by two blanks per level.
-QStringList dump(const QStandardItemModel &model);
+QStringList dump(const QAbstractItemModel &model);
 // The same listing from one query per folder over the store: the rows and
 // order the loader must reproduce, the user-books node last (the trash
 // has none).
 QStringList expectedByQueries(DBConnection &db, bool trashMode);
 // The model index of the name cell of the row whose id is `id`.
-QModelIndex indexOfId(const QStandardItemModel &model, const QString &id);
+QModelIndex indexOfId(const QAbstractItemModel &model, const QString &id);
 
 } // namespace TreeFixture
