@@ -27,6 +27,8 @@ const LookupIndex lookupIndexes[] = {
     {QLatin1String("table1_id"), false, QLatin1String("id")},
     {QLatin1String("table1_Parent_ID"), false, QLatin1String("Parent_ID")},
     {QLatin1String("table1Value_idText"), true, QLatin1String("idText")},
+    // A new book's ids are checked against the texts' own ids too.
+    {QLatin1String("table1Value_id"), true, QLatin1String("id")},
     // The user records are found by their code, which is stored after each
     // long text: without an index every text is read to reach it.
     {QLatin1String("table1Value_BookId"), true, QLatin1String("BookId")},

@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -25,29 +26,49 @@ bool idTaken(Statement &taken, const QString &id)
     return !taken.next() || taken.integer(0) > 0;
 }
 
-// Every whole number the two tables hold as an id, a parent or a text id,
-// ascending. One read, so a long search for a free run costs no queries.
-QList<qint64> numbersInUse(DBConnection *db, const QString &treeTable)
+// The whole numbers that the two tables hold as an id, a parent or a text
+// id, from `from` up to below `to`, ascending; each column is read through
+// its index, so a large library costs no more than a small one.
+class NumbersInUse
 {
-    const QString textTable = treeTable + TableCodes::TextTableSuffix;
-    const auto column = [](const QString &name, const QString &table) {
-        return QLatin1String("SELECT CAST(") + name + QLatin1String(" AS INTEGER) FROM ") + table
-            + QLatin1String(" WHERE typeof(") + name + QLatin1String(") IN ('integer','real')");
-    };
-    const QString sql = column(QStringLiteral("id"), treeTable) + QLatin1String(" UNION ")
-        + column(QStringLiteral("Parent_ID"), treeTable) + QLatin1String(" UNION ")
-        + column(QStringLiteral("id"), textTable) + QLatin1String(" UNION ")
-        + column(QStringLiteral("idText"), textTable) + QLatin1Char(';');
-    QList<qint64> numbers;
-    const QList<QStringList> result = db->select(sql);
-    if (result.isEmpty())
+public:
+    NumbersInUse(DBConnection *db, const QString &treeTable)
+        : read(db, query(treeTable))
+    {
+    }
+
+    // Empty when the tables cannot be read.
+    std::optional<QList<qint64>> between(qint64 from, qint64 to)
+    {
+        read.reset();
+        read.bind(1, from);
+        read.bind(2, to);
+        QList<qint64> numbers;
+        while (read.next())
+            numbers.append(read.integer(0));
+        if (!read.prepared() || read.failed())
+            return std::nullopt;
+        std::sort(numbers.begin(), numbers.end());
         return numbers;
-    numbers.reserve(result.first().size());
-    for (const QString &value : result.first())
-        numbers.append(value.toLongLong());
-    std::sort(numbers.begin(), numbers.end());
-    return numbers;
-}
+    }
+
+private:
+    static QString query(const QString &treeTable)
+    {
+        const QString textTable = treeTable + TableCodes::TextTableSuffix;
+        const auto column = [](const QString &name, const QString &table) {
+            return QLatin1String("SELECT CAST(") + name + QLatin1String(" AS INTEGER) FROM ") + table
+                + QLatin1String(" WHERE ") + name + QLatin1String(" >= ?1 AND ") + name
+                + QLatin1String(" < ?2 AND typeof(") + name + QLatin1String(") IN ('integer','real')");
+        };
+        return column(QStringLiteral("id"), treeTable) + QLatin1String(" UNION ")
+            + column(QStringLiteral("Parent_ID"), treeTable) + QLatin1String(" UNION ")
+            + column(QStringLiteral("id"), textTable) + QLatin1String(" UNION ")
+            + column(QStringLiteral("idText"), textTable) + QLatin1Char(';');
+    }
+
+    Statement read;
+};
 
 } // namespace
 
@@ -90,12 +111,8 @@ QString Utility::newId(DBConnection *db, const QString &treeTable) const
 
 QString Utility::newIdRun(DBConnection *db, const QString &treeTable, int count) const
 {
-    const QList<qint64> inUse = numbersInUse(db, treeTable);
+    NumbersInUse numbers(db, treeTable);
     const qint64 length = std::max(count, 1);
-    const auto runIsFree = [&inUse, length](qint64 first) {
-        const auto next = std::lower_bound(inUse.cbegin(), inUse.cend(), first);
-        return next == inUse.cend() || *next >= first + length;
-    };
     const QDateTime now = ids->now();
     const QString drawn = stampOf(now) + QString::number(ids->draw(now));
     const int start = drawn.right(2).toInt() - 10;
@@ -103,6 +120,16 @@ QString Utility::newIdRun(DBConnection *db, const QString &treeTable, int count)
     // for today; later seconds give fresh ones without waiting for them.
     for (int second = 0; second < 3600; ++second) {
         const QString stamp = second == 0 ? drawn.left(drawn.size() - 2) : stampOf(now.addSecs(second));
+        // Every run this second can start holds numbers from here to below `to`.
+        const qint64 from = stamp.toLongLong() * 100 + 10;
+        const std::optional<QList<qint64>> inUse = numbers.between(from, from + 89 + length);
+        // A library that cannot be read gives no id at all.
+        if (!inUse)
+            return QString();
+        const auto runIsFree = [&inUse, length](qint64 first) {
+            const auto next = std::lower_bound(inUse->cbegin(), inUse->cend(), first);
+            return next == inUse->cend() || *next >= first + length;
+        };
         for (int step = 0; step < 90; ++step) {
             const QString candidate = stamp + QString::number((start + step) % 90 + 10);
             if (runIsFree(candidate.toLongLong()))

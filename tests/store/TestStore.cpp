@@ -336,7 +336,7 @@ void TestStore::idsFromAFixedSource_data()
     QTest::addColumn<QDateTime>("clock");
     QTest::addColumn<QList<int>>("draws");
     QTest::addColumn<QStringList>("taken"); // ids of tree rows
-    QTest::addColumn<QStringList>("texts"); // idText of text rows
+    QTest::addColumn<QStringList>("texts"); // idText of text rows, or "id:idText"
     QTest::addColumn<int>("run"); // -1: newId(), 0: newId(db), n: newIdRun(n)
     QTest::addColumn<QString>("expected");
     const QDateTime may(QDate(2024, 5, 21), QTime(10, 28, 39, 123));
@@ -357,6 +357,10 @@ void TestStore::idsFromAFixedSource_data()
                                         << "521284041";
     QTest::newRow("run blocked by a text's item")
         << may << QList<int>{57} << QStringList() << QStringList{"521283958"} << 3 << "521283959";
+    QTest::newRow("run blocked by a text's own id")
+        << may << QList<int>{57} << QStringList() << QStringList{"521283958:1"} << 3 << "521283959";
+    QTest::newRow("run reaching into the next hundred")
+        << may << QList<int>{99} << QStringList{"521284000"} << QStringList() << 2 << "521283910";
     QTest::newRow("run blocked by a row, walk wraps")
         << may << QList<int>{98} << QStringList{"521283999"} << QStringList() << 2 << "521283910";
     QTest::newRow("run moves to the next second")
@@ -380,8 +384,11 @@ void TestStore::idsFromAFixedSource()
                   "CREATE TABLE table1Value (id NUMERIC, idText NUMERIC);";
     for (const QString &id : taken)
         sql += "INSERT INTO table1 VALUES(" + q(id) + ",'', 0);";
-    for (const QString &id : texts)
-        sql += "INSERT INTO table1Value VALUES(1," + q(id) + ");";
+    for (const QString &text : texts) {
+        const QStringList ids = text.split(':');
+        sql += "INSERT INTO table1Value VALUES(" + (ids.size() == 2 ? q(ids.first()) : "1") + "," + q(ids.last())
+            + ");";
+    }
     QCOMPARE(db.exec(sql, "ok"), QStringLiteral("ok"));
     ScriptedIds ids(clock, draws);
     const Utility utility(ids);
