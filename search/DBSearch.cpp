@@ -24,18 +24,6 @@ namespace {
 // Vowel marks allowed after a base letter.
 const QString markGroup = SearchExpression::markGroup();
 
-// A plain letter's group as the alternation its folded form stands for.
-QString variantGroup(const PersianLetters::Variant &variant)
-{
-    QString group = QStringLiteral("(");
-    for (const char16_t form : variant.forms) {
-        if (group.size() > 1)
-            group += QLatin1Char('|');
-        group += QChar(form);
-    }
-    return group + QLatin1Char(')');
-}
-
 const QLatin1String wordBoundary("\\b");
 const QLatin1String anyWordCharacters("\\w*");
 
@@ -262,11 +250,10 @@ DBSearch::Query DBSearch::parse(const QString &query) const
     for (const QString &part : parts) {
         const QString term = foldTerm(wordBoundary + part.trimmed() + wordBoundary);
         parsed.made.terms.append(term);
-        bool exact = false;
-        const QString word = WordIndex::plainWord(stripMarks(part.trimmed()), &exact);
-        allPlain = allPlain && !word.isEmpty();
+        const WordIndex::Lookup word = WordIndex::lookup(stripMarks(part.trimmed()));
+        allPlain = allPlain && !word.word.isEmpty();
         parsed.plainWords.append(word);
-        if (!exact)
+        if (!word.exact)
             parsed.inexactTerms.append(term);
     }
     parsed.made.pattern = TermFilter::combine(parsed.made.terms);
@@ -317,7 +304,7 @@ QString DBSearch::foldTerm(const QString &term) const
         }
     }
     for (const PersianLetters::Variant &variant : PersianLetters::variants)
-        out.replace(QChar(variant.letter), variantGroup(variant));
+        out.replace(QChar(variant.letter), SearchExpression::variantGroup(variant));
     return out;
 }
 

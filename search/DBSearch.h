@@ -115,8 +115,9 @@ private:
     struct Query
     {
         Pattern made;
-        // Each part as a plain word, when every part is one; else empty.
-        QStringList plainWords;
+        // Each part as the word index looks it up, when every part is a
+        // plain word; else empty.
+        QList<WordIndex::Lookup> plainWords;
         // The folded terms of the words the index cannot decide alone.
         QStringList inexactTerms;
         mutable std::optional<TermFilter> compiled;

@@ -127,4 +127,69 @@ inline constexpr auto markCarriers = [] {
     return letters;
 }();
 
+// The Quran's script as texts write it. A query keeps the rules above; what
+// grows is what a text may hold for them: the alef wasla stands where a
+// reader types alef, the Quranic marks and signs and the tatweel are read
+// past like vowel marks, small letters stand for their letter or for
+// nothing, and a lone hamza directly before an alef reads as that alef.
+inline constexpr char16_t alefWasla = 0x0671;
+inline constexpr char16_t hamza = 0x0621;
+inline constexpr char16_t tatweel = 0x0640;
+// Every character of the Quran's script named here lies between hamza and this.
+inline constexpr char16_t lastQuranic = 0x06ED;
+
+// Read past after a letter, like the vowel marks; the small letters below
+// are read past too. U+06DE and U+06E9 are symbols, not marks.
+struct Range
+{
+    char16_t first;
+    char16_t last;
+};
+inline constexpr Range quranicMarks[] = {{0x0653, 0x065F}, {0x06D6, 0x06DC}, {0x06DF, 0x06E4},
+                                         {0x06E8, 0x06E8}, {0x06EA, 0x06ED}, {tatweel, tatweel}};
+
+// A small letter and the letter it may stand for. The small high yeh
+// U+06E7 is among the Quranic marks as well: read as nothing it is one, so
+// it is a small letter like the small yeh, whose two readings cover both.
+struct SmallLetter
+{
+    char16_t small;
+    char16_t letter;
+};
+inline constexpr SmallLetter smallLetters[] = {{0x0670, 0x0627}, {0x06E5, 0x0648}, {0x06E6, 0x064A}, {0x06E7, 0x064A}};
+
+// The forms of alef a lone hamza may stand before.
+inline constexpr std::u16string_view alefForms = u"\u0622\u0623\u0625\u0627\u0671";
+
+constexpr bool isQuranicMark(char16_t c)
+{
+    for (const Range &range : quranicMarks) {
+        if (c >= range.first && c <= range.last)
+            return true;
+    }
+    return false;
+}
+
+// The letter a small letter may stand for, or 0.
+constexpr char16_t smallLetterOf(char16_t c)
+{
+    for (const SmallLetter &small : smallLetters) {
+        if (small.small == c)
+            return small.letter;
+    }
+    return 0;
+}
+
+// What a text may have after a letter and a search reads past: the vowel
+// marks, the Quranic marks and the small letters (read as nothing).
+constexpr bool isReadPast(char16_t c)
+{
+    return isVowelMark(c) || isQuranicMark(c) || smallLetterOf(c) != 0;
+}
+
+constexpr bool isAlefForm(char16_t c)
+{
+    return alefForms.find(c) != std::u16string_view::npos;
+}
+
 } // namespace PersianLetters

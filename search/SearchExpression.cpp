@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <iterator>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 const QString wordClassBody = QStringLiteral("\\p{L}\\p{N}\\p{M}_");
@@ -139,12 +143,102 @@ bool wordCharacterMustFollow(const QString &p, int at)
     return next >= p.size() || !QStringView(u"?*{").contains(p.at(next));
 }
 
+QString codePoint(char16_t c)
+{
+    return QStringLiteral("\\x{%1}").arg(uint(c), 4, 16, QLatin1Char('0'));
+}
+
+// Inside a bracket expression: every character a search reads past after a
+// letter, the non-joiner aside.
+QString readPastBody()
+{
+    QString body;
+    for (const char16_t mark : PersianLetters::vowelMarks)
+        body += codePoint(mark);
+    for (const PersianLetters::Range &range : PersianLetters::quranicMarks) {
+        body += codePoint(range.first);
+        if (range.last != range.first)
+            body += QLatin1Char('-') + codePoint(range.last);
+    }
+    for (const PersianLetters::SmallLetter &small : PersianLetters::smallLetters)
+        body += codePoint(small.small);
+    return body;
+}
+
+// The mark group as a text in the Quran's script fills it; still a group,
+// so that the numbers of the groups after it stay.
+const QString &quranicMarkGroup()
+{
+    static const QString group = QLatin1String("([") + readPastBody() + codePoint(PersianLetters::nonJoiner)
+        + QLatin1String("])");
+    return group;
+}
+
+// Each way the Quran's script may write a plain letter of the query, as a
+// piece of a pattern: its forms, the alef wasla for alef, the small letter
+// that stands for it, and for alef a lone hamza before any alef.
+QStringList quranicReadings(const PersianLetters::Variant &variant)
+{
+    QStringList readings;
+    for (const char16_t form : variant.forms)
+        readings.append(QString(QChar(form)));
+    const bool alef = variant.letter == 0x0627;
+    if (alef)
+        readings.append(QString(QChar(PersianLetters::alefWasla)));
+    const QString alefs = QLatin1String("(?:") + readings.join(QLatin1Char('|')) + QLatin1Char(')');
+    for (const PersianLetters::SmallLetter &small : PersianLetters::smallLetters) {
+        if (small.letter == variant.letter)
+            readings.append(QString(QChar(small.small)));
+    }
+    if (alef)
+        readings.append(QChar(PersianLetters::hamza) + QLatin1Char('[') + readPastBody() + QLatin1String("]*") + alefs);
+    return readings;
+}
+
+// A plain letter's group as the Quran's script fills it; still one group.
+QString quranicGroup(const PersianLetters::Variant &variant)
+{
+    return QLatin1Char('(') + quranicReadings(variant).join(QLatin1Char('|')) + QLatin1Char(')');
+}
+
+// The plain letter whose group `group` is, if it is one.
+const PersianLetters::Variant *variantOfGroup(QStringView group)
+{
+    for (const PersianLetters::Variant &variant : PersianLetters::variants) {
+        if (group == SearchExpression::variantGroup(variant))
+            return &variant;
+    }
+    return nullptr;
+}
+
 // `lone` is for a term matched on its own: a \b that a word character must
 // follow becomes a plain look-behind. That matches exactly the same and lets
 // the library scan ahead for the first letter (several times faster when
 // the term starts with a frequent letter such as alef). For texts without
 // vowel marks the optional mark groups shrink to what the text can hold: the
 // letters then stand side by side and the library scans for pairs of them.
+// When the mark group or a plain letter's group opens at `i`, writes what it
+// means in the Quran's script to `out`, moves `i` past it and says so.
+bool widenGroup(const QString &p, int &i, QString &out)
+{
+    const QStringView rest = QStringView(p).mid(i);
+    const QString marks = SearchExpression::markGroup();
+    if (rest.startsWith(marks)) {
+        out += quranicMarkGroup();
+        i += int(marks.size());
+        return true;
+    }
+    for (const PersianLetters::Variant &variant : PersianLetters::variants) {
+        const QString group = SearchExpression::variantGroup(variant);
+        if (rest.startsWith(group)) {
+            out += quranicGroup(variant);
+            i += int(group.size());
+            return true;
+        }
+    }
+    return false;
+}
+
 QString translate(const QString &p, bool lone, SearchExpression::TextMarks marks)
 {
     using TextMarks = SearchExpression::TextMarks;
@@ -180,11 +274,13 @@ QString translate(const QString &p, bool lone, SearchExpression::TextMarks marks
             }
             out += translateBracket(p, i, end);
             i = end;
-        } else if (marks != TextMarks::Any && c == QLatin1Char('(')
+        } else if ((marks == TextMarks::NonJoinersOnly || marks == TextMarks::None) && c == QLatin1Char('(')
                    && QStringView(p).mid(i).startsWith(optionalMarks)) {
             if (marks == TextMarks::NonJoinersOnly)
                 out += optionalNonJoiners;
             i += int(optionalMarks.size());
+        } else if (marks == TextMarks::Quranic && c == QLatin1Char('(') && widenGroup(p, i, out)) {
+            continue;
         } else if (c == QLatin1Char('(') && QStringView(p).mid(i, 3) == QLatin1String("(?#")) {
             const int end = p.indexOf(QLatin1Char(')'), i);
             const int stop = end < 0 ? p.size() : end + 1;
@@ -223,7 +319,7 @@ QString SearchExpression::translateWordEscapes(const QString &pattern)
 
 QRegularExpression SearchExpression::compile(const QString &pattern, Use use)
 {
-    QRegularExpression expression(withMatchLimit(translateWordEscapes(pattern)), optionsFor(use));
+    QRegularExpression expression(withMatchLimit(translate(pattern, false, TextMarks::Quranic)), optionsFor(use));
     // Compile now so that isValid() is known before the first match.
     expression.optimize();
     return expression;
@@ -236,25 +332,42 @@ QList<QRegularExpression> SearchExpression::compileLoneTerm(const QString &term,
     // "\b(آ|أ|إ|ا)R" matches somewhere exactly when "\b(آ|أ)R" or
     // "\b(إ|ا)R" does. The library scans fast for one or two first letters
     // and slowly for more.
+    // In the Quran's script a plain letter's group is read more ways; they
+    // are split the same way, a lone hamza's way on its own.
     QStringList pieces;
     const int open = term.startsWith(QLatin1String("\\b")) ? 2 : 0;
     const int end = open < term.size() ? letterGroupEnd(term, open) : -1;
-    const int letters = (end - open) / 2;
-    if (end > 0 && letters >= 3 && (end >= term.size() || !QStringView(u"?*+{").contains(term.at(end)))) {
+    if (end > 0 && (end >= term.size() || !QStringView(u"?*+{").contains(term.at(end)))) {
+        QStringList readings;
+        const PersianLetters::Variant *variant = variantOfGroup(QStringView(term).mid(open, end - open));
+        if (marks == TextMarks::Quranic && variant) {
+            readings = quranicReadings(*variant);
+        } else if ((end - open) / 2 >= 3) {
+            for (int k = open + 1; k < end; k += 2)
+                readings.append(term.at(k));
+        }
         const QString head = term.left(open);
         const QString rest = term.mid(end);
-        for (int first = 0; first < letters; first += 2) {
-            QString group = QStringLiteral("(");
-            for (int k = first; k < qMin(first + 2, letters); ++k) {
-                if (k > first)
-                    group += QLatin1Char('|');
-                group += term.at(open + 1 + 2 * k);
+        QStringList letters;
+        for (const QString &reading : std::as_const(readings)) {
+            if (reading.size() > 1) {
+                pieces.append(head + QLatin1Char('(') + reading + QLatin1Char(')') + rest);
+                continue;
             }
-            pieces.append(head + group + QLatin1Char(')') + rest);
+            letters.append(reading);
+            if (letters.size() == 2) {
+                pieces.append(head + QLatin1Char('(') + letters.join(QLatin1Char('|')) + QLatin1Char(')') + rest);
+                letters.clear();
+            }
         }
-    } else {
-        pieces.append(term);
+        if (!letters.isEmpty())
+            pieces.append(head + QLatin1Char('(') + letters.join(QLatin1Char('|')) + QLatin1Char(')') + rest);
+        // A group short enough to scan for as it is.
+        if (readings.size() <= 2)
+            pieces.clear();
     }
+    if (pieces.isEmpty())
+        pieces.append(term);
     QList<QRegularExpression> expressions;
     for (const QString &piece : std::as_const(pieces)) {
         QRegularExpression expression(withMatchLimit(translate(piece, true, marks)),
@@ -263,6 +376,17 @@ QList<QRegularExpression> SearchExpression::compileLoneTerm(const QString &term,
         expressions.append(expression);
     }
     return expressions;
+}
+
+QString SearchExpression::variantGroup(const PersianLetters::Variant &variant)
+{
+    QString group = QStringLiteral("(");
+    for (const char16_t form : variant.forms) {
+        if (group.size() > 1)
+            group += QLatin1Char('|');
+        group += QChar(form);
+    }
+    return group + QLatin1Char(')');
 }
 
 QString SearchExpression::markGroup()
@@ -308,17 +432,128 @@ quint64 SearchExpression::lettersBeforeNonJoiners(QStringView text)
     return letters;
 }
 
+namespace {
+
+// What each character from hamza to the last Quranic sign tells of a text.
+enum CharacterKind : quint8 { Plain, VowelMark, Quranic, Hamza };
+
+struct KindTable
+{
+    quint8 kind[PersianLetters::lastQuranic - PersianLetters::hamza + 1] = {};
+
+    constexpr KindTable()
+    {
+        for (char16_t c = PersianLetters::hamza; c <= PersianLetters::lastQuranic; ++c) {
+            quint8 &k = kind[c - PersianLetters::hamza];
+            // A superscript alef is a vowel mark, but its reading as alef
+            // belongs to the Quran's script.
+            if (c == PersianLetters::alefWasla || PersianLetters::isQuranicMark(c)
+                || PersianLetters::smallLetterOf(c) != 0)
+                k = Quranic;
+            else if (PersianLetters::isVowelMark(c))
+                k = VowelMark;
+            else if (c == PersianLetters::hamza)
+                k = Hamza;
+        }
+    }
+};
+
+constexpr KindTable kinds;
+
+} // namespace
+
+namespace {
+
+// Whether any of p[0, Block) is a character marksIn() must look at: the
+// hamza, the marks, the Quran's letters and signs, the non-joiner. A
+// Persian text has such a character in few of its blocks, so the test runs
+// eight characters at a time where the processor can.
+constexpr qsizetype Block = 32;
+
+// What is still worth a look: a text known to hold vowel marks is only
+// looked at again for the Quran's script.
+enum Wanted { QuranicOnly, AlsoVowelMarks, AlsoNonJoiners };
+
+#ifdef __SSE2__
+bool blockNeedsLook(const char16_t *p, Wanted wanted)
+{
+    // lo <= c <= hi as one unsigned test: (c - lo) - (hi - lo), saturating, is 0.
+    const auto within = [](__m128i c, char16_t lo, char16_t hi) {
+        const __m128i shifted = _mm_sub_epi16(c, _mm_set1_epi16(short(lo)));
+        return _mm_cmpeq_epi16(_mm_subs_epu16(shifted, _mm_set1_epi16(short(hi - lo))), _mm_setzero_si128());
+    };
+    // The vowel marks and the Quran's marks after them are one range.
+    const char16_t firstMark = wanted == QuranicOnly ? 0x0653 : 0x064B;
+    __m128i any = _mm_setzero_si128();
+    for (qsizetype k = 0; k < Block; k += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
+        any = _mm_or_si128(any, _mm_cmpeq_epi16(c, _mm_set1_epi16(short(PersianLetters::hamza))));
+        any = _mm_or_si128(any, _mm_cmpeq_epi16(c, _mm_set1_epi16(short(PersianLetters::tatweel))));
+        any = _mm_or_si128(any, within(c, firstMark, 0x065F));
+        any = _mm_or_si128(any, within(c, 0x0670, 0x0671));
+        any = _mm_or_si128(any, within(c, 0x06D6, PersianLetters::lastQuranic));
+        if (wanted == AlsoNonJoiners)
+            any = _mm_or_si128(any, _mm_cmpeq_epi16(c, _mm_set1_epi16(short(PersianLetters::nonJoiner))));
+    }
+    return _mm_movemask_epi8(any) != 0;
+}
+#else
+bool blockNeedsLook(const char16_t *p, Wanted wanted)
+{
+    const char16_t firstMark = wanted == QuranicOnly ? 0x0653 : 0x064B;
+    unsigned any = 0;
+    for (qsizetype k = 0; k < Block; ++k) {
+        const char16_t c = p[k];
+        any |= unsigned(c == PersianLetters::hamza) | unsigned(c == PersianLetters::tatweel)
+            | unsigned(char16_t(c - firstMark) <= 0x065F - firstMark) | unsigned(char16_t(c - 0x0670) <= 1)
+            | unsigned(char16_t(c - 0x06D6) <= PersianLetters::lastQuranic - 0x06D6)
+            | unsigned(wanted == AlsoNonJoiners && c == PersianLetters::nonJoiner);
+    }
+    return any != 0;
+}
+#endif
+
+} // namespace
+
 SearchExpression::TextMarks SearchExpression::marksIn(QStringView text)
 {
+    // Called for every text once it is read.
     TextMarks found = TextMarks::None;
-    for (const QChar c : text) {
-        const char16_t code = c.unicode();
-        if (PersianLetters::isVowelMark(code))
-            return TextMarks::Any;
-        if (code == PersianLetters::nonJoiner)
-            found = TextMarks::NonJoinersOnly;
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    const auto look = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            const char16_t c = p[i];
+            const char16_t offset = char16_t(c - PersianLetters::hamza);
+            if (offset <= PersianLetters::lastQuranic - PersianLetters::hamza) {
+                switch (kinds.kind[offset]) {
+                case Plain: break;
+                case VowelMark: found = TextMarks::Any; break;
+                case Quranic: return true;
+                case Hamza: {
+                    qsizetype next = i + 1;
+                    while (next < n && PersianLetters::isReadPast(p[next]))
+                        ++next;
+                    if (next < n && PersianLetters::isAlefForm(p[next]))
+                        return true;
+                    break;
+                }
+                }
+            } else if (c == PersianLetters::nonJoiner && found == TextMarks::None) {
+                found = TextMarks::NonJoinersOnly;
+            }
+        }
+        return false;
+    };
+    qsizetype i = 0;
+    for (; i + Block <= n; i += Block) {
+        const Wanted wanted = found == TextMarks::Any ? QuranicOnly
+            : found == TextMarks::None                ? AlsoNonJoiners
+                                                      : AlsoVowelMarks;
+        if (blockNeedsLook(p + i, wanted) && look(i, i + Block))
+            return TextMarks::Quranic;
     }
-    return found;
+    return look(i, n) ? TextMarks::Quranic : found;
 }
 
 bool SearchExpression::standsAlone(const QString &term)

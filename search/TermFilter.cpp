@@ -35,18 +35,19 @@ TermFilter::TermFilter(const QString &pattern, const QStringList &terms)
         };
         QStringList distinct = terms;
         distinct.removeDuplicates();
-        using TextMarks = SearchExpression::TextMarks;
         for (const QString &term : std::as_const(distinct)) {
             Part part;
+            part.term = term;
             part.markLetters = SearchExpression::markLetters(term);
-            for (const TextMarks marks : {TextMarks::Any, TextMarks::NonJoinersOnly, TextMarks::None}) {
-                QList<QRegularExpression> &forms = part.anyOf[int(marks)];
-                forms = SearchExpression::compileLoneTerm(term, marks);
-                if (!allValid(forms)) {
-                    valid = false;
-                    parts.clear();
-                    return;
-                }
+            // The widest form compiles when any does; the others are made
+            // when a text of their kind first asks, since a search the
+            // index answers may never need them.
+            QList<QRegularExpression> &widest = part.anyOf[int(SearchExpression::TextMarks::Quranic)];
+            widest = SearchExpression::compileLoneTerm(term, SearchExpression::TextMarks::Quranic);
+            if (!allValid(widest)) {
+                valid = false;
+                parts.clear();
+                return;
             }
             parts.append(part);
         }
@@ -106,6 +107,8 @@ TermFilter::Verdict TermFilter::check(const QString &text, bool wellFormed, Sear
         if (form == SearchExpression::TextMarks::NonJoinersOnly && !(part.markLetters & beforeNonJoiners))
             form = SearchExpression::TextMarks::None;
         QList<QRegularExpression> &anyOf = part.anyOf[int(form)];
+        if (anyOf.isEmpty())
+            anyOf = SearchExpression::compileLoneTerm(part.term, form);
         timer.start();
         const auto hit = std::find_if(anyOf.begin(), anyOf.end(), found);
         part.spentNs += timer.nsecsElapsed();

@@ -34,14 +34,14 @@ public:
     // `beforeNonJoiners` (SearchExpression::lettersBeforeNonJoiners) at
     // least the letters it has right before a non-joiner.
     bool accepts(const QString &text, bool wellFormed = false,
-                 SearchExpression::TextMarks marks = SearchExpression::TextMarks::Any,
+                 SearchExpression::TextMarks marks = SearchExpression::TextMarks::Quranic,
                  quint64 beforeNonJoiners = ~quint64(0)) const;
 
     // GaveUp: the engine stopped at its match limit, so the text's answer is
     // not known.
     enum class Verdict { Rejected, Accepted, GaveUp };
     Verdict check(const QString &text, bool wellFormed = false,
-                  SearchExpression::TextMarks marks = SearchExpression::TextMarks::Any,
+                  SearchExpression::TextMarks marks = SearchExpression::TextMarks::Quranic,
                   quint64 beforeNonJoiners = ~quint64(0)) const;
 
 private:
@@ -50,8 +50,11 @@ private:
     struct Part
     {
         // Indexed by SearchExpression::TextMarks: the forms for any text,
-        // for texts with non-joiners only, for texts without either.
-        QList<QRegularExpression> anyOf[3];
+        // for texts without the Quran's script, for texts with non-joiners
+        // only, for texts without marks or non-joiners.
+        QList<QRegularExpression> anyOf[4];
+        // The term the forms are made from; empty for a whole pattern.
+        QString term;
         // SearchExpression::markLetters() of the term; all for a whole pattern.
         quint64 markLetters = ~quint64(0);
         qint64 spentNs = 0;

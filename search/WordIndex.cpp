@@ -6,17 +6,24 @@
 #include <QHashFunctions>
 
 #include <algorithm>
+#include <climits>
 #include <iterator>
 
 namespace {
 
 enum Flag : quint8 {
     WordCharacter = 1, // [\p{L}\p{N}\p{M}_]
-    GroupMark = 2, // a vowel mark the folded terms skip after a letter
-    Absorbing = 4, // a letter whose folded form skips the marks after it
+    GroupMark = 2, // a mark the folded terms read past after a letter
+    Absorbing = 4, // a letter whose folded form reads past the marks after it
+    Variant = 8, // a form of a letter that a query may type to find only it
+    SmallLetter = 16, // stands for its letter or, after a letter, for nothing
+    Hamza = 32, // read with the alef it may stand before
 };
 
+constexpr quint8 Special = Variant | SmallLetter | Hamza;
 constexpr char16_t NonJoiner = PersianLetters::nonJoiner;
+constexpr char16_t AlefMaksura = 0x0649;
+constexpr char16_t OtherForm = WordIndex::OtherForm;
 
 // Per code unit of the basic plane: its flags and its folded form.
 struct Tables
@@ -28,13 +35,20 @@ struct Tables
     {
         for (uint c = 0; c < 0x10000; ++c) {
             const QChar ch{char16_t(c)};
+            const char16_t code = char16_t(c);
             quint8 f = 0;
             if (!ch.isSurrogate() && (ch.isLetterOrNumber() || ch.isMark() || c == '_'))
                 f |= WordCharacter;
-            if (PersianLetters::isVowelMark(char16_t(c)))
+            if (PersianLetters::smallLetterOf(code) != 0)
+                f |= SmallLetter;
+            else if (PersianLetters::isVowelMark(code) || PersianLetters::isQuranicMark(code))
                 f |= GroupMark;
+            if (PersianLetters::isTypedVariant(code) || code == PersianLetters::alefWasla)
+                f |= Variant;
+            if (code == PersianLetters::hamza)
+                f |= Hamza;
             flags[c] = f;
-            fold[c] = ch.isSurrogate() ? char16_t(c) : QChar::toCaseFolded(char16_t(c));
+            fold[c] = ch.isSurrogate() ? code : QChar::toCaseFolded(code);
         }
         // A folded term lets every form of a plain letter's group carry marks.
         for (const char16_t c : PersianLetters::markCarriers)
@@ -43,6 +57,10 @@ struct Tables
             for (const char16_t form : variant.forms)
                 fold[form] = variant.letter;
         }
+        flags[PersianLetters::alefWasla] |= Absorbing;
+        fold[PersianLetters::alefWasla] = 0x0627;
+        for (const PersianLetters::SmallLetter &small : PersianLetters::smallLetters)
+            fold[small.small] = small.letter;
     }
 };
 
@@ -55,6 +73,11 @@ const Tables &tables()
 quint32 hashWord(const char16_t *word, int length)
 {
     return quint32(qHashBits(word, size_t(length) * sizeof(char16_t), 0));
+}
+
+bool isTypedForm(char16_t c)
+{
+    return c != 0 && c != OtherForm;
 }
 
 // Walks one text and adds its words to a column.
@@ -70,11 +93,16 @@ public:
 
     void run(QStringView text)
     {
+        if (row >= WordIndex::MaxRows) {
+            column.irregular.push_back(row);
+            return;
+        }
         const char16_t *p = text.utf16();
         const qsizetype n = text.size();
         for (qsizetype i = 0; i < n; ++i) {
             const char16_t c = p[i];
             uint code = c;
+            quint8 f = 0;
             bool word = false;
             if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
                 code = QChar::surrogateToUcs4(c, p[i + 1]);
@@ -82,7 +110,8 @@ public:
                 word = (category >= QChar::Mark_NonSpacing && category <= QChar::Number_Other)
                     || (category >= QChar::Letter_Uppercase && category <= QChar::Letter_Other);
             } else {
-                word = t.flags[c] & WordCharacter;
+                f = t.flags[c];
+                word = f & WordCharacter;
             }
             if (!word) {
                 if (inSegment)
@@ -92,19 +121,20 @@ public:
                 continue;
             }
             if (!inSegment)
-                startSegment(t.flags[c] & GroupMark);
+                startSegment(f & (GroupMark | SmallLetter));
             if (code > 0xFFFF) {
                 const uint folded = QChar::toCaseFolded(code);
                 append(QChar::highSurrogate(folded));
                 append(QChar::lowSurrogate(folded));
                 absorbingTail = false;
                 ++i;
-            } else if (t.flags[c] & GroupMark) {
-                if (!absorbingTail)
-                    append(c);
+            } else if (f & Special) {
+                i = special(p, i, n, f);
+            } else if (f & GroupMark) {
+                readPast(c);
             } else {
                 append(t.fold[c]);
-                absorbingTail = t.flags[c] & Absorbing;
+                absorbingTail = f & Absorbing;
             }
         }
         if (inSegment)
@@ -115,6 +145,55 @@ public:
     }
 
 private:
+    // The characters of the Quran's script and the letter variants; returns
+    // the index of the last character taken.
+    qsizetype special(const char16_t *p, qsizetype i, qsizetype n, quint8 f)
+    {
+        const char16_t c = p[i];
+        if (f & SmallLetter) {
+            // After a letter it may be nothing as well: both words are held.
+            if (absorbingTail)
+                optional.push_back(int(buffer.size()));
+            append(t.fold[c]);
+            mark(OtherForm);
+            absorbingTail = true;
+            return i;
+        }
+        if (f & Hamza) {
+            qsizetype next = i + 1;
+            while (next < n && PersianLetters::isReadPast(p[next]))
+                ++next;
+            if (next < n && PersianLetters::isAlefForm(p[next])) {
+                // Read as the alef it stands before, which only the plain
+                // alef's group takes.
+                append(t.fold[p[next]]);
+                mark(OtherForm);
+                absorbingTail = true;
+                return next;
+            }
+            append(c);
+            absorbingTail = false;
+            return i;
+        }
+        append(t.fold[c]);
+        mark(c == PersianLetters::alefWasla ? OtherForm : c);
+        absorbingTail = f & Absorbing;
+        return i;
+    }
+
+    // A mark after a letter goes with the letter; after anything else it
+    // is part of the word. A typed alef maksura that carries one is no
+    // longer the bare letter a query types.
+    void readPast(char16_t c)
+    {
+        if (!absorbingTail) {
+            append(c);
+            return;
+        }
+        if (!marked.empty() && marked.back().at == int(buffer.size()) - 1 && marked.back().form == AlefMaksura)
+            marked.back().form = OtherForm;
+    }
+
     void startSegment(bool startsWithMark)
     {
         // Joined to the word before when only non-joiners stand between and
@@ -153,29 +232,142 @@ private:
                     irregular = true;
                     break;
                 }
-                add(buffer.data() + from, length);
+                if (marked.empty())
+                    add(buffer.data() + from, length, nullptr);
+                else
+                    addForms(first, last);
             }
         }
         chainLength = 0;
         buffer.clear();
+        marked.clear();
+        optional.clear();
     }
 
-    void add(const char16_t *word, int length)
+    // The words of parts `first` to `last` when they hold forms to keep or
+    // small letters to take both ways.
+    void addForms(int first, int last)
+    {
+        const int from = segmentStarts[first];
+        const int to = segmentStarts[last + 1];
+        int small[WordIndex::MaxSmallLetters];
+        int smallCount = 0;
+        for (const int at : optional) {
+            if (at < from || at >= to)
+                continue;
+            if (smallCount == WordIndex::MaxSmallLetters) {
+                // Too many ways to hold it: the search decides this text.
+                irregular = true;
+                smallCount = 0;
+                break;
+            }
+            small[smallCount++] = at;
+        }
+        auto firstMarked = marked.cbegin();
+        while (firstMarked != marked.cend() && firstMarked->at < from)
+            ++firstMarked;
+        if (smallCount == 0) {
+            // The common case, a letter variant and nothing to take two
+            // ways: the word as it stands, its forms from the marked places.
+            char16_t typed[WordIndex::MaxWord] = {};
+            bool anyTyped = false;
+            for (auto m = firstMarked; m != marked.cend() && m->at < to; ++m) {
+                char16_t form = m->form;
+                if (form == AlefMaksura && endsInnerPart(m->at, first, last))
+                    form = OtherForm;
+                typed[m->at - from] = form;
+                anyTyped = anyTyped || isTypedForm(form);
+            }
+            add(buffer.data() + from, to - from, anyTyped ? typed : nullptr);
+            return;
+        }
+        for (int dropped = 0; dropped < (1 << smallCount); ++dropped) {
+            word.clear();
+            forms.clear();
+            auto m = firstMarked;
+            int s = 0;
+            for (int at = from; at < to; ++at) {
+                char16_t form = 0;
+                if (m != marked.cend() && m->at == at)
+                    form = (m++)->form;
+                if (s < smallCount && small[s] == at && (dropped & (1 << s++))) {
+                    // Read as nothing, it is a mark of the letter before.
+                    if (!forms.empty() && forms.back() == AlefMaksura)
+                        forms.back() = OtherForm;
+                    continue;
+                }
+                if (form == AlefMaksura && endsInnerPart(at, first, last))
+                    form = OtherForm;
+                word.push_back(buffer[size_t(at)]);
+                forms.push_back(form);
+            }
+            const bool typed = std::any_of(forms.cbegin(), forms.cend(), isTypedForm);
+            add(word.data(), int(word.size()), typed ? forms.data() : nullptr);
+        }
+    }
+
+    // Whether `at` is the last character of a part that a non-joiner joins
+    // to the next one inside parts `first` to `last`: the non-joiner then
+    // follows it like a mark.
+    bool endsInnerPart(int at, int first, int last) const
+    {
+        for (int part = first + 1; part <= last; ++part) {
+            if (segmentStarts[part] == at + 1)
+                return true;
+        }
+        return false;
+    }
+
+    void add(const char16_t *text, int length, const char16_t *typed)
     {
         if (length == 0)
             return;
-        const int k = column.insert(word, length, hashWord(word, length));
-        std::vector<int> &rows = column.postings[k];
-        if (rows.empty() || rows.back() != row)
-            rows.push_back(row);
+        const int k = column.insert(text, length, hashWord(text, length));
+        count(column.postings[size_t(k)]);
+        if (!typed)
+            return;
+        std::vector<WordIndex::Form> &known = column.forms[size_t(k)];
+        auto form = std::find_if(known.begin(), known.end(), [&](const WordIndex::Form &f) {
+            for (int k = 0; k < length; ++k) {
+                if (f.typed[size_t(k)] != typed[k])
+                    return false;
+            }
+            return true;
+        });
+        if (form == known.end()) {
+            known.push_back({std::vector<char16_t>(typed, typed + length), {}});
+            form = known.end() - 1;
+        }
+        count(form->rows);
+    }
+
+    void count(std::vector<WordIndex::Posting> &rows) const
+    {
+        const WordIndex::Posting first = WordIndex::Posting(row) << 8 | 1;
+        if (rows.empty() || WordIndex::rowOf(rows.back()) != row)
+            rows.push_back(first);
+        else if (WordIndex::countOf(rows.back()) < 255)
+            ++rows.back();
     }
 
     void append(char16_t c) { buffer.push_back(c); }
+    void mark(char16_t form) { marked.push_back({int(buffer.size()) - 1, form}); }
 
     WordIndex::Column &column;
     const int row;
     const Tables &t;
     std::vector<char16_t> buffer;
+    // The characters of the chain whose form a typed query asks about, in
+    // order, and the small letters it may also read as nothing.
+    struct Marked
+    {
+        int at;
+        char16_t form;
+    };
+    std::vector<Marked> marked;
+    std::vector<int> optional;
+    std::vector<char16_t> word;
+    std::vector<char16_t> forms;
     int segmentStarts[WordIndex::MaxJoined + 1] = {};
     int chainLength = 0;
     bool inSegment = false;
@@ -184,14 +376,6 @@ private:
     bool junctionJoins = false;
     bool irregular = false;
 };
-
-void intersect(std::vector<int> &into, const std::vector<int> &with)
-{
-    std::vector<int> out;
-    out.reserve(std::min(into.size(), with.size()));
-    std::set_intersection(into.begin(), into.end(), with.begin(), with.end(), std::back_inserter(out));
-    into.swap(out);
-}
 
 } // namespace
 
@@ -238,6 +422,7 @@ int WordIndex::Column::insert(const char16_t *word, int length, quint32 hash)
     lengths.push_back(quint8(length));
     characters.insert(characters.end(), word, word + length);
     postings.emplace_back();
+    forms.emplace_back();
     buckets[s] = quint32(k + 1);
     return k;
 }
@@ -254,7 +439,7 @@ WordIndex WordIndex::build(const QList<QStringList> &columns, const std::atomic_
             TextIndexer(index.columns[size_t(c)], row).run(values.at(row));
         }
         Column &column = index.columns[size_t(c)];
-        for (std::vector<int> &rows : column.postings)
+        for (std::vector<Posting> &rows : column.postings)
             rows.shrink_to_fit();
         column.characters.shrink_to_fit();
     }
@@ -274,18 +459,26 @@ namespace {
 
 // `list` without the rows of `gone` (both ascending), each later row
 // renumbered by the number of removed rows before it.
-void dropRows(std::vector<int> &list, const std::vector<int> &gone)
+template <typename Entry, typename Row, typename Renumbered>
+void dropRows(std::vector<Entry> &list, const std::vector<int> &gone, Row rowOf, Renumbered renumbered)
 {
     auto removed = gone.cbegin();
     size_t kept = 0;
-    for (const int row : list) {
+    for (const Entry entry : list) {
+        const int row = rowOf(entry);
         while (removed != gone.cend() && *removed < row)
             ++removed;
         if (removed != gone.cend() && *removed == row)
             continue;
-        list[kept++] = row - int(removed - gone.cbegin());
+        list[kept++] = renumbered(entry, int(removed - gone.cbegin()));
     }
     list.resize(kept);
+}
+
+void dropPostings(std::vector<WordIndex::Posting> &list, const std::vector<int> &gone)
+{
+    dropRows(list, gone, WordIndex::rowOf,
+             [](WordIndex::Posting p, int before) { return p - (WordIndex::Posting(before) << 8); });
 }
 
 } // namespace
@@ -297,17 +490,24 @@ void WordIndex::removeRows(const std::vector<int> &rows)
     // A word left without rows stays in the table: it finds nothing, and
     // the next added text that holds it fills it again.
     for (Column &column : columns) {
-        for (std::vector<int> &list : column.postings)
-            dropRows(list, rows);
-        dropRows(column.irregular, rows);
+        for (size_t k = 0; k < column.postings.size(); ++k) {
+            dropPostings(column.postings[k], rows);
+            for (Form &form : column.forms[k])
+                dropPostings(form.rows, rows);
+        }
+        dropRows(
+            column.irregular, rows, [](int row) { return row; }, [](int row, int before) { return row - before; });
     }
 }
 
-QString WordIndex::plainWord(const QString &part, bool *exact)
+WordIndex::Lookup WordIndex::lookup(const QString &part)
 {
     const Tables &t = tables();
-    QString word;
+    Lookup found;
+    QString &word = found.word;
+    QString typed;
     bool plain = true;
+    bool anyTyped = false;
     for (qsizetype i = 0; i < part.size(); ++i) {
         const char16_t c = part.at(i).unicode();
         if (c == NonJoiner)
@@ -326,6 +526,7 @@ QString WordIndex::plainWord(const QString &part, bool *exact)
             if (word.count(QLatin1Char(' ')) + 1 >= MaxPhraseParts)
                 return {};
             word += QLatin1Char(' ');
+            typed += QChar(0);
             plain = false;
             i = end - 1;
             continue;
@@ -336,53 +537,173 @@ QString WordIndex::plainWord(const QString &part, bool *exact)
             || c == 0x06FF;
         if (!ascii && !arabic)
             return {};
-        // A variant typed in the query matches only itself.
-        if (PersianLetters::isTypedVariant(c))
+        if (c == PersianLetters::tatweel) {
+            // The texts' tatweel goes with the letter before it; a typed one
+            // is one more character a text must hold, so verify.
+            qsizetype before = i - 1;
+            while (before >= 0 && part.at(before).unicode() == PersianLetters::tatweel)
+                --before;
+            if (before < 0 || !PersianLetters::isBaseLetter(part.at(before).unicode()))
+                return {};
             plain = false;
+            continue;
+        }
+        if (c == PersianLetters::hamza) {
+            // In a text it would go with the alef after it.
+            qsizetype next = i + 1;
+            while (next < part.size() && part.at(next).unicode() == NonJoiner)
+                ++next;
+            if (next < part.size() && PersianLetters::isAlefForm(part.at(next).unicode()))
+                return {};
+        }
+        // A variant typed in the query matches only itself; the typed alef
+        // wasla is left for the search to decide.
+        if (c == PersianLetters::alefWasla)
+            plain = false;
+        const bool variant = PersianLetters::isTypedVariant(c);
+        anyTyped = anyTyped || variant;
+        typed += QChar(variant ? c : char16_t(0));
         word += QChar(t.fold[c]);
     }
     if (word.size() > MaxWord)
         plain = false;
-    if (exact)
-        *exact = plain;
-    return word;
+    found.exact = plain;
+    if (anyTyped && !found.isPhrase())
+        found.typed = typed;
+    return found;
 }
 
-WordIndex::Candidates WordIndex::candidates(int c, const QStringList &words) const
+const WordIndex::Column *WordIndex::columnAt(int c) const
+{
+    return c < 0 || c >= int(columns.size()) ? nullptr : &columns[size_t(c)];
+}
+
+namespace {
+
+int findWord(const WordIndex::Column &column, const QString &word)
+{
+    const auto *w = reinterpret_cast<const char16_t *>(word.utf16());
+    const int length = int(word.size());
+    return length > WordIndex::MaxWord ? -1 : column.find(w, length, hashWord(w, length));
+}
+
+bool allows(const WordIndex::Form &form, const QString &typed)
+{
+    if (form.typed.size() != size_t(typed.size()))
+        return false;
+    for (size_t k = 0; k < form.typed.size(); ++k) {
+        const char16_t wanted = typed.at(qsizetype(k)).unicode();
+        if (wanted != 0 && form.typed[k] != wanted)
+            return false;
+    }
+    return true;
+}
+
+// The rows of `from` added to `into`, counts of a row in both added up.
+void unite(std::vector<WordIndex::Posting> &into, const std::vector<WordIndex::Posting> &from)
+{
+    std::vector<WordIndex::Posting> merged;
+    merged.reserve(into.size() + from.size());
+    size_t a = 0;
+    size_t b = 0;
+    while (a < into.size() || b < from.size()) {
+        const int rowA = a < into.size() ? WordIndex::rowOf(into[a]) : INT_MAX;
+        const int rowB = b < from.size() ? WordIndex::rowOf(from[b]) : INT_MAX;
+        const int row = std::min(rowA, rowB);
+        const int count = (rowA == row ? WordIndex::countOf(into[a++]) : 0)
+            + (rowB == row ? WordIndex::countOf(from[b++]) : 0);
+        merged.push_back(WordIndex::Posting(row) << 8 | WordIndex::Posting(std::min(count, 255)));
+    }
+    into.swap(merged);
+}
+
+std::vector<int> rowsIn(const std::vector<WordIndex::Posting> &postings)
+{
+    std::vector<int> rows(postings.size());
+    std::transform(postings.cbegin(), postings.cend(), rows.begin(), WordIndex::rowOf);
+    return rows;
+}
+
+// `into` without the rows `postings` does not hold.
+void intersect(std::vector<int> &into, const std::vector<WordIndex::Posting> &postings)
+{
+    size_t kept = 0;
+    size_t p = 0;
+    for (size_t i = 0; i < into.size(); ++i) {
+        const int row = into[i];
+        // A short list leaps through a long one.
+        if (postings.size() - p > 16 * (into.size() - i)) {
+            p = size_t(std::lower_bound(postings.cbegin() + qptrdiff(p), postings.cend(), row,
+                                        [](WordIndex::Posting a, int r) { return WordIndex::rowOf(a) < r; })
+                       - postings.cbegin());
+        } else {
+            while (p < postings.size() && WordIndex::rowOf(postings[p]) < row)
+                ++p;
+        }
+        if (p == postings.size())
+            break;
+        if (WordIndex::rowOf(postings[p]) == row)
+            into[kept++] = row;
+    }
+    into.resize(kept);
+}
+
+} // namespace
+
+std::vector<WordIndex::Posting> WordIndex::typedRows(const Column &column, int k, const QString &typed)
+{
+    // Only a form that writes the typed variants in their places; a text
+    // that writes plain letters there holds no form at all.
+    std::vector<Posting> rows;
+    if (k < 0)
+        return rows;
+    for (const Form &form : column.forms[size_t(k)]) {
+        if (allows(form, typed))
+            unite(rows, form.rows);
+    }
+    return rows;
+}
+
+WordIndex::Candidates WordIndex::candidates(int c, const QList<Lookup> &words) const
 {
     Candidates found;
-    if (c < 0 || c >= int(columns.size()))
+    const Column *at = columnAt(c);
+    if (!at)
         return found;
-    const Column &column = columns[size_t(c)];
-    std::vector<const std::vector<int> *> lists;
-    static const std::vector<int> none;
-    const auto postingsOf = [&column](const QString &word) -> const std::vector<int> * {
-        const auto *w = reinterpret_cast<const char16_t *>(word.utf16());
-        const int length = int(word.size());
-        const int k = length > MaxWord ? -1 : column.find(w, length, hashWord(w, length));
-        return k < 0 ? &none : &column.postings[size_t(k)];
+    const Column &column = *at;
+    static const std::vector<Posting> none;
+    const auto postingsOf = [&column](const QString &word) -> const std::vector<Posting> & {
+        const int k = findWord(column, word);
+        return k < 0 ? none : column.postings[size_t(k)];
     };
     // A phrase is held joined, or as its parts (in any order; the search
-    // expression decides the rest).
-    std::vector<std::vector<int>> phrases;
-    phrases.reserve(size_t(words.size()));
-    for (const QString &word : words) {
-        if (!word.contains(QLatin1Char(' '))) {
-            lists.push_back(postingsOf(word));
+    // expression decides the rest); a typed word as the forms it allows.
+    std::vector<std::vector<Posting>> owned;
+    owned.reserve(size_t(words.size()));
+    std::vector<const std::vector<Posting> *> lists;
+    for (const Lookup &lookup : words) {
+        const QString &word = lookup.word;
+        if (!lookup.isPhrase()) {
+            if (lookup.typed.isEmpty()) {
+                lists.push_back(&postingsOf(word));
+            } else {
+                owned.push_back(typedRows(column, findWord(column, word), lookup.typed));
+                lists.push_back(&owned.back());
+            }
             continue;
         }
         // Each space may be there or not: the rows holding the words of one
         // of the ways to join the parts.
         const QStringList parts = word.split(QLatin1Char(' '));
-        std::vector<int> either;
+        std::vector<Posting> either;
         for (quint32 joins = 0; joins < (quint32(1) << (parts.size() - 1)); ++joins) {
             QString group = parts.first();
             std::vector<int> rows;
             bool first = true;
             const auto take = [&](const QString &whole) {
-                const std::vector<int> &held = *postingsOf(whole);
+                const std::vector<Posting> &held = postingsOf(whole);
                 if (first)
-                    rows = held;
+                    rows = rowsIn(held);
                 else
                     intersect(rows, held);
                 first = false;
@@ -396,16 +717,16 @@ WordIndex::Candidates WordIndex::candidates(int c, const QStringList &words) con
                 }
             }
             take(group);
-            std::vector<int> merged;
-            std::set_union(either.begin(), either.end(), rows.begin(), rows.end(), std::back_inserter(merged));
-            either.swap(merged);
+            std::vector<Posting> joined(rows.size());
+            std::transform(rows.cbegin(), rows.cend(), joined.begin(), [](int row) { return Posting(row) << 8 | 1; });
+            unite(either, joined);
         }
-        phrases.push_back(std::move(either));
-        lists.push_back(&phrases.back());
+        owned.push_back(std::move(either));
+        lists.push_back(&owned.back());
     }
     std::sort(lists.begin(), lists.end(), [](const auto *a, const auto *b) { return a->size() < b->size(); });
     if (!lists.empty()) {
-        found.rows = *lists.front();
+        found.rows = rowsIn(*lists.front());
         for (size_t k = 1; k < lists.size() && !found.rows.empty(); ++k)
             intersect(found.rows, *lists[k]);
     }
@@ -420,6 +741,41 @@ WordIndex::Candidates WordIndex::candidates(int c, const QStringList &words) con
     return found;
 }
 
+std::optional<WordIndex::Frequencies> WordIndex::frequencies(int c, const Lookup &word,
+                                                             const std::vector<int> &rows) const
+{
+    if (word.word.isEmpty() || word.isPhrase())
+        return std::nullopt;
+    Frequencies found;
+    found.inRows.assign(rows.size(), 0);
+    const Column *column = columnAt(c);
+    if (!column)
+        return found;
+    const int k = findWord(*column, word.word);
+    if (k < 0)
+        return found;
+    std::vector<Posting> typed;
+    if (!word.typed.isEmpty())
+        typed = typedRows(*column, k, word.typed);
+    const std::vector<Posting> &held = word.typed.isEmpty() ? column->postings[size_t(k)] : typed;
+    found.rowsHolding = int(held.size());
+    // Both lists ascend; a short list of rows leaps through a long one.
+    size_t p = 0;
+    for (size_t h = 0; h < rows.size() && p < held.size(); ++h) {
+        if (held.size() - p > 16 * (rows.size() - h)) {
+            p = size_t(std::lower_bound(held.cbegin() + qptrdiff(p), held.cend(), rows[h],
+                                        [](Posting a, int r) { return rowOf(a) < r; })
+                       - held.cbegin());
+        } else {
+            while (p < held.size() && rowOf(held[p]) < rows[h])
+                ++p;
+        }
+        if (p < held.size() && rowOf(held[p]) == rows[h])
+            found.inRows[h] = countOf(held[p]);
+    }
+    return found;
+}
+
 qint64 WordIndex::memoryBytes() const
 {
     qint64 bytes = 0;
@@ -429,8 +785,14 @@ qint64 WordIndex::memoryBytes() const
         bytes += qint64(column.buckets.capacity() * sizeof(quint32));
         bytes += qint64(column.irregular.capacity() * sizeof(int));
         bytes += qint64(column.postings.capacity() * sizeof(std::vector<int>));
-        for (const std::vector<int> &rows : column.postings)
-            bytes += qint64(rows.capacity() * sizeof(int));
+        bytes += qint64(column.forms.capacity() * sizeof(std::vector<Form>));
+        for (const std::vector<Posting> &rows : column.postings)
+            bytes += qint64(rows.capacity() * sizeof(Posting));
+        for (const std::vector<Form> &forms : column.forms) {
+            for (const Form &form : forms)
+                bytes += qint64(sizeof(Form) + form.typed.capacity() * sizeof(char16_t)
+                                + form.rows.capacity() * sizeof(Posting));
+        }
     }
     return bytes;
 }

@@ -13,13 +13,17 @@
 #include "store/DBConnection.h"
 #include "store/DisplayText.h"
 #include "store/LibraryAccess.h"
+#include "store/Seeding.h"
 #include "store/TableCodes.h"
+#include "store/Utility.h"
 #include "support/SyntheticCorpus.h"
 #include "support/TestSupport.h"
 #include "tree/DbTreeView.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -286,6 +290,9 @@ private slots:
     void uncompilableQuerySaysSo();
     void indexEqualsScan_data();
     void indexEqualsScan();
+    void quranicScript_data();
+    void quranicScript();
+    void seedResultsUnchanged();
     void phraseWithSpaces_data();
     void phraseWithSpaces();
     void separatingHint_data();
@@ -575,6 +582,15 @@ void TestSearch::loneTermMeansTheSame_data()
     QTest::newRow("folded, marks inside") << amr << u(u"\u0627\u064Eم\u0652ر") << true;
     QTest::newRow("mark group inside brackets")
         << folder.foldTerm(u(u"\\b[\u0628\u062A]\\b")) << u(u"x \u0628 y") << true;
+    QTest::newRow("folded, alef wasla") << amr << u(u"x \u0671\u0644\u0652\u0645\u0631") << false;
+    QTest::newRow("folded, alef wasla first") << amr << u(u"x \u0671\u0645\u064E\u0631\u06DB") << true;
+    QTest::newRow("folded, hamza before alef") << amr << u(u"x \u0621\u064E\u0627\u0645\u0631") << true;
+    QTest::newRow("folded, hamza inside a word") << amr << u(u"\u0628\u0621\u0627\u0645\u0631") << false;
+    QTest::newRow("folded, superscript alef first") << amr << u(u"x \u0670\u0645\u0631") << true;
+    QTest::newRow("folded, tatweel inside") << amr << u(u"\u0627\u0640\u0645\u0640\u0631") << true;
+    const QString waqt = folder.foldTerm(u(u"\\b\u0648\u0642\u062A\\b"));
+    QTest::newRow("folded, small waw first") << waqt << u(u"x \u06E5\u0642\u062A") << true;
+    QTest::newRow("folded, waw with hamza") << waqt << u(u"x \u0624\u0642\u0670\u062A") << true;
 }
 
 // The faster form the filter compiles a lone term into finds a match
@@ -590,11 +606,12 @@ void TestSearch::loneTermMeansTheSame()
     const bool found = std::any_of(lone.cbegin(), lone.cend(),
                                    [&subject](const QRegularExpression &e) { return e.match(subject).hasMatch(); });
     QCOMPARE(found, matches);
-    // The forms for texts with fewer marks, on the texts they are meant for.
+    // The forms for texts with less of the script, on the texts they are
+    // meant for: those of their own kind and of every kind after it.
     using TextMarks = SearchExpression::TextMarks;
     const TextMarks marks = SearchExpression::marksIn(subject);
-    for (const TextMarks form : {TextMarks::NonJoinersOnly, TextMarks::None}) {
-        if (marks == TextMarks::Any || (marks == TextMarks::NonJoinersOnly && form == TextMarks::None))
+    for (const TextMarks form : {TextMarks::Quranic, TextMarks::Any, TextMarks::NonJoinersOnly, TextMarks::None}) {
+        if (int(marks) < int(form))
             continue;
         const QList<QRegularExpression> fewer = SearchExpression::compileLoneTerm(term, form);
         QCOMPARE(std::any_of(fewer.cbegin(), fewer.cend(),
@@ -1133,6 +1150,12 @@ QList<Entry> indexLibrary()
         {"514", "tatweel", u(u"عــلی")},
         {"515", "teh-marbuta-marks", u(u"فاطم\u0629\u064F")},
         {"516", "three-joined", u(u"ن\u200Cم\u200Cی")},
+        {"517", "small-letters-many", u(u"ب\u0670ب\u0670ب\u0670ب\u0670ب")},
+        {"518", "small-letter-after-joiner", u(u"ب\u200C\u0670ت")},
+        {"519", "maksura-joined", u(u"هد\u0649\u0670\u200Cها و هد\u0649\u200Cه\u0670ا")},
+        {"520", "hamza-twice", u(u"\u0621\u0621\u0627 و \u0621\u064E\u0627ب")},
+        {"521", "verse", u(u"يَٰٓأَيُّهَا ٱلَّذِينَ ءَامَنُوا۟ لَا تَقُولُوا۟")},
+        {"522", "typed-forms", u(u"آسمان و اسمآن و أسمان ؤ")},
     };
     return entries + more;
 }
@@ -1213,6 +1236,31 @@ void TestSearch::indexEqualsScan_data()
         u(u"متن/عنوان"),
         u(u"حسن;حسین+عل\u06CC"),
         u(u"حسن/حسن/حسن"),
+        u(u"ببببب"),
+        u(u"بابابابا"),
+        u(u"بابببب"),
+        u(u"بت"),
+        u(u"بات"),
+        u(u"هد\u06CCها"),
+        u(u"هد\u0649ها"),
+        u(u"هد\u0649اها"),
+        u(u"هد\u06CCاها"),
+        u(u"هد\u0649"),
+        u(u"اب"),
+        u(u"آب"),
+        u(u"یاایها"),
+        u(u"ایها"),
+        u(u"الذین"),
+        u(u"امنوا"),
+        u(u"\u0671لذین"),
+        u(u"الذیـن"),
+        u(u"آسمان"),
+        u(u"اسمآن"),
+        u(u"آسمآن"),
+        u(u"أسمان"),
+        u(u"اسمان"),
+        u(u"ؤ"),
+        u(u"و"),
     };
     for (const QString &query : plain)
         QTest::newRow(qPrintable("text: " + query)) << query << 1 << true;
@@ -1221,9 +1269,10 @@ void TestSearch::indexEqualsScan_data()
     QTest::newRow("title, persian") << u(u"نرگس") << 0 << true;
     QTest::newRow("title word not in texts") << "word" << 1 << true;
     const QStringList syntax = {
-        u(u"\u06A9#ب"),   u(u"«عل\u06CC"), u(u"رفت»"), u(u"عل\u06CC("),    u(u"عل\u06CC|حسن"),
-        u(u"\\w+\u06CC"), "   ",           ",/",       u(u"حسن, ,حسین"),   "new york",
-        u(u"ب\u0670"),    "\U0001D400",    u(u"a.b"),  u(u"عل\u06CC/ح.ن"),
+        u(u"\u06A9#ب"),      u(u"«عل\u06CC"), u(u"رفت»"), u(u"عل\u06CC("),    u(u"عل\u06CC|حسن"),
+        u(u"\\w+\u06CC"),    "   ",           ",/",       u(u"حسن, ,حسین"),   "new york",
+        u(u"ب\u0670"),       "\U0001D400",    u(u"a.b"),  u(u"عل\u06CC/ح.ن"), u(u"\u0621\u0627"),
+        u(u"\u0621\u0627ب"), u(u"ب\u06E5"),
     };
     for (const QString &query : syntax)
         QTest::newRow(qPrintable("scan: " + query)) << query << 1 << false;
@@ -1267,6 +1316,156 @@ void TestSearch::indexEqualsScan()
     QCOMPARE(found.outcome.terms, expected.outcome.terms);
     QCOMPARE(found.outcome.pattern, expected.outcome.pattern);
     QCOMPARE(indexed.rowCount(), scan.rowCount());
+}
+
+void TestSearch::quranicScript_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("found");
+    struct Case
+    {
+        const char *name;
+        const char16_t *query;
+        const char16_t *text;
+        bool found;
+    };
+    // Verses typed in the Uthmani script with its marks, as the Quran's
+    // printed text writes them.
+    const Case cases[] = {
+        {"alef wasla", u"الله", u"بِسْمِ ٱللَّهِ ٱلرَّحْمَٰنِ", true},
+        {"superscript alef as nothing", u"الرحمن", u"بِسْمِ ٱللَّهِ ٱلرَّحْمَٰنِ", true},
+        {"superscript alef as alef", u"الرحمان", u"بِسْمِ ٱللَّهِ ٱلرَّحْمَٰنِ", true},
+        {"sukun after alef wasla's lam", u"الحمد", u"ٱلْحَمْدُ لِلَّهِ", true},
+        {"superscript alef, persian yeh", u"العالمین", u"رَبِّ ٱلْعَٰلَمِينَ", true},
+        {"superscript alef left out", u"العلمین", u"رَبِّ ٱلْعَٰلَمِينَ", true},
+        {"superscript alef inside", u"الکتاب", u"ذَٰلِكَ ٱلْكِتَٰبُ لَا رَيْبَ ۛ فِيهِ ۛ", true},
+        {"after the first letter", u"ذالک", u"ذَٰلِكَ ٱلْكِتَٰبُ", true},
+        {"pause sign standing alone", u"ریب/فیه", u"ذَٰلِكَ ٱلْكِتَٰبُ لَا رَيْبَ ۛ فِيهِ ۛ", true},
+        {"lone hamza before alef", u"امنوا", u"ٱلَّذِينَ ءَامَنُوا۟ لَا تَقُولُوا۟", true},
+        {"typed madda finds only itself", u"آمنوا", u"ٱلَّذِينَ ءَامَنُوا۟", false},
+        {"vocative joined, typed apart", u"یا ایها", u"يَٰٓأَيُّهَا ٱلَّذِينَ ءَامَنُوا۟", true},
+        {"vocative joined", u"یاایها", u"يَٰٓأَيُّهَا ٱلَّذِينَ", true},
+        {"inside the joined word", u"ایها", u"يَٰٓأَيُّهَا ٱلَّذِينَ", false},
+        {"whole verse", u"یا ایها الذین امنوا", u"يَٰٓأَيُّهَا ٱلَّذِينَ ءَامَنُوا۟ لَا تَقُولُوا۟", true},
+        {"small waw as nothing", u"له", u"وَلَمْ يَكُن لَّهُۥ كُفُوًا أَحَدٌۢ", true},
+        {"small waw as waw", u"لهو", u"وَلَمْ يَكُن لَّهُۥ كُفُوًا", true},
+        {"small high meem", u"احد", u"كُفُوًا أَحَدٌۢ", true},
+        {"typed hamza above, found", u"أحد", u"كُفُوًا أَحَدٌۢ", true},
+        {"typed hamza below, not found", u"إحد", u"كُفُوًا أَحَدٌۢ", false},
+        {"madda on lam alef", u"لا اله الا هو", u"ٱللَّهُ لَآ إِلَٰهَ إِلَّا هُوَ", true},
+        {"typed madda", u"لآ", u"ٱللَّهُ لَآ إِلَٰهَ", true},
+        {"typed hamza below and superscript alef", u"إلاه", u"ٱللَّهُ لَآ إِلَٰهَ", true},
+        {"typed hamza below, superscript alef left out", u"إله", u"ٱللَّهُ لَآ إِلَٰهَ", true},
+        {"alef maksura with marks", u"الحی", u"ٱلْحَىُّ ٱلْقَيُّومُ", true},
+        {"typed alef maksura takes no mark", u"الحى", u"ٱلْحَىُّ ٱلْقَيُّومُ", false},
+        {"hamza before alef inside a word", u"القران", u"فِيهِ ٱلْقُرْءَانُ", true},
+        {"typed madda, hamza written apart", u"القرآن", u"فِيهِ ٱلْقُرْءَانُ", false},
+        {"madda above alef maksura", u"الذی", u"ٱلَّذِىٓ أُنزِلَ", true},
+        {"waw for alef, heh for teh marbuta", u"الصلوه", u"وَيُقِيمُونَ ٱلصَّلَوٰةَ", true},
+        {"typed teh marbuta", u"الصلوة", u"وَيُقِيمُونَ ٱلصَّلَوٰةَ", true},
+        {"superscript alef after waw", u"الصلواة", u"وَيُقِيمُونَ ٱلصَّلَوٰةَ", true},
+        {"alef where the text has waw", u"الصلاة", u"وَيُقِيمُونَ ٱلصَّلَوٰةَ", false},
+        {"typed waw with hamza", u"یؤمنون", u"ٱلَّذِينَ يُؤْمِنُونَ بِٱلْغَيْبِ", true},
+        {"plain waw for waw with hamza", u"یومنون", u"ٱلَّذِينَ يُؤْمِنُونَ", true},
+        {"small high yeh and tatweel as yeh", u"ابراهیم", u"وَإِذِ ٱبْتَلَىٰٓ إِبْرَٰهِـۧمَ رَبُّهُۥ", true},
+        {"small high yeh and superscript alef as nothing", u"ابرهم", u"إِبْرَٰهِـۧمَ رَبُّهُۥ", true},
+        {"alef maksura, superscript alef, madda", u"ابتلی", u"وَإِذِ ٱبْتَلَىٰٓ إِبْرَٰهِـۧمَ", true},
+        {"small yeh as yeh", u"والنبیین", u"وَٱلنَّبِيِّۦنَ وَٱلصِّدِّيقِينَ", true},
+        {"small yeh as nothing", u"والنبین", u"وَٱلنَّبِيِّۦنَ", true},
+        {"tatweel and hamza above", u"مابا", u"لِّلطَّـٰغِينَ مَـَٔابًا", true},
+        {"tatweel before superscript alef", u"للطاغین", u"لِّلطَّـٰغِينَ مَـَٔابًا", true},
+        {"rub el hizb is no mark", u"واعلموا", u"۞وَٱعْلَمُوٓا۟ أَنَّمَا", true},
+        {"sajdah sign is no mark", u"واسجد", u"وَٱسْجُدْ۩ وَٱقْتَرِب", true},
+        {"typed alef wasla", u"ٱلله", u"بِسْمِ ٱللَّهِ", true},
+        {"typed alef wasla finds only itself", u"ٱلله", u"بسم الله", false},
+        {"typed tatweel, none in the text", u"الرحمـن", u"بِسْمِ ٱللَّهِ ٱلرَّحْمَٰنِ", false},
+        {"typed tatweel", u"الرحمـن", u"بسم الله الرحمـن", true},
+        {"alef maksura then superscript alef", u"علی", u"عَلَىٰ هُدًى", true},
+        {"typed alef maksura before superscript alef", u"على", u"عَلَىٰ هُدًى", false},
+        {"typed alef maksura, superscript alef as alef", u"علىا", u"عَلَىٰ هُدًى", true},
+        {"decomposed madda", u"امن", u"\u0627\u0653من", true},
+        {"persian hamza above on heh", u"خانه", u"خانهٔ خدا", true},
+        {"hamza before alef in a persian word", u"سواستفاده", u"از سوءاستفاده", true},
+    };
+    for (const Case &c : cases)
+        QTest::newRow(c.name) << u(c.query) << u(c.text) << c.found;
+}
+
+// The Quran's script is read the same by the scan, the word index and the
+// highlighter: each typed word is found in its verse, or not, three ways.
+void TestSearch::quranicScript()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, text);
+    QFETCH(bool, found);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("verses");
+    writeLibrary(file, {{"1", "verse", text}, {"2", "other", u(u"متنی دیگر")}});
+    DBConnection db(file);
+    DBSearch scan(&db);
+    scan.setIndexEnabled(false);
+    scan.setFilterKeyColumn(DBSearch::TextColumn);
+    scan.loadTexts();
+    DBSearch indexed(&db);
+    indexed.setFilterKeyColumn(DBSearch::TextColumn);
+    indexed.loadTexts();
+    indexed.waitForIndex();
+    const QStringList expected = found ? QStringList{"verse"} : QStringList{};
+    QCOMPARE(runSearch(scan, query).column(0), expected);
+    const Searched byIndex = runSearch(indexed, query);
+    QCOMPARE(byIndex.column(0), expected);
+    QVERIFY(byIndex.outcome.byIndex);
+
+    QTextDocument document;
+    document.setPlainText(text);
+    new Highlighter(byIndex.outcome.terms, &document);
+    QCoreApplication::processEvents();
+    QCOMPARE(!markedRuns(document).isEmpty(), found);
+}
+
+// Every word of the seed library, and pairs of them, find the texts they
+// found before the Quran's script was read (seed-hits.tsv: the query, the
+// number of hits, the start of the SHA-1 of their ids), by index and by scan.
+void TestSearch::seedResultsUnchanged()
+{
+    QFile recorded(QStringLiteral(SORVAND_SEED_HITS));
+    QVERIFY(recorded.open(QIODevice::ReadOnly));
+    QTemporaryDir dir;
+    DBConnection db(dir.filePath("seed"));
+    QVERIFY(Seeding::seedIfNeeded(&db, Utility()));
+    DBSearch indexed(&db);
+    indexed.setFilterKeyColumn(DBSearch::TextColumn);
+    indexed.loadTexts();
+    indexed.waitForIndex();
+    DBSearch scan(&db);
+    scan.setIndexEnabled(false);
+    scan.setFilterKeyColumn(DBSearch::TextColumn);
+    scan.loadTexts();
+    const auto digest = [](const SearchOutcome &outcome) {
+        QStringList ids;
+        for (int hit = 0; hit < outcome.hitCount(); ++hit)
+            ids.append(outcome.hits.cell(hit, DBSearch::IdColumn));
+        return QByteArray::number(ids.size()) + '\t'
+            + QCryptographicHash::hash(ids.join(',').toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
+    };
+    int queries = 0;
+    int found = 0;
+    while (!recorded.atEnd()) {
+        const QByteArray line = recorded.readLine().trimmed();
+        if (line.isEmpty())
+            continue;
+        const QString query = QString::fromUtf8(line.left(line.indexOf('\t')));
+        const QByteArray expected = line.mid(line.indexOf('\t') + 1);
+        const SearchOutcome byIndex = indexed.search(query);
+        QVERIFY2(digest(byIndex) == expected, qPrintable(query));
+        QVERIFY2(digest(scan.search(query)) == expected, qPrintable(query));
+        ++queries;
+        found += byIndex.hitCount() > 0;
+    }
+    // The seed's own words: most are found, and the file covers them all.
+    QVERIFY(queries > 3000);
+    QVERIFY(found > queries * 9 / 10);
 }
 
 // Persian writes one word with a space, a non-joiner or nothing: a run of
