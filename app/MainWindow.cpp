@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/BookmarkList.h"
+#include "app/FindActions.h"
 #include "app/FocusOrder.h"
 #include "app/FrontText.h"
 #include "app/InterfaceSizeActions.h"
@@ -173,14 +174,19 @@ void MainWindow::setUpTabs()
     searchTab = new SearchPage(access, searchModel);
     tabs->insertTab(tabIndex(MainTab::Search), searchTab, QIcon(QStringLiteral(":/search.png")),
                     QStringLiteral(u"جستجو"));
-    // F3 and Shift+F3 open the next and previous hit from every tab.
-    addActions(searchTab->windowActions());
     connect(searchTab, &SearchPage::frontRequested, this, [tabs] { tabs->setCurrentIndex(tabIndex(MainTab::Search)); });
-    auto *find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
-    connect(find, &QShortcut::activated, this, [this, tabs] {
+    // Finding: in the text of the reading tab when it is in front, in the
+    // library from everywhere; F3 steps through what was found last.
+    const auto searchLibrary = [this, tabs] {
         tabs->setCurrentIndex(tabIndex(MainTab::Search));
         searchTab->focusQuery();
-    });
+    };
+    findActions = new FindActions(this,
+                                  {[this, tabs]() -> FindBar * {
+                                       return tabs->currentIndex() == tabIndex(MainTab::Reading) ? reader->findBar()
+                                                                                                 : nullptr;
+                                   },
+                                   searchLibrary, [this](int step) { searchTab->stepHit(step); }});
 
     tabs->setCurrentIndex(tabIndex(MainTab::Gallery));
     dropPermanentCloseButtons(tabs);
@@ -225,6 +231,11 @@ void MainWindow::setUpDock()
     connect(tree, &QAbstractItemView::clicked, this, &MainWindow::treeEvent);
     connect(tree, &QAbstractItemView::activated, this, &MainWindow::treeEvent);
     connect(tree->myBooksAct, &QAction::triggered, this, &MainWindow::openMyBooks);
+    connect(tree, &DbTreeView::searchWithinRequested, this, [this](const QString &id, const QString &name) {
+        ui->tabWidget->setCurrentIndex(tabIndex(MainTab::Search));
+        searchTab->setScope(id, name);
+        searchTab->focusQuery();
+    });
 }
 
 void MainWindow::runUpdator()
@@ -339,9 +350,9 @@ void MainWindow::setUpReaderActions()
         button->setPopupMode(QToolButton::InstantPopup);
 
     setUpViewMenu();
-    session = std::make_unique<ReaderSession>(ReaderSession::Parts{this, ui->tabWidget, reader, searchTab->hitPane(),
-                                                                   bookmarks, sizeActions, updates->contentSources(),
-                                                                   themes, readingStyle},
+    session = std::make_unique<ReaderSession>(ReaderSession::Parts{this, ui->tabWidget, reader, searchTab, bookmarks,
+                                                                   sizeActions, updates->contentSources(), themes,
+                                                                   readingStyle},
                                               access);
     connect(bookmarks, &BookmarkList::changed, this, [this] { session->save(); });
     // The content servers the user keeps, and which answered, last between runs.

@@ -12,6 +12,7 @@ class DBConnection;
 class DBModel;
 class DBSearch;
 class DbTreeView;
+class FindActions;
 class GalleryPage;
 class InterfaceSizeActions;
 class LibraryAccess;
@@ -109,6 +110,7 @@ private:
     BookmarkList *bookmarks = nullptr;
     InterfaceSizeActions *sizeActions = nullptr;
     ReadAloudActions *readAloud = nullptr;
+    FindActions *findActions = nullptr;
     TextOutput *output = nullptr;
     ThemeActions *themes = nullptr;
     ReadingStyleActions *readingStyle = nullptr;

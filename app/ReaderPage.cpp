@@ -1,6 +1,7 @@
 #include "app/ReaderPage.h"
 
 #include "app/NavigationLine.h"
+#include "search/FindBar.h"
 #include "search/ReadingPane.h"
 #include "store/LibraryAccess.h"
 #include "ui_ReaderPage.h"
@@ -19,6 +20,8 @@ ReaderPage::ReaderPage(LibraryAccess *library, QAbstractItemModel *tree, QWidget
     ui->setupUi(this);
     line = new NavigationLine(tree, this);
     ui->verticalLayout_5->insertWidget(0, line);
+    finder = new FindBar(ui->textBrowser, this);
+    ui->verticalLayout_5->insertWidget(ui->verticalLayout_5->indexOf(ui->textBrowser), finder);
 
     // A position to reach once the pane is shown and its text laid out far
     // enough: a hidden pane lays out at another width.
@@ -50,6 +53,7 @@ void ReaderPage::display(const QString &id, bool withPlace)
 {
     name = library->name(id);
     ui->textBrowser->showTexts(library->itemTexts(id));
+    finder->textReplaced();
     shownId = id;
     pendingScroll = -1;
     line->setText(withPlace ? id : QString());
@@ -59,6 +63,7 @@ void ReaderPage::display(const QString &id, bool withPlace)
 void ReaderPage::showNote(const QString &text)
 {
     ui->textBrowser->setPlainText(text);
+    finder->textReplaced();
 }
 
 void ReaderPage::addButtonRow(const QString &objectName, const QString &accessibleName, const QList<QAction *> &actions)
@@ -76,8 +81,8 @@ void ReaderPage::addButtonRow(const QString &objectName, const QString &accessib
         layout->addWidget(button);
     }
     layout->addStretch(1);
-    // Below the navigation line, above the text.
-    ui->verticalLayout_5->insertWidget(ui->verticalLayout_5->indexOf(ui->textBrowser), row);
+    // Below the navigation line, above the find bar and the text.
+    ui->verticalLayout_5->insertWidget(ui->verticalLayout_5->indexOf(finder), row);
 }
 
 void ReaderPage::scrollTo(int position)

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class FindBar;
 class LibraryAccess;
 class NavigationLine;
 class QAbstractItemModel;
@@ -26,6 +27,8 @@ public:
 
     ReadingPane *pane() const;
     NavigationLine *navigation() const { return line; }
+    // The bar above the pane that finds words in the text shown.
+    FindBar *findBar() const { return finder; }
     // The stored text shown and its stored name (the whole one, which the
     // tab's label may cut).
     QString shownTextId() const { return shownId; }
@@ -61,6 +64,7 @@ private:
     std::unique_ptr<Ui::ReaderPage> ui;
     LibraryAccess *library;
     NavigationLine *line;
+    FindBar *finder;
     QString shownId;
     QString name;
     // A scroll position waiting for the text to be laid out, or -1.

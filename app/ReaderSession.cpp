@@ -10,6 +10,7 @@
 #include "online/ContentSources.h"
 #include "resources/Theme.h"
 #include "search/ReadingPane.h"
+#include "search/SearchPage.h"
 #include "store/LibraryAccess.h"
 #include "store/TableCodes.h"
 
@@ -73,7 +74,9 @@ void ReaderSession::restore(const QString &stateFile)
     parts.interfaceSize->setSize(state.interfaceSize);
     ReadingPane *reading = parts.reader->pane();
     reading->zoomBy((state.readingZoom - reading->pixelSize()) / ReadingPane::ZoomStep);
-    parts.hitPane->zoomBy((state.hitZoom - parts.hitPane->pixelSize()) / ReadingPane::ZoomStep);
+    ReadingPane *hits = parts.search->hitPane();
+    hits->zoomBy((state.hitZoom - hits->pixelSize()) / ReadingPane::ZoomStep);
+    parts.search->setOrder(state.bestMatchFirst ? SearchOutcome::Order::BestMatch : SearchOutcome::Order::Library);
     parts.bookmarks->setBookmarks(state.bookmarks);
     parts.contentSources->restore(state.contentSources);
     if (!state.geometry.isEmpty())
@@ -108,7 +111,8 @@ void ReaderSession::save() const
     const int tab = parts.tabs->currentIndex();
     state.tab = tab >= 0 && tab < FixedTabCount ? tab : tabIndex(MainTab::Gallery);
     state.readingZoom = parts.reader->pane()->pixelSize();
-    state.hitZoom = parts.hitPane->pixelSize();
+    state.hitZoom = parts.search->hitPane()->pixelSize();
+    state.bestMatchFirst = parts.search->order() == SearchOutcome::Order::BestMatch;
     state.interfaceSize = parts.interfaceSize->size();
     state.geometry = parts.window->saveGeometry();
     state.windowState = parts.window->saveState();

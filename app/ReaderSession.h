@@ -11,12 +11,14 @@ class QTabWidget;
 class ReaderPage;
 class ReadingPane;
 class ReadingStyleActions;
+class SearchPage;
 class ThemeActions;
 
 // The reader's place between runs, kept in the state file of the working
 // directory: the text and where in it, the tab in front, both panes' zoom,
-// the interface size, the window's geometry and dock, the bookmarks, the
-// content servers, the theme and the reading face and spacing.
+// the order of search hits, the interface size, the window's geometry and
+// dock, the bookmarks, the content servers, the theme and the reading face
+// and spacing.
 class ReaderSession
 {
 public:
@@ -25,7 +27,8 @@ public:
         QMainWindow *window;
         QTabWidget *tabs;
         ReaderPage *reader;
-        ReadingPane *hitPane;
+        // Its hit pane's zoom and its order of hits are kept.
+        SearchPage *search;
         BookmarkList *bookmarks;
         InterfaceSizeActions *interfaceSize;
         ContentSources *contentSources;

@@ -19,6 +19,7 @@ const QString ScrollKey = QStringLiteral("reading/scroll");
 const QString TabKey = QStringLiteral("window/tab");
 const QString ReadingZoomKey = QStringLiteral("reading/zoom");
 const QString HitZoomKey = QStringLiteral("search/zoom");
+const QString OrderKey = QStringLiteral("search/order");
 const QString InterfaceKey = QStringLiteral("window/interfaceSize");
 const QString GeometryKey = QStringLiteral("window/geometry");
 const QString StateKey = QStringLiteral("window/state");
@@ -89,6 +90,8 @@ ReaderState ReaderState::load(const QString &path)
                                    ReadingPane::MaximumPixelSize, ReadingPane::DefaultPixelSize);
     state.hitZoom = boundedInt(settings, HitZoomKey, ReadingPane::MinimumPixelSize, ReadingPane::MaximumPixelSize,
                                ReadingPane::DefaultPixelSize);
+    // Only the value the program writes for it chooses the other order.
+    state.bestMatchFirst = settings.value(OrderKey).toString() == QLatin1String("1");
     state.interfaceSize = boundedInt(settings, InterfaceKey, MinInterfaceSize, MaxInterfaceSize, MinInterfaceSize);
     state.geometry = boundedBytes(settings, GeometryKey);
     state.windowState = boundedBytes(settings, StateKey);
@@ -143,6 +146,7 @@ bool ReaderState::save(const QString &path) const
     settings.setValue(TabKey, tab);
     settings.setValue(ReadingZoomKey, readingZoom);
     settings.setValue(HitZoomKey, hitZoom);
+    settings.setValue(OrderKey, bestMatchFirst ? 1 : 0);
     settings.setValue(InterfaceKey, interfaceSize);
     settings.setValue(GeometryKey, geometry);
     settings.setValue(StateKey, windowState);

@@ -45,6 +45,8 @@ struct ReaderState
     int tab = 0;
     int readingZoom = 14;
     int hitZoom = 14;
+    // The search lists the nearest hits first rather than in library order.
+    bool bestMatchFirst = false;
     int interfaceSize = MinInterfaceSize;
     QByteArray geometry;
     QByteArray windowState;

@@ -1,5 +1,6 @@
 #include "search/DBSearch.h"
 
+#include "search/HitRanking.h"
 #include "search/PersianLetters.h"
 #include "search/SearchExpression.h"
 #include "search/SearchTextModel.h"
@@ -235,7 +236,7 @@ const QStringList *DBSearch::loadedColumn(int column) const
     return &texts->texts().column(column);
 }
 
-DBSearch::Query DBSearch::parse(const QString &query) const
+DBSearch::Query DBSearch::parse(const QString &query)
 {
     QString separated = query.trimmed();
     separated.replace(QLatin1Char('+'), QLatin1Char(','));
@@ -253,6 +254,7 @@ DBSearch::Query DBSearch::parse(const QString &query) const
         const WordIndex::Lookup word = WordIndex::lookup(stripMarks(part.trimmed()));
         allPlain = allPlain && !word.word.isEmpty();
         parsed.plainWords.append(word);
+        parsed.lookups.append(word);
         if (!word.exact)
             parsed.inexactTerms.append(term);
     }
@@ -262,12 +264,12 @@ DBSearch::Query DBSearch::parse(const QString &query) const
     return parsed;
 }
 
-DBSearch::Pattern DBSearch::makePattern(const QString &query) const
+DBSearch::Pattern DBSearch::makePattern(const QString &query)
 {
     return parse(query).made;
 }
 
-QString DBSearch::foldTerm(const QString &term) const
+QString DBSearch::foldTerm(const QString &term)
 {
     QString normal = stripMarks(term);
     // The text may or may not have a non-joiner where the query has one;
@@ -308,7 +310,7 @@ QString DBSearch::foldTerm(const QString &term) const
     return out;
 }
 
-QString DBSearch::stripMarks(const QString &term) const
+QString DBSearch::stripMarks(const QString &term)
 {
     QString stripped = term;
     for (const std::u16string_view marks : PersianLetters::strippedFromQuery)
@@ -316,11 +318,14 @@ QString DBSearch::stripMarks(const QString &term) const
     return stripped;
 }
 
-SearchOutcome DBSearch::search(const QString &query)
+SearchOutcome DBSearch::search(const QString &query, SearchOutcome::Order order, const SearchScope &scope)
 {
     waitForTexts();
     Query asked = parse(query);
     Decision decision = decide(asked);
+    const QBitArray within = rowsWithin(scope);
+    if (!within.isEmpty())
+        decision.accepted &= within;
     current = std::move(asked);
     acceptedRows = std::move(decision.accepted);
     rowsDecided = true;
@@ -334,15 +339,38 @@ SearchOutcome DBSearch::search(const QString &query)
     outcome.pattern = current.made.pattern;
     outcome.terms = current.made.terms;
     outcome.byIndex = decision.byIndex;
+    outcome.order = order;
+    outcome.scopeName = scope.isWholeLibrary() ? QString() : scope.name;
     const int hitCount = int(acceptedRows.count(true));
     // Unsorted, the proxy lists the accepted rows in source order.
-    outcome.hits = SearchHits(texts->texts().columns(), setBits(acceptedRows, hitCount));
+    std::vector<int> rows = setBits(acceptedRows, hitCount);
+    if (order == SearchOutcome::Order::BestMatch && rows.size() > 1) {
+        const int key = filterKeyColumn() >= 0 ? filterKeyColumn() : int(TextColumn);
+        const HitRanking ranking(texts->texts(), usableIndex(), key, TitleColumn);
+        rows = ranking.order({current.made.terms, current.lookups}, rows);
+    }
+    outcome.hits = SearchHits(texts->texts().columns(), std::move(rows));
     outcome.separatingHint = outcome.status == SearchOutcome::Status::Counted && hitCount == 0
-        && separatingHelps(query);
+        && separatingHelps(query, within);
     return outcome;
 }
 
-bool DBSearch::separatingHelps(const QString &query) const
+QBitArray DBSearch::rowsWithin(const SearchScope &scope) const
+{
+    if (scope.isWholeLibrary())
+        return {};
+    QBitArray rows(texts->rowCount());
+    for (const int row : texts->texts().rowsOf(scope.itemIds))
+        rows.setBit(row);
+    return rows;
+}
+
+const WordIndex *DBSearch::usableIndex() const
+{
+    return builtIndex && !editedSinceLoad && filterRole() == Qt::DisplayRole ? builtIndex.get() : nullptr;
+}
+
+bool DBSearch::separatingHelps(const QString &query, const QBitArray &within) const
 {
     const QString typed = query.trimmed();
     for (const QChar separator : QStringView(u",+/;\u060C\u061B")) {
@@ -352,8 +380,10 @@ bool DBSearch::separatingHelps(const QString &query) const
     const QStringList words = typed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.size() < 2 || words.size() > MaxSeparatedWords)
         return false;
-    return std::all_of(words.cbegin(), words.cend(), [this](const QString &word) {
-        const Decision alone = decide(parse(word));
+    return std::all_of(words.cbegin(), words.cend(), [this, &within](const QString &word) {
+        Decision alone = decide(parse(word));
+        if (!within.isEmpty())
+            alone.accepted &= within;
         return alone.status == SearchOutcome::Status::Counted && alone.accepted.count(true) > 0;
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "search/SearchOutcome.h"
+#include "search/SearchScope.h"
 #include "search/SearchTexts.h"
 #include "search/TermFilter.h"
 #include "search/WordIndex.h"
@@ -90,15 +91,18 @@ public:
         QString pattern;
         QStringList terms;
     };
-    Pattern makePattern(const QString &query) const;
+    // They read nothing of a search: the find bar folds by them too.
+    static Pattern makePattern(const QString &query);
     // One whole-word term as a regular expression that folds letter forms.
-    QString foldTerm(const QString &term) const;
-    QString stripMarks(const QString &term) const;
+    static QString foldTerm(const QString &term);
+    static QString stripMarks(const QString &term);
 
-    // Runs a search for `query` and returns what it found; the proxy's rows
-    // are its hits until the next search. Waits for the texts first, so a
-    // count is never that of a part. An empty query lists every text.
-    SearchOutcome search(const QString &query);
+    // Runs a search for `query` and returns what it found, its hits in
+    // `order` and only those within `scope`; the proxy's rows are its hits,
+    // in library order, until the next search. Waits for the texts first,
+    // so a count is never that of a part. An empty query lists every text.
+    SearchOutcome search(const QString &query, SearchOutcome::Order order = SearchOutcome::Order::Library,
+                         const SearchScope &scope = {});
     // The most words joined by spaces for which a search that found nothing
     // tries each word alone (SearchOutcome::separatingHint).
     static constexpr int MaxSeparatedWords = 8;
@@ -118,12 +122,14 @@ private:
         // Each part as the word index looks it up, when every part is a
         // plain word; else empty.
         QList<WordIndex::Lookup> plainWords;
+        // Each part as the word index looks it up, plain or not.
+        QList<WordIndex::Lookup> lookups;
         // The folded terms of the words the index cannot decide alone.
         QStringList inexactTerms;
         mutable std::optional<TermFilter> compiled;
         const TermFilter &filter() const;
     };
-    Query parse(const QString &query) const;
+    static Query parse(const QString &query);
     // Which rows pass `query`, and how the search ended; changes nothing.
     struct Decision
     {
@@ -141,7 +147,11 @@ private:
     TermFilter::Verdict checkRow(const TermFilter &filter, int sourceRow, const QModelIndex &sourceParent) const;
     // After a query of words joined by spaces found nothing: whether each
     // word alone finds texts.
-    bool separatingHelps(const QString &query) const;
+    bool separatingHelps(const QString &query, const QBitArray &within) const;
+    // The rows of the texts of `scope`; none for the whole library.
+    QBitArray rowsWithin(const SearchScope &scope) const;
+    // The word index while it describes the texts, else none.
+    const WordIndex *usableIndex() const;
     void takeTexts();
     void adoptTexts();
     void takeIndex();

@@ -1,5 +1,7 @@
 #include "search/SearchOutcome.h"
 
+#include "store/DisplayText.h"
+
 QString SearchOutcome::countText() const
 {
     switch (status) {
@@ -7,7 +9,9 @@ QString SearchOutcome::countText() const
     case Status::TooComplex: return QStringLiteral(u"عبارت جستجو بیش از حد پیچیده است");
     case Status::Counted: break;
     }
-    const QString count = QStringLiteral(u"تعداد نتایج: ") + QString::number(hitCount());
+    QString count = QStringLiteral(u"تعداد نتایج: ") + QString::number(hitCount());
+    if (!scopeName.isEmpty())
+        count += QStringLiteral(u" (فقط در «%1»)").arg(DisplayText::shortLabel(scopeName));
     if (separatingHint)
         return count + QLatin1Char('\n')
             + QStringLiteral(u"برای جستجوی چند واژه جدا از هم، میان آنها «/» یا «،» بگذارید");

@@ -10,6 +10,10 @@
 // and the tool tips need, so that none of them asks the search afterwards.
 struct SearchOutcome
 {
+    // The order of the hits: the library's, or the nearest to the query
+    // first (HitRanking).
+    enum class Order { Library, BestMatch };
+
     enum class Status {
         Counted,
         Invalid, // the pattern does not compile
@@ -30,6 +34,10 @@ struct SearchOutcome
     bool separatingHint = false;
     // Whether the word index answered, rather than a scan of every text.
     bool byIndex = false;
+    Order order = Order::Library;
+    // The stored name of the book or folder the search was kept to; empty
+    // for the whole library.
+    QString scopeName;
 
     int hitCount() const { return hits.count(); }
     // What the count label shows: the count, with the hint below it, or why

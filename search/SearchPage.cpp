@@ -8,14 +8,17 @@
 #include "search/ResultDelegate.h"
 #include "search/SearchResults.h"
 #include "store/DBConnection.h"
+#include "store/DisplayText.h"
 #include "store/LibraryAccess.h"
 
 #include "ui_SearchPage.h"
 
-#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
 #include <QShortcut>
 #include <QTextCursor>
+#include <QToolButton>
 
 namespace {
 
@@ -34,18 +37,24 @@ SearchPage::SearchPage(const LibraryAccess *library, DBSearch *search, QWidget *
     , ui(std::make_unique<Ui::SearchPage>())
     , library(library)
     , search(search)
+    , places(library)
 {
     ui->setupUi(this);
 
     // One result model for the page's life: a new search replaces its hits,
     // so nothing of the previous list is rebuilt or torn down per cell.
     results = new SearchResults(ui->tableView);
-    results->bookOf = [library](const QString &id) { return library ? library->folderName(id) : QString(); };
-    delegate = new ResultDelegate(library, ui->tableView);
+    results->placeOf = [this](const QString &id) { return places.of(id); };
+    delegate = new ResultDelegate(ui->tableView);
     ui->tableView->setModel(results);
     ui->tableView->setItemDelegateForColumn(DBSearch::TitleColumn, delegate);
     ui->tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->tableView->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Rows of one height, the title and the place: a search with many
+    // thousand hits measures no row.
+    ui->tableView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ui->tableView->verticalHeader()->setDefaultSectionSize(ResultDelegate::rowHeight(ui->tableView->font()));
+    ui->tableView->installEventFilter(this);
     EnterOpens::follow(ui->tableView, [this] {
         const QModelIndex hit = ui->tableView->currentIndex();
         if (hit.isValid())
@@ -53,18 +62,28 @@ SearchPage::SearchPage(const LibraryAccess *library, DBSearch *search, QWidget *
     });
     // The count may carry a hint below it.
     ui->label_2->setWordWrap(true);
+    ui->scopeBar->hide();
+    connect(ui->scopeClearButton, &QToolButton::clicked, this, &SearchPage::clearScope);
+    connect(ui->comboBoxOrder, &QComboBox::currentIndexChanged, this, [this] {
+        if (!shownQuery.isEmpty())
+            run(shownQuery);
+    });
+    if (library) {
+        connect(library, &LibraryAccess::itemsChanged, this, [this] {
+            places.forget();
+            scopeStale = true;
+        });
+    }
 
-    nextHitAct = new QAction(this);
-    nextHitAct->setObjectName(QStringLiteral("nextHitAct"));
-    nextHitAct->setShortcut(QKeySequence(Qt::Key_F3));
-    connect(nextHitAct, &QAction::triggered, this, [this] { stepHit(1); });
-    previousHitAct = new QAction(this);
-    previousHitAct->setObjectName(QStringLiteral("previousHitAct"));
-    previousHitAct->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
-    connect(previousHitAct, &QAction::triggered, this, [this] { stepHit(-1); });
-    addActions(windowActions());
+    // Escape empties the query box, and in an empty box returns the search
+    // to the whole library.
     auto *clear = new QShortcut(QKeySequence(Qt::Key_Escape), ui->lineEdit, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(clear, &QShortcut::activated, ui->lineEdit, &QLineEdit::clear);
+    connect(clear, &QShortcut::activated, this, [this] {
+        if (ui->lineEdit->text().isEmpty())
+            clearScope();
+        else
+            ui->lineEdit->clear();
+    });
 }
 
 SearchPage::~SearchPage() = default;
@@ -82,9 +101,14 @@ ReadingPane *SearchPage::hitPane() const
     return ui->textBrowser_2;
 }
 
-QList<QAction *> SearchPage::windowActions() const
+SearchOutcome::Order SearchPage::order() const
 {
-    return {nextHitAct, previousHitAct};
+    return ui->comboBoxOrder->currentIndex() == 1 ? SearchOutcome::Order::BestMatch : SearchOutcome::Order::Library;
+}
+
+void SearchPage::setOrder(SearchOutcome::Order order)
+{
+    ui->comboBoxOrder->setCurrentIndex(order == SearchOutcome::Order::BestMatch ? 1 : 0);
 }
 
 void SearchPage::on_pushButton_clicked()
@@ -92,14 +116,20 @@ void SearchPage::on_pushButton_clicked()
     const QString query = ui->lineEdit->text();
     if (query.isEmpty())
         return;
+    run(query);
+}
+
+void SearchPage::run(const QString &query)
+{
     // Early after start-up the texts may still be on their way; the count
     // waits for all of them.
     const bool wait = !search->textsReady();
     if (wait)
         QApplication::setOverrideCursor(Qt::WaitCursor);
-    last = search->search(query);
+    last = search->search(query, order(), currentScope());
     if (wait)
         QApplication::restoreOverrideCursor();
+    shownQuery = query;
     results->setHits(last.hits);
     delegate->setTerms(last.terms);
     ui->label_2->setText(last.countText());
@@ -116,6 +146,51 @@ void SearchPage::on_pushButton_clicked()
 void SearchPage::on_lineEdit_returnPressed()
 {
     on_pushButton_clicked();
+}
+
+void SearchPage::setScope(const QString &id, const QString &name)
+{
+    within = {id, name, {}};
+    scopeStale = true;
+    ui->scopeLabel->setText(QStringLiteral(u"فقط در: ") + DisplayText::shortLabel(name));
+    ui->scopeLabel->setToolTip(name);
+    ui->scopeBar->show();
+    on_pushButton_clicked();
+}
+
+void SearchPage::clearScope()
+{
+    if (within.isWholeLibrary())
+        return;
+    within = {};
+    ui->scopeBar->hide();
+    if (!shownQuery.isEmpty())
+        run(shownQuery);
+}
+
+const SearchScope &SearchPage::currentScope()
+{
+    if (within.isWholeLibrary() || !scopeStale)
+        return within;
+    // The folder and everything stored below it now; each folder is
+    // walked once, so rows that point in a circle end the walk.
+    within.itemIds = {within.id};
+    if (library) {
+        if (const std::optional<DescendantIds> tree = library->descendants()) {
+            const QStringList below = tree->of(within.id);
+            within.itemIds.unite(QSet<QString>(below.cbegin(), below.cend()));
+        }
+    }
+    scopeStale = false;
+    return within;
+}
+
+bool SearchPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // The interface size changes the list's font: its rows follow.
+    if (watched == ui->tableView && event->type() == QEvent::FontChange)
+        ui->tableView->verticalHeader()->setDefaultSectionSize(ResultDelegate::rowHeight(ui->tableView->font()));
+    return QWidget::eventFilter(watched, event);
 }
 
 void SearchPage::on_tableView_clicked(const QModelIndex &index)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "search/HitPlaces.h"
 #include "search/SearchOutcome.h"
+#include "search/SearchScope.h"
 
 #include <QList>
 #include <QString>
@@ -19,9 +21,11 @@ namespace Ui {
 class SearchPage;
 }
 
-// The search tab: the query box and its button, the count, the list of hits
-// and the pane that shows an opened hit with the searched words marked.
-// It reads the library through LibraryAccess and searches through DBSearch.
+// The search tab: the query box and its button, the order of the hits, the
+// count, the list of hits with the book and folder of each, the line that
+// says when the search is kept to one book, and the pane that shows an
+// opened hit with the searched words marked. It reads the library through
+// LibraryAccess and searches through DBSearch.
 class SearchPage : public QWidget
 {
     Q_OBJECT
@@ -41,9 +45,10 @@ public:
     OpenHit openHit() const;
     // The pane an opened hit is shown in (textBrowser_2).
     ReadingPane *hitPane() const;
-    // Next and previous hit (F3, Shift+F3): keys for the whole window, which
-    // adds them, since the page is hidden behind other tabs.
-    QList<QAction *> windowActions() const;
+    // The order chosen in comboBoxOrder.
+    SearchOutcome::Order order() const;
+    // Where searches look now.
+    const SearchScope &scope() const { return within; }
 
 public slots:
     // Runs a search with the text of the query box; an empty box does nothing.
@@ -51,24 +56,44 @@ public slots:
     void on_lineEdit_returnPressed();
     // Shows the hit in `index`'s row in the pane, its words marked.
     void on_tableView_clicked(const QModelIndex &index);
-    // Opens the next (+1) or previous (-1) hit, round the ends.
+    // Opens the next (+1) or previous (-1) hit, round the ends; the window
+    // gives it F3 and Shift+F3.
     void stepHit(int step);
     // Puts the focus in the query box with its text selected.
     void focusQuery();
+    // Chooses the order of the hits; the hits shown are put in it.
+    void setOrder(SearchOutcome::Order order);
+    // Keeps searches to folder `id` (named `name`) and what lies below it,
+    // and searches again with the query box's text.
+    void setScope(const QString &id, const QString &name);
+    // Searches the whole library again.
+    void clearScope();
 
 signals:
     // A hit was opened by a key of the whole window: the page wants to be
     // the tab in front.
     void frontRequested();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Runs `query` (not empty) in the order and scope chosen, and shows it.
+    void run(const QString &query);
+    // The scope with the items below its folder as they are stored now.
+    const SearchScope &currentScope();
+
     std::unique_ptr<Ui::SearchPage> ui;
     const LibraryAccess *library;
     DBSearch *search;
     SearchResults *results;
     ResultDelegate *delegate;
-    QAction *nextHitAct;
-    QAction *previousHitAct;
+    HitPlaces places;
+    SearchScope within;
+    // The items below the scope's folder may have changed since read.
+    bool scopeStale = false;
+    // The query whose hits are shown; empty before the first search.
+    QString shownQuery;
     SearchOutcome last;
     // The row of the hit shown in the pane, or -1.
     int openRow = -1;

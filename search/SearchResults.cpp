@@ -28,9 +28,10 @@ QVariant SearchResults::data(const QModelIndex &index, int role) const
     case Qt::EditRole: return shown.cell(index.row(), index.column());
     // The row reads as its hit: the title, then the book it stands in.
     case Qt::AccessibleTextRole: return shown.cell(index.row(), SearchTexts::TitleColumn);
+    case PlaceRole: return placeOf ? placeOf(shown.cell(index.row(), SearchTexts::IdColumn)) : QString();
     case Qt::AccessibleDescriptionRole: {
-        const QString book = bookOf ? bookOf(shown.cell(index.row(), SearchTexts::IdColumn)) : QString();
-        return book.isEmpty() ? QString() : QStringLiteral(u"در کتاب %1").arg(book);
+        const QString place = data(index, PlaceRole).toString();
+        return place.isEmpty() ? QString() : QStringLiteral(u"در کتاب %1").arg(place);
     }
     default: return {};
     }

@@ -25,9 +25,13 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    // The book or folder that holds a text, by id: a screen reader says it
-    // with the hit's title. Asked only when a row is read.
-    std::function<QString(const QString &id)> bookOf;
+    // The place of a hit's row in the library ("book › folder"), as the
+    // row shows it and a screen reader says it with the title.
+    static constexpr int PlaceRole = Qt::UserRole + 1;
+
+    // Where a text stands, by id ("book › folder", HitPlaces). Asked only
+    // when a row is drawn or read.
+    std::function<QString(const QString &id)> placeOf;
 
 private:
     SearchHits shown;

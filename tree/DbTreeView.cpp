@@ -117,6 +117,7 @@ DbTreeView::DbTreeView(LibraryAccess *library, QWidget *parent, DBModel *model, 
     connect(showTrashAct, &QAction::triggered, this, &DbTreeView::showTrash);
     connect(this, &QTreeView::expanded, this, &DbTreeView::addChildOnExpanded);
     connect(this, &QWidget::customContextMenuRequested, this, &DbTreeView::showBrowserMenu);
+    connect(searchHereAct, &QAction::triggered, this, &DbTreeView::searchWithinMenuRow);
     // A tree that edits updates its rows in place; the browser shows what
     // the others store.
     if (!editable)
@@ -133,13 +134,32 @@ bool DbTreeView::inUserBooks(const QModelIndex &index) const
 
 void DbTreeView::showBrowserMenu(const QPoint &position)
 {
-    // The library itself stays read-only; only the user's own books can be
-    // managed, in their own window.
-    if (editable || !inUserBooks(indexAt(position)))
+    if (editable)
         return;
+    // The library itself stays read-only: a folder can be searched, and
+    // only the user's own books can be managed, in their own window.
+    const QModelIndex under = indexAt(position);
+    const QString type = under.isValid() ? cellText(TreeRow::TypeColumn, under) : QString();
     QMenu menu(this);
-    menu.addAction(myBooksAct);
+    if (type == TableCodes::FolderType || type == TableCodes::UserBooksType)
+        menu.addAction(searchHereAct);
+    if (inUserBooks(under))
+        menu.addAction(myBooksAct);
+    if (menu.actions().isEmpty())
+        return;
+    menuRow = under;
     menu.exec(viewport()->mapToGlobal(position));
+}
+
+void DbTreeView::searchWithinMenuRow()
+{
+    if (!menuRow.isValid())
+        return;
+    const QString id = cellText(TreeRow::IdColumn, menuRow);
+    // The stored name, not the cleaned one the tree shows; the fixed
+    // user-books node has none.
+    const QString stored = library->name(id);
+    emit searchWithinRequested(id, stored.isEmpty() ? cellText(TreeRow::NameColumn, menuRow) : stored);
 }
 
 DbTreeView::~DbTreeView()
@@ -174,6 +194,7 @@ void DbTreeView::buildActions(QObject *owner)
     nextAct = make(QStringLiteral("بعدی"), QStringLiteral(":/images/next-icon.png"), this);
     previousAct = make(QStringLiteral("قبلی"), QStringLiteral(":/images/previous-icon.png"), this);
     myBooksAct = make(QStringLiteral("مدیریت کتاب‌های من"), QString(), this);
+    searchHereAct = make(QStringLiteral("جستجو در این کتاب"), QString(), this);
 }
 
 void DbTreeView::buildCompleter()

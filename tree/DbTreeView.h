@@ -69,6 +69,9 @@ public:
     QAction *previousAct;
     // Offered by the read-only browser on the user-books node and below it.
     QAction *myBooksAct;
+    // Offered by the read-only browser on a folder and the user-books node:
+    // searchWithinRequested() for the row under the menu.
+    QAction *searchHereAct;
 
     // The model's own pictures, which the rows this view adds show.
     QIcon folderIcon;
@@ -89,6 +92,8 @@ public:
 
 signals:
     void edited();
+    // The reader asked to search only within folder `id`, named `name`.
+    void searchWithinRequested(const QString &id, const QString &name);
 
 public slots:
     void addChildOnExpanded(QModelIndex index);
@@ -121,6 +126,9 @@ private:
     // Whether `index` is the user-books node or lies below it.
     bool inUserBooks(const QModelIndex &index) const;
     void showBrowserMenu(const QPoint &position);
+    void searchWithinMenuRow();
+    // The row the browser's menu was shown for.
+    QPersistentModelIndex menuRow;
     // The ids of `items`, in order.
     QStringList idsOf(const QList<QPersistentModelIndex> &items) const;
     void addItem(bool asFolder);

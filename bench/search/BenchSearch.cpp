@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -49,9 +50,10 @@ QStringList searchHits(DBSearch &search, const QString &query, SearchOutcome *ou
 
 // One search as the search button runs it: pattern, filter, the hits shown
 // in the window's one result list in place of the last ones, the label.
-QString runSearch(DBSearch &search, SearchResults &result, const QString &query)
+QString runSearch(DBSearch &search, SearchResults &result, const QString &query,
+                  SearchOutcome::Order order = SearchOutcome::Order::Library)
 {
-    const SearchOutcome outcome = search.search(query);
+    const SearchOutcome outcome = search.search(query, order);
     result.setHits(outcome.hits);
     return outcome.countText();
 }
@@ -227,17 +229,25 @@ bool measureLibrary(const char *label, const QString &file, int fillRuns, const 
         {"five terms", "علی/حسن/حسین/فاطمه/محمد"},
         {"five terms", "و/در/به/از/که"},
         {"five terms", "امام/اسلام/ایمان/آخرت/اخلاق"},
+        {"typed", "آخرت"},
+        {"typed", "قرآن"},
+        {"typed", "مؤمنان"},
+        {"typed", "تأثیر"},
+        {"typed", "فاطمة"},
+        {"typed", "آن"},
+        {"typed", "آیه/سوره"},
         {"rare word", rare.constData()},
         {"commonest", commonUtf8.constData()},
     };
     bool identical = true;
-    std::printf(
-        "scan ms, index ms: median of 7 searches as the search button runs them (pattern, filter, the\n"
-        "hits shown in the one result list in place of the last ones, the count label), without and with\n"
-        "the word index; model ms: of that, showing the hits in the result list alone; plain ms: median of 3 passes of the whole pattern as one expression over every\n"
-        "text, the reference both searches' hits are compared with.\n\n");
-    std::printf("%-10s  %-28s %6s  %9s  %9s  %9s  %9s  %5s\n", "kind", "query", "hits", "scan ms", "index ms",
-                "model ms", "plain ms", "same");
+    std::printf("scan ms, index ms: median of 7 searches as the search button runs them (pattern, filter, the\n"
+                "hits shown in the one result list in place of the last ones, the count label), without and with\n"
+                "the word index; best ms: the same with the word index, nearest hits first; model ms: of that,\n"
+                "showing the hits in the result list alone; plain ms: median of 3 passes of the whole pattern as\n"
+                "one expression over every text, the reference both searches' hits are compared with. typed:\n"
+                "a query typing a letter variant (آ, ؤ, أ, ة).\n\n");
+    std::printf("%-10s  %-28s %6s  %9s  %9s  %9s  %9s  %9s  %5s\n", "kind", "query", "hits", "scan ms", "index ms",
+                "best ms", "model ms", "plain ms", "same");
     QList<double> plainWordMs;
     for (const Query &query : timed) {
         const QString text = QString::fromUtf8(query.text);
@@ -248,13 +258,24 @@ bool measureLibrary(const char *label, const QString &file, int fillRuns, const 
         const bool byIndex = answered.byIndex;
         const double ms = medianMs(7, [&] { runSearch(search, shown, text); });
         const double indexMs = medianMs(7, [&] { runSearch(indexed, shown, text); });
+        const double bestMs = medianMs(7, [&] { runSearch(indexed, shown, text, SearchOutcome::Order::BestMatch); });
         const double modelMs = medianMs(7, [&] { fillLike(indexed, shown); });
         QStringList reference;
         const double plainMs = medianMs(3, [&] { reference = plainHits(source, scanned.pattern); });
-        const bool same = hits == reference && indexHits == reference && byIndex;
+        // The nearest-first order lists the same hits.
+        QStringList best = searchHits(indexed, text);
+        QStringList reordered;
+        {
+            const SearchOutcome outcome = indexed.search(text, SearchOutcome::Order::BestMatch);
+            for (int hit = 0; hit < outcome.hitCount(); ++hit)
+                reordered.append(outcome.hits.cell(hit, 2));
+        }
+        best.sort();
+        reordered.sort();
+        const bool same = hits == reference && indexHits == reference && byIndex && best == reordered;
         identical = identical && same;
-        std::printf("%-10s  %-28s %6lld  %9.2f  %9.2f  %9.2f  %9.1f  %5s\n", query.kind, query.text,
-                    static_cast<long long>(hits.size()), ms, indexMs, modelMs, plainMs, same ? "yes" : "NO");
+        std::printf("%-10s  %-28s %6lld  %9.2f  %9.2f  %9.2f  %9.2f  %9.1f  %5s\n", query.kind, query.text,
+                    static_cast<long long>(hits.size()), ms, indexMs, bestMs, modelMs, plainMs, same ? "yes" : "NO");
     }
 
     // Patterns the term-by-term filter must hand to the whole expression,
@@ -314,12 +335,103 @@ bool measureLibrary(const char *label, const QString &file, int fillRuns, const 
     return identical;
 }
 
+// A query and the texts a reader wants first for it (judgements.tsv).
+struct Judgement
+{
+    QString library;
+    QString query;
+    QStringList wanted;
+};
+
+QList<Judgement> readJudgements(const QString &path)
+{
+    QList<Judgement> set;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return set;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() >= 3)
+            set.append({fields.at(0), fields.at(1), fields.at(2).split(QLatin1Char(','))});
+    }
+    return set;
+}
+
+// The place (1 based) of the first wanted text among the hits, 0 if none.
+int rankOf(DBSearch &search, const Judgement &judgement, SearchOutcome::Order order)
+{
+    const SearchOutcome outcome = search.search(judgement.query, order);
+    for (int hit = 0; hit < outcome.hitCount(); ++hit) {
+        if (judgement.wanted.contains(outcome.hits.cell(hit, 2)))
+            return hit + 1;
+    }
+    return 0;
+}
+
+// P@1 and MRR of both orders over the judgement set, on the seed library and
+// on the demo server's library.
+bool judgeOrders(const QString &folder)
+{
+    const QList<Judgement> set = readJudgements(QStringLiteral(SORVAND_JUDGEMENTS));
+    const QString seedFile = folder + QStringLiteral("/seed");
+    const QString demoFile = folder + QStringLiteral("/demo");
+    {
+        DBConnection seed(seedFile);
+        Seeding::seedIfNeeded(&seed, Utility());
+    }
+    if (set.size() < 30 || !QFile::copy(QStringLiteral(SORVAND_DEMO_LIBRARY), demoFile)) {
+        std::printf("judgement set or demo library missing\n");
+        return false;
+    }
+    std::printf("the order judged: %lld queries (%s), each with the text a reader wants first\n",
+                static_cast<long long>(set.size()), SORVAND_JUDGEMENTS);
+    std::printf("%-6s  %-28s %8s %8s\n", "", "query", "library", "nearest");
+    struct Score
+    {
+        int firsts = 0;
+        double reciprocal = 0;
+    };
+    Score library;
+    Score nearest;
+    for (const QString &which : {QStringLiteral("seed"), QStringLiteral("demo")}) {
+        DBConnection db(which == QLatin1String("seed") ? seedFile : demoFile);
+        DBSearch search(&db);
+        search.setFilterKeyColumn(1);
+        search.loadTexts();
+        search.waitForIndex();
+        for (const Judgement &judgement : set) {
+            if (judgement.library != which)
+                continue;
+            const int inLibrary = rankOf(search, judgement, SearchOutcome::Order::Library);
+            const int inNearest = rankOf(search, judgement, SearchOutcome::Order::BestMatch);
+            library.firsts += inLibrary == 1;
+            nearest.firsts += inNearest == 1;
+            library.reciprocal += inLibrary > 0 ? 1.0 / inLibrary : 0;
+            nearest.reciprocal += inNearest > 0 ? 1.0 / inNearest : 0;
+            std::printf("%-6s  %-28s %8d %8d\n", qPrintable(which), judgement.query.toUtf8().constData(), inLibrary,
+                        inNearest);
+        }
+    }
+    const double count = set.size();
+    std::printf("library order:      P@1 %.2f  MRR %.2f\n", library.firsts / count, library.reciprocal / count);
+    std::printf("nearest to query:   P@1 %.2f  MRR %.2f\n", nearest.firsts / count, nearest.reciprocal / count);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     pinToOneCore();
+    // "--order" judges the order alone.
+    if (app.arguments().contains(QStringLiteral("--order"))) {
+        QTemporaryDir judged;
+        return judgeOrders(judged.path()) ? 0 : 1;
+    }
     QTemporaryDir synthetic;
     QTemporaryDir seeded;
     QTemporaryDir seeded1000;
@@ -330,5 +442,8 @@ int main(int argc, char *argv[])
     const QString thousand = seeded1000.filePath(QStringLiteral("db"));
     const bool written = writeSeedLibrary(thousand, 1000);
     const bool seedThousand = written && measureLibrary("seed library x1000", thousand, 3);
-    return generated && seed && seedThousand ? 0 : 1;
+    std::printf("\n");
+    QTemporaryDir judged;
+    const bool orders = judgeOrders(judged.path());
+    return generated && seed && seedThousand && orders ? 0 : 1;
 }

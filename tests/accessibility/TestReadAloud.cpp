@@ -266,7 +266,8 @@ void TestReadAloud::mainWindowKeys()
     QCOMPARE(window.statusBar()->accessibleDescription(), ReadAloud::noVoiceText());
 }
 
-// Tab walks the search tab right to left, then the dock: the tool box
+// Tab walks the search tab right to left (the query, its button, the order
+// of the hits, the hits, the hit's text), then the dock: the tool box
 // captions, the library tree (put on its page after them), the bookmarks
 // caption, then the tab bar, and comes round to the search field. The pages
 // not open are skipped.
@@ -296,6 +297,7 @@ void TestReadAloud::tabOrder()
     const QString caption = QStringLiteral("qt_toolbox_toolboxbutton");
     const QStringList expected{QStringLiteral(u"واژه‌های جستجو"),
                                QStringLiteral(u"جستجو"),
+                               QStringLiteral(u"ترتیب نتایج"),
                                QStringLiteral(u"نتایج جستجو"),
                                QStringLiteral(u"متن نتیجهٔ جستجو"),
                                caption,

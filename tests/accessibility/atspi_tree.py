@@ -357,9 +357,9 @@ def check_tab_order(pyatspi, frame):
     field.queryComponent().grabFocus()
     wait_for("focus in the search field",
              lambda: (lambda at: at is not None and at.name == "واژه‌های جستجو")(focused(pyatspi, frame)))
-    # Right to left: the field, its button, the hits, the hit's text; then
-    # the dock at the left.
-    expected = ["جستجو", "نتایج جستجو", "متن نتیجهٔ جستجو"]
+    # Right to left: the field, its button, the order of the hits (read by
+    # the order chosen), the hits, the hit's text; then the dock at the left.
+    expected = ["جستجو", "ترتیب کتابخانه", "نتایج جستجو", "متن نتیجهٔ جستجو"]
     walked = ["واژه‌های جستجو"]
     for name in expected:
         now = tab_on(pyatspi, frame, walked)

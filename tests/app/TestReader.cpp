@@ -14,6 +14,7 @@
 #include "resources/ReadingStyle.h"
 #include "resources/Theme.h"
 #include "search/ReadingPane.h"
+#include "search/SearchPage.h"
 #include "store/DBConnection.h"
 #include "store/WorkingFiles.h"
 #include "support/ModalAnswerer.h"
@@ -223,6 +224,9 @@ void TestReader::stateRoundTrip()
             window.findChild<QAction *>("readingStyleAct")->trigger();
         }
         tabs->setCurrentIndex(2);
+        auto *order = window.findChild<QComboBox *>("comboBoxOrder");
+        QVERIFY(order);
+        order->setCurrentIndex(1);
         window.close();
     }
     // A new start on a light desktop: the stored theme wins.
@@ -247,6 +251,8 @@ void TestReader::stateRoundTrip()
     QCOMPARE(again.bookmarkList()->bookmarks().size(), 1);
     QCOMPARE(again.bookmarkList()->bookmarks().first().id, QString("901"));
     QCOMPARE(again.bookmarkList()->bookmarks().first().scroll, 400);
+    QCOMPARE(again.findChild<QComboBox *>("comboBoxOrder")->currentIndex(), 1);
+    QCOMPARE(again.searchPage()->order(), SearchOutcome::Order::BestMatch);
     againTabs->setCurrentIndex(1);
     QTRY_COMPARE(againReadingPane->verticalScrollBar()->value(), 400);
     QCOMPARE(Theme::instance()->current(), ThemeId::Night);
@@ -270,7 +276,7 @@ void TestReader::badStateIgnored_data()
     QTest::newRow("binary noise") << QByteArray("\x00\xff\xfe[[[\x01=\n\x00", 10) << "file";
     QTest::newRow("bad values") << QByteArray("[reading]\ntext=\"'; DROP TABLE table1; --\"\nscroll=abc\nzoom=-99\n"
                                               "[window]\ntab=99\ninterfaceSize=1000000\ngeometry=@ByteArray(xyz)\n"
-                                              "state=@ByteArray(\\0\\0\\0\\xff)\n")
+                                              "state=@ByteArray(\\0\\0\\0\\xff)\n[search]\norder=99\n")
                                 << "file";
     QTest::newRow("too many bookmarks") << ("[bookmarks]\nsize=2000000000\n1\\id=901\n1\\title=" + QByteArray(5000, 'x')
                                             + "\n2\\id=\n")
@@ -316,6 +322,7 @@ void TestReader::badStateIgnored()
     QVERIFY(loaded.reading.lineSpacing >= 100 && loaded.reading.lineSpacing <= 250);
     QVERIFY(!loaded.reading.justified);
     QCOMPARE(loaded.reading.bounded().family, QString());
+    QVERIFY(!loaded.bestMatchFirst);
 
     MainWindow window;
     QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");

@@ -1,7 +1,9 @@
 #include "app/MainWindow.h"
+#include "app/ReaderPage.h"
 #include "resources/AppFonts.h"
 #include "resources/Theme.h"
 #include "search/DBSearch.h"
+#include "search/FindBar.h"
 #include "search/Highlighter.h"
 #include "search/HitSnippet.h"
 #include "search/ReadingPane.h"
@@ -22,11 +24,14 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -41,6 +46,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QThread>
+#include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 
 #include <memory>
@@ -316,6 +323,16 @@ private slots:
     void snippet_data();
     void snippet();
     void resultListLabelsAndToolTip();
+    void bestMatchOrder_data();
+    void bestMatchOrder();
+    void orderOnThePage();
+    void hitRowsShowBookAndFolder();
+    void searchWithinBook();
+    void searchWithinFromTheTree();
+    void scopeOverOddTrees();
+    void findBarKeysAndCount();
+    void findBarFolds_data();
+    void findBarFolds();
 
 private:
     QTemporaryDir libraryDir;
@@ -981,8 +998,9 @@ void TestSearch::searchTabWaitsForTexts()
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
-// Ctrl+F, F3 and Shift+F3 work from every tab of the window; Return in the
-// list opens the current hit; Escape clears the query box.
+// Ctrl+F from a tab without a text and Ctrl+Shift+F from every tab go to
+// the query; F3 and Shift+F3 work from every tab of the window; Return in
+// the list opens the current hit; Escape clears the query box.
 void TestSearch::searchKeys()
 {
     WorkingDir dir;
@@ -997,7 +1015,7 @@ void TestSearch::searchKeys()
     auto *table = page->findChild<QTableView *>("tableView");
     auto *count = page->findChild<QLabel *>("label_2");
     QVERIFY(box && table && count);
-    tabs->setCurrentIndex(1);
+    tabs->setCurrentIndex(0);
     box->setText(u(u"حسن"));
     window.treeView()->setFocus();
 
@@ -1005,6 +1023,11 @@ void TestSearch::searchKeys()
     QCOMPARE(tabs->currentIndex(), 2);
     QVERIFY(box->hasFocus());
     QCOMPARE(box->selectedText(), u(u"حسن"));
+    tabs->setCurrentIndex(1);
+    window.treeView()->setFocus();
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(tabs->currentIndex(), 2);
+    QVERIFY(box->hasFocus());
 
     QTest::keyClick(box, Qt::Key_Return);
     const QStringList texts = column(table->model(), 1);
@@ -1796,6 +1819,429 @@ void TestSearch::resultListLabelsAndToolTip()
     QTRY_VERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(), tip);
     QToolTip::hideText();
+}
+
+void TestSearch::bestMatchOrder_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("order");
+    const QString filler = u(u"و روزی دیگر باز آمد و رفت و گفت و شنید و دید و ماند");
+    QTest::newRow("together in the query's order, then near, then far")
+        << QStringList{u(u"far|حسن رفت و پس از روزهای دراز علی آمد"), u(u"reversed|امروز حسن علی را دید"),
+                       u(u"together|امروز علی حسن را دید")}
+        << u(u"علی/حسن") << QStringList{"together", "reversed", "far"};
+    QTest::newRow("punctuation between still together")
+        << QStringList{u(u"apart|علی و حسن"), u(u"comma|علی، حسن")} << u(u"علی/حسن") << QStringList{"comma", "apart"};
+    QTest::newRow("closer before farther")
+        << QStringList{u(u"far|علی ") + filler + u(u" حسن"), u(u"middle|علی باز آمد و حسن"), u(u"close|علی و حسن")}
+        << u(u"علی/حسن") << QStringList{"close", "middle", "far"};
+    QTest::newRow("together beats frequent and apart")
+        << QStringList{u(u"often|علی و حسن و علی و حسن و علی و حسن و علی و حسن"), u(u"once|علی حسن")} << u(u"علی/حسن")
+        << QStringList{"once", "often"};
+    QTest::newRow("a match in the title counts extra")
+        << QStringList{u(u"plain|صبر نیکوست و ") + filler, u(u"درس صبر|صبر نیکوست و ") + filler} << u(u"صبر")
+        << QStringList{u(u"درس صبر"), "plain"};
+    QTest::newRow("more often before less") << QStringList{u(u"once|صبر آب آب آب آب"), u(u"thrice|صبر صبر صبر آب آب")}
+                                            << u(u"صبر") << QStringList{"thrice", "once"};
+    QTest::newRow("shorter before longer at the same count")
+        << QStringList{u(u"long|صبر ") + filler + filler, u(u"short|صبر کوتاه")} << u(u"صبر")
+        << QStringList{"short", "long"};
+    QTest::newRow("ties keep library order")
+        << QStringList{u(u"first|صبر نیکوست"), u(u"second|صبر نیکوست"), u(u"third|صبر نیکوست")} << u(u"صبر")
+        << QStringList{"first", "second", "third"};
+    QTest::newRow("a term of expression syntax") << QStringList{u(u"apart|حسن و بعد علی"), u(u"together|حسن علی")}
+                                                 << u(u"ح.ن/علی") << QStringList{"together", "apart"};
+    QTest::newRow("a phrase term, by how often") << QStringList{u(u"once|او کار می کند"), u(u"twice|می کند و می کند")}
+                                                 << u(u"می کند") << QStringList{"twice", "once"};
+    QTest::newRow("a typed variant, by how often")
+        << QStringList{u(u"plain|امد امد امد"), u(u"typed once|آمد و رفت"), u(u"typed twice|آمد آمد")} << u(u"آمد")
+        << QStringList{"typed twice", "typed once"};
+    QTest::newRow("the quran's script") << QStringList{u(u"apart|ٱلرَّحْمَٰنِ وَ ٱلْغَفُورِ ٱلرَّحِيمِ"),
+                                                       u(u"verse|بِسْمِ ٱللَّهِ ٱلرَّحْمَٰنِ ٱلرَّحِيمِ")}
+                                        << u(u"الرحمن/الرحیم") << QStringList{"verse", "apart"};
+}
+
+// The nearest hits first: the same hits and count as in library order, in
+// the order of the rules, by the word index and by the scan alike.
+void TestSearch::bestMatchOrder()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QString, query);
+    QFETCH(QStringList, order);
+    QList<Entry> entries;
+    for (int k = 0; k < texts.size(); ++k)
+        entries.append({QString::number(301 + k), texts.at(k).section('|', 0, 0), texts.at(k).section('|', 1)});
+    QTemporaryDir dir;
+    const QString file = dir.filePath("ranked");
+    writeLibrary(file, entries);
+    DBConnection db(file);
+    for (const bool withIndex : {true, false}) {
+        DBSearch search(&db);
+        search.setIndexEnabled(withIndex);
+        search.setFilterKeyColumn(DBSearch::TextColumn);
+        search.loadTexts();
+        search.waitForIndex();
+        const SearchOutcome library = search.search(query);
+        const SearchOutcome nearest = search.search(query, SearchOutcome::Order::BestMatch);
+        SearchResults shown;
+        shown.setHits(nearest.hits);
+        QCOMPARE(column(&shown, DBSearch::TitleColumn), order);
+        QCOMPARE(nearest.order, SearchOutcome::Order::BestMatch);
+        QCOMPARE(nearest.countText(), library.countText());
+        SearchResults inLibrary;
+        inLibrary.setHits(library.hits);
+        QStringList same = column(&inLibrary, DBSearch::TitleColumn);
+        QStringList sorted = order;
+        same.sort();
+        sorted.sort();
+        QCOMPARE(same, sorted);
+        // The proxy keeps its rows in library order.
+        QCOMPARE(search.rowCount(), int(order.size()));
+        for (int row = 1; row < search.rowCount(); ++row)
+            QVERIFY(search.mapToSource(search.index(row - 1, 0)).row()
+                    < search.mapToSource(search.index(row, 0)).row());
+    }
+}
+
+// The order chosen on the page puts the shown hits in it at once.
+void TestSearch::orderOnThePage()
+{
+    Page p({{"1", "plain", u(u"صبر و آب")}, {"2", u(u"درس صبر"), u(u"صبر و آب")}});
+    QVERIFY(p.complete());
+    auto *order = p.page.findChild<QComboBox *>("comboBoxOrder");
+    QVERIFY(order);
+    QCOMPARE(order->count(), 2);
+    QCOMPARE(order->itemText(0), u(u"ترتیب کتابخانه"));
+    QCOMPARE(order->itemText(1), u(u"نزدیک‌ترین به جستجو"));
+    QCOMPARE(order->currentIndex(), 0);
+    p.searchFor(u(u"صبر"));
+    QCOMPARE(column(p.table->model(), 0), QStringList({"plain", u(u"درس صبر")}));
+    order->setCurrentIndex(1);
+    QCOMPARE(p.page.order(), SearchOutcome::Order::BestMatch);
+    QCOMPARE(column(p.table->model(), 0), QStringList({u(u"درس صبر"), "plain"}));
+    QCOMPARE(p.count->text(), u(u"تعداد نتایج: 2"));
+    p.page.setOrder(SearchOutcome::Order::Library);
+    QCOMPARE(order->currentIndex(), 0);
+    QCOMPARE(column(p.table->model(), 0), QStringList({"plain", u(u"درس صبر")}));
+    // The three columns stay, in their order.
+    QCOMPARE(p.table->model()->columnCount(), 3);
+    QCOMPARE(column(p.table->model(), 2), QStringList({"1", "2"}));
+}
+
+// Books, folders below them and texts: the tree the scope tests walk.
+QList<Entry> bookLibrary()
+{
+    QList<Entry> entries = {
+        {"610", "in book A", u(u"حسن در کتاب نخست"), "600"}, {"611", "in chapter A1", u(u"حسن در فصل نخست"), "601"},
+        {"612", "in section A1a", u(u"حسن در بخش"), "602"},  {"620", "in book B", u(u"حسن در کتاب دوم"), "700"},
+        {"630", "top text", u(u"حسن در بالا"), "0"},
+    };
+    return entries;
+}
+
+void writeBooks(const QString &file)
+{
+    writeLibrary(file, bookLibrary());
+    DBConnection db(file);
+    for (const char *folder : {"(600, 'Book A', 0, 0, 0, 1, '', 0)", "(601, 'Chapter A1', 600, 0, 0, 1, '', 0)",
+                               "(602, 'Section A1a', 601, 0, 0, 1, '', 0)", "(700, 'Book B', 0, 0, 0, 2, '', 0)"})
+        QVERIFY(db.run(QString("INSERT INTO table1 VALUES %1;").arg(folder)));
+}
+
+// Each hit's row carries its book and folder; equal titles in two books
+// are told apart, and a screen reader hears the same place.
+void TestSearch::hitRowsShowBookAndFolder()
+{
+    WorkingDir dir;
+    writeBooks("db");
+    DBConnection db("db");
+    LibraryAccess library(&db);
+    DBSearch search(&db);
+    search.setFilterKeyColumn(DBSearch::TextColumn);
+    search.loadTexts();
+    SearchPage page(&library, &search);
+    auto *table = page.findChild<QTableView *>("tableView");
+    auto *box = page.findChild<QLineEdit *>("lineEdit");
+    QVERIFY(table && box);
+    box->setText(u(u"حسن"));
+    page.on_pushButton_clicked();
+    const QAbstractItemModel *model = table->model();
+    QStringList places;
+    for (int row = 0; row < model->rowCount(); ++row)
+        places.append(model->index(row, 0).data(SearchResults::PlaceRole).toString());
+    QCOMPARE(places, QStringList({"Book A", u(u"Book A › Chapter A1"), u(u"Book A › Section A1a"), "Book B", ""}));
+    QCOMPARE(model->index(2, 0).data(Qt::AccessibleDescriptionRole).toString(), u(u"در کتاب Book A › Section A1a"));
+    // Drawn in the row: a row is two lines high, and its tool tip says it.
+    QVERIFY(table->rowHeight(0) >= 2 * table->fontMetrics().height());
+    auto *delegate = qobject_cast<ResultDelegate *>(table->itemDelegateForColumn(0));
+    QVERIFY(delegate);
+    QVERIFY(delegate->toolTip(model->index(1, 0)).contains(u(u"Book A › Chapter A1")));
+    page.resize(900, 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    const QImage drawn = table->viewport()->grab(table->visualRect(model->index(1, 0))).toImage();
+    // The place's line below the title holds ink of its own.
+    const int half = drawn.height() / 2;
+    bool inkBelow = false;
+    for (int y = half + 2; y < drawn.height() - 1 && !inkBelow; ++y) {
+        for (int x = 0; x < drawn.width() && !inkBelow; ++x)
+            inkBelow = qGray(drawn.pixel(x, y)) < 160;
+    }
+    QVERIFY(inkBelow);
+}
+
+// A search kept to one book finds only what lies in it, at any depth, says
+// so, and returns to the whole library from its button or Escape.
+void TestSearch::searchWithinBook()
+{
+    WorkingDir dir;
+    writeBooks("db");
+    DBConnection db("db");
+    LibraryAccess library(&db);
+    DBSearch search(&db);
+    search.setFilterKeyColumn(DBSearch::TextColumn);
+    search.loadTexts();
+    SearchPage page(&library, &search);
+    auto *box = page.findChild<QLineEdit *>("lineEdit");
+    auto *table = page.findChild<QTableView *>("tableView");
+    auto *count = page.findChild<QLabel *>("label_2");
+    auto *bar = page.findChild<QWidget *>("scopeBar");
+    auto *scopeLabel = page.findChild<QLabel *>("scopeLabel");
+    auto *clear = page.findChild<QToolButton *>("scopeClearButton");
+    QVERIFY(box && table && count && bar && scopeLabel && clear);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(bar->isHidden());
+    box->setText(u(u"حسن"));
+    page.setScope("600", "Book A");
+    QVERIFY(bar->isVisible());
+    QCOMPARE(scopeLabel->text(), u(u"فقط در: Book A"));
+    QCOMPARE(column(table->model(), 2), QStringList({"610", "611", "612"}));
+    QCOMPARE(count->text(), u(u"تعداد نتایج: 3 (فقط در «Book A»)"));
+    page.setScope("601", "Chapter A1");
+    QCOMPARE(column(table->model(), 2), QStringList({"611", "612"}));
+    // A text stored below the folder later is searched too.
+    QVERIFY(db.run("INSERT INTO table1 VALUES (613, 'new', 601, 1, 0, 9, '', 0);"
+                   "INSERT INTO table1Value VALUES (613, 613, 'حسن تازه', '', 0);"));
+    emit library.itemsChanged({"613"});
+    search.textsChanged({"613"});
+    page.on_pushButton_clicked();
+    QCOMPARE(column(table->model(), 2), QStringList({"611", "612", "613"}));
+
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QVERIFY(bar->isHidden());
+    QCOMPARE(count->text(), u(u"تعداد نتایج: 6"));
+    QVERIFY(page.scope().isWholeLibrary());
+
+    page.setScope("700", "Book B");
+    QCOMPARE(column(table->model(), 2), QStringList({"620"}));
+    // Escape empties the box first, then returns to the whole library.
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Escape);
+    QCOMPARE(box->text(), QString());
+    QVERIFY(bar->isVisible());
+    QTest::keyClick(box, Qt::Key_Escape);
+    QVERIFY(bar->isHidden());
+    QCOMPARE(column(table->model(), 2).size(), 6);
+}
+
+// «جستجو در این کتاب» in the window's tree keeps the search to that book.
+void TestSearch::searchWithinFromTheTree()
+{
+    WorkingDir dir;
+    writeBooks("db");
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.search()->waitForTexts();
+    DbTreeView *tree = window.treeView();
+    auto *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QModelIndex bookB;
+    const QAbstractItemModel *shown = tree->QTreeView::model();
+    for (int row = 0; row < shown->rowCount(); ++row) {
+        if (shown->index(row, 0).data().toString() == "Book B")
+            bookB = shown->index(row, 0);
+    }
+    QVERIFY(bookB.isValid());
+    window.searchPage()->findChild<QLineEdit *>("lineEdit")->setText(u(u"حسن"));
+    // A right click on the book, and the action chosen from its menu.
+    QTimer chooser;
+    chooser.setInterval(10);
+    QStringList offered;
+    connect(&chooser, &QTimer::timeout, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            chooser.stop();
+            for (QAction *action : menu->actions())
+                offered.append(action->text());
+            menu->close();
+            tree->searchHereAct->trigger();
+        }
+    });
+    chooser.start();
+    const QPoint at = tree->visualRect(bookB).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree->viewport(), &click);
+    QTRY_COMPARE(tabs->currentIndex(), 2);
+    QCOMPARE(offered, QStringList{u(u"جستجو در این کتاب")});
+    QCOMPARE(window.searchPage()->scope().name, QString("Book B"));
+    QCOMPARE(column(window.searchPage()->findChild<QTableView *>("tableView")->model(), 2), QStringList({"620"}));
+}
+
+// Stored rows may point in a circle or nest very deep: the scope is read
+// once per folder and without recursion.
+void TestSearch::scopeOverOddTrees()
+{
+    WorkingDir dir;
+    QList<Entry> entries = {{"801", "in the circle", u(u"حسن اینجا"), "802"}, {"899", "deep down", u(u"حسن ژرف"), "0"}};
+    writeLibrary("db", entries);
+    DBConnection db("db");
+    QVERIFY(db.run("BEGIN;"));
+    // 800 -> 802 -> 803 -> 802 again (a second row for id 802 under 803).
+    QVERIFY(db.run("INSERT INTO table1 VALUES (800, 'circle', 0, 0, 0, 1, '', 0);"
+                   "INSERT INTO table1 VALUES (802, 'inner', 800, 0, 0, 1, '', 0);"
+                   "INSERT INTO table1 VALUES (803, 'innermost', 802, 0, 0, 1, '', 0);"
+                   "INSERT INTO table1 VALUES (802, 'again', 803, 0, 0, 1, '', 0);"));
+    // A chain of 20,000 folders with the text at its bottom.
+    for (int level = 0; level < 20000; ++level)
+        QVERIFY(db.run(QString("INSERT INTO table1 VALUES (%1, 'level', %2, 0, 0, 1, '', 0);")
+                           .arg(10000 + level)
+                           .arg(level == 0 ? 0 : 10000 + level - 1)));
+    QVERIFY(db.run("UPDATE table1 SET Parent_ID = 29999 WHERE id = 899; COMMIT;"));
+    LibraryAccess library(&db);
+    DBSearch search(&db);
+    search.setFilterKeyColumn(DBSearch::TextColumn);
+    search.loadTexts();
+    SearchPage page(&library, &search);
+    auto *box = page.findChild<QLineEdit *>("lineEdit");
+    auto *table = page.findChild<QTableView *>("tableView");
+    box->setText(u(u"حسن"));
+    page.setScope("800", "circle");
+    QCOMPARE(column(table->model(), 2), QStringList({"801"}));
+    page.setScope("10000", "level");
+    QCOMPARE(column(table->model(), 2), QStringList({"899"}));
+    // The place of the deep text names the highest folder it reached.
+    QCOMPARE(table->model()->index(0, 0).data(SearchResults::PlaceRole).toString(), u(u"level › level"));
+}
+
+// With the reading tab in front, Ctrl+F opens the find bar over its text:
+// every match marked, the count in Persian digits, Enter and F3 forward,
+// Shift+Enter and Shift+F3 back, round the ends, Escape closes. From the
+// search tab Ctrl+F goes to the query and F3 to the next hit, as before.
+void TestSearch::findBarKeysAndCount()
+{
+    QTest::failOnWarning(QRegularExpression("Ambiguous"));
+    WorkingDir dir;
+    writeLibrary("db",
+                 {{"201", "text", u(u"عل\u06CC آمد.\nسپس عَلِيّ رفت و عل\u064A ماند.\nعلیرضا نه")},
+                  {"202", "other", u(u"حسن و عل\u06CC")}});
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *tabs = window.findChild<QTabWidget *>("tabWidget");
+    ReaderPage *reader = window.readerPage();
+    reader->showStoredText("201");
+    tabs->setCurrentIndex(1);
+    FindBar *bar = reader->findChild<FindBar *>("findBar");
+    auto *box = reader->findChild<QLineEdit *>("findLineEdit");
+    auto *count = reader->findChild<QLabel *>("findCountLabel");
+    QVERIFY(bar && box && count);
+    QVERIFY(bar->isHidden());
+    reader->pane()->setFocus();
+
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(bar->isVisible());
+    QVERIFY(box->hasFocus());
+    QCOMPARE(tabs->currentIndex(), 1);
+    box->setText(u(u"علی"));
+    QCOMPARE(count->text(), u(u"۱ از ۳"));
+    // Every match marked, the current one in a colour of its own.
+    const auto backgrounds = [&] {
+        QStringList runs;
+        for (QTextBlock block = reader->pane()->document()->begin(); block.isValid(); block = block.next()) {
+            for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+                if (range.format.background().style() != Qt::NoBrush)
+                    runs.append(range.format.background().color().name());
+            }
+        }
+        return runs;
+    };
+    QTRY_COMPARE(backgrounds().size(), 3);
+    QCOMPARE(backgrounds().count(QColor(Qt::yellow).name()), 2);
+    const auto selected = [&] { return reader->pane()->textCursor().selectedText(); };
+    QCOMPARE(selected(), u(u"عل\u06CC"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(count->text(), u(u"۲ از ۳"));
+    QCOMPARE(selected(), u(u"عَلِيّ"));
+    QTest::keyClick(&window, Qt::Key_F3);
+    QCOMPARE(count->text(), u(u"۳ از ۳"));
+    QTest::keyClick(&window, Qt::Key_F3);
+    QCOMPARE(count->text(), u(u"۱ از ۳"));
+    QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(count->text(), u(u"۳ از ۳"));
+    QTest::keyClick(&window, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(count->text(), u(u"۲ از ۳"));
+    QCOMPARE(bar->currentMatch(), 1);
+    QCOMPARE(tabs->currentIndex(), 1);
+
+    // Another text shown is found in anew.
+    reader->showStoredText("202");
+    QCOMPARE(count->text(), u(u"۱ از ۱"));
+    box->setText(u(u"ناپیدا"));
+    QCOMPARE(count->text(), u(u"یافت نشد"));
+    box->setText(u(u"علی"));
+
+    QTest::keyClick(box, Qt::Key_Escape);
+    QVERIFY(bar->isHidden());
+    QVERIFY(reader->pane()->hasFocus());
+    QCOMPARE(backgrounds(), QStringList());
+
+    // F3 with the bar closed steps through the search's hits; Ctrl+F from
+    // the search tab puts the focus in its query.
+    SearchPage *page = window.searchPage();
+    auto *query = page->findChild<QLineEdit *>("lineEdit");
+    query->setText(u(u"علی"));
+    page->on_pushButton_clicked();
+    tabs->setCurrentIndex(1);
+    QTest::keyClick(&window, Qt::Key_F3);
+    QCOMPARE(tabs->currentIndex(), 2);
+    QCOMPARE(page->openHit().id, QString("201"));
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(query->hasFocus());
+    QVERIFY(bar->isHidden());
+}
+
+void TestSearch::findBarFolds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("matches");
+    QTest::newRow("letter forms and marks") << u(u"عل\u06CC و عَلِيّ و عل\u064A و علیرضا") << u(u"علی") << 3;
+    QTest::newRow("two terms, in the order they stand") << u(u"حسن و عل\u06CC و حسن") << u(u"علی/حسن") << 3;
+    QTest::newRow("the quran's script") << u(u"بِسْمِ ٱللَّهِ ٱلرَّحْمَٰنِ ٱلرَّحِيمِ") << u(u"الرحمان") << 1;
+    QTest::newRow("latin ignores case") << "Quran and quran"
+                                        << "QURAN" << 2;
+    QTest::newRow("an invalid term finds nothing") << u(u"علی") << u(u"علی(") << 0;
+    QTest::newRow("blanks find nothing") << u(u"علی") << "   " << 0;
+}
+
+void TestSearch::findBarFolds()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, query);
+    QFETCH(int, matches);
+    QTest::failOnWarning(QRegularExpression(".*"));
+    QWidget page;
+    auto *pane = new ReadingPane(&page);
+    pane->setPlainText(text);
+    auto *bar = new FindBar(pane, &page);
+    bar->open();
+    bar->findChild<QLineEdit *>("findLineEdit")->setText(query);
+    QCOMPARE(bar->matchCount(), matches);
+    QCOMPARE(bar->countText(),
+             query.trimmed().isEmpty() ? QString()
+                 : matches == 0        ? u(u"یافت نشد")
+                                       : u(u"۱ از ") + FindBar::persianNumber(matches));
 }
 
 QTEST_MAIN(TestSearch)

@@ -62,8 +62,9 @@ const QStringList smallLibrary{"1|Alpha|top|F|1",  "11|beta|1|T|1",     "14|Gamm
                                "4|Empty|top|F|4",  "9|Bin|trash|F|1",   "91|gone|9|T|1",  "92|lost A|trash|T|2",
                                "5|Mine|books|F|1", "51|page|5|T|1"};
 
-// Answers the next context menu popup with "close", recording its actions.
-QStringList contextMenuOf(DbTreeView &view)
+// Answers the next context menu popup on top-level row `row` with
+// "close", recording its actions.
+QStringList contextMenuOf(DbTreeView &view, int row = 0)
 {
     QStringList texts;
     bool shown = false;
@@ -78,7 +79,7 @@ QStringList contextMenuOf(DbTreeView &view)
         }
     });
     timer.start();
-    const QPoint pos = view.visualRect(view.model->index(0, 0)).center();
+    const QPoint pos = view.visualRect(view.model->index(row, 0)).center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, pos, view.viewport()->mapToGlobal(pos));
     QApplication::sendEvent(view.viewport(), &event);
     QTest::qWait(50);
@@ -944,7 +945,13 @@ void TestTree::contextMenu_data()
     QTest::addColumn<bool>("editable");
     QTest::addColumn<bool>("trashView");
     QTest::addColumn<QStringList>("menu");
-    QTest::newRow("read-only browser") << false << false << QStringList{"no menu"};
+    QTest::addColumn<QString>("id");
+    // The read-only browser offers only what reads: searching a folder, and
+    // managing the user's own books.
+    QTest::newRow("read-only browser, folder") << false << false << QStringList{"جستجو در این کتاب"} << "1";
+    QTest::newRow("read-only browser, text") << false << false << QStringList{"no menu"} << "2";
+    QTest::newRow("read-only browser, user books")
+        << false << false << QStringList{"جستجو در این کتاب", "مدیریت کتاب‌های من"} << "12";
     QTest::newRow("editable tree") << true << false << QStringList{"افزودن ",
                                                                    "افزودن سرشاخه",
                                                                    "بدون والد شود",
@@ -953,9 +960,11 @@ void TestTree::contextMenu_data()
                                                                    "ادغام",
                                                                    "ویرایش ترتیب و چینش",
                                                                    "انتقال به سطل بازیافت",
-                                                                   "نمایش سطل بازیافت"};
+                                                                   "نمایش سطل بازیافت"}
+                                   << "1";
     QTest::newRow("trash tree") << true << true
-                                << QStringList{"بازگردانی انتخاب شده ها", "حذف همیشگی انتخاب شده ها", "خالی کردن تراش"};
+                                << QStringList{"بازگردانی انتخاب شده ها", "حذف همیشگی انتخاب شده ها", "خالی کردن تراش"}
+                                << "9";
 }
 
 // A real right click on a row of the shown view.
@@ -964,6 +973,7 @@ void TestTree::contextMenu()
     QFETCH(bool, editable);
     QFETCH(bool, trashView);
     QFETCH(QStringList, menu);
+    QFETCH(QString, id);
     WorkingDir dir;
     DBConnection db("db");
     writeLibrary(db, smallLibrary);
@@ -975,7 +985,9 @@ void TestTree::contextMenu()
     view->resize(300, 300);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(contextMenuOf(*view), menu);
+    const QModelIndex row = indexOfId(model, id);
+    QVERIFY(row.isValid() && !row.parent().isValid());
+    QCOMPARE(contextMenuOf(*view, row.row()), menu);
 }
 
 void TestTree::doubleClick_data()
