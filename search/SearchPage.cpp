@@ -155,7 +155,11 @@ void SearchPage::setScope(const QString &id, const QString &name)
     ui->scopeLabel->setText(QStringLiteral(u"فقط در: ") + DisplayText::shortLabel(name));
     ui->scopeLabel->setToolTip(name);
     ui->scopeBar->show();
-    on_pushButton_clicked();
+    // The hits shown are searched again within it, so the list agrees with
+    // the line above it.
+    const QString query = ui->lineEdit->text().isEmpty() ? shownQuery : ui->lineEdit->text();
+    if (!query.isEmpty())
+        run(query);
 }
 
 void SearchPage::clearScope()

@@ -64,7 +64,7 @@ public slots:
     // Chooses the order of the hits; the hits shown are put in it.
     void setOrder(SearchOutcome::Order order);
     // Keeps searches to folder `id` (named `name`) and what lies below it,
-    // and searches again with the query box's text.
+    // and searches again with the query box's text, or the query shown.
     void setScope(const QString &id, const QString &name);
     // Searches the whole library again.
     void clearScope();

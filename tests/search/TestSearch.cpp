@@ -2034,9 +2034,12 @@ void TestSearch::searchWithinBook()
     QCOMPARE(count->text(), u(u"تعداد نتایج: 6"));
     QVERIFY(page.scope().isWholeLibrary());
 
+    // With the box emptied, the hits shown are searched again within it.
+    box->clear();
     page.setScope("700", "Book B");
     QCOMPARE(column(table->model(), 2), QStringList({"620"}));
     // Escape empties the box first, then returns to the whole library.
+    box->setText(u(u"حسن"));
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Escape);
     QCOMPARE(box->text(), QString());
