@@ -1,5 +1,6 @@
 #include "search/FindBar.h"
 
+#include "resources/Theme.h"
 #include "search/DBSearch.h"
 #include "search/SearchExpression.h"
 
@@ -27,10 +28,11 @@ public:
         : QSyntaxHighlighter(document)
         , expressions(expressions)
     {
-        every.setBackground(QColor(Qt::yellow));
-        every.setForeground(QColor(Qt::black));
-        chosen.setBackground(QColor(255, 150, 40));
-        chosen.setForeground(QColor(Qt::black));
+        takeThemeColours();
+        connect(Theme::instance(), &Theme::changed, this, [this] {
+            takeThemeColours();
+            rehighlight();
+        });
     }
 
     // The current match, in document positions; a negative position for none.
@@ -47,6 +49,16 @@ public:
     }
 
 protected:
+    // The search's mark for every match, the selection's colours for the
+    // current one, in the theme shown.
+    void takeThemeColours()
+    {
+        every.setBackground(Theme::colour(ThemeColour::SearchMark));
+        every.setForeground(Theme::colour(ThemeColour::SearchMarkText));
+        chosen.setBackground(Theme::colour(ThemeColour::Selection));
+        chosen.setForeground(Theme::colour(ThemeColour::SelectionText));
+    }
+
     void highlightBlock(const QString &text) override
     {
         for (const QRegularExpression &expression : std::as_const(expressions)) {

@@ -2170,7 +2170,8 @@ void TestSearch::findBarKeysAndCount()
         return runs;
     };
     QTRY_COMPARE(backgrounds().size(), 3);
-    QCOMPARE(backgrounds().count(QColor(Qt::yellow).name()), 2);
+    QCOMPARE(backgrounds().count(Theme::colour(ThemeColour::SearchMark).name()), 2);
+    QCOMPARE(backgrounds().count(Theme::colour(ThemeColour::Selection).name()), 1);
     const auto selected = [&] { return reader->pane()->textCursor().selectedText(); };
     QCOMPARE(selected(), u(u"عل\u06CC"));
     QTest::keyClick(box, Qt::Key_Return);
