@@ -238,6 +238,11 @@ void MainWindow::setUpDock()
     });
 }
 
+void MainWindow::setProgramLock(FileLock *lock)
+{
+    updates->setProgramLock(lock);
+}
+
 void MainWindow::runUpdator()
 {
     // The speech service's client reads its socket on a thread of its own,

@@ -12,6 +12,7 @@ class DBConnection;
 class DBModel;
 class DBSearch;
 class DbTreeView;
+class FileLock;
 class FindActions;
 class GalleryPage;
 class InterfaceSizeActions;
@@ -59,6 +60,8 @@ public:
     int appVersion() const { return version; }
     // The library file, relative to the working directory.
     QString dbFileName() const { return libraryFile; }
+    // The lock the program holds while it runs (main() holds it).
+    void setProgramLock(FileLock *lock);
 
 public slots:
     // Shows the text of the tree's current item when it is a text item.

@@ -33,6 +33,7 @@ int main(int argc, char *argv[])
     ShowTimer showTimer;
 
     MainWindow window;
+    window.setProgramLock(&running);
 
     showTimer.begin(&window, &splash);
     return app.exec();

@@ -5,13 +5,17 @@
 
 #include "store/EntryPath.h"
 #include "store/FileDigest.h"
+#include "store/LibraryAccess.h"
 #include "store/LibraryCheck.h"
 #include "store/LibraryHandOver.h"
+#include "store/LibraryPatch.h"
 #include "store/PictureFiles.h"
+#include "store/PublisherRows.h"
 #include "store/WorkingFiles.h"
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -41,8 +45,22 @@ const QString NotInFolderText = QString::fromUtf8(
     "فایل %1 دریافت نشد: فهرست‌ها از پوشه‌ی %2 آمده‌اند و نشانی آن در هیچ یک از منبع‌ها نیست. "
     "پوشه فایلی جز آن‌چه زیر منبع‌هاست ندارد و برای آن به شبکه رفته نمی‌شود.");
 
+const QString PatchedText = QString::fromUtf8(
+    "کتابخانه به روز شد. تنها آن‌چه تغییر کرده بود دریافت شد، و کتاب‌ها، وبلاگ‌ها و عکس‌هایی که خودتان "
+    "افزوده‌اید در آن ماندند.");
+const QString AlreadyHereText = QString::fromUtf8(
+    "کتابخانه‌ی شما همین کتابخانه است و چیزی برای دریافت ندارد.");
+const QString PatchNoRoomText = QString::fromUtf8(
+    "کتابخانه به روز نشد: روی دیسک جای کافی نیست، یا نوشتن روی آن ممکن نشد. کتابخانه‌ی شما همان‌طور که "
+    "بود ماند؛ پس از آزاد کردن جا دوباره دانلود کنید.");
+const QString PatchBusyText = QString::fromUtf8(
+    "کتابخانه به روز نشد: برنامه در پنجره‌ی دیگری از همین پوشه هم باز است. آن پنجره را ببندید و دوباره "
+    "دانلود کنید؛ کتابخانه‌ی شما همان‌طور که بود ماند.");
+
 // A received library may be its listed size and this much more.
 constexpr qint64 LibraryMargin = 16 * 1024 * 1024;
+// A patch may be its listed size and this much more.
+constexpr qint64 PatchMargin = 1024 * 1024;
 
 } // namespace
 
@@ -125,7 +143,7 @@ bool DownloadFlow::fetch(const UpdateEntry &entry, Outcome &outcome)
     // be usable, and its digest goes along to the updater.
     const QString digest = entry.digest;
     const bool isPicture = entry.kind == EntryKind::Picture;
-    downloader->acceptReceived = [isLibrary, isPicture, digest](const QString &path) {
+    const std::function<QString(const QString &)> acceptFile = [isLibrary, isPicture, digest](const QString &path) {
         if (!digest.isEmpty() && !FileDigest::matches(path, digest)) {
             qDebug() << "received file refused: its digest is not" << digest;
             return DigestMismatchText;
@@ -152,6 +170,7 @@ bool DownloadFlow::fetch(const UpdateEntry &entry, Outcome &outcome)
         }
         return QString();
     };
+    downloader->acceptReceived = acceptFile;
     const QList<SourceFetch::Place> places = placesOf(entry.address);
     if (places.isEmpty()) {
         qDebug() << "not downloaded:" << entry.address << "lies below no source of the folder the lists came from";
@@ -160,39 +179,150 @@ bool DownloadFlow::fetch(const UpdateEntry &entry, Outcome &outcome)
                                             MessageText::isolated(sources->listsSource().location))});
         return true;
     }
-    QList<SourceFetch::Tried> tried;
+    if (isLibrary && library) {
+        const bool askOverwrite = downloader->askOverwrite;
+        const qint64 sizeLimit = downloader->sizeLimit;
+        switch (patchFirst(entry, outcome)) {
+        case Patched::Done: return true;
+        case Patched::Cancelled: return false;
+        case Patched::WholeLibrary: break;
+        }
+        downloader->acceptReceived = acceptFile;
+        downloader->sizeLimit = sizeLimit;
+        downloader->askOverwrite = askOverwrite;
+    }
+    const Attempt attempt = fetchAt(places, target);
+    switch (attempt.result) {
+    case Attempt::Result::Fetched:
+        if (entry.kind == EntryKind::Picture)
+            emit pictureArrived(target);
+        else if (isLibrary)
+            outcome.libraryReceived = true;
+        return true;
+    case Attempt::Result::Cancelled: outcome.cancelled = true; return false;
+    case Attempt::Result::Stopped: tellFailure(); return true;
+    case Attempt::Result::Exhausted: break;
+    }
+    questions.tell({Question::Kind::Warning, UpdateTitle,
+                    NotFetchedText.arg(MessageText::isolated(entry.name)) + QLatin1Char('\n')
+                        + SourceFetch::describe(attempt.tried)});
+    return true;
+}
+
+DownloadFlow::Attempt DownloadFlow::fetchAt(const QList<SourceFetch::Place> &places, const QString &target)
+{
+    Attempt attempt;
     for (int i = 0; i < places.size(); ++i) {
         // The user agreed to replace the file once; the next place is no new question.
         if (i > 0)
             downloader->askOverwrite = false;
         const SourceFetch::Place &place = places.at(i);
         if (SourceFetch::fetch(*downloader, place, target)) {
-            if (entry.kind == EntryKind::Picture)
-                emit pictureArrived(target);
-            else if (isLibrary)
-                outcome.libraryReceived = true;
             if (place.source.isValid()) {
                 order.removeOne(place.source);
                 order.prepend(place.source);
                 emit sourceAnswered(place.source);
             }
-            return true;
+            attempt.result = Attempt::Result::Fetched;
+            return attempt;
         }
         if (downloader->cancelled()) {
-            outcome.cancelled = true;
-            return false;
+            attempt.result = Attempt::Result::Cancelled;
+            return attempt;
         }
         if (places.size() == 1 || !SourceFetch::tryNext(*downloader)) {
-            tellFailure();
-            return true;
+            attempt.result = Attempt::Result::Stopped;
+            return attempt;
         }
         qDebug() << "not downloaded from" << place.label() << ":" << downloader->failureReason();
-        tried.append({place.label(), downloader->failureReason()});
+        attempt.tried.append({place.label(), downloader->failureReason()});
     }
-    questions.tell(
-        {Question::Kind::Warning, UpdateTitle,
-         NotFetchedText.arg(MessageText::isolated(entry.name)) + QLatin1Char('\n') + SourceFetch::describe(tried)});
-    return true;
+    attempt.result = Attempt::Result::Exhausted;
+    return attempt;
+}
+
+DownloadFlow::Patched DownloadFlow::patchFirst(const UpdateEntry &entry, Outcome &outcome)
+{
+    if (entry.patches.isEmpty() && !PublisherRows::isDigest(entry.rows))
+        return Patched::WholeLibrary;
+    // Read on the program's own connection, as the library stands now.
+    const QString own = PublisherRows::digest(library->connection());
+    if (own.isEmpty()) {
+        qDebug() << "no patch: the library's rows cannot be read" << library->lastError();
+        return Patched::WholeLibrary;
+    }
+    if (own.compare(entry.rows, Qt::CaseInsensitive) == 0) {
+        questions.tell({Question::Kind::Information, UpdateTitle, AlreadyHereText});
+        return Patched::Done;
+    }
+    const ListPatch *patch = nullptr;
+    for (const ListPatch &listed : entry.patches) {
+        // Only a patch the signed list vouches for, byte for byte.
+        if (own.compare(listed.from, Qt::CaseInsensitive) == 0 && PublisherRows::isDigest(listed.to)
+            && FileDigest::isDigest(listed.sha256)) {
+            patch = &listed;
+            break;
+        }
+    }
+    if (!patch)
+        return Patched::WholeLibrary;
+    const QList<SourceFetch::Place> places = placesOf(patch->url);
+    if (places.isEmpty())
+        return Patched::WholeLibrary;
+    const LibraryPatch::About about{patch->from, patch->to};
+    const QString target = WorkingFiles::receivedPatch(dbFileName);
+    QFile::remove(target);
+    qDebug() << "downloading the patch" << patch->url << "into" << target;
+    const qint64 size = patch->size.toLongLong();
+    downloader->sizeLimit = size > 0 ? size + PatchMargin : Downloader::FileSizeLimit;
+    downloader->askOverwrite = false;
+    const QString digest = patch->sha256;
+    downloader->acceptReceived = [digest, about](const QString &path) {
+        if (!FileDigest::matches(path, digest)) {
+            qDebug() << "received patch refused: its digest is not" << digest;
+            return DigestMismatchText;
+        }
+        LibraryPatch::About stated;
+        const QString notPatch = LibraryPatch::refusal(path, &stated);
+        if (!notPatch.isEmpty() || stated.from.compare(about.from, Qt::CaseInsensitive) != 0
+            || stated.to.compare(about.to, Qt::CaseInsensitive) != 0) {
+            qDebug() << "received patch refused:" << (notPatch.isEmpty() ? QStringLiteral("another patch") : notPatch);
+            return NotLibraryText;
+        }
+        return QString();
+    };
+    const Attempt attempt = fetchAt(places, target);
+    if (attempt.result == Attempt::Result::Cancelled) {
+        outcome.cancelled = true;
+        return Patched::Cancelled;
+    }
+    if (attempt.result != Attempt::Result::Fetched) {
+        qDebug() << "the patch did not arrive (" << downloader->failureReason() << "); the whole library is fetched";
+        QFile::remove(target);
+        return Patched::WholeLibrary;
+    }
+    const LibraryPatch::Result installed = library->installPatch(target, about, programLock);
+    QFile::remove(target);
+    switch (installed.outcome) {
+    case LibraryPatch::Outcome::Applied:
+        qDebug() << "the patch is installed;" << installed.changedIds.size() << "items changed";
+        outcome.libraryPatched = true;
+        questions.tell({Question::Kind::Information, UpdateTitle, PatchedText});
+        return Patched::Done;
+    case LibraryPatch::Outcome::NoRoom:
+        qDebug() << "the patch is not installed:" << installed.problem;
+        questions.tell({Question::Kind::Warning, UpdateTitle, PatchNoRoomText});
+        return Patched::Done;
+    case LibraryPatch::Outcome::Busy:
+        qDebug() << "the patch is not installed:" << installed.problem;
+        questions.tell({Question::Kind::Warning, UpdateTitle, PatchBusyText});
+        return Patched::Done;
+    case LibraryPatch::Outcome::NotForThisLibrary:
+    case LibraryPatch::Outcome::ResultDiffers:
+    case LibraryPatch::Outcome::Failed: break;
+    }
+    qDebug() << "the patch is not installed (" << installed.problem << "); the whole library is fetched";
+    return Patched::WholeLibrary;
 }
 
 QList<SourceFetch::Place> DownloadFlow::placesOf(const QString &address) const

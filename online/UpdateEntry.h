@@ -2,6 +2,7 @@
 
 #include "online/OfferedRule.h"
 #include "store/EntryKind.h"
+#include "store/ListReader.h"
 
 #include <QString>
 
@@ -25,6 +26,10 @@ struct UpdateEntry
     qint64 userRecord = -1;
     // The group it is listed in: an index into its list's groups.
     int group = -1;
+    // A library's: the digest of its publisher rows, and the patches that
+    // lead to it from earlier libraries.
+    QString rows = {};
+    QList<ListPatch> patches = {};
 
     bool offered() const { return decision.offer == OfferedRule::Offer::Offered; }
 };

@@ -24,7 +24,7 @@ UpdateList UpdateList::read(const QString &listFile, const QList<UserEntryRecord
         list.groups.append({group.name, group.type});
         for (const ListEntry &entry : group.entries)
             list.entries.append({entry.kind, entry.name, entry.url, entry.text, entry.size, entry.sha256,
-                                 rule.decide(entry), -1, index});
+                                 rule.decide(entry), -1, index, entry.rows, entry.patches});
     }
     const int user = int(list.groups.size());
     list.groups.append({UserPicturesCaption, QString(), true});

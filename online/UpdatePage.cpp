@@ -103,6 +103,7 @@ UpdatePage::UpdatePage(LibraryAccess *library, int appVersion, const QString &db
     ui->widget->hide();
     addSourceActions();
     download->setSources(sources);
+    download->setLibrary(library);
     connect(download, &DownloadFlow::sourceAnswered, sources, &ContentSources::answeredBy);
     // Esc ends a transfer as the button does; both live only while one runs.
     ui->pushButtonCancel->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -354,6 +355,11 @@ void UpdatePage::openContentSources()
 {
     ContentSourcesDialog dialog(sources, this);
     dialog.exec();
+}
+
+void UpdatePage::setProgramLock(FileLock *lock)
+{
+    download->setLibrary(library, lock);
 }
 
 void UpdatePage::on_pushButtonDownPic_clicked()

@@ -16,6 +16,7 @@
 
 class ContentSources;
 class DownloadFlow;
+class FileLock;
 class LibraryAccess;
 class QAction;
 class QTreeWidgetItem;
@@ -50,6 +51,9 @@ public:
     QAction *updateFromFolderAction() const { return updateFromFolderAct; }
     // How long the following transfers wait for data.
     void setTransferWaits(const Downloader::Waits &waits);
+    // The lock the program holds while it runs, which a patch's install
+    // turns exclusive for the moment the library's file is replaced.
+    void setProgramLock(FileLock *lock);
 
     // Fills the list with the user's `pictures` already read.
     void showList(const QList<UserEntryRecord::Entry> &pictures);

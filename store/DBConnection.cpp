@@ -16,24 +16,40 @@ const QString okText = QStringLiteral("ok");
 } // namespace
 
 DBConnection::DBConnection(const QString &fileName)
+    : file(fileName)
 {
-    const QByteArray name = fileName.toUtf8();
+    open();
+}
+
+DBConnection::~DBConnection()
+{
+    sqlite3_close(handle);
+}
+
+bool DBConnection::open()
+{
+    const QByteArray name = file.toUtf8();
     if (sqlite3_open(name.constData(), &handle) != SQLITE_OK) {
         errors.append(engineMessage(handle));
         sqlite3_close(handle);
         handle = nullptr;
-        return;
+        return false;
     }
     sqlite3_busy_timeout(handle, BusyTimeoutMs);
     // With empty result callbacks a query without rows still reports its
     // columns, so select() returns one empty list per column.
     if (sqlite3_exec(handle, "PRAGMA empty_result_callbacks = ON;", nullptr, nullptr, nullptr) == SQLITE_OK)
         sqlite3_exec(handle, "PRAGMA show_datatypes = ON;", nullptr, nullptr, nullptr);
+    return true;
 }
 
-DBConnection::~DBConnection()
+bool DBConnection::reopen()
 {
-    sqlite3_close(handle);
+    // A statement still open elsewhere keeps the old file until it is
+    // finalized; the connection itself lets go of it at once.
+    sqlite3_close_v2(handle);
+    handle = nullptr;
+    return open();
 }
 
 QString DBConnection::quote(const QString &value)

@@ -29,6 +29,13 @@ public:
     // 0 makes a locked database fail at once.
     void setBusyTimeout(int milliseconds);
 
+    // The file given when the connection was made.
+    QString fileName() const { return file; }
+    // Closes the connection and opens the file of the same name again, set
+    // up as at the start: after a checked library took the old one's place.
+    // False when it cannot be opened, the message then in `errors`.
+    bool reopen();
+
     // Runs `sql` (one or more statements); false when it failed, the
     // engine's message then recorded in `errors`.
     bool run(const QString &sql);
@@ -50,6 +57,9 @@ public:
     sqlite3 *handle = nullptr;
 
 private:
+    bool open();
     // Runs sqlite3_get_table; on failure records the message and returns false.
     bool getTable(const QString &sql, char ***table, int *rows, int *columns, bool emptyIsError);
+
+    QString file;
 };

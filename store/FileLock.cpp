@@ -30,6 +30,34 @@ bool FileLock::lockExclusive(int waitMs)
     return lock(LOCK_EX, waitMs);
 }
 
+bool FileLock::turnExclusive(int waitMs)
+{
+    if (fd < 0)
+        return lockExclusive(waitMs);
+    if (turn(LOCK_EX, 0))
+        return true;
+    // The system may have let go of the shared lock on the way.
+    turn(LOCK_SH, waitMs);
+    return false;
+}
+
+bool FileLock::turnShared(int waitMs)
+{
+    return fd < 0 ? lockShared(waitMs) : turn(LOCK_SH, waitMs);
+}
+
+bool FileLock::turn(int operation, int waitMs)
+{
+    const QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        if (::flock(fd, operation | LOCK_NB) == 0)
+            return true;
+        if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+}
+
 bool FileLock::lock(int operation, int waitMs)
 {
     unlock();

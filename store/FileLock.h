@@ -26,12 +26,21 @@ public:
     // whether the lock is now held.
     bool lockShared(int waitMs);
     bool lockExclusive(int waitMs);
+    // Turns a held lock into the other kind on the same file, without
+    // letting go first where the system allows: a shared lock becomes
+    // exclusive only when no other process holds one. A lock that could not
+    // turn exclusive is taken shared again (waiting at most `waitMs`);
+    // false then. Without a held lock, the same as lockShared/lockExclusive.
+    bool turnExclusive(int waitMs);
+    bool turnShared(int waitMs);
+    bool isHeld() const { return fd >= 0; }
     void unlock();
     // Why the lock file could not be opened; empty when it merely was busy.
     QString lastError() const { return openProblem; }
 
 private:
     bool lock(int operation, int waitMs);
+    bool turn(int operation, int waitMs);
 
     QString name;
     int fd = -1;

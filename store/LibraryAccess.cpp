@@ -3,6 +3,7 @@
 #include "store/BookText.h"
 #include "store/DBConnection.h"
 #include "store/Ordering.h"
+#include "store/PatchInstall.h"
 #include "store/Statement.h"
 #include "store/TableCodes.h"
 #include "store/Transaction.h"
@@ -571,4 +572,14 @@ bool LibraryAccess::removeUserEntry(qint64 rowid, const QString &entryCode)
 QString LibraryAccess::lastError() const
 {
     return db->lastError();
+}
+
+LibraryPatch::Result LibraryAccess::installPatch(const QString &patchFile, const LibraryPatch::About &listed,
+                                                 FileLock *programLock)
+{
+    PatchInstall install(db, ids, programLock);
+    const LibraryPatch::Result result = install.run(patchFile, listed);
+    if (result.outcome == LibraryPatch::Outcome::Applied)
+        emit itemsChanged(result.changedIds);
+    return result;
 }

@@ -2,6 +2,7 @@
 
 #include "store/BookStore.h"
 #include "store/DescendantIds.h"
+#include "store/LibraryPatch.h"
 #include "store/SubtreeRows.h"
 #include "store/TreeNode.h"
 #include "store/UserEntryRecord.h"
@@ -16,6 +17,7 @@
 #include <optional>
 
 class DBConnection;
+class FileLock;
 class IdSource;
 struct BookText;
 
@@ -145,6 +147,15 @@ public:
     bool storeUserEntry(const QString &record, const QString &entryCode);
     // Deletes the one record with `rowid` if it is stored under `entryCode`.
     bool removeUserEntry(qint64 rowid, const QString &entryCode);
+
+    // Installs the received patch `patchFile`, which the list gives the
+    // digests `listed` for (PatchInstall): a checked, patched copy of the
+    // library takes the file's place and the connection opens it. Once it
+    // did, one itemsChanged() with the items the patch changed and those of
+    // the user's whose place or id it had to change. `programLock` is the
+    // lock the program holds while it runs.
+    LibraryPatch::Result installPatch(const QString &patchFile, const LibraryPatch::About &listed,
+                                      FileLock *programLock);
 
     // The engine's message of the last operation that failed.
     QString lastError() const;

@@ -32,6 +32,8 @@ Reading examine(const QByteArray &xml)
     int depth = 0;
     qint64 characters = 0;
     bool skippedOrphan = false;
+    // The depth of the "Item" whose "Patch" elements are read, while it is open.
+    int itemDepth = -1;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::DTD) {
@@ -49,8 +51,11 @@ Reading examine(const QByteArray &xml)
             reading.problem = QStringLiteral("more than %1 characters").arg(MaxCharacters);
             break;
         }
-        if (token == QXmlStreamReader::EndElement)
+        if (token == QXmlStreamReader::EndElement) {
+            if (depth == itemDepth)
+                itemDepth = -1;
             --depth;
+        }
         if (token != QXmlStreamReader::StartElement)
             continue;
         if (++elements > MaxElements) {
@@ -63,6 +68,18 @@ Reading examine(const QByteArray &xml)
             break;
         }
         const QStringView element = reader.name();
+        if (element == QLatin1String("Patch")) {
+            if (itemDepth >= 0 && depth == itemDepth + 1
+                && groups.last().entries.last().patches.size() < MaxPatchesPerEntry) {
+                const QXmlStreamAttributes attributes = reader.attributes();
+                groups.last().entries.last().patches.append({attributes.value(QLatin1String("url")).toString(),
+                                                             attributes.value(QLatin1String("size")).toString(),
+                                                             attributes.value(QLatin1String("sha256")).toString(),
+                                                             attributes.value(QLatin1String("from")).toString(),
+                                                             attributes.value(QLatin1String("to")).toString()});
+            }
+            continue;
+        }
         if (element != QLatin1String("root") && element != QLatin1String("Item"))
             continue;
         const QXmlStreamAttributes attributes = reader.attributes();
@@ -86,7 +103,9 @@ Reading examine(const QByteArray &xml)
         groups.last().entries.append(ListEntry{
             name, attributes.value(QLatin1String("url")).toString(), EntryKinds::fromText(typep),
             attributes.value(QLatin1String("text")).toString(), attributes.value(QLatin1String("size")).toString(),
-            attributes.value(QLatin1String("sha256")).toString(), typep.toString()});
+            attributes.value(QLatin1String("sha256")).toString(), typep.toString(),
+            attributes.value(QLatin1String("rows")).toString()});
+        itemDepth = depth;
     }
     if (skippedOrphan)
         qDebug() << "list items before any group were skipped";

@@ -6,6 +6,18 @@
 #include <QList>
 #include <QString>
 
+// A "Patch" inside a library's "Item": the publisher's rows that turn an
+// earlier library into the listed one, its attributes as written. `from` and
+// `to` are the digests of the two libraries' publisher rows.
+struct ListPatch
+{
+    QString url;
+    QString size;
+    QString sha256;
+    QString from;
+    QString to;
+};
+
 // One "Item" of a list file, its attributes as written.
 struct ListEntry
 {
@@ -16,6 +28,9 @@ struct ListEntry
     QString size;
     QString sha256 = {}; // the entry file's SHA-256 digest, where the list gives one
     QString typep = {}; // as written, for the log
+    // A library's: the digest of its publisher rows, and its patches.
+    QString rows = {};
+    QList<ListPatch> patches = {};
 };
 
 // One "root" of a list file with the items that follow it.
@@ -27,7 +42,8 @@ struct ListGroup
 };
 
 // Reads the weblog and update list files. Only "root" and "Item" elements
-// with a "Name" count, at any depth; everything else is skipped. The files
+// with a "Name" count, at any depth, and the "Patch" elements directly
+// inside an "Item"; everything else is skipped. The files
 // come from a server: a list carries no DTD, so reading stops at one (its
 // entities could expand without end), at the first XML error, and at fixed
 // bounds of size, characters, elements, depth and entries, keeping what was
@@ -40,6 +56,7 @@ inline constexpr int MaxEntries = 50000;
 inline constexpr qint64 MaxCharacters = MaxFileBytes;
 inline constexpr int MaxElements = 4 * MaxEntries;
 inline constexpr int MaxDepth = 64;
+inline constexpr int MaxPatchesPerEntry = 64;
 
 struct Reading
 {

@@ -59,6 +59,14 @@ void Statement::bind(int position, qint64 value)
         fail();
 }
 
+void Statement::bindBytes(int position, const QByteArray &value)
+{
+    if (statement
+        && sqlite3_bind_blob64(statement, position, value.constData(), sqlite3_uint64(value.size()), SQLITE_TRANSIENT)
+            != SQLITE_OK)
+        fail();
+}
+
 void Statement::bindColumn(int position, const Statement &from, int column)
 {
     if (!statement)

@@ -28,6 +28,8 @@ public:
     void bindNull(int position);
     // A whole number as the engine's integer: for rowids.
     void bind(int position, qint64 value);
+    // Bytes as the engine's blob: for digests.
+    void bindBytes(int position, const QByteArray &value);
     // Binds column `column` of `from`'s current row as it was read: its text
     // bytes, or NULL.
     void bindColumn(int position, const Statement &from, int column);

@@ -33,6 +33,21 @@ inline const QString Merging = QStringLiteral("db.merging");
 inline const QString Merged = QStringLiteral("db.merged");
 inline const QString BackupPrefix = QStringLiteral("db.backup-");
 inline const QString RejectedPrefix = QStringLiteral("db.rejected-");
+// A received patch waits under this name beside `library` while it is
+// applied to a copy of `library`, the copy being worked on.
+inline QString receivedPatch(const QString &library)
+{
+    return library + QLatin1String(".patch");
+}
+inline QString patchingLibrary(const QString &library)
+{
+    return library + QLatin1String(".patching");
+}
+// The dated names the libraries replaced by a patch are kept under.
+inline QString backupPrefix(const QString &library)
+{
+    return library + QLatin1String(".backup-");
+}
 // The SHA-256 digest of the received library, written by the program when
 // it places a verified one and checked by the updater before it installs.
 inline const QString ReceivedDigest = QStringLiteral("db.received.sha256");
