@@ -137,7 +137,6 @@ bool DownloadFlow::fetch(const UpdateEntry &entry, Outcome &outcome)
         qDebug() << "not downloaded:" << entry.address << "into" << target << outside;
         return true;
     }
-    qDebug() << "downloading" << entry.address << "into" << target;
     QDir().mkpath(QFileInfo(target).path());
     // The file must be the one the signed list gives; a library must also
     // be usable, and its digest goes along to the updater.
@@ -191,6 +190,7 @@ bool DownloadFlow::fetch(const UpdateEntry &entry, Outcome &outcome)
         downloader->sizeLimit = sizeLimit;
         downloader->askOverwrite = askOverwrite;
     }
+    qDebug() << "downloading" << entry.address << "into" << target;
     const Attempt attempt = fetchAt(places, target);
     switch (attempt.result) {
     case Attempt::Result::Fetched:
