@@ -30,14 +30,13 @@ bool FileLock::lockExclusive(int waitMs)
     return lock(LOCK_EX, waitMs);
 }
 
-bool FileLock::turnExclusive(int waitMs)
+bool FileLock::turnExclusive(int sharedAgainMs)
 {
     if (fd < 0)
-        return lockExclusive(waitMs);
+        return lockExclusive(0);
     if (turn(LOCK_EX, 0))
         return true;
-    // The system may have let go of the shared lock on the way.
-    turn(LOCK_SH, waitMs);
+    turn(LOCK_SH, sharedAgainMs);
     return false;
 }
 

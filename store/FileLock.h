@@ -27,11 +27,13 @@ public:
     bool lockShared(int waitMs);
     bool lockExclusive(int waitMs);
     // Turns a held lock into the other kind on the same file, without
-    // letting go first where the system allows: a shared lock becomes
-    // exclusive only when no other process holds one. A lock that could not
-    // turn exclusive is taken shared again (waiting at most `waitMs`);
-    // false then. Without a held lock, the same as lockShared/lockExclusive.
-    bool turnExclusive(int waitMs);
+    // letting go first where the system allows. A shared lock becomes
+    // exclusive at once or not at all: only when no other process holds
+    // one; otherwise it is taken shared again (waiting at most
+    // `sharedAgainMs`, as the system may have let go of it on the way) and
+    // the result is false. Without a held lock, the same as
+    // lockExclusive(0) and lockShared(waitMs).
+    bool turnExclusive(int sharedAgainMs);
     bool turnShared(int waitMs);
     bool isHeld() const { return fd >= 0; }
     void unlock();

@@ -7,6 +7,7 @@
 #include "store/WorkingFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -97,7 +98,7 @@ Result PatchInstall::run(const QString &patchFile, const LibraryPatch::About &li
     // replaced: it would go on writing to the old one.
     FileLock own(WorkingFiles::ProgramLock);
     FileLock *lock = programLock ? programLock : &own;
-    if (!lock->turnExclusive(0))
+    if (!lock->turnExclusive(SharedAgainWaitMs))
         return failure(Outcome::Busy, QStringLiteral("another program has the library open"));
     const Result result = installLocked(patchFile, listed);
     if (programLock)
@@ -157,6 +158,14 @@ Result PatchInstall::installLocked(const QString &patchFile, const LibraryPatch:
         QFile::remove(backup);
         removeScratch(scratch);
         return failure(Outcome::Failed, QStringLiteral("the patched library could not be put in place: ") + problem);
+    }
+    // A whole library received earlier and never merged is older than
+    // this one: it is kept aside, not offered again to replace it.
+    const QString received = WorkingFiles::receivedLibrary(libraryFile);
+    if (QFileInfo(received).isFile() && !QFileInfo(received).isSymLink()) {
+        const QString aside = FileReplace::unusedDatedName(WorkingFiles::rejectedPrefix(libraryFile));
+        if (FileReplace::replace(received, aside))
+            QFile::remove(WorkingFiles::ReceivedDigest);
     }
     FileReplace::syncFolder();
     reach(Step::Replaced);

@@ -19,6 +19,8 @@ class Utility;
 // a kill at any moment leaves it as it was or as the checked copy, a full
 // disk leaves it as it was. The program's lock is held exclusively for the
 // whole of it, so that no other program in the folder has the file open.
+// A whole library received earlier and still waiting for the updater is set
+// aside once the patch is in, so that it never replaces the newer library.
 class PatchInstall
 {
 public:

@@ -43,10 +43,15 @@ inline QString patchingLibrary(const QString &library)
 {
     return library + QLatin1String(".patching");
 }
-// The dated names the libraries replaced by a patch are kept under.
+// The dated names the libraries replaced by a patch are kept under, and a
+// received library it made needless.
 inline QString backupPrefix(const QString &library)
 {
     return library + QLatin1String(".backup-");
+}
+inline QString rejectedPrefix(const QString &library)
+{
+    return library + QLatin1String(".rejected-");
 }
 // The SHA-256 digest of the received library, written by the program when
 // it places a verified one and checked by the updater before it installs.

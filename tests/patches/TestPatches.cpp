@@ -90,6 +90,7 @@ private slots:
     void tamperedPatchRefused();
     void fullDiskLeavesTheLibrary();
     void anotherProgramLeavesTheLibrary();
+    void waitingLibrarySetAside();
     void killAtEachStep_data();
     void killAtEachStep();
     void killAtAnyMoment_data();
@@ -332,6 +333,31 @@ void TestPatches::anotherProgramLeavesTheLibrary()
     QVERIFY(mine.isHeld());
     QVERIFY(!probe.lockExclusive(0));
     QVERIFY(probe.lockShared(0));
+}
+
+// A whole library received before and never merged would replace the
+// patched one at the next hand-over: it is kept aside instead.
+void TestPatches::waitingLibrarySetAside()
+{
+    WorkingDir dir;
+    writeLibrary("older");
+    writeLibrary("newer", PatchFixtures::addedBookSql("نوبرگ"));
+    writeReaderLibrary(WorkingFiles::Library);
+    QVERIFY(QFile::copy("older", WorkingFiles::Received));
+    writeFile(WorkingFiles::ReceivedDigest, FileDigest::sha256("older").toLatin1() + '\n');
+    const LibraryPatch::About about = makePatch("older", "newer", "db.patch");
+
+    QCOMPARE(install("db.patch", about).outcome, Outcome::Applied);
+    QVERIFY(!QFile::exists(WorkingFiles::Received));
+    QVERIFY(!QFile::exists(WorkingFiles::ReceivedDigest));
+    const QStringList aside = filesLike(dir.path(), WorkingFiles::RejectedPrefix + '*');
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(readFile(aside.first()), readFile("older"));
+
+    // A patch refused leaves a waiting library where it is.
+    QVERIFY(QFile::copy("older", WorkingFiles::Received));
+    QCOMPARE(install("db.patch", about).outcome, Outcome::NotForThisLibrary);
+    QVERIFY(QFile::exists(WorkingFiles::Received));
 }
 
 void TestPatches::killAtEachStep_data()
