@@ -16,7 +16,13 @@ const QString okText = QStringLiteral("ok");
 } // namespace
 
 DBConnection::DBConnection(const QString &fileName)
+    : DBConnection(fileName, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+{
+}
+
+DBConnection::DBConnection(const QString &fileName, int openFlags)
     : file(fileName)
+    , flags(openFlags)
 {
     open();
 }
@@ -29,7 +35,7 @@ DBConnection::~DBConnection()
 bool DBConnection::open()
 {
     const QByteArray name = file.toUtf8();
-    if (sqlite3_open(name.constData(), &handle) != SQLITE_OK) {
+    if (sqlite3_open_v2(name.constData(), &handle, flags, nullptr) != SQLITE_OK) {
         errors.append(engineMessage(handle));
         sqlite3_close(handle);
         handle = nullptr;

@@ -14,6 +14,9 @@ class DBConnection
 {
 public:
     explicit DBConnection(const QString &fileName);
+    // Opened with the engine's `openFlags` (SQLITE_OPEN_*) instead of the
+    // default read, write and create.
+    DBConnection(const QString &fileName, int openFlags);
     ~DBConnection();
 
     DBConnection(const DBConnection &) = delete;
@@ -62,4 +65,6 @@ private:
     bool getTable(const QString &sql, char ***table, int *rows, int *columns, bool emptyIsError);
 
     QString file;
+    // The engine's SQLITE_OPEN_* flags it is opened with, again on reopen().
+    int flags = 0;
 };

@@ -67,6 +67,11 @@ inline const QString LogFile = QStringLiteral("update.log");
 // window's layout), an INI file. The updater and the launcher leave it alone.
 inline const QString ReaderState = QStringLiteral("sorvand.ini");
 
+// The reader's highlights and notes, an SQLite file of their own. Nothing
+// but the reader's notes ever writes it: not a download, the updater or the
+// library.
+inline const QString Notes = QStringLiteral("notes.db");
+
 // The program and its updater, which the hand-over starts by this name.
 inline const QString Program = QStringLiteral("sorvand");
 inline const QString UpdaterProgram = QStringLiteral("Updator.exe");
@@ -138,6 +143,9 @@ inline const QList<ReservedName> ReservedNames{
     // The reader's state, and the temporary and lock names it is written through.
     {ReaderState, ReservedName::Form::Exact, ReservedName::Place::Top, "the reader's state file"},
     {ReaderState, ReservedName::Form::Followed, ReservedName::Place::Top, "the reader's state file"},
+    // The notes, their journals and the dated names a bad file is kept under.
+    {Notes, ReservedName::Form::Exact, ReservedName::Place::Top, "the reader's notes"},
+    {Notes, ReservedName::Form::Followed, ReservedName::Place::Top, "the reader's notes"},
     // The lists in use are replaced only by a signed refresh.
     {UpdateList, ReservedName::Form::Exact, ReservedName::Place::Top, "a list file"},
     {WeblogList, ReservedName::Form::Exact, ReservedName::Place::Top, "a list file"},

@@ -141,6 +141,16 @@ void TestOnlineLists::reservedNames_data()
                                   << "sorvand.ini.lock" << false << false;
     QTest::newRow("picture named like the state") << "pic"
                                                   << "SORVAND.INI" << true << false;
+    QTest::newRow("notes") << "other"
+                           << "notes.db" << false << false;
+    QTest::newRow("notes, other case") << "data"
+                                       << "Notes.DB" << false << false;
+    QTest::newRow("notes' journal") << "other"
+                                    << "notes.db-journal" << false << false;
+    QTest::newRow("notes kept aside") << "other"
+                                      << "notes.db.damaged-20260101-000000" << false << false;
+    QTest::newRow("notes in a folder") << "other"
+                                       << "mine/notes.db" << true << false;
     QTest::newRow("update list") << "other"
                                  << "update.xml" << false << false;
     QTest::newRow("weblog list, other case") << "other"
@@ -391,6 +401,9 @@ void TestOnlineLists::offeredRule_data()
     QTest::newRow("app onto the state's temporary name") << "app"
                                                          << "sorvand.ini.Ab12Cd"
                                                          << "3" << int(O::Refused);
+    QTest::newRow("other onto the notes") << "other"
+                                          << "notes.db"
+                                          << "" << int(O::Refused);
     QTest::newRow("pic named like the reader's state") << "pic"
                                                        << "sorvand.ini"
                                                        << "" << int(O::Offered);
