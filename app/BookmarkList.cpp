@@ -53,6 +53,24 @@ void BookmarkList::add(const Bookmark &mark)
     emit changed();
 }
 
+int BookmarkList::merge(const QList<Bookmark> &bookmarks)
+{
+    int added = 0;
+    for (const Bookmark &mark : bookmarks) {
+        const bool held = std::any_of(marks.cbegin(), marks.cend(),
+                                      [&mark](const Bookmark &old) { return old.id == mark.id; });
+        if (held || marks.size() >= ReaderState::MaxBookmarks || !ReaderState::plausibleId(mark.id))
+            continue;
+        marks.append(mark);
+        ++added;
+    }
+    if (added) {
+        refill();
+        emit changed();
+    }
+    return added;
+}
+
 void BookmarkList::removeAt(int row)
 {
     if (row < 0 || row >= marks.size())

@@ -26,6 +26,9 @@ public:
     // Adds `mark`, or moves the bookmark of the same text to its place.
     void add(const Bookmark &mark);
     void removeAt(int row);
+    // Adds those of `bookmarks` whose text has none yet, after the others;
+    // how many were added.
+    int merge(const QList<Bookmark> &bookmarks);
     // Whether the library still holds the text of row `row`.
     bool isMissing(int row) const;
 

@@ -7,10 +7,15 @@
 #include "app/InterfaceSizeActions.h"
 #include "app/MainTab.h"
 #include "app/NavigationLine.h"
+#include "app/NoteActions.h"
+#include "app/NoteFinder.h"
+#include "app/NotesPage.h"
+#include "app/PaneMarks.h"
 #include "app/ReadAloud.h"
 #include "app/ReadAloudActions.h"
 #include "app/ReaderPage.h"
 #include "app/ReaderSession.h"
+#include "app/ReadingPlace.h"
 #include "app/ReadingStyleActions.h"
 #include "app/SizeKeys.h"
 #include "app/TextOutput.h"
@@ -31,12 +36,15 @@
 #include "resources/Theme.h"
 #include "search/DBSearch.h"
 #include "search/ReadingPane.h"
+#include "search/SearchHistory.h"
 #include "search/SearchPage.h"
 #include "store/DBConnection.h"
 #include "store/DisplayText.h"
 #include "store/LibraryAccess.h"
+#include "store/NotesStore.h"
 #include "store/Seeding.h"
 #include "store/TableCodes.h"
+#include "store/TextReference.h"
 #include "store/WorkingFiles.h"
 #include "tree/DBModel.h"
 #include "tree/DbTreeView.h"
@@ -272,6 +280,12 @@ void MainWindow::showEvent(QShowEvent *event)
     if (askedAboutWaitingLibrary)
         return;
     askedAboutWaitingLibrary = true;
+    if (!notesMessage.isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
+            MessageBox::warn(this, QStringLiteral(u"یادداشت‌ها"), notesMessage);
+            notesMessage.clear();
+        });
+    }
     // Asked once the window is on the screen, over it.
     QTimer::singleShot(0, this, &MainWindow::offerWaitingLibrary);
 }
@@ -327,14 +341,9 @@ void MainWindow::setUpReaderActions()
     for (int index = 0; index < ui->toolBox->count(); ++index)
         ui->toolBox->setItemToolTip(index, ui->toolBox->itemText(index));
     connect(bookmarks, &BookmarkList::openRequested, this, [this](const Bookmark &mark) {
-        showStoredText(mark.id);
-        ui->tabWidget->setCurrentIndex(tabIndex(MainTab::Reading));
-        const QModelIndex place = reader->navigation()->currentItem();
-        if (place.isValid()) {
-            tree->setCurrentIndex(place);
-            tree->scrollTo(place);
-        }
-        reader->scrollTo(mark.scroll);
+        openAt(mark.id, mark.place);
+        if (mark.place.isEmpty() && mark.scroll > 0)
+            reader->scrollTo(mark.scroll);
     });
 
     QAction *mark = WindowAction::make(this, QStringLiteral("addBookmarkAct"), QStringLiteral(u"افزودن نشانک"),
@@ -355,10 +364,12 @@ void MainWindow::setUpReaderActions()
         button->setPopupMode(QToolButton::InstantPopup);
 
     setUpViewMenu();
+    setUpStudy();
     session = std::make_unique<ReaderSession>(ReaderSession::Parts{this, ui->tabWidget, reader, searchTab, bookmarks,
                                                                    sizeActions, updates->contentSources(), themes,
                                                                    readingStyle},
                                               access);
+    connect(searchTab->history(), &SearchHistory::changed, this, [this] { session->save(); });
     connect(bookmarks, &BookmarkList::changed, this, [this] { session->save(); });
     // The content servers the user keeps, and which answered, last between runs.
     connect(updates->contentSources(), &ContentSources::changed, this, [this] { session->save(); });
@@ -495,7 +506,8 @@ void MainWindow::addBookmark()
     const FrontText front = frontText();
     if (!front.pane || !ReaderState::plausibleId(front.id))
         return;
-    bookmarks->add({front.id, front.title, front.pane->verticalScrollBar()->value()});
+    bookmarks->add(
+        {front.id, front.title, PendingPlace::of(front.pane)->current(), 0, QDateTime::currentDateTimeUtc()});
     ui->toolBox->setCurrentWidget(bookmarks->parentWidget());
 }
 
@@ -503,4 +515,130 @@ void MainWindow::announceStatus(const QString &text)
 {
     statusBar()->showMessage(text, 15000);
     Announcer::announce(statusBar(), text);
+}
+
+// Highlights and notes on both panes, their page in the dock, copying with
+// the reference, and the steps back and forward between texts.
+void MainWindow::setUpStudy()
+{
+    notes = new NotesStore(this);
+    notesMessage = notes->open(WorkingFiles::Notes).message;
+    const auto hitId = [this] { return searchTab->openHit().id; };
+    readerMarks = new PaneMarks(reader->pane(), notes, [this] { return reader->shownTextId(); });
+    hitPaneMarks = new PaneMarks(searchTab->hitPane(), notes, hitId);
+
+    NoteActions::Hooks hooks;
+    hooks.front = [this]() -> PaneMarks * {
+        switch (ui->tabWidget->currentIndex()) {
+        case tabIndex(MainTab::Reading): return readerMarks;
+        case tabIndex(MainTab::Search): return hitPaneMarks;
+        default: return nullptr;
+        }
+    };
+    hooks.bookmarks = [this] {
+        QList<StudyNote> out;
+        for (const Bookmark &mark : bookmarks->bookmarks()) {
+            StudyNote note;
+            note.textId = mark.id;
+            note.anchor = mark.place;
+            note.reference = TextReference::of(access, mark.id);
+            if (note.reference.isEmpty())
+                note.reference = mark.title;
+            note.colour = StudyNote::Colour::None;
+            note.created = mark.created;
+            out.append(note);
+        }
+        return out;
+    };
+    hooks.addBookmarks = [this](const QList<StudyNote> &read) {
+        QList<Bookmark> marks;
+        for (const StudyNote &note : read) {
+            const QString title = note.reference.section(TextReference::Separator, -1);
+            marks.append({note.textId, title.left(ReaderState::MaxTitleLength), note.anchor, 0, note.created});
+        }
+        return bookmarks->merge(marks);
+    };
+    noteActs = new NoteActions(this, notes, access, hooks);
+    noteActs->addPane(readerMarks);
+    noteActs->addPane(hitPaneMarks);
+    connect(noteActs, &NoteActions::message, this, &MainWindow::announceStatus);
+
+    auto *finder = new NoteFinder(access, this);
+    notesList = new NotesPage(notes, access, finder);
+    notesList->addActions({noteActs->exportAction(), noteActs->importAction()});
+    ui->toolBox->addItem(notesList, QIcon(QStringLiteral(":/page.png")), QStringLiteral(u"یادداشت‌ها"));
+    ui->toolBox->setItemToolTip(ui->toolBox->indexOf(notesList),
+                                ui->toolBox->itemText(ui->toolBox->indexOf(notesList)));
+    connect(notesList, &NotesPage::openRequested, this, [this](const StudyNote &note) {
+        openAt(note.textId, note.anchor);
+        const Anchoring::Placement placed = ReadingPlace::locate(note.anchor, reader->pane()->toPlainText());
+        if (!placed.found() || reader->shownTextId() != note.textId) {
+            announceStatus(NotesPage::lostText());
+            return;
+        }
+        QTextCursor words(reader->pane()->document());
+        words.setPosition(placed.start);
+        words.setPosition(placed.end, QTextCursor::KeepAnchor);
+        reader->pane()->setTextCursor(words);
+    });
+
+    steps = new ReadingHistory(
+        this,
+        [this](ReadingHistory::Where where) -> QTextEdit * {
+            return where == ReadingHistory::Where::Hit ? static_cast<QTextEdit *>(searchTab->hitPane())
+                                                       : reader->pane();
+        },
+        [this, hitId](ReadingHistory::Where where) {
+            return where == ReadingHistory::Where::Hit ? hitId() : reader->shownTextId();
+        });
+    connect(reader, &ReaderPage::opened, this,
+            [this](const QString &id) { steps->visit(ReadingHistory::Where::Reading, id); });
+    connect(searchTab, &SearchPage::hitOpened, this,
+            [this](const QString &id) { steps->visit(ReadingHistory::Where::Hit, id); });
+    connect(reader->pane(), &ReadingPane::textAboutToChange, this,
+            [this] { steps->leaving(ReadingHistory::Where::Reading); });
+    connect(searchTab->hitPane(), &ReadingPane::textAboutToChange, this,
+            [this] { steps->leaving(ReadingHistory::Where::Hit); });
+    connect(steps, &ReadingHistory::goTo, this, &MainWindow::goTo);
+
+    // Back and forward first, then what is done with the words, as a browser
+    // and a reader's tools are laid out.
+    QAction *first = ui->mainToolBar->actions().value(0);
+    ui->mainToolBar->insertAction(first, steps->backAction());
+    ui->mainToolBar->insertAction(first, steps->forwardAction());
+    ui->mainToolBar->insertSeparator(first);
+    ui->mainToolBar->addSeparator();
+    ui->mainToolBar->addAction(noteActs->highlightAction());
+    if (auto *button = qobject_cast<QToolButton *>(ui->mainToolBar->widgetForAction(noteActs->highlightAction())))
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    ui->mainToolBar->addAction(noteActs->noteAction());
+    ui->mainToolBar->addAction(noteActs->copyWithReferenceAction());
+}
+
+void MainWindow::openAt(const QString &id, const TextAnchor &place)
+{
+    showStoredText(id);
+    ui->tabWidget->setCurrentIndex(tabIndex(MainTab::Reading));
+    const QModelIndex row = reader->navigation()->currentItem();
+    if (row.isValid()) {
+        tree->setCurrentIndex(row);
+        tree->scrollTo(row);
+    }
+    if (!place.isEmpty())
+        reader->placeAt(place);
+}
+
+void MainWindow::goTo(const ReadingHistory::Entry &entry)
+{
+    if (entry.where == ReadingHistory::Where::Hit && searchTab->reopenHit(entry.textId)) {
+        ui->tabWidget->setCurrentIndex(tabIndex(MainTab::Search));
+        if (!entry.place.isEmpty())
+            PendingPlace::of(searchTab->hitPane())->set(entry.place);
+        return;
+    }
+    if (!access->isText(entry.textId)) {
+        announceStatus(BookmarkList::missingText());
+        return;
+    }
+    openAt(entry.textId, entry.place);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ReadingHistory.h"
 #include "store/Utility.h"
 
 #include <QMainWindow>
@@ -8,6 +9,11 @@
 
 class BookmarkList;
 class ContribPage;
+class NoteActions;
+class NotesPage;
+class NotesStore;
+class PaneMarks;
+class ReadingHistory;
 class DBConnection;
 class DBModel;
 class DBSearch;
@@ -54,6 +60,13 @@ public:
     UpdatePage *updatePage() const { return updates; }
     ContribPage *contribPage() const { return contrib; }
     BookmarkList *bookmarkList() const { return bookmarks; }
+    NotesStore *notesStore() const { return notes; }
+    NotesPage *notesPage() const { return notesList; }
+    NoteActions *noteActions() const { return noteActs; }
+    ReadingHistory *history() const { return steps; }
+    // The marks of the reading pane and of the hit pane.
+    PaneMarks *readingMarks() const { return readerMarks; }
+    PaneMarks *hitMarks() const { return hitPaneMarks; }
     int interfaceSize() const;
     void setInterfaceSize(int pixelSize);
     // The program's own version, compared with the update list's.
@@ -79,6 +92,10 @@ private:
     void setUpDock();
     void setUpReaderActions();
     void setUpViewMenu();
+    void setUpStudy();
+    // Opens stored text `id` in the reading tab at `place`, its tree row current.
+    void openAt(const QString &id, const TextAnchor &place);
+    void goTo(const ReadingHistory::Entry &entry);
     // Gives `viewer` a tab of its own after the fixed tabs, in front.
     void addViewerTab(WidgetImage *viewer, const QString &name);
     void showStoredText(const QString &id);
@@ -117,6 +134,14 @@ private:
     TextOutput *output = nullptr;
     ThemeActions *themes = nullptr;
     ReadingStyleActions *readingStyle = nullptr;
+    NotesStore *notes = nullptr;
+    NotesPage *notesList = nullptr;
+    NoteActions *noteActs = nullptr;
+    ReadingHistory *steps = nullptr;
+    PaneMarks *readerMarks = nullptr;
+    PaneMarks *hitPaneMarks = nullptr;
+    // What the notes file's opening has to tell, once the window is shown.
+    QString notesMessage;
     std::unique_ptr<ReaderSession> session;
     bool askedAboutWaitingLibrary = false;
 };

@@ -1,6 +1,7 @@
 #include "app/ReadAloud.h"
 
 #include "app/SpeechEngine.h"
+#include "resources/PaneLayers.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
@@ -159,7 +160,7 @@ void ReadAloud::stop()
         engine->stop();
     disconnect(changed);
     if (pane)
-        pane->setExtraSelections({});
+        PaneLayers::set(pane, PaneLayers::Layer::ReadAloud, {});
     paragraphs.clear();
     next = 0;
     setState(State::Idle);
@@ -185,7 +186,7 @@ void ReadAloud::mark(int block)
     selection.cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     selection.format.setBackground(pane->palette().highlight());
     selection.format.setForeground(pane->palette().highlightedText());
-    pane->setExtraSelections({selection});
+    PaneLayers::set(pane, PaneLayers::Layer::ReadAloud, {selection});
     // The pane follows the voice; the caret there lets a screen reader follow too.
     pane->setTextCursor(at);
     pane->ensureCursorVisible();

@@ -1,6 +1,7 @@
 #include "app/ReaderPage.h"
 
 #include "app/NavigationLine.h"
+#include "app/ReadingPlace.h"
 #include "search/FindBar.h"
 #include "search/ReadingPane.h"
 #include "store/LibraryAccess.h"
@@ -22,12 +23,6 @@ ReaderPage::ReaderPage(LibraryAccess *library, QAbstractItemModel *tree, QWidget
     ui->verticalLayout_5->insertWidget(0, line);
     finder = new FindBar(ui->textBrowser, this);
     ui->verticalLayout_5->insertWidget(ui->verticalLayout_5->indexOf(ui->textBrowser), finder);
-
-    // A position to reach once the pane is shown and its text laid out far
-    // enough: a hidden pane lays out at another width.
-    QScrollBar *bar = ui->textBrowser->verticalScrollBar();
-    connect(bar, &QScrollBar::rangeChanged, this, &ReaderPage::applyPendingScroll);
-    connect(bar, &QScrollBar::actionTriggered, this, [this] { pendingScroll = -1; });
 }
 
 ReaderPage::~ReaderPage() = default;
@@ -42,6 +37,7 @@ ReadingPane *ReaderPage::pane() const
 void ReaderPage::showStoredText(const QString &id)
 {
     display(id, true);
+    emit opened(id);
 }
 
 void ReaderPage::showStartText(const QString &id)
@@ -55,7 +51,7 @@ void ReaderPage::display(const QString &id, bool withPlace)
     ui->textBrowser->showTexts(library->itemTexts(id));
     finder->textReplaced();
     shownId = id;
-    pendingScroll = -1;
+    PendingPlace::of(ui->textBrowser)->clear();
     line->setText(withPlace ? id : QString());
     emit textShown(name);
 }
@@ -85,34 +81,22 @@ void ReaderPage::addButtonRow(const QString &objectName, const QString &accessib
     ui->verticalLayout_5->insertWidget(ui->verticalLayout_5->indexOf(finder), row);
 }
 
-void ReaderPage::scrollTo(int position)
+void ReaderPage::placeAt(const TextAnchor &anchor)
 {
-    pendingScroll = position;
-    applyPendingScroll();
+    PendingPlace::of(ui->textBrowser)->set(anchor);
 }
 
-int ReaderPage::scrollPosition() const
+void ReaderPage::scrollTo(int pixels)
 {
-    return pendingScroll >= 0 ? pendingScroll : ui->textBrowser->verticalScrollBar()->value();
+    PendingPlace::of(ui->textBrowser)->setPixels(pixels);
 }
 
-void ReaderPage::showEvent(QShowEvent *event)
+TextAnchor ReaderPage::place() const
 {
-    QWidget::showEvent(event);
-    applyPendingScroll();
+    return PendingPlace::of(ui->textBrowser)->current();
 }
 
-void ReaderPage::applyPendingScroll()
+int ReaderPage::pendingPixels() const
 {
-    if (pendingScroll < 0 || !ui->textBrowser->isVisible())
-        return;
-    // The pane shown for the first time puts its cursor in view: scroll
-    // once that is done.
-    QTimer::singleShot(0, this, [this] {
-        QScrollBar *bar = ui->textBrowser->verticalScrollBar();
-        if (pendingScroll < 0 || !ui->textBrowser->isVisible() || bar->maximum() < pendingScroll)
-            return;
-        bar->setValue(pendingScroll);
-        pendingScroll = -1;
-    });
+    return PendingPlace::of(ui->textBrowser)->pendingPixels();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/TextAnchor.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -44,22 +46,25 @@ public:
     // A row of buttons for `actions` above the text.
     void addButtonRow(const QString &objectName, const QString &accessibleName, const QList<QAction *> &actions);
 
-    // Scrolls the text to `position` once the pane is shown and its text
-    // laid out that far.
-    void scrollTo(int position);
-    // Where the text stands, or the position still waiting to be reached.
-    int scrollPosition() const;
+    // Puts the line with the words of `anchor` on top once the pane is shown
+    // and its text laid out that far (ReadingPlace).
+    void placeAt(const TextAnchor &anchor);
+    // The same for a place in pixels, as earlier state files keep it.
+    void scrollTo(int pixels);
+    // Where the text stands: the first words on screen, or the place still
+    // waiting to be reached.
+    TextAnchor place() const;
+    // Pixels still waiting to be reached, or -1.
+    int pendingPixels() const;
 
 signals:
     // A stored text is shown; `name` labels the tab.
     void textShown(const QString &name);
-
-protected:
-    void showEvent(QShowEvent *event) override;
+    // The reader chose stored text `id` (not the text the program opens with).
+    void opened(const QString &id);
 
 private:
     void display(const QString &id, bool withPlace);
-    void applyPendingScroll();
 
     std::unique_ptr<Ui::ReaderPage> ui;
     LibraryAccess *library;
@@ -67,6 +72,4 @@ private:
     FindBar *finder;
     QString shownId;
     QString name;
-    // A scroll position waiting for the text to be laid out, or -1.
-    int pendingScroll = -1;
 };

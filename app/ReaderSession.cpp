@@ -10,6 +10,7 @@
 #include "online/ContentSources.h"
 #include "resources/Theme.h"
 #include "search/ReadingPane.h"
+#include "search/SearchHistory.h"
 #include "search/SearchPage.h"
 #include "store/LibraryAccess.h"
 #include "store/TableCodes.h"
@@ -78,6 +79,7 @@ void ReaderSession::restore(const QString &stateFile)
     hits->zoomBy((state.hitZoom - hits->pixelSize()) / ReadingPane::ZoomStep);
     parts.search->setOrder(state.bestMatchFirst ? SearchOutcome::Order::BestMatch : SearchOutcome::Order::Library);
     parts.bookmarks->setBookmarks(state.bookmarks);
+    parts.search->history()->setEntries(state.searches);
     parts.contentSources->restore(state.contentSources);
     if (!state.geometry.isEmpty())
         parts.window->restoreGeometry(state.geometry);
@@ -92,7 +94,10 @@ void ReaderSession::restore(const QString &stateFile)
         opening.opening = state.textId;
         opening.save(file);
         parts.reader->showStoredText(state.textId);
-        parts.reader->scrollTo(state.scroll);
+        if (!state.place.isEmpty())
+            parts.reader->placeAt(state.place);
+        else if (state.scroll > 0)
+            parts.reader->scrollTo(state.scroll);
         // Once the pane has shown it, it did finish opening.
         new FirstPaint(parts.reader->pane()->viewport(), [this] { save(); });
     }
@@ -106,7 +111,8 @@ void ReaderSession::save() const
     ReaderState state;
     if (parts.reader->shownTextId() != TableCodes::AboutTextId)
         state.textId = parts.reader->shownTextId();
-    state.scroll = parts.reader->scrollPosition();
+    state.place = parts.reader->place();
+    state.scroll = std::max(parts.reader->pendingPixels(), 0);
     // Only the fixed tabs are kept; a picture's tab is not there next time.
     const int tab = parts.tabs->currentIndex();
     state.tab = tab >= 0 && tab < FixedTabCount ? tab : tabIndex(MainTab::Gallery);
@@ -121,5 +127,6 @@ void ReaderSession::save() const
     state.theme = ThemeColours::key(parts.themes->theme());
     state.dayTheme = ThemeColours::key(parts.themes->dayTheme());
     state.reading = parts.readingStyle->style();
+    state.searches = parts.search->history()->entries();
     state.save(file);
 }

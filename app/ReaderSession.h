@@ -17,8 +17,8 @@ class ThemeActions;
 // The reader's place between runs, kept in the state file of the working
 // directory: the text and where in it, the tab in front, both panes' zoom,
 // the order of search hits, the interface size, the window's geometry and
-// dock, the bookmarks, the content servers, the theme and the reading face
-// and spacing.
+// dock, the bookmarks, the content servers, the theme, the reading face and
+// spacing, and the last searches.
 class ReaderSession
 {
 public:
@@ -27,7 +27,7 @@ public:
         QMainWindow *window;
         QTabWidget *tabs;
         ReaderPage *reader;
-        // Its hit pane's zoom and its order of hits are kept.
+        // Its hit pane's zoom, its order of hits and its last searches are kept.
         SearchPage *search;
         BookmarkList *bookmarks;
         InterfaceSizeActions *interfaceSize;

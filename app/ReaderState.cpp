@@ -31,6 +31,10 @@ const QString JustifiedKey = QStringLiteral("reading/justified");
 const QString BookmarksArray = QStringLiteral("bookmarks");
 const QString IdKey = QStringLiteral("id");
 const QString TitleKey = QStringLiteral("title");
+const QString CreatedKey = QStringLiteral("created");
+const QString PlaceKey = QStringLiteral("reading/place");
+const QString SearchesArray = QStringLiteral("searches");
+const QString QueryKey = QStringLiteral("query");
 
 // An integer within [low, high], or `fallback` when the value is none.
 int boundedInt(const QSettings &settings, const QString &key, int low, int high, int fallback)
@@ -49,6 +53,33 @@ QByteArray boundedBytes(const QSettings &settings, const QString &key)
         return {};
     const QByteArray bytes = value.toByteArray();
     return bytes.size() > ReaderState::MaxLayoutBytes ? QByteArray() : bytes;
+}
+
+// The words of a place below `group` ("quote", "before", "after", "at"),
+// each within the bounds a place has.
+TextAnchor boundedPlace(const QSettings &settings, const QString &group)
+{
+    TextAnchor place;
+    const QString prefix = group.isEmpty() ? QString() : group + QLatin1Char('/');
+    place.quote = settings.value(prefix + QLatin1String("quote")).toString().left(TextAnchor::MaxQuote);
+    if (place.quote.isEmpty())
+        return {};
+    place.before = settings.value(prefix + QLatin1String("before")).toString().right(TextAnchor::ContextLength);
+    place.after = settings.value(prefix + QLatin1String("after")).toString().left(TextAnchor::ContextLength);
+    place.start = boundedInt(settings, prefix + QLatin1String("at"), 0, 1 << 30, 0);
+    place.end = place.start + int(place.quote.size());
+    return place;
+}
+
+void savePlace(QSettings &settings, const QString &group, const TextAnchor &place)
+{
+    if (place.isEmpty())
+        return;
+    const QString prefix = group.isEmpty() ? QString() : group + QLatin1Char('/');
+    settings.setValue(prefix + QLatin1String("quote"), place.quote);
+    settings.setValue(prefix + QLatin1String("before"), place.before);
+    settings.setValue(prefix + QLatin1String("after"), place.after);
+    settings.setValue(prefix + QLatin1String("at"), place.start);
 }
 
 } // namespace
@@ -84,6 +115,7 @@ ReaderState ReaderState::load(const QString &path)
     const QString opening = settings.value(OpeningKey).toString();
     if (plausibleId(opening))
         state.opening = opening;
+    state.place = boundedPlace(settings, PlaceKey);
     state.scroll = boundedInt(settings, ScrollKey, 0, 1 << 30, 0);
     state.tab = boundedInt(settings, TabKey, 0, FixedTabCount - 1, tabIndex(MainTab::Gallery));
     state.readingZoom = boundedInt(settings, ReadingZoomKey, ReadingPane::MinimumPixelSize,
@@ -115,8 +147,19 @@ ReaderState ReaderState::load(const QString &path)
         if (!plausibleId(mark.id))
             continue;
         mark.title = settings.value(TitleKey).toString().left(MaxTitleLength);
+        mark.place = boundedPlace(settings, QString());
         mark.scroll = boundedInt(settings, ScrollKey.section(QLatin1Char('/'), 1), 0, 1 << 30, 0);
+        const QDateTime created = QDateTime::fromString(settings.value(CreatedKey).toString().left(64), Qt::ISODate);
+        mark.created = created.isValid() ? created.toUTC() : QDateTime();
         state.bookmarks.append(mark);
+    }
+    settings.endArray();
+    const int searches = std::min(settings.beginReadArray(SearchesArray), MaxSearches);
+    for (int k = 0; k < searches; ++k) {
+        settings.setArrayIndex(k);
+        const QString query = settings.value(QueryKey).toString().trimmed();
+        if (!query.isEmpty() && query.size() <= MaxSearchLength && !state.searches.contains(query))
+            state.searches.append(query);
     }
     settings.endArray();
     state.contentSources = ContentSources::Memory::load(settings);
@@ -142,7 +185,9 @@ bool ReaderState::save(const QString &path) const
     settings.setValue(TextKey, textId);
     if (!opening.isEmpty())
         settings.setValue(OpeningKey, opening);
-    settings.setValue(ScrollKey, scroll);
+    savePlace(settings, PlaceKey, place);
+    if (place.isEmpty() && scroll > 0)
+        settings.setValue(ScrollKey, scroll);
     settings.setValue(TabKey, tab);
     settings.setValue(ReadingZoomKey, readingZoom);
     settings.setValue(HitZoomKey, hitZoom);
@@ -162,7 +207,18 @@ bool ReaderState::save(const QString &path) const
         settings.setArrayIndex(k);
         settings.setValue(IdKey, bookmarks.at(k).id);
         settings.setValue(TitleKey, bookmarks.at(k).title);
-        settings.setValue(ScrollKey.section(QLatin1Char('/'), 1), bookmarks.at(k).scroll);
+        savePlace(settings, QString(), bookmarks.at(k).place);
+        // Only a bookmark that has no words yet keeps its pixels.
+        if (bookmarks.at(k).place.isEmpty() && bookmarks.at(k).scroll > 0)
+            settings.setValue(ScrollKey.section(QLatin1Char('/'), 1), bookmarks.at(k).scroll);
+        if (bookmarks.at(k).created.isValid())
+            settings.setValue(CreatedKey, bookmarks.at(k).created.toString(Qt::ISODate));
+    }
+    settings.endArray();
+    settings.beginWriteArray(SearchesArray, int(searches.size()));
+    for (int k = 0; k < searches.size(); ++k) {
+        settings.setArrayIndex(k);
+        settings.setValue(QueryKey, searches.at(k));
     }
     settings.endArray();
     contentSources.save(settings);

@@ -2,21 +2,28 @@
 
 #include "online/ContentSources.h"
 #include "resources/ReadingStyle.h"
+#include "store/TextAnchor.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
-// A text the reader marked, and where in it.
+// A text the reader marked, and where in it: the first words on screen.
 struct Bookmark
 {
     QString id;
     QString title;
+    TextAnchor place;
+    // Pixels, as earlier versions kept the place; used only without words.
     int scroll = 0;
+    // When it was made; invalid for a bookmark of an earlier version.
+    QDateTime created;
 
     bool operator==(const Bookmark &other) const
     {
-        return id == other.id && title == other.title && scroll == other.scroll;
+        return id == other.id && title == other.title && place == other.place && scroll == other.scroll;
     }
 };
 
@@ -34,12 +41,17 @@ struct ReaderState
     static constexpr int MaxIdLength = 64;
     static constexpr int MaxTitleLength = 1000;
     static constexpr int MaxLayoutBytes = 16 * 1024;
+    static constexpr int MaxSearches = 30;
+    static constexpr int MaxSearchLength = 1000;
 
     QString textId;
     // The text being opened when this state was written; it stays here only
     // when the program did not finish opening it (a hang, a kill), and such
     // a text is not opened by itself again.
     QString opening;
+    // Where in the text: its first words on screen, or (from a file of an
+    // earlier version) pixels.
+    TextAnchor place;
     int scroll = 0;
     // Only the fixed tabs are remembered (MainTab).
     int tab = 0;
@@ -58,6 +70,8 @@ struct ReaderState
     QString theme;
     QString dayTheme;
     ReadingStyle reading;
+    // The last searches, newest first.
+    QStringList searches;
 
     static ReaderState load(const QString &path);
     // Written whole through a temporary file; false when that failed.

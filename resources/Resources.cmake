@@ -65,7 +65,8 @@ target_sources(sorvandcore PRIVATE resources/AppFonts.h resources/AppFonts.cpp
     resources/Theme.h resources/Theme.cpp
     resources/TextColours.h resources/TextColours.cpp
     resources/ReadingStyle.h resources/ReadingStyle.cpp
-    resources/ReadingLook.h resources/ReadingLook.cpp)
+    resources/ReadingLook.h resources/ReadingLook.cpp
+    resources/PaneLayers.h resources/PaneLayers.cpp)
 set(SORVAND_NASKH_DIR /usr/share/fonts/truetype/noto CACHE PATH "Folder holding NotoNaskhArabic-*.ttf")
 set(SORVAND_NASKH_REGULAR ${SORVAND_NASKH_DIR}/NotoNaskhArabic-Regular.ttf)
 set(SORVAND_NASKH_BOLD ${SORVAND_NASKH_DIR}/NotoNaskhArabic-Bold.ttf)

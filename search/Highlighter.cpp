@@ -9,6 +9,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <algorithm>
+
 Highlighter::Highlighter(const QStringList &terms, QTextDocument *document)
     : QSyntaxHighlighter(document)
 {
@@ -74,4 +76,29 @@ int Highlighter::firstMatch() const
             return block.position() + int(first);
     }
     return -1;
+}
+
+QList<QPair<int, int>> Highlighter::matches() const
+{
+    QList<QPair<int, int>> runs;
+    const QTextDocument *shown = document();
+    if (!shown)
+        return runs;
+    for (QTextBlock block = shown->begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        QList<QPair<int, int>> inBlock;
+        for (const HighlightRule &rule : rules) {
+            if (!rule.pattern.isValid())
+                continue;
+            QRegularExpressionMatchIterator found = rule.pattern.globalMatch(text);
+            while (found.hasNext()) {
+                const QRegularExpressionMatch match = found.next();
+                if (match.capturedLength() > 0)
+                    inBlock.append({block.position() + int(match.capturedStart()), int(match.capturedLength())});
+            }
+        }
+        std::sort(inBlock.begin(), inBlock.end());
+        runs += inBlock;
+    }
+    return runs;
 }

@@ -27,6 +27,9 @@ public:
 
     // The document position of the first marked character, or -1.
     int firstMatch() const;
+    // Every marked run of the document as (position, length), in order:
+    // what other marks over the text must leave visible.
+    QList<QPair<int, int>> matches() const;
 
 protected:
     void highlightBlock(const QString &text) override;

@@ -241,6 +241,7 @@ QVariant ReadingPane::loadResource(int type, const QUrl &name)
 
 void ReadingPane::setText(const QString &text)
 {
+    emit textAboutToChange();
     if (Qt::mightBeRichText(text)) {
         QString beyond = beyondBounds(text);
         if (beyond.isEmpty() && !ShownText::withinBounds(text, true))
@@ -270,6 +271,7 @@ void ReadingPane::showPlain(const QString &text)
 
 void ReadingPane::showTexts(const QStringList &texts)
 {
+    emit textAboutToChange();
     if (texts.size() <= 1) {
         setText(texts.value(0));
         return;

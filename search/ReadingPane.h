@@ -41,6 +41,10 @@ public:
     // own kind.
     void showTexts(const QStringList &texts);
 
+signals:
+    // A new text is about to replace the one shown, which is still there.
+    void textAboutToChange();
+
 public slots:
     // Changes the text size by `steps` zoom steps, within the bounds.
     void zoomBy(int steps);

@@ -6,6 +6,7 @@
 #include "search/Highlighter.h"
 #include "search/ReadingPane.h"
 #include "search/ResultDelegate.h"
+#include "search/SearchHistory.h"
 #include "search/SearchResults.h"
 #include "store/DBConnection.h"
 #include "store/DisplayText.h"
@@ -84,6 +85,8 @@ SearchPage::SearchPage(const LibraryAccess *library, DBSearch *search, QWidget *
         else
             ui->lineEdit->clear();
     });
+    searches = new SearchHistory(ui->lineEdit);
+    connect(searches, &SearchHistory::chosen, this, &SearchPage::on_pushButton_clicked);
 }
 
 SearchPage::~SearchPage() = default;
@@ -116,6 +119,7 @@ void SearchPage::on_pushButton_clicked()
     const QString query = ui->lineEdit->text();
     if (query.isEmpty())
         return;
+    searches->add(query);
     run(query);
 }
 
@@ -210,16 +214,33 @@ void SearchPage::on_tableView_clicked(const QModelIndex &index)
         library->connection()->errors.append(QString());
     ui->textBrowser_2->showTexts(texts);
     openRow = index.isValid() ? index.row() : -1;
-    if (last.terms.isEmpty())
-        return;
-    const auto *highlighter = new Highlighter(last.terms, document);
-    const int first = highlighter->firstMatch();
-    if (first >= 0) {
-        QTextCursor cursor(document);
-        cursor.setPosition(first);
-        ui->textBrowser_2->setTextCursor(cursor);
-        ui->textBrowser_2->ensureCursorVisible();
+    if (!last.terms.isEmpty()) {
+        const auto *highlighter = new Highlighter(last.terms, document);
+        const int first = highlighter->firstMatch();
+        if (first >= 0) {
+            QTextCursor cursor(document);
+            cursor.setPosition(first);
+            ui->textBrowser_2->setTextCursor(cursor);
+            ui->textBrowser_2->ensureCursorVisible();
+        }
     }
+    if (openRow >= 0)
+        emit hitOpened(id);
+}
+
+bool SearchPage::reopenHit(const QString &id)
+{
+    const SearchHits &hits = results->hits();
+    for (int row = 0; row < results->rowCount(); ++row) {
+        if (hits.cell(row, DBSearch::IdColumn) != id)
+            continue;
+        const QModelIndex hit = results->index(row, DBSearch::TitleColumn);
+        ui->tableView->setCurrentIndex(hit);
+        ui->tableView->scrollTo(hit);
+        on_tableView_clicked(hit);
+        return true;
+    }
+    return false;
 }
 
 void SearchPage::stepHit(int step)

@@ -16,6 +16,7 @@ class QAction;
 class QModelIndex;
 class ReadingPane;
 class ResultDelegate;
+class SearchHistory;
 class SearchResults;
 namespace Ui {
 class SearchPage;
@@ -49,6 +50,10 @@ public:
     SearchOutcome::Order order() const;
     // Where searches look now.
     const SearchScope &scope() const { return within; }
+    // The last searches of the query box.
+    SearchHistory *history() const { return searches; }
+    // Opens the hit of text `id` again when the list holds one.
+    bool reopenHit(const QString &id);
 
 public slots:
     // Runs a search with the text of the query box; an empty box does nothing.
@@ -73,6 +78,8 @@ signals:
     // A hit was opened by a key of the whole window: the page wants to be
     // the tab in front.
     void frontRequested();
+    // The hit of text `id` is shown in the pane.
+    void hitOpened(const QString &id);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -94,6 +101,7 @@ private:
     bool scopeStale = false;
     // The query whose hits are shown; empty before the first search.
     QString shownQuery;
+    SearchHistory *searches;
     SearchOutcome last;
     // The row of the hit shown in the pane, or -1.
     int openRow = -1;

@@ -167,17 +167,35 @@ NotesStore::~NotesStore() = default;
 
 bool NotesStore::isOpen() const
 {
-    return db && db->handle;
+    return (db && db->handle) || !file.isEmpty();
 }
 
 QString NotesStore::lastError() const
 {
-    return db ? db->lastError() : QStringLiteral("no notes file");
+    return db ? db->lastError() : failure;
+}
+
+bool NotesStore::ensureFile()
+{
+    if (db)
+        return true;
+    if (file.isEmpty() || !refusalOf(file).isEmpty())
+        return false;
+    db = std::make_unique<DBConnection>(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW);
+    db->setBusyTimeout(busyTimeout);
+    LibraryCheck::defend(db->handle);
+    const QString reason = db->handle ? unusable() : db->lastError();
+    if (reason.isEmpty())
+        return true;
+    failure = reason;
+    db.reset();
+    return false;
 }
 
 NotesStore::Outcome NotesStore::open(const QString &path, int busyMs)
 {
     db.reset();
+    file.clear();
     Outcome outcome;
     const QString name = NotesName.arg(path);
     const QString refused = refusalOf(path);
@@ -207,6 +225,15 @@ NotesStore::Outcome NotesStore::open(const QString &path, int busyMs)
             outcome.how = Opened::SetAside;
             outcome.message = setAsideMessage(name, foreign, outcome.keptAs);
             existed = false;
+        }
+        // A new file is made when the first note is written: until then
+        // nothing is added to the working directory.
+        if (!existed) {
+            file = path;
+            busyTimeout = busyMs;
+            if (outcome.how != Opened::SetAside)
+                outcome.how = Opened::Created;
+            return outcome;
         }
         db = std::make_unique<DBConnection>(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW);
         db->setBusyTimeout(busyMs);
@@ -295,7 +322,7 @@ QList<StudyNote> NotesStore::forText(const QString &textId) const
 QList<StudyNote> NotesStore::read(const QString &where, const QString &value) const
 {
     QList<StudyNote> notes;
-    if (!isOpen())
+    if (!db)
         return notes;
     Statement query(db.get(),
                     QLatin1String("SELECT ") + Columns + QLatin1String(" FROM notes ") + where
@@ -370,7 +397,7 @@ bool NotesStore::store(const StudyNote &note)
 
 bool NotesStore::add(StudyNote &note)
 {
-    if (!isOpen() || note.anchor.isEmpty() || note.textId.isEmpty())
+    if (note.anchor.isEmpty() || note.textId.isEmpty() || !ensureFile())
         return false;
     StudyNote stored = note;
     if (stored.uid.isEmpty())
@@ -390,7 +417,7 @@ bool NotesStore::add(StudyNote &note)
 
 bool NotesStore::update(StudyNote &note)
 {
-    if (!isOpen() || note.row <= 0)
+    if (note.row <= 0 || !db)
         return false;
     StudyNote stored = note;
     stored.modified = QDateTime::currentDateTimeUtc();
@@ -404,7 +431,7 @@ bool NotesStore::update(StudyNote &note)
 
 bool NotesStore::remove(qint64 row)
 {
-    if (!isOpen())
+    if (!db)
         return false;
     Transaction transaction(db.get());
     if (!transaction.began())
@@ -419,7 +446,7 @@ bool NotesStore::remove(qint64 row)
 
 std::optional<NotesStore::Merged> NotesStore::merge(const QList<StudyNote> &notes)
 {
-    if (!isOpen())
+    if (!ensureFile())
         return std::nullopt;
     QList<StudyNote> held = all();
     Merged merged;

@@ -27,7 +27,7 @@ public:
 
     enum class Opened {
         Ready, // the notes of an earlier run
-        Created, // a new file
+        Created, // none yet: it is made with the first note
         SetAside, // a bad file was kept aside and a new one made
         Refused, // the name is no plain file of ours: nothing kept this run
         Failed, // the file could not be opened or made (locked, no room)
@@ -43,6 +43,7 @@ public:
     // A file another program holds locked is waited for `busyMs`, then
     // left as it is.
     Outcome open(const QString &path, int busyMs = 5000);
+    // Whether notes can be kept: the file is open, or may be made.
     bool isOpen() const;
 
     // Newest first.
@@ -81,10 +82,16 @@ signals:
 private:
     // Why the file open on `db` is not a usable notes file, or empty.
     QString unusable();
+    // Opens the file, making it first when it is not there yet.
+    bool ensureFile();
     bool createSchema();
     QList<StudyNote> read(const QString &where, const QString &value) const;
     bool insert(const StudyNote &note, qint64 *row);
     bool store(const StudyNote &note);
 
     std::unique_ptr<DBConnection> db;
+    // The file to make at the first note, while it is not there.
+    QString file;
+    int busyTimeout = 5000;
+    QString failure = QStringLiteral("no notes file");
 };

@@ -306,6 +306,7 @@ void TestReadAloud::tabOrder()
                                caption,
                                QStringLiteral(u"درخت کتابخانه"),
                                caption,
+                               caption,
                                QStringLiteral("qt_tabwidget_tabbar")};
     QCOMPARE(walked, expected);
 }

@@ -369,12 +369,13 @@ void TestMainWindow::layoutProperties()
     int row, column, rowSpan, columnSpan;
     grid->getItemPosition(grid->indexOf(addPic), &row, &column, &rowSpan, &columnSpan);
     QCOMPARE(QList<int>({row, column}), QList<int>({2, 0}));
-    QCOMPARE(toolBox->count(), 5);
+    QCOMPARE(toolBox->count(), 6);
     QCOMPARE(toolBox->itemText(0), QString::fromUtf8("مطالب"));
     QCOMPARE(toolBox->itemText(1), QString::fromUtf8("وبلاگهای Sorvand"));
     QCOMPARE(toolBox->itemText(2), QString::fromUtf8("دریافت آخرین فایلهای برنامه ،عکس ها و مطالب"));
     QCOMPARE(toolBox->itemText(3), QString::fromUtf8("همکاری در توسعه نرم افزار (افزودن وبلاگ،عکس،مطلب)"));
     QCOMPARE(toolBox->itemText(4), QString::fromUtf8("نشانک‌ها"));
+    QCOMPARE(toolBox->itemText(5), QString::fromUtf8("یادداشت‌ها"));
     QCOMPARE(tabs->tabText(0), QString::fromUtf8("تصاویر"));
     QCOMPARE(tabs->tabText(2), QString::fromUtf8("جستجو"));
 }

@@ -4,6 +4,7 @@
 #include "app/PlainMnemonicStyle.h"
 #include "app/ReaderPage.h"
 #include "app/ReaderState.h"
+#include "app/ReadingPlace.h"
 #include "app/ReadingStyleDialog.h"
 #include "app/TextOutput.h"
 #include "app/TextPrinter.h"
@@ -184,6 +185,8 @@ private slots:
 void TestReader::stateRoundTrip()
 {
     WorkingDir dir;
+    QString topWords;
+    QString leftAt;
     writeSmallLibrary(dir.filePath("db"), longText());
     {
         MainWindow window;
@@ -202,6 +205,8 @@ void TestReader::stateRoundTrip()
         static_cast<ReadingPane *>(hitPane)->zoomBy(-2);
         QTRY_VERIFY(reading->verticalScrollBar()->maximum() > 500);
         reading->verticalScrollBar()->setValue(400);
+        topWords = ReadingPlace::firstVisible(reading).quote;
+        QVERIFY(topWords.startsWith(QStringLiteral(u"سطر ")));
         window.setInterfaceSize(16);
         dock->setMinimumWidth(330);
         QAction *mark = window.findChild<QAction *>("addBookmarkAct");
@@ -223,6 +228,10 @@ void TestReader::stateRoundTrip()
             });
             window.findChild<QAction *>("readingStyleAct")->trigger();
         }
+        tabs->setCurrentIndex(1);
+        // The face and spacing moved other words on top since the bookmark.
+        leftAt = ReadingPlace::firstVisible(reading).quote;
+        QVERIFY(leftAt.startsWith(QStringLiteral(u"سطر ")));
         tabs->setCurrentIndex(2);
         auto *order = window.findChild<QComboBox *>("comboBoxOrder");
         QVERIFY(order);
@@ -250,11 +259,17 @@ void TestReader::stateRoundTrip()
     QCOMPARE(QFontInfo(againCountLabel->font()).pixelSize(), 16);
     QCOMPARE(again.bookmarkList()->bookmarks().size(), 1);
     QCOMPARE(again.bookmarkList()->bookmarks().first().id, QString("901"));
-    QCOMPARE(again.bookmarkList()->bookmarks().first().scroll, 400);
     QCOMPARE(again.findChild<QComboBox *>("comboBoxOrder")->currentIndex(), 1);
     QCOMPARE(again.searchPage()->order(), SearchOutcome::Order::BestMatch);
+    // The place is the words on top, not pixels.
+    QCOMPARE(again.bookmarkList()->bookmarks().first().place.quote, topWords);
+    QCOMPARE(again.bookmarkList()->bookmarks().first().scroll, 0);
     againTabs->setCurrentIndex(1);
-    QTRY_COMPARE(againReadingPane->verticalScrollBar()->value(), 400);
+    QTRY_COMPARE(ReadingPlace::firstVisible(againReadingPane).quote, leftAt);
+    // The bookmark opens at its own words.
+    QTest::mouseClick(again.bookmarkList()->viewport(), Qt::LeftButton, {},
+                      again.bookmarkList()->visualItemRect(again.bookmarkList()->item(0)).center());
+    QTRY_COMPARE(ReadingPlace::firstVisible(againReadingPane).quote, topWords);
     QCOMPARE(Theme::instance()->current(), ThemeId::Night);
     QVERIFY(again.findChild<QAction *>("themeNightAct")->isChecked());
     QCOMPARE(again.styleSheet(), Theme::styleSheet(ThemeId::Night));
@@ -420,7 +435,7 @@ void TestReader::bookmarkMissing()
     WorkingDir dir;
     writeSmallLibrary(dir.filePath("db"), longText());
     ReaderState state;
-    state.bookmarks = {{"904", "سوم", 0}, {"999", "رفته", 0}};
+    state.bookmarks = {{"904", "سوم", {}, 0, {}}, {"999", "رفته", {}, 0, {}}};
     QVERIFY(state.save(dir.filePath(WorkingFiles::ReaderState)));
     MainWindow window;
     showAndWait(window);

@@ -155,6 +155,9 @@ void TestNotes::storeKeepsNotes()
     {
         NotesStore notes;
         QCOMPARE(notes.open(WorkingFiles::Notes).how, NotesStore::Opened::Created);
+        // Nothing is added to the folder before the first note.
+        QVERIFY(notes.all().isEmpty());
+        QVERIFY(filesIn(dir.path()).isEmpty());
         QVERIFY(notes.add(first));
         QVERIFY(first.row > 0);
         QVERIFY(first.uid.startsWith("urn:uuid:"));
