@@ -601,8 +601,9 @@ void MainWindow::setUpStudy()
             [this] { steps->leaving(ReadingHistory::Where::Hit); });
     connect(steps, &ReadingHistory::goTo, this, &MainWindow::goTo);
 
-    // Back and forward first, then what is done with the words, as a browser
-    // and a reader's tools are laid out.
+    // Back and forward first, as in a browser; what is done with the words
+    // last. The highlight button offers the four colours; its key takes the
+    // colour chosen last.
     QAction *first = ui->mainToolBar->actions().value(0);
     ui->mainToolBar->insertAction(first, steps->backAction());
     ui->mainToolBar->insertAction(first, steps->forwardAction());
@@ -610,7 +611,7 @@ void MainWindow::setUpStudy()
     ui->mainToolBar->addSeparator();
     ui->mainToolBar->addAction(noteActs->highlightAction());
     if (auto *button = qobject_cast<QToolButton *>(ui->mainToolBar->widgetForAction(noteActs->highlightAction())))
-        button->setPopupMode(QToolButton::MenuButtonPopup);
+        button->setPopupMode(QToolButton::InstantPopup);
     ui->mainToolBar->addAction(noteActs->noteAction());
     ui->mainToolBar->addAction(noteActs->copyWithReferenceAction());
 }

@@ -102,13 +102,18 @@ QString NotesPage::lostText()
 
 void NotesPage::addActions(const QList<QAction *> &actions)
 {
-    auto *layout = static_cast<QHBoxLayout *>(buttonRow->layout());
+    // A row of their own: the dock is narrow.
+    auto *row = new QWidget(this);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
     for (QAction *action : actions) {
-        auto *button = new QToolButton(buttonRow);
+        auto *button = new QToolButton(row);
         button->setObjectName(action->objectName() + QLatin1String("Button"));
         button->setDefaultAction(action);
-        layout->insertWidget(layout->count() - 1, button);
+        layout->addWidget(button);
     }
+    layout->addStretch(1);
+    this->layout()->addWidget(row);
 }
 
 StudyNote NotesPage::noteAt(int row) const
