@@ -3,6 +3,7 @@
 #include "store/DBConnection.h"
 #include "store/FileReplace.h"
 #include "store/LibraryCheck.h"
+#include "store/OwnFile.h"
 #include "store/Statement.h"
 #include "store/Transaction.h"
 #include "store/WorkingFiles.h"
@@ -54,15 +55,15 @@ QStringList namesOf(const QString &path)
     return names;
 }
 
-// Why the name `path` (or a companion of it) is no file of ours to open.
+// Why the name `path` (or a companion of it) is no file of ours to open:
+// the rule of the program's other own files.
 QString refusalOf(const QString &path)
 {
     for (const QString &name : namesOf(path)) {
-        switch (kindOf(name)) {
-        case Kind::Missing:
-        case Kind::Plain: break;
-        case Kind::Link: return QStringLiteral(u"«%1» پیوندی به جای دیگری است").arg(name);
-        case Kind::Other: return QStringLiteral(u"«%1» پرونده‌ای معمولی نیست").arg(name);
+        if (!OwnFile::refusal(name).isEmpty()) {
+            return kindOf(name) == Kind::Link
+                ? QStringLiteral(u"«%1» پیوندی به جای دیگری است").arg(name)
+                : QStringLiteral(u"«%1» پرونده‌ای معمولی نیست").arg(name);
         }
     }
     return QString();

@@ -130,9 +130,9 @@ void TestStateFile::bookmarksDeepInAChain()
     WorkingDir dir;
     writeLibrary(dir.filePath("db"), 3000);
     ReaderState state;
-    state.bookmarks.append({QStringLiteral("901"), "نشانک", 0});
+    state.bookmarks.append({QStringLiteral("901"), "نشانک", {}, 0, {}});
     for (int k = 1; k < ReaderState::MaxBookmarks; ++k)
-        state.bookmarks.append({k % 2 ? QStringLiteral("999") : QString::number(103000 - k), "نشانک", k});
+        state.bookmarks.append({k % 2 ? QStringLiteral("999") : QString::number(103000 - k), "نشانک", {}, k, {}});
     QVERIFY(state.save(dir.filePath(WorkingFiles::ReaderState)));
     MainWindow window;
     BookmarkList *list = window.bookmarkList();
