@@ -223,10 +223,31 @@ void MainWindow::setUpDock()
     // What would add to a list a flow holds waits for the flow.
     connect(updates, &UpdatePage::busyChanged, weblogs, &WeblogPage::setFlowRunning);
     connect(updates, &UpdatePage::busyChanged, contrib, [this](bool busy) { contrib->setEntryFormsEnabled(!busy); });
-    connect(updates, &UpdatePage::refreshFinished, this,
-            [this] { announceStatus(QStringLiteral(u"به روز رسانی لیست به پایان رسید")); });
-    connect(updates, &UpdatePage::downloadFinished, this,
-            [this] { announceStatus(QStringLiteral(u"دانلود به پایان رسید")); });
+    // What a flow said last no longer holds once another starts.
+    connect(updates, &UpdatePage::busyChanged, this, [this](bool busy) {
+        if (busy)
+            statusBar()->clearMessage();
+    });
+    connect(updates, &UpdatePage::refreshFinished, this, [this](bool replaced) {
+        announceStatus(
+            replaced
+                ? QStringLiteral(
+                    u"به روز رسانی لیست به پایان رسید؛ فهرست‌ها تازه شدند. برای دریافت، "
+                    u"موارد را تیک بزنید و «دانلود انتخاب شدها» را بزنید.")
+                : QStringLiteral(
+                    u"فهرست‌ها تازه نشدند؛ فهرست‌های پیشین به کار می‌روند."));
+    });
+    connect(updates, &UpdatePage::downloadFinished, this, [this](int fetched, int failed, bool cancelled) {
+        if (cancelled)
+            announceStatus(QStringLiteral(u"دانلود لغو شد."));
+        else if (failed > 0)
+            announceStatus(
+                QStringLiteral(u"دانلود کامل نشد: %1 فایل دریافت شد و %2 فایل دریافت نشد.").arg(fetched).arg(failed));
+        else if (fetched > 0)
+            announceStatus(QStringLiteral(u"دانلود به پایان رسید؛ %1 فایل دریافت شد.").arg(fetched));
+        else
+            announceStatus(QStringLiteral(u"فایلی دریافت نشد."));
+    });
     connect(contrib, &ContribPage::myBooksRequested, this, &MainWindow::openMyBooks);
 
     // Made once the pages are in: Tab reaches it after their captions. It

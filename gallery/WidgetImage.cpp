@@ -41,11 +41,11 @@ WidgetImage::WidgetImage(QWidget *parent)
     scrollArea->setWidget(label);
 
     btNext = makeButton(QStringLiteral(":NavigationRight_SelectionSubpicture.png"), QStringLiteral("btNext"),
-                        QStringLiteral("Next image"));
+                        tr("Next image"));
     btPrevious = makeButton(QStringLiteral(":NavigationLeft_SelectionSubpicture.png"), QStringLiteral("btPrevious"),
-                            QStringLiteral("Previous image"));
+                            tr("Previous image"));
     btRealSizeFitImage = makeButton(QStringLiteral(":Image_2.png"), QStringLiteral("btRealSizeFitImage"),
-                                    QStringLiteral("Actual size / fit to window"));
+                                    tr("Actual size / fit to window"));
     btNext->setAccessibleName(QStringLiteral(u"تصویر بعدی"));
     btPrevious->setAccessibleName(QStringLiteral(u"تصویر قبلی"));
     btRealSizeFitImage->setAccessibleName(QStringLiteral(u"اندازه واقعی یا اندازه پنجره"));

@@ -176,6 +176,7 @@ bool DownloadFlow::fetch(const UpdateEntry &entry, Outcome &outcome)
         questions.tell({Question::Kind::Warning, UpdateTitle,
                         NotInFolderText.arg(MessageText::isolated(entry.name),
                                             MessageText::isolated(sources->listsSource().location))});
+        ++outcome.failed;
         return true;
     }
     if (isLibrary && library) {
@@ -194,14 +195,18 @@ bool DownloadFlow::fetch(const UpdateEntry &entry, Outcome &outcome)
     const Attempt attempt = fetchAt(places, target);
     switch (attempt.result) {
     case Attempt::Result::Fetched:
+        ++outcome.fetched;
         if (entry.kind == EntryKind::Picture)
             emit pictureArrived(target);
         else if (isLibrary)
             outcome.libraryReceived = true;
         return true;
     case Attempt::Result::Cancelled: outcome.cancelled = true; return false;
-    case Attempt::Result::Stopped: tellFailure(); return true;
-    case Attempt::Result::Exhausted: break;
+    case Attempt::Result::Stopped:
+        tellFailure();
+        ++outcome.failed;
+        return true;
+    case Attempt::Result::Exhausted: ++outcome.failed; break;
     }
     questions.tell({Question::Kind::Warning, UpdateTitle,
                     NotFetchedText.arg(MessageText::isolated(entry.name)) + QLatin1Char('\n')
@@ -307,15 +312,18 @@ DownloadFlow::Patched DownloadFlow::patchFirst(const UpdateEntry &entry, Outcome
     case LibraryPatch::Outcome::Applied:
         qDebug() << "the patch is installed;" << installed.changedIds.size() << "items changed";
         outcome.libraryPatched = true;
+        ++outcome.fetched;
         questions.tell({Question::Kind::Information, UpdateTitle, PatchedText});
         return Patched::Done;
     case LibraryPatch::Outcome::NoRoom:
         qDebug() << "the patch is not installed:" << installed.problem;
         questions.tell({Question::Kind::Warning, UpdateTitle, PatchNoRoomText});
+        ++outcome.failed;
         return Patched::Done;
     case LibraryPatch::Outcome::Busy:
         qDebug() << "the patch is not installed:" << installed.problem;
         questions.tell({Question::Kind::Warning, UpdateTitle, PatchBusyText});
+        ++outcome.failed;
         return Patched::Done;
     case LibraryPatch::Outcome::NotForThisLibrary:
     case LibraryPatch::Outcome::ResultDiffers:

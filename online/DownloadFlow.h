@@ -49,6 +49,10 @@ public:
         bool libraryReceived = false;
         // A patch was installed: the library the program has open changed.
         bool libraryPatched = false;
+        // The ticked entries received (a patch installed among them), and
+        // those that could not be.
+        int fetched = 0;
+        int failed = 0;
     };
 
     // Walks `entries`; `ticked(i)` tells whether entry i is ticked, asked

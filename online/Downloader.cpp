@@ -160,7 +160,7 @@ Downloader::Bar Downloader::barFor(qint64 bytesRead, qint64 totalBytes)
 
 QString Downloader::progressText(qint64 bytesRead, qint64 totalBytes)
 {
-    return megabytes(bytesRead) + QLatin1String(" MB of ") + megabytes(totalBytes) + QLatin1String(" MB");
+    return tr("%1 MB of %2 MB").arg(megabytes(bytesRead), megabytes(totalBytes));
 }
 
 bool Downloader::ask(const QString &text, bool yesPreselected)

@@ -22,6 +22,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileDialog>
+#include <QLocale>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QToolButton>
@@ -101,6 +103,11 @@ UpdatePage::UpdatePage(LibraryAccess *library, int appVersion, const QString &db
 {
     ui->setupUi(this);
     ui->widget->hide();
+    // The share done in Persian digits and with the Persian sign.
+    for (QProgressBar *bar : {ui->progressBar, ui->progressBarTotal}) {
+        bar->setFormat(tr("%p%"));
+        bar->setLocale(QLocale(QLocale::Persian, QLocale::Iran));
+    }
     addSourceActions();
     download->setSources(sources);
     download->setLibrary(library);
@@ -329,7 +336,7 @@ bool UpdatePage::refreshFrom(const QList<ContentSource> &order)
             replaced = true;
         }
     }
-    emit refreshFinished();
+    emit refreshFinished(replaced);
     return replaced;
 }
 
@@ -364,12 +371,13 @@ void UpdatePage::setProgramLock(FileLock *lock)
 
 void UpdatePage::on_pushButtonDownPic_clicked()
 {
+    DownloadFlow::Outcome outcome;
     {
         const Busy held(this);
         // The walk keeps its own copy: the list is rebuilt when it is done.
         const QList<UpdateEntry> walked = list.entries;
         const QList<QTreeWidgetItem *> rows = entryRows;
-        const DownloadFlow::Outcome outcome = download->run(walked, [&rows](int index) {
+        outcome = download->run(walked, [&rows](int index) {
             // Read when reached: a box changed during an earlier transfer counts.
             return rows.at(index)->checkState(0) == Qt::Checked;
         });
@@ -378,5 +386,5 @@ void UpdatePage::on_pushButtonDownPic_clicked()
         if (libraryWaiting)
             emit libraryReceived();
     }
-    emit downloadFinished();
+    emit downloadFinished(outcome.fetched, outcome.failed, outcome.cancelled);
 }

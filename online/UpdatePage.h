@@ -94,8 +94,10 @@ signals:
     // A library arrived: the updater is to merge it, which ends the program.
     void libraryReceived();
     // The refresh or the download has ended.
-    void refreshFinished();
-    void downloadFinished();
+    // A refresh ended; `replaced` when it took new lists.
+    void refreshFinished(bool replaced);
+    // A download ended: the ticked entries received and not received.
+    void downloadFinished(int fetched, int failed, bool cancelled);
 
 private:
     class Busy;

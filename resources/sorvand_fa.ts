@@ -23,5 +23,45 @@
         <source>Download failed: %1.</source>
         <translation>دریافت نشد: %1.</translation>
     </message>
+    <message>
+        <source>%1 MB of %2 MB</source>
+        <translation>%1 از %2 مگابایت</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetImage</name>
+    <message>
+        <source>Next image</source>
+        <translation>تصویر بعدی</translation>
+    </message>
+    <message>
+        <source>Previous image</source>
+        <translation>تصویر قبلی</translation>
+    </message>
+    <message>
+        <source>Actual size / fit to window</source>
+        <translation>اندازهٔ واقعی / اندازهٔ پنجره</translation>
+    </message>
+</context>
+<context>
+    <name>AddDirSubDialog</name>
+    <message>
+        <source>Add a Contact</source>
+        <translation>افزودن</translation>
+    </message>
+</context>
+<context>
+    <name>EditOrdering</name>
+    <message>
+        <source>Edit Sorting</source>
+        <translation>ترتیب</translation>
+    </message>
+</context>
+<context>
+    <name>UpdatePage</name>
+    <message>
+        <source>%p%</source>
+        <translation>%p٪</translation>
+    </message>
 </context>
 </TS>

@@ -1,6 +1,8 @@
 #include "app/MainWindow.h"
 #include "app/ShowTimer.h"
 #include "app/ToolkitTranslation.h"
+#include "gallery/WidgetImage.h"
+#include "online/Downloader.h"
 #include "online/UpdatePage.h"
 #include "resources/AppFonts.h"
 #include "search/ReadingPane.h"
@@ -32,6 +34,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRawFont>
 #include <QScopeGuard>
@@ -44,6 +47,7 @@
 #include <QTextBrowser>
 #include <QTextLayout>
 #include <QToolBox>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QWheelEvent>
 
@@ -160,6 +164,8 @@ private slots:
     void zoom_data();
     void zoom();
     void toolkitSpeaksPersian();
+    void programTextsInPersian_data();
+    void programTextsInPersian();
     void lockedAtStartLoadsWhole();
     void lockedPastTheWait();
 };
@@ -1142,6 +1148,67 @@ void TestMainWindow::zoom()
     QCOMPARE(other->pixelSize(), 14);
     QCOMPARE(galleryNote->font().pixelSize(), 10);
     QCOMPARE(query->font().pixelSize(), 10);
+}
+
+void TestMainWindow::programTextsInPersian_data()
+{
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("persian");
+    QTest::newRow("the downloader's box title") << "Downloader"
+                                                << "HTTP" << QString::fromUtf8("دریافت فایل");
+    QTest::newRow("a failed download") << "Downloader"
+                                       << "Download failed: %1." << QString::fromUtf8("دریافت نشد: %1.");
+    QTest::newRow("a file not saved") << "Downloader"
+                                      << "Unable to save the file %1: %2."
+                                      << QString::fromUtf8("فایل %1 ذخیره نشد: %2.");
+    QTest::newRow("overwrite") << "Downloader"
+                               << "There already exists a file called %1 in the current directory. Overwrite?"
+                               << QString::fromUtf8("فایلی به نام %1 در پوشه‌ی کاری هست. جایگزین شود؟");
+    QTest::newRow("redirect") << "Downloader"
+                              << "Redirect to %1 ?" << QString::fromUtf8("دریافت از نشانی %1 ادامه یابد؟");
+    QTest::newRow("progress") << "Downloader"
+                              << "%1 MB of %2 MB" << QString::fromUtf8("%1 از %2 مگابایت");
+    QTest::newRow("next picture") << "WidgetImage"
+                                  << "Next image" << QString::fromUtf8("تصویر بعدی");
+    QTest::newRow("previous picture") << "WidgetImage"
+                                      << "Previous image" << QString::fromUtf8("تصویر قبلی");
+    QTest::newRow("actual size") << "WidgetImage"
+                                 << "Actual size / fit to window" << QString::fromUtf8("اندازهٔ واقعی / اندازهٔ پنجره");
+    QTest::newRow("the add dialog") << "AddDirSubDialog"
+                                    << "Add a Contact" << QString::fromUtf8("افزودن");
+    QTest::newRow("the ordering dialog") << "EditOrdering"
+                                         << "Edit Sorting" << QString::fromUtf8("ترتیب");
+    QTest::newRow("a share done") << "UpdatePage"
+                                  << "%p%" << QString::fromUtf8("%p٪");
+}
+
+// The texts the code keeps in English reach the user in Persian, from the
+// translation compiled into the program: in the code's own calls too.
+void TestMainWindow::programTextsInPersian()
+{
+    QFETCH(QString, context);
+    QFETCH(QString, source);
+    QFETCH(QString, persian);
+    QCOMPARE(QCoreApplication::translate(context.toLatin1().constData(), source.toLatin1().constData()), persian);
+    if (context == "Downloader" && source.contains("MB of"))
+        QCOMPARE(Downloader::progressText(1572864, 123456789), QString::fromUtf8("1.5 از 117.7 مگابایت"));
+    if (context == "WidgetImage") {
+        WidgetImage viewer;
+        QStringList tips;
+        for (const QToolButton *button : viewer.findChildren<QToolButton *>())
+            tips.append(button->toolTip());
+        QVERIFY2(tips.contains(persian), qPrintable(tips.join(" | ")));
+    }
+    if (context == "UpdatePage") {
+        WorkingDir dir;
+        MainWindow window;
+        auto *bar = window.findChild<QProgressBar *>("progressBar");
+        QVERIFY(bar);
+        bar->setRange(0, 4);
+        bar->setValue(4);
+        QCOMPARE(bar->text(), QString::fromUtf8("۱۰۰٪"));
+    }
 }
 
 // The toolkit's own texts speak Persian; the program's texts are checked

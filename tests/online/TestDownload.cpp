@@ -297,7 +297,8 @@ void TestDownload::downloadTickedPictures()
     QVERIFY(!hasCheckBox(group->child(1)));
     QVERIFY(isOffered(group->child(2)));
     QCOMPARE(server.requests(), (QStringList{"/pictures/valley.jpg", "/pictures/tiles.png"}));
-    QCOMPARE(window.statusBar()->currentMessage(), QString::fromUtf8("دانلود به پایان رسید"));
+    // The end says what came, and only what came.
+    QCOMPARE(window.statusBar()->currentMessage(), QString::fromUtf8("دانلود به پایان رسید؛ 2 فایل دریافت شد."));
 
     // One ticked entry: the total bar stays hidden; a folder named by the
     // entry is made below the working directory.
@@ -357,6 +358,7 @@ void TestDownload::downloadNothingTicked()
     Pages pages;
     QSignalSpy cleared(pages.updateList()->model(), &QAbstractItemModel::modelReset);
     QSignalSpy handOver(&pages.update, &UpdatePage::libraryReceived);
+    QSignalSpy finished(&pages.update, &UpdatePage::downloadFinished);
     // The page says how to pick an entry instead of doing nothing silently.
     ModalAnswerer boxes;
     boxes.press(QMessageBox::Ok, Attention, NothingTicked);
@@ -366,6 +368,8 @@ void TestDownload::downloadNothingTicked()
     QVERIFY(pages.control<QProgressBar>("progressBarTotal")->isHidden());
     QVERIFY(!pages.update.updaterPending());
     QCOMPARE(handOver.size(), 0);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first(), (QVariantList{0, 0, false}));
     // Rebuilt all the same.
     QCOMPARE(cleared.size(), 1);
     QCOMPARE(pages.updateList()->topLevelItemCount(), 2);
@@ -404,7 +408,10 @@ void TestDownload::cancelDownloadFlow()
     press.start(20);
     ModalAnswerer boxes;
     boxes.pressStarting(QMessageBox::Ok, Attention, Cancelled);
+    QSignalSpy finished(&pages.update, &UpdatePage::downloadFinished);
     pages.control<QPushButton>("pushButtonDownPic")->click();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first(), (QVariantList{0, 0, true}));
     QCOMPARE(server.requests(), QStringList{"/stall/a.jpg"});
     QCOMPARE(boxes.seen().size(), 1);
     QVERIFY(boxes.lines().first().contains(QString::fromUtf8("لغو شد")));
@@ -485,9 +492,13 @@ void TestDownload::stalledTransferOnThePage()
     entryRow(pages.updateList(), "B")->setCheckState(0, Qt::Checked);
     ModalAnswerer boxes;
     boxes.pressStarting(QMessageBox::Ok, "HTTP", "Download failed: ");
+    QSignalSpy finished(&pages.update, &UpdatePage::downloadFinished);
     pages.control<QPushButton>("pushButtonDownPic")->click();
     QCOMPARE(boxes.seen().size(), 1);
     QCOMPARE(boxes.last().icon, QMessageBox::Warning);
+    // One came and one did not: the end is no success.
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first(), (QVariantList{1, 1, false}));
     QCOMPARE(server.requests(), (QStringList{"/stall/a.jpg", "/b.jpg"}));
     QCOMPARE(allFiles("images"), QStringList{"b.jpg"});
     QCOMPARE(pictures.size(), 1);

@@ -102,7 +102,8 @@ void TestRefresh::refreshReplacesBothLists()
     QVERIFY(window.findChild<QWidget *>("progressBarTotal")->isHidden());
     QVERIFY(window.findChild<QWidget *>("widget")->isHidden());
     // The end is said in the status bar, for a screen reader too.
-    QCOMPARE(window.statusBar()->currentMessage(), QString::fromUtf8("به روز رسانی لیست به پایان رسید"));
+    QVERIFY(window.statusBar()->currentMessage().startsWith(QString::fromUtf8(
+        "به روز رسانی لیست به پایان رسید؛ فهرست‌ها تازه شدند.")));
     // A finished flow leaves no downloader (and no network thread) behind.
     QTRY_COMPARE(window.findChildren<Downloader *>().size(), 0);
 }
