@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/BookmarkList.h"
+#include "app/ContextMenuKey.h"
 #include "app/FindActions.h"
 #include "app/FocusOrder.h"
 #include "app/FrontText.h"
@@ -101,6 +102,7 @@ MainWindow::MainWindow(QWidget *parent)
     , libraryFile(WorkingFiles::Library)
 {
     ui->setupUi(this);
+    ContextMenuKey::install();
     ui->toolBox->setCurrentIndex(0);
     setWindowState(Qt::WindowMaximized);
     // The theme in use; the state file may give the reader's own later.
@@ -143,6 +145,8 @@ MainWindow::MainWindow(QWidget *parent)
     WindowAccess::quietTabArrows(ui->tabWidget);
     // The tabs' pages joined the window after the dock; Tab reaches them first.
     FocusOrder::placeAfter(ui->tabWidget->tabBar(), {gallery, reader, searchTab});
+    // The tool bar at the top, then the tabs.
+    WindowAccess::toolBarToKeys(ui->mainToolBar, ui->tabWidget->tabBar());
 
     if (readable) {
         session->restore(WorkingFiles::ReaderState);
@@ -342,12 +346,10 @@ void MainWindow::setUpReaderActions()
     addAction(line->previousAct);
     connect(line, &NavigationLine::showInTree, this, [this](const QModelIndex &index) {
         ui->toolBox->setCurrentIndex(0);
-        tree->setCurrentIndex(index);
-        tree->scrollTo(index);
+        showInTree(index);
     });
     connect(line, &NavigationLine::openRequested, this, [this](const QModelIndex &index) {
-        tree->setCurrentIndex(index);
-        tree->scrollTo(index);
+        showInTree(index);
         treeEvent();
     });
 
@@ -421,9 +423,15 @@ void MainWindow::setUpViewMenu()
     button->setToolTip(button->accessibleName());
     button->setMenu(menu);
     button->setPopupMode(QToolButton::InstantPopup);
-    // As the tool bar's own buttons.
-    button->setFocusPolicy(Qt::NoFocus);
     ui->mainToolBar->addWidget(button);
+}
+
+void MainWindow::showInTree(const QModelIndex &index)
+{
+    // The row alone, whatever modifiers are held: the view's own current
+    // index follows Ctrl, and Ctrl+PageDown would add rows or toggle them.
+    tree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    tree->scrollTo(index);
 }
 
 int MainWindow::interfaceSize() const
@@ -642,10 +650,8 @@ void MainWindow::openAt(const QString &id, const TextAnchor &place)
     showStoredText(id);
     ui->tabWidget->setCurrentIndex(tabIndex(MainTab::Reading));
     const QModelIndex row = reader->navigation()->currentItem();
-    if (row.isValid()) {
-        tree->setCurrentIndex(row);
-        tree->scrollTo(row);
-    }
+    if (row.isValid())
+        showInTree(row);
     if (!place.isEmpty())
         reader->placeAt(place);
 }

@@ -99,6 +99,8 @@ private:
     // Gives `viewer` a tab of its own after the fixed tabs, in front.
     void addViewerTab(WidgetImage *viewer, const QString &name);
     void showStoredText(const QString &id);
+    // Makes `index` the tree's one current and selected row, in view.
+    void showInTree(const QModelIndex &index);
     // The user's books window; the tree's user-books node is read again
     // when it closes.
     void openMyBooks();

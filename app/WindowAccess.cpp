@@ -4,8 +4,11 @@
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolBox>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace WindowAccess {
 
@@ -15,8 +18,25 @@ void openToolBoxToKeys(QToolBox *toolBox)
         QStringLiteral("qt_toolbox_toolboxbutton"), Qt::FindDirectChildrenOnly);
     for (QAbstractButton *caption : captions)
         caption->setFocusPolicy(Qt::StrongFocus);
+    QWidget *previous = nullptr;
     for (int page = 0; page < toolBox->count(); ++page) {
         QWidget *content = toolBox->widget(page);
+        // Each caption, then what its page holds: a page filled after the
+        // others were put in would otherwise follow every caption.
+        const auto caption = std::find_if(captions.cbegin(), captions.cend(), [&](const QAbstractButton *button) {
+            return button->text() == toolBox->itemText(page);
+        });
+        if (caption != captions.cend()) {
+            if (previous)
+                QWidget::setTabOrder(previous, *caption);
+            previous = *caption;
+            for (QWidget *at = content->nextInFocusChain(); at != content; at = at->nextInFocusChain()) {
+                if (at->focusPolicy() == Qt::NoFocus || !content->isAncestorOf(at))
+                    continue;
+                QWidget::setTabOrder(previous, at);
+                previous = at;
+            }
+        }
         content->setAccessibleName(toolBox->itemText(page));
         for (QWidget *holder = content->parentWidget(); holder && holder != toolBox; holder = holder->parentWidget()) {
             if (auto *area = qobject_cast<QScrollArea *>(holder)) {
@@ -24,6 +44,22 @@ void openToolBoxToKeys(QToolBox *toolBox)
                 area->setAccessibleName(toolBox->itemText(page));
             }
         }
+    }
+}
+
+void toolBarToKeys(QToolBar *toolBar, QWidget *next)
+{
+    QWidget *previous = next->previousInFocusChain();
+    const QList<QAction *> actions = toolBar->actions();
+    for (QAction *action : actions) {
+        QWidget *button = toolBar->widgetForAction(action);
+        if (!button)
+            continue;
+        button->setFocusPolicy(Qt::TabFocus);
+        if (button->accessibleName().isEmpty())
+            button->setAccessibleName(action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')));
+        QWidget::setTabOrder(previous, button);
+        previous = button;
     }
 }
 

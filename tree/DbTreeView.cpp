@@ -76,7 +76,9 @@ DbTreeView::DbTreeView(LibraryAccess *library, QWidget *parent, DBModel *model, 
     setAutoExpandDelay(1000);
     setAlternatingRowColors(true);
     setHeaderHidden(true);
-    setEditTriggers(editable ? QAbstractItemView::DoubleClicked : QAbstractItemView::NoEditTriggers);
+    // F2 renames as a double click does.
+    setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                             : QAbstractItemView::NoEditTriggers);
 
     // Without a parent window the view itself keeps the actions alive.
     buildActions(parent ? static_cast<QObject *>(parent) : this);

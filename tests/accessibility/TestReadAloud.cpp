@@ -2,6 +2,7 @@
 #include "app/ReadAloud.h"
 #include "app/SpeechEngine.h"
 #include "support/TestSupport.h"
+#include "tree/DbTreeView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -79,6 +81,8 @@ private slots:
     void persianVoiceOfThisMachine();
     void silentService();
     void tabOrder();
+    void tabLeavesTheHits();
+    void contextMenuKey();
 };
 
 // Empty paragraphs are skipped; each one reaches the engine only once the
@@ -266,11 +270,10 @@ void TestReadAloud::mainWindowKeys()
     QCOMPARE(window.statusBar()->accessibleDescription(), ReadAloud::noVoiceText());
 }
 
-// Tab walks the search tab right to left (the query, its button, the order
-// of the hits, the hits, the hit's text), then the dock: the tool box
-// captions, the library tree (put on its page after them), the bookmarks
-// caption, then the tab bar, and comes round to the search field. The pages
-// not open are skipped.
+// Tab walks the search tab right to left, then the dock: each tool box
+// caption and the open page's controls (the library tree) right after it,
+// then the tool bar and the tab bar, and comes round to the search field.
+// The pages not open are skipped.
 void TestReadAloud::tabOrder()
 {
     WorkingDir dir;
@@ -295,20 +298,97 @@ void TestReadAloud::tabOrder()
         QTest::keyClick(at, Qt::Key_Tab);
     }
     const QString caption = QStringLiteral("qt_toolbox_toolboxbutton");
+    // The tree right after its own caption; the tool bar before the tabs.
     const QStringList expected{QStringLiteral(u"واژه‌های جستجو"),
                                QStringLiteral(u"جستجو"),
                                QStringLiteral(u"ترتیب نتایج"),
                                QStringLiteral(u"نتایج جستجو"),
                                QStringLiteral(u"متن نتیجهٔ جستجو"),
                                caption,
-                               caption,
-                               caption,
-                               caption,
                                QStringLiteral(u"درخت کتابخانه"),
                                caption,
                                caption,
+                               caption,
+                               caption,
+                               caption,
+                               QStringLiteral(u"افزودن نشانک"),
+                               QStringLiteral(u"چاپ"),
+                               QStringLiteral(u"ذخیره به صورت PDF"),
+                               QStringLiteral(u"اندازهٔ متن"),
                                QStringLiteral("qt_tabwidget_tabbar")};
     QCOMPARE(walked, expected);
+}
+
+// Tab leaves the list of hits for the hit's text at once, whatever row is
+// current: the list holds no keyboard trap.
+void TestReadAloud::tabLeavesTheHits()
+{
+    WorkingDir dir;
+    MainWindow window;
+    QLineEdit *query = window.findChild<QLineEdit *>("lineEdit");
+    QVERIFY(query);
+    QTableView *hits = window.findChild<QTableView *>("tableView");
+    QVERIFY(hits);
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
+    window.showNormal();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    tabs->setCurrentIndex(2);
+    query->setText(QStringLiteral(u"خدا"));
+    QTest::keyClick(query, Qt::Key_Return);
+    QTRY_VERIFY(hits->model()->rowCount() > 3);
+    hits->setFocus();
+    hits->setCurrentIndex(hits->model()->index(1, 0));
+    QTest::keyClick(hits, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), window.findChild<QWidget *>("textBrowser_2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), hits);
+    QTest::keyClick(hits, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), window.findChild<QWidget *>("pushButton"));
+}
+
+// Shift+F10 opens the context menu of the control in focus, at its current
+// row, as the Menu key does: the tree's on the user's books, the reading
+// pane's own.
+void TestReadAloud::contextMenuKey()
+{
+    WorkingDir dir;
+    MainWindow window;
+    window.showNormal();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    DbTreeView *tree = window.treeView();
+    const QAbstractItemModel *rows = tree->QTreeView::model();
+    const QModelIndex userBooks = rows->index(rows->rowCount() - 1, 0);
+    tree->setFocus();
+    tree->setCurrentIndex(userBooks);
+    QSignalSpy asked(tree, &QWidget::customContextMenuRequested);
+    // The menu that comes up is read and closed.
+    QStringList shown;
+    QTimer closing;
+    connect(&closing, &QTimer::timeout, this, [&shown] {
+        if (QWidget *menu = QApplication::activePopupWidget()) {
+            QStringList entries;
+            for (const QAction *action : menu->actions())
+                entries.append(action->text());
+            shown.append(entries.join(QLatin1Char('|')));
+            menu->close();
+        }
+    });
+    closing.start(50);
+    QTest::keyClick(tree, Qt::Key_F10, Qt::ShiftModifier);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(tree->indexAt(tree->viewport()->mapFrom(tree, asked.first().first().toPoint())), userBooks);
+    QCOMPARE(shown, QStringList{tree->myBooksAct->text()});
+
+    QTextBrowser *pane = window.findChild<QTextBrowser *>("textBrowser");
+    window.findChild<QTabWidget *>("tabWidget")->setCurrentIndex(1);
+    pane->setFocus();
+    QTest::keyClick(pane, Qt::Key_F10, Qt::ShiftModifier);
+    // The pane's own menu, not one that waits.
+    QTRY_COMPARE(shown.size(), 2);
+    QVERIFY2(shown.last().contains(QStringLiteral("Select All")), qPrintable(shown.last()));
 }
 
 // The desktop's service, where the machine has one, offers a Persian voice.

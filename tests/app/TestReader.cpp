@@ -478,6 +478,10 @@ void TestReader::nextAndPrevious()
         QTest::keyClick(&window, Qt::Key_PageDown, Qt::ControlModifier);
         QCOMPARE(window.readerPage()->shownTextId(), id);
         QCOMPARE(window.treeView()->currentIndex().siblingAtColumn(1).data().toString(), id);
+        // One row is the tree's selection, Ctrl held or not: the text's.
+        const QModelIndexList selected = window.treeView()->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first().siblingAtColumn(1).data().toString(), id);
     }
     QVERIFY(!line->nextAct->isEnabled());
     QVERIFY(line->previousAct->isEnabled());

@@ -15,6 +15,7 @@
 #include "tree/MyBooksWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -197,6 +198,20 @@ void TestMyBooks::rename()
     QCOMPARE(books.placeOf("51"), QStringLiteral("5/نخستین"));
     QCOMPARE(books.found("باران"), QStringList{"نخستین:51"});
     QCOMPARE(books.found("نسیم"), QStringList{"second:52"});
+
+    // F2 renames too, without the mouse.
+    books.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(books.window.get()));
+    books.tree()->setFocus();
+    books.tree()->setCurrentIndex(books.at("52"));
+    QTest::keyClick(books.tree(), Qt::Key_F2);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QVERIFY(books.tree()->isAncestorOf(editor));
+    editor->setText(QStringLiteral("دومین"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits once back in the event loop.
+    QTRY_COMPARE(books.placeOf("52"), QStringLiteral("5/دومین"));
 }
 
 // Moving works between the user's books and onto the node itself; the
