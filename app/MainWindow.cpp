@@ -475,6 +475,14 @@ void MainWindow::addViewerTab(WidgetImage *viewer, const QString &name)
         if (QWidget *close = tabs->tabBar()->tabButton(index, side))
             close->setAccessibleName(QStringLiteral(u"بستن تصویر"));
     }
+    // The caption follows the picture shown.
+    connect(viewer, &WidgetImage::pictureShown, this, [tabs, viewer](const QString &shown) {
+        const int at = tabs->indexOf(viewer);
+        if (at < 0)
+            return;
+        tabs->setTabText(at, DisplayText::shortLabel(shown));
+        tabs->setTabToolTip(at, shown);
+    });
     tabs->setCurrentIndex(index);
     // The arrow keys step through the pictures at once.
     viewer->setFocus();

@@ -3,6 +3,7 @@
 #include "app/ReaderState.h"
 #include "app/ShowTimer.h"
 #include "app/ToolkitTranslation.h"
+#include "gallery/GalleryTiles.h"
 #include "resources/AppFonts.h"
 #include "resources/Theme.h"
 #include "store/FileLock.h"
@@ -26,7 +27,7 @@ int main(int argc, char *argv[])
     ThemeId theme = Theme::instance()->suitingDesktop();
     ThemeColours::fromKey(ReaderState::load(WorkingFiles::ReaderState).theme, &theme);
     Theme::instance()->apply(theme, nullptr);
-    const QPixmap splashPicture(QStringLiteral("images/logo.jpg"));
+    const QPixmap splashPicture(GalleryTiles::SplashPicture);
     AppFonts::registerFonts();
     QSplashScreen splash(splashPicture);
     splash.show();

@@ -21,8 +21,6 @@ constexpr int CaptionBottom = 87;
 // captions have always been drawn with.
 constexpr Qt::Alignment CaptionAlignment = Qt::AlignLeft | Qt::AlignHCenter | Qt::AlignVCenter;
 
-const QString FallbackPicture = QStringLiteral("images/Sorvand27.png");
-
 // White background, then `picture` framed in black at the top centre and the
 // caption in dark blue in `captionBox`, elided to `captionWidth`.
 QImage frame(const QImage &picture, const QSize &size, const QString &caption, int captionWidth,
@@ -48,7 +46,7 @@ QImage frame(const QImage &picture, const QSize &size, const QString &caption, i
 // it is missing or unreadable itself.
 QImage fallbackPicture()
 {
-    const RegularFile file = RegularFile::open(FallbackPicture);
+    const RegularFile file = RegularFile::open(GalleryTiles::FallbackPicture);
     if (!file.isOpen())
         return QImage();
     const QImage fallback = QImageReader(file.file.get()).read();
@@ -92,14 +90,18 @@ TilePicture tilePicture(const QFileInfo &file)
 
 } // namespace
 
+const QString GalleryTiles::SplashPicture = QStringLiteral("images/logo.jpg");
+const QString GalleryTiles::FallbackPicture = QStringLiteral("images/Sorvand27.png");
+
 QFileInfoList GalleryTiles::pictureFiles(const QString &folder)
 {
     const QFileInfoList listed = QDir(folder).entryInfoList(PictureFiles::nameFilters(), QDir::Files, QDir::NoSort);
+    const QStringList own{QFileInfo(SplashPicture).fileName(), QFileInfo(FallbackPicture).fileName()};
     // QDir::Files still lists a link to a FIFO or a device; only regular
     // files, links followed, are pictures.
     QFileInfoList pictures;
     for (const QFileInfo &file : listed)
-        if (file.isFile())
+        if (file.isFile() && !own.contains(file.fileName()))
             pictures.append(file);
     return pictures;
 }

@@ -17,8 +17,14 @@ public:
     static constexpr int Width = 100;
     static constexpr int Height = 90;
 
+    // The program's own pictures in images/: the splash, and the stand-in
+    // for a picture that cannot be read. Neither is a gallery picture.
+    static const QString SplashPicture;
+    static const QString FallbackPicture;
+
     // The pictures of `folder` in the folder's own order: the files named
-    // *.png, *.jpeg or *.jpg that are regular files, links followed.
+    // *.png, *.jpeg or *.jpg that are regular files, links followed, but
+    // for the program's own two.
     static QFileInfoList pictureFiles(const QString &folder);
 
     static QImage tile(const QFileInfo &file);

@@ -13,10 +13,11 @@ PictureLayout layout(const QSize &picture, const QSize &viewer, bool actualSize)
     if (picture.width() <= width && picture.height() <= height) {
         result.shown = picture;
     } else if (actualSize) {
-        // The area keeps the proportions the fitted picture would have, but
-        // never grows past the viewer, or its scroll bars would be cut off.
-        const int areaWidth = int(double(picture.width()) / picture.height() * height);
-        result.area = QRect((width - qMin(areaWidth, width)) / 2, 0, qMin(areaWidth, width), height);
+        // As much of the viewer as the picture covers, centred where it
+        // leaves room, and never past the viewer, or its scroll bars would
+        // be cut off.
+        const QSize area = picture.boundedTo(QSize(width, height));
+        result.area = QRect((width - area.width()) / 2, (height - area.height()) / 2, area.width(), area.height());
         result.shown = picture;
         result.scrollable = true;
         return result;

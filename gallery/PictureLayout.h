@@ -24,8 +24,8 @@ constexpr int ButtonStrip = 40;
 // Lays a picture of `picture` pixels out in a viewer of `viewer` pixels.
 // A picture that fits is shown at its natural size. One that does not is
 // scaled down, keeping its proportions, to the area above the strip, or, with
-// `actualSize`, shown unscaled in a scrollable area as tall as that area.
-// Both are centred horizontally; a fitted picture also vertically.
+// `actualSize`, shown unscaled in a scrollable area as large as it covers
+// of that area. Both are centred.
 PictureLayout layout(const QSize &picture, const QSize &viewer, bool actualSize);
 
 } // namespace PictureLayouts

@@ -38,6 +38,7 @@ WidgetImage::WidgetImage(QWidget *parent)
     // area would take the arrow keys for scrolling.
     scrollArea->setFocusPolicy(Qt::NoFocus);
     scrollArea->setVisible(true);
+    scrollArea->setAlignment(Qt::AlignCenter);
     scrollArea->setWidget(label);
 
     btNext = makeButton(QStringLiteral(":NavigationRight_SelectionSubpicture.png"), QStringLiteral("btNext"),
@@ -122,6 +123,7 @@ void WidgetImage::showCurrentPicture()
     loadPicture(pictures.at(currentIndex).filePath());
     layoutPicture();
     updateButtons();
+    emit pictureShown(pictures.at(currentIndex).baseName());
 }
 
 void WidgetImage::updateButtons()
@@ -132,23 +134,45 @@ void WidgetImage::updateButtons()
 
 void WidgetImage::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Down: btPrevious_Clicked(); break;
-    case Qt::Key_Up:
-    case Qt::Key_Right: btNext_Clicked(); break;
-    default: QWidget::keyPressEvent(event);
-    }
+    // The pictures follow the gallery's order, which a right-to-left window
+    // lays out from the right: there the next one is to the left.
+    const int forward = isRightToLeft() ? Qt::Key_Left : Qt::Key_Right;
+    const int back = isRightToLeft() ? Qt::Key_Right : Qt::Key_Left;
+    const int key = event->key();
+    if (key == forward || key == Qt::Key_Up)
+        btNext_Clicked();
+    else if (key == back || key == Qt::Key_Down)
+        btPrevious_Clicked();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void WidgetImage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const int top = height() - PictureLayouts::ButtonStrip;
-    btPrevious->move(width() / 2 - 60, top);
-    btRealSizeFitImage->move(width() / 2 - 20, top);
-    btNext->move(width() / 2 + 20, top);
+    placeButtons();
     layoutPicture();
+}
+
+void WidgetImage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        placeButtons();
+}
+
+void WidgetImage::placeButtons()
+{
+    // Next stands on the side the gallery goes on, its arrow pointing there.
+    const bool mirrored = isRightToLeft();
+    QToolButton *left = mirrored ? btNext : btPrevious;
+    QToolButton *right = mirrored ? btPrevious : btNext;
+    left->setIcon(QIcon(QStringLiteral(":NavigationLeft_SelectionSubpicture.png")));
+    right->setIcon(QIcon(QStringLiteral(":NavigationRight_SelectionSubpicture.png")));
+    const int top = height() - PictureLayouts::ButtonStrip;
+    left->move(width() / 2 - 60, top);
+    btRealSizeFitImage->move(width() / 2 - 20, top);
+    right->move(width() / 2 + 20, top);
 }
 
 void WidgetImage::layoutPicture()

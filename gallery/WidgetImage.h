@@ -22,9 +22,14 @@ public:
     // through. The picture is laid out by the resize the viewer gets when shown.
     void openPicture(const QString &path, const QFileInfoList &pictures);
 
+signals:
+    // Another picture is shown; `name` is its caption.
+    void pictureShown(const QString &name);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 public slots:
     void btNext_Clicked();
@@ -36,6 +41,7 @@ private:
     void showCurrentPicture();
     void layoutPicture();
     void updateButtons();
+    void placeButtons();
     QToolButton *makeButton(const QString &icon, const QString &name, const QString &toolTip);
 
     // Actual size instead of fit-to-window; one mode for every viewer, reset

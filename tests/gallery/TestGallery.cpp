@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -555,9 +556,9 @@ void TestGallery::scanPictures()
     for (const QFileInfo &file : std::as_const(window.galleryPage()->pictureFiles()))
         names.append(file.fileName());
     names.sort();
+    // The splash and the stand-in picture are the program's, not the gallery's.
     QCOMPARE(names,
-             QStringList({"Sorvand27.png", "arches.jpg", "broken.jpg", "dusk.jpg", "flat.png", "logo.jpg", "pic.jpeg",
-                          "tiles.png", "valley.jpg"}));
+             QStringList({"arches.jpg", "broken.jpg", "dusk.jpg", "flat.png", "pic.jpeg", "tiles.png", "valley.jpg"}));
 
     QListWidget *list = window.findChild<QListWidget *>("listWidget");
     QVERIFY(list);
@@ -589,8 +590,8 @@ void TestGallery::scanPictures()
     savePicture("images/new.png", QSize(50, 50), Red);
     tabs->setCurrentIndex(1);
     window.galleryPage()->chargePics();
-    QCOMPARE(list->count(), 10);
-    QCOMPARE(window.galleryPage()->pictureFiles().size(), 10);
+    QCOMPARE(list->count(), 8);
+    QCOMPARE(window.galleryPage()->pictureFiles().size(), 8);
     QCOMPARE(tabs->currentIndex(), 0);
 }
 
@@ -728,7 +729,8 @@ void TestGallery::parallelScanKeepsOrder()
     MainWindow window;
     QListWidget *list = window.findChild<QListWidget *>("listWidget");
     QVERIFY(list);
-    const QStringList listed = QDir("images").entryList({"*.png", "*.jpeg", "*.jpg"}, QDir::Files, QDir::NoSort);
+    QStringList listed = QDir("images").entryList({"*.png", "*.jpeg", "*.jpg"}, QDir::Files, QDir::NoSort);
+    listed.removeAll("Sorvand27.png");
     QCOMPARE(window.galleryPage()->pictureFiles().size(), listed.size());
     QCOMPARE(list->count(), listed.size());
     for (int row = 0; row < listed.size(); ++row) {
@@ -854,9 +856,9 @@ void TestGallery::coldAndWarmCache()
         for (int row = 0; row < window.galleryPage()->pictureFiles().size(); ++row)
             cold.insert(window.galleryPage()->pictureFiles().at(row).fileName(), galleryIcon(window, row));
     }
-    QCOMPARE(cold.size(), 11);
+    QCOMPARE(cold.size(), 9);
     // Every readable picture left its thumbnail.
-    QCOMPARE(QDir(thumbnailRoot + "/normal").entryList(QDir::Files).size(), 10);
+    QCOMPARE(QDir(thumbnailRoot + "/normal").entryList(QDir::Files).size(), 8);
 
     // The same bytes in another colour under the old time: only a stored
     // thumbnail can still show red.
@@ -1086,12 +1088,16 @@ void TestGallery::layoutTable_data()
         << QSize(2000, 1000) << viewer << false << QRect(0, 100, 800, 400) << QSize(800, 400);
     QTest::newRow("only too wide") << QSize(1000, 300) << viewer << false << QRect(0, 180, 800, 240) << QSize(800, 240);
     QTest::newRow("actual, small") << QSize(300, 200) << viewer << true << QRect(250, 200, 300, 200) << QSize(300, 200);
-    QTest::newRow("actual, tall") << QSize(1000, 2000) << viewer << true << QRect(250, 0, 300, 600)
-                                  << QSize(1000, 2000);
-    QTest::newRow("actual, squarish") << QSize(1000, 900) << viewer << true << QRect(67, 0, 666, 600)
+    // At its actual size a picture gets all the room it can use, centred
+    // where it leaves some: no narrow strip with empty sides.
+    QTest::newRow("actual, tall") << QSize(1000, 2000) << viewer << true << QRect(0, 0, 800, 600) << QSize(1000, 2000);
+    QTest::newRow("actual, tall and narrow")
+        << QSize(500, 2000) << viewer << true << QRect(150, 0, 500, 600) << QSize(500, 2000);
+    QTest::newRow("actual, squarish") << QSize(1000, 900) << viewer << true << QRect(0, 0, 800, 600)
                                       << QSize(1000, 900);
-    // The area would be 1200 wide: kept inside the viewer.
     QTest::newRow("actual, wide") << QSize(2000, 1000) << viewer << true << QRect(0, 0, 800, 600) << QSize(2000, 1000);
+    QTest::newRow("actual, wide and low")
+        << QSize(2000, 300) << viewer << true << QRect(0, 150, 800, 300) << QSize(2000, 300);
     QTest::newRow("no room above the strip") << QSize(300, 200) << QSize(800, 40) << false << QRect() << QSize();
     QTest::newRow("actual, no room") << QSize(300, 200) << QSize(800, 30) << true << QRect() << QSize();
     QTest::newRow("empty viewer") << QSize(300, 200) << QSize(0, 0) << false << QRect() << QSize();
@@ -1209,16 +1215,23 @@ void TestGallery::keys_data()
     QTest::addColumn<int>("start");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("shown");
-    QTest::newRow("Right steps forward") << 0 << int(Qt::Key_Right) << 1;
-    QTest::newRow("Up steps forward") << 1 << int(Qt::Key_Up) << 2;
-    QTest::newRow("Left steps back") << 1 << int(Qt::Key_Left) << 0;
-    QTest::newRow("Down steps back") << 2 << int(Qt::Key_Down) << 1;
-    QTest::newRow("Right at the end") << 2 << int(Qt::Key_Right) << 2;
-    QTest::newRow("Up at the end") << 2 << int(Qt::Key_Up) << 2;
-    QTest::newRow("Left at the start") << 0 << int(Qt::Key_Left) << 0;
-    QTest::newRow("Down at the start") << 0 << int(Qt::Key_Down) << 0;
-    QTest::newRow("other key") << 1 << int(Qt::Key_Space) << 1;
-    QTest::newRow("page down") << 1 << int(Qt::Key_PageDown) << 1;
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::newRow("Right steps forward") << 0 << int(Qt::Key_Right) << 1 << false;
+    QTest::newRow("Up steps forward") << 1 << int(Qt::Key_Up) << 2 << false;
+    QTest::newRow("Left steps back") << 1 << int(Qt::Key_Left) << 0 << false;
+    QTest::newRow("Down steps back") << 2 << int(Qt::Key_Down) << 1 << false;
+    QTest::newRow("Right at the end") << 2 << int(Qt::Key_Right) << 2 << false;
+    QTest::newRow("Up at the end") << 2 << int(Qt::Key_Up) << 2 << false;
+    QTest::newRow("Left at the start") << 0 << int(Qt::Key_Left) << 0 << false;
+    QTest::newRow("Down at the start") << 0 << int(Qt::Key_Down) << 0 << false;
+    QTest::newRow("other key") << 1 << int(Qt::Key_Space) << 1 << false;
+    QTest::newRow("page down") << 1 << int(Qt::Key_PageDown) << 1 << false;
+    // Right to left, as the program's window is: the next picture's tile
+    // is to the left, and Left goes there.
+    QTest::newRow("right to left: Left steps forward") << 0 << int(Qt::Key_Left) << 1 << true;
+    QTest::newRow("right to left: Right steps back") << 1 << int(Qt::Key_Right) << 0 << true;
+    QTest::newRow("right to left: Up steps forward") << 1 << int(Qt::Key_Up) << 2 << true;
+    QTest::newRow("right to left: Left at the end") << 2 << int(Qt::Key_Left) << 2 << true;
 }
 
 void TestGallery::keys()
@@ -1226,17 +1239,29 @@ void TestGallery::keys()
     QFETCH(int, start);
     QFETCH(int, key);
     QFETCH(int, shown);
+    QFETCH(bool, rightToLeft);
     WorkingDir dir;
     const QFileInfoList pictures = threePictures();
     const QList<QColor> colours{Red, Green, Blue};
     WidgetImage viewer;
+    viewer.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     viewer.openPicture(pictures.at(start).filePath(), pictures);
     showViewer(viewer, QSize(800, 640));
+    QSignalSpy captions(&viewer, &WidgetImage::pictureShown);
     QCOMPARE(viewer.focusPolicy(), Qt::StrongFocus);
     QTest::keyClick(&viewer, Qt::Key(key));
     QCOMPARE(shownColour(viewer), colours.at(shown));
     QCOMPARE(button(viewer, "btNext")->isEnabled(), shown < 2);
     QCOMPARE(button(viewer, "btPrevious")->isEnabled(), shown > 0);
+    // The tab's caption hears of every step.
+    if (shown != start) {
+        QCOMPARE(captions.size(), 1);
+        QCOMPARE(captions.first().first().toString(), pictures.at(shown).baseName());
+    } else {
+        QCOMPARE(captions.size(), 0);
+    }
+    // Next stands where the pictures go on.
+    QCOMPARE(button(viewer, "btNext")->x() < button(viewer, "btPrevious")->x(), rightToLeft);
 }
 
 // An unreadable picture leaves the viewer empty; the buttons still step.
