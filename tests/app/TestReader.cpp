@@ -177,6 +177,7 @@ private slots:
     void pdfSuffixAsksBeforeOverwriting();
     void pdfTargets_data();
     void pdfTargets();
+    void keysDocumentedAlike();
     void noMnemonicUnderline();
     void selectAllOnContributionPage();
 };
@@ -897,6 +898,53 @@ void TestReader::pdfTargets()
     // Nothing half written is left beside it.
     QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::System | QDir::Hidden).size(), kind == "folder" ? 1 : 2);
     QCOMPARE(output->saveFolder(), out.path());
+}
+
+// Every key README's keyboard section lists, the manual page and the in-app
+// help list too, and the README lists every key the window's actions take.
+void TestReader::keysDocumentedAlike()
+{
+    const QString readme = QString::fromUtf8(readFile(QStringLiteral(SORVAND_SOURCE_DIR "/README.md")));
+    const qsizetype start = readme.indexOf("\n## Keyboard\n");
+    QVERIFY(start >= 0);
+    const QString section = readme.mid(start, readme.indexOf("\n## ", start + 5) - start);
+    QStringList keys;
+    const QRegularExpression row("^\\| ([^|]+) \\|", QRegularExpression::MultilineOption);
+    for (auto rows = row.globalMatch(section); rows.hasNext();) {
+        const QString cell = rows.next().captured(1);
+        for (auto key = QRegularExpression("`([^`]+)`").globalMatch(cell); key.hasNext();)
+            keys.append(key.next().captured(1));
+    }
+    QVERIFY2(keys.size() > 25, qPrintable(keys.join(' ')));
+    const QString manual = QString::fromUtf8(readFile(QStringLiteral(SORVAND_SOURCE_DIR "/resources/sorvand.1.in")));
+    WorkingDir dir;
+    seedLibrary("db");
+    DBConnection db("db");
+    const QString help = db.selectValue("SELECT Text FROM table1Value WHERE idText=522442374;");
+    QVERIFY(help.contains(QString::fromUtf8("صفحه‌کلید")));
+    for (const QString &key : std::as_const(keys)) {
+        // The manual page writes each key in bold, alone or in a list.
+        QVERIFY2(QRegularExpression("^\\.BR? (.*[ \"])?" + QRegularExpression::escape(key) + "([ \"].*)?$",
+                                    QRegularExpression::MultilineOption)
+                     .match(manual)
+                     .hasMatch(),
+                 qPrintable("the manual page lacks " + key));
+        const QString spoken = key == "Left" ? QString::fromUtf8("چپ")
+            : key == "Right"                 ? QString::fromUtf8("راست")
+            : key == "Up"                    ? QString::fromUtf8("بالا")
+            : key == "Down"                  ? QString::fromUtf8("پایین")
+                                             : key;
+        QVERIFY2(help.contains(spoken), qPrintable("the help lacks " + key));
+    }
+    // The keys the window's actions take are all among them.
+    MainWindow window;
+    for (const QAction *action : window.findChildren<QAction *>()) {
+        for (const QKeySequence &sequence : action->shortcuts()) {
+            const QString key
+                = sequence.toString(QKeySequence::PortableText).replace("PgDown", "PageDown").replace("PgUp", "PageUp");
+            QVERIFY2(keys.contains(key), qPrintable(action->objectName() + " takes " + key));
+        }
+    }
 }
 
 // A menu item with a mnemonic draws exactly as the same text without one.
