@@ -49,6 +49,11 @@ BookTextEdit::BookTextEdit(QWidget *parent)
     : QTextEdit(parent)
 {
     setAcceptRichText(false);
+    // A book is Persian: its lines read right to left even where they start
+    // with the Latin "<s>" mark or a digit.
+    QTextOption option = document()->defaultTextOption();
+    option.setTextDirection(Qt::RightToLeft);
+    document()->setDefaultTextOption(option);
 }
 
 QString BookTextEdit::bookText() const

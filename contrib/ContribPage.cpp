@@ -87,9 +87,11 @@ void ContribPage::on_pushButtonAddWeblog_clicked()
         // Only a web address can ever be opened from the list.
         if (!WebAddress::isWeb(QUrl(form.lineEdit_3->text(), QUrl::TolerantMode))) {
             MessageBox::warn(this, errorTitle,
-                             QStringLiteral("آدرس وبلاگ باید نشانی کامل http یا https با نام سایت باشد، مانند "
-                                            "\u2068https://example.org\u2069. چیزی ثبت نشد و متن شما در فرم "
-                                            "مانده است."));
+                             // The example on a line of its own, isolated left to
+                             // right: never broken or turned round by the Persian.
+                             QStringLiteral("آدرس وبلاگ باید نشانی کامل http یا https با نام سایت باشد، مانند:\n"
+                                            "\u2066https://example.org\u2069\n"
+                                            "چیزی ثبت نشد و متن شما در فرم مانده است."));
             continue;
         }
         const QString record = UserEntryRecord::weblog(form.lineEdit->text(), form.lineEdit_2->text(),

@@ -1041,6 +1041,11 @@ void TestContrib::formRefusesEntry()
         const SeenModal warning = script.seen().at(1);
         QCOMPARE(warning.title, QStringLiteral("خطا"));
         QVERIFY(warning.text.contains(weblog ? QString::fromUtf8("آدرس وبلاگ") : QString::fromUtf8("نام تصویر")));
+        // The example address stands whole on its own line, isolated from
+        // the Persian around it.
+        if (weblog)
+            QVERIFY2(warning.text.split('\n').contains(QString::fromUtf8("\u2066https://example.org\u2069")),
+                     qPrintable(warning.text));
         QCOMPARE(reopenedWith, QStringList({"T", second, third}).join('|'));
     }
 }
@@ -1206,6 +1211,8 @@ void TestContrib::longLineIsHeld()
     bool bold = false;
     for (QTextBlock block = form.plainTextEdit->document()->begin(); block.isValid(); block = block.next()) {
         longestShown = std::max<qsizetype>(longestShown, block.length());
+        // Every line reads right to left, the "<s>" marks among them.
+        QVERIFY2(block.textDirection() == Qt::RightToLeft, qPrintable(block.text().left(40)));
         for (auto it = block.begin(); !it.atEnd(); ++it)
             bold = bold || it.fragment().charFormat().fontWeight() >= QFont::Bold;
     }
