@@ -315,6 +315,7 @@ void TestReadAloud::tabOrder()
                                QStringLiteral(u"چاپ"),
                                QStringLiteral(u"ذخیره به صورت PDF"),
                                QStringLiteral(u"اندازهٔ متن"),
+                               QStringLiteral(u"نما: رنگ‌ها، قلم و فاصله خطوط"),
                                QStringLiteral("qt_tabwidget_tabbar")};
     QCOMPARE(walked, expected);
 }

@@ -845,17 +845,18 @@ void TestTree::configurations_data()
     QTest::addColumn<int>("triggers");
     QTest::addColumn<QStringList>("menu");
     QTest::newRow("read-only browser") << false << false << int(QAbstractItemView::NoEditTriggers) << QStringList{};
-    QTest::newRow("editable tree") << true << false << int(QAbstractItemView::DoubleClicked)
-                                   << QStringList{"افزودن ",
-                                                  "افزودن سرشاخه",
-                                                  "بدون والد شود",
-                                                  "انتخاب جهت انتقال",
-                                                  "انتقال انتخاب شده به اینجا",
-                                                  "ادغام",
-                                                  "ویرایش ترتیب و چینش",
-                                                  "انتقال به سطل بازیافت",
-                                                  "نمایش سطل بازیافت"};
-    QTest::newRow("trash tree") << true << true << int(QAbstractItemView::DoubleClicked)
+    // F2 renames as a double click does.
+    const int renaming = int(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    QTest::newRow("editable tree") << true << false << renaming << QStringList{"افزودن ",
+                                                                               "افزودن سرشاخه",
+                                                                               "بدون والد شود",
+                                                                               "انتخاب جهت انتقال",
+                                                                               "انتقال انتخاب شده به اینجا",
+                                                                               "ادغام",
+                                                                               "ویرایش ترتیب و چینش",
+                                                                               "انتقال به سطل بازیافت",
+                                                                               "نمایش سطل بازیافت"};
+    QTest::newRow("trash tree") << true << true << renaming
                                 << QStringList{"بازگردانی انتخاب شده ها", "حذف همیشگی انتخاب شده ها", "خالی کردن تراش"};
 }
 
