@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "app/ReadAloud.h"
 #include "app/SpeechEngine.h"
+#include "support/PrivateSpeech.h"
 #include "support/TestSupport.h"
 #include "tree/DbTreeView.h"
 
@@ -401,11 +402,10 @@ void TestReadAloud::persianVoiceOfThisMachine()
 #ifdef SORVAND_SANITIZED
     QSKIP("the speech client lists its voices too slowly under the sanitizers");
 #endif
-    if (QStandardPaths::findExecutable(QStringLiteral("speech-dispatcher")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty())
-        QSKIP("speech-dispatcher or espeak-ng is not installed (scripts/setup.sh installs them)");
-    // Started here when it is not running; it ends by itself when idle.
-    QProcess::execute(QStringLiteral("speech-dispatcher"), {QStringLiteral("--spawn")});
+    // A service of the test's own: none is left running after it.
+    PrivateSpeech service;
+    if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty() || !service.start())
+        QSKIP("speech-dispatcher or espeak-ng is not installed or did not start (scripts/setup.sh installs them)");
     SpeechEngine *speech = SpeechEngine::desktop(this);
     QTRY_VERIFY_WITH_TIMEOUT(!speech->connecting(), SpeechEngine::AnswerLimitMs + 1000);
     if (!speech->available())

@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "store/WorkingFiles.h"
 #include "support/ModalAnswerer.h"
+#include "support/PrivateSpeech.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -34,18 +35,16 @@ void TestHandOverSpeech::handOver_data()
 void TestHandOverSpeech::handOver()
 {
     QFETCH(QString, mode);
-    if (mode == "engine"
-        && (QStandardPaths::findExecutable("speech-dispatcher").isEmpty()
-            || QStandardPaths::findExecutable("espeak-ng").isEmpty()))
-        QSKIP("speech-dispatcher or espeak-ng is not installed (scripts/setup.sh installs them)");
+    // The driver speaks through a service of this test's own.
+    PrivateSpeech speech;
+    if (mode == "engine" && (QStandardPaths::findExecutable("espeak-ng").isEmpty() || !speech.start()))
+        QSKIP("speech-dispatcher or espeak-ng is not installed or did not start (scripts/setup.sh installs them)");
     WorkingDir dir;
     seedLibrary("db");
     writeFile(dir.filePath("Updator.exe"), "#!/bin/sh\necho \"started $#\" > updator-ran.txt\n");
     QFile::setPermissions(dir.filePath("Updator.exe"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (mode == "waiting")
         writeFile(dir.filePath(WorkingFiles::Received), readFile("db"));
-    if (mode == "engine")
-        QProcess::execute("speech-dispatcher", {"--spawn"});
 
     QProcess program;
     program.setWorkingDirectory(dir.path());
