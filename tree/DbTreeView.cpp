@@ -134,6 +134,35 @@ bool DbTreeView::inUserBooks(const QModelIndex &index) const
     return top.isValid() && cellText(TreeRow::TypeColumn, top) == TableCodes::UserBooksType;
 }
 
+// The view repaints a row's cells when its selection or current state
+// changes, but the style marks the row's indentation as well, and a
+// right-to-left view left that strip until the next full repaint.
+void DbTreeView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QTreeView::selectionChanged(selected, deselected);
+    for (const QItemSelection &part : {selected, deselected}) {
+        const QModelIndexList indexes = part.indexes();
+        for (const QModelIndex &index : indexes)
+            updateWholeRow(index);
+    }
+}
+
+void DbTreeView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTreeView::currentChanged(current, previous);
+    updateWholeRow(current);
+    updateWholeRow(previous);
+}
+
+void DbTreeView::updateWholeRow(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    const QRect row = visualRect(index.siblingAtColumn(0));
+    if (row.isValid())
+        viewport()->update(QRect(0, row.top(), viewport()->width(), row.height()));
+}
+
 void DbTreeView::showBrowserMenu(const QPoint &position)
 {
     if (editable)

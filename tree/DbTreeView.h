@@ -116,7 +116,13 @@ public slots:
     void findTreeNext();
     void findTreePrevious();
 
+protected:
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+
 private:
+    // Repaints the whole width of `index`'s row, its indentation with it.
+    void updateWholeRow(const QModelIndex &index);
     // The editing actions of the editable tree and of the trash tree; the
     // slots do nothing in any other configuration.
     bool editingTree() const { return editable && !trashView; }
