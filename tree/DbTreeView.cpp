@@ -15,8 +15,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSet>
 #include <QStringListModel>
 #include <QToolBar>
+
+#include <algorithm>
 
 #include <functional>
 #include <utility>
@@ -292,6 +295,62 @@ void DbTreeView::choiseToMoveDBItem()
     if (!chosen.isEmpty()) {
         moveHereAct->setEnabled(true);
         mergeAct->setEnabled(true);
+    }
+    // The mark on the rows chosen before goes, the new one shows.
+    viewport()->update();
+}
+
+bool DbTreeView::isChosen(const QModelIndex &index) const
+{
+    const QModelIndex name = index.siblingAtColumn(TreeRow::NameColumn);
+    return std::any_of(chosen.cbegin(), chosen.cend(),
+                       [&name](const QPersistentModelIndex &row) { return row.isValid() && row == name; });
+}
+
+void DbTreeView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (chosen.isEmpty() || !isChosen(index)) {
+        QTreeView::drawRow(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem marked = option;
+    marked.font.setItalic(true);
+    marked.font.setUnderline(true);
+    QTreeView::drawRow(painter, marked, index);
+}
+
+void DbTreeView::reloadKeepingPlace()
+{
+    // Rows are known by their id across the reload.
+    const auto idOf = [this](const QModelIndex &index) { return cellText(TreeRow::IdColumn, index); };
+    QSet<QString> open;
+    QList<QModelIndex> todo{QModelIndex()};
+    while (!todo.isEmpty()) {
+        const QModelIndex parent = todo.takeLast();
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex child = model->index(row, TreeRow::NameColumn, parent);
+            if (isExpanded(child)) {
+                open.insert(idOf(child));
+                todo.append(child);
+            }
+        }
+    }
+    const QString current = currentIndex().isValid() ? idOf(currentIndex()) : QString();
+    forgetChosen();
+    model->reload();
+    todo = {QModelIndex()};
+    while (!todo.isEmpty()) {
+        const QModelIndex parent = todo.takeLast();
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex child = model->index(row, TreeRow::NameColumn, parent);
+            const QString id = idOf(child);
+            if (id == current)
+                setCurrentIndex(child);
+            if (open.contains(id)) {
+                expand(child);
+                todo.append(child);
+            }
+        }
     }
 }
 

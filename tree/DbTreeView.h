@@ -116,13 +116,20 @@ public slots:
     void findTreeNext();
     void findTreePrevious();
 
+    // Whether `index`'s row is among those chosen for moving or merging.
+    bool isChosen(const QModelIndex &index) const;
+
 protected:
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    // Chosen rows are drawn in italics, underlined, until they are moved.
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
     // Repaints the whole width of `index`'s row, its indentation with it.
     void updateWholeRow(const QModelIndex &index);
+    // Loads the tree again with the same rows open and the same row current.
+    void reloadKeepingPlace();
     // The editing actions of the editable tree and of the trash tree; the
     // slots do nothing in any other configuration.
     bool editingTree() const { return editable && !trashView; }

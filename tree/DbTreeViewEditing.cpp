@@ -421,7 +421,16 @@ void DbTreeView::deletePermantly()
     }
     if (items.isEmpty())
         return;
-    const QString question = QStringLiteral("آیا از حذف موارد زیر مطمئن هستید:") + itemNames(items);
+    QString question = QStringLiteral("آیا از حذف موارد زیر مطمئن هستید:") + itemNames(items);
+    // This is for ever, and a folder takes all it holds along.
+    const bool folders = std::any_of(items.cbegin(), items.cend(), [this](const QPersistentModelIndex &item) {
+        return cellText(TypeColumn, item) == TableCodes::FolderType;
+    });
+    question += folders
+        ? QStringLiteral(
+            "\n\nهمهٔ کتاب‌ها، پوشه‌ها و مطالبی که در این پوشه‌ها هستند هم حذف می‌شوند. "
+            "این کار برگشت‌پذیر نیست.")
+        : QStringLiteral("\n\nاین کار برگشت‌پذیر نیست.");
     if (!confirmedRemoval(question))
         return;
 
@@ -469,6 +478,7 @@ void DbTreeView::SetOrdering()
     dialog.setLayoutDirection(Qt::RightToLeft);
     dialog.setFont(font());
     // Each typed value is stored at once, however the dialog closes.
+    // The new order shows with the same rows open as before.
     if (dialog.exec() == QDialog::Accepted)
-        model->reload();
+        reloadKeepingPlace();
 }

@@ -1391,8 +1391,10 @@ void TestContrib::searchFollowsMyBooks()
         tree->selectionModel()->select(at(bookId), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         // The outer answerer is busy with this window: the question gets its own.
         ModalAnswerer question;
-        question.press(QMessageBox::Yes, QStringLiteral("توجه"),
-                       QStringLiteral("آیا از حذف موارد زیر مطمئن هستید:\nدفتر بهار"));
+        question.press(
+            QMessageBox::Yes, QStringLiteral("توجه"),
+            QStringLiteral(
+                "آیا از حذف موارد زیر مطمئن هستید:\nدفتر بهار\n\nهمهٔ کتاب‌ها، پوشه‌ها و مطالبی که در این پوشه‌ها هستند هم حذف می‌شوند. این کار برگشت‌پذیر نیست."));
         tree->deleteAct->trigger();
         books->accept();
     });

@@ -220,8 +220,22 @@ void TestMyBooks::rename()
 void TestMyBooks::moveStaysInside()
 {
     MyBooks books;
+    books.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(books.window.get()));
+    books.tree()->expandAll();
+    const auto drawn = [&books](const char *id) {
+        return books.tree()->viewport()->grab(books.tree()->visualRect(books.at(QString::fromUtf8(id)))).toImage();
+    };
+    const QImage deepBefore = drawn("531");
+    const QImage secondBefore = drawn("52");
     books.select({"531", "61"});
     books.tree()->chooseAct->trigger();
+    // The chosen rows are marked until they are moved; the others are not.
+    QVERIFY(books.tree()->isChosen(books.at("531")) && books.tree()->isChosen(books.at("61")));
+    QVERIFY(!books.tree()->isChosen(books.at("52")));
+    books.select({});
+    QVERIFY(drawn("531") != deepBefore);
+    QCOMPARE(drawn("52"), secondBefore);
     books.makeCurrent("12");
     ModalAnswerer box;
     box.press(QMessageBox::Yes, attention);
@@ -280,6 +294,9 @@ void TestMyBooks::merge()
 void TestMyBooks::ordering()
 {
     MyBooks books;
+    books.tree()->expand(books.at("12"));
+    books.tree()->expand(books.at("5"));
+    books.tree()->expand(books.at("53"));
     books.makeCurrent("51");
     ModalAnswerer dialog;
     dialog.handle<EditOrdering>([](EditOrdering *edit) {
@@ -291,6 +308,11 @@ void TestMyBooks::ordering()
     QVERIFY(dialog.done());
     QCOMPARE(dump(*books.window->model),
              (QStringList{"12", "  5", "    52", "    53", "      531", "    51", "  6", "    61"}));
+    // The tree stays open where it was, at the same row.
+    for (const char *open : {"12", "5", "53"})
+        QVERIFY2(books.tree()->isExpanded(books.at(QString::fromUtf8(open))), open);
+    QVERIFY(!books.tree()->isExpanded(books.at("6")));
+    QCOMPARE(books.tree()->currentIndex(), books.at("51"));
     // The node's own siblings are the library's top level: not offered.
     books.makeCurrent("12");
     ModalAnswerer none;
@@ -313,7 +335,10 @@ void TestMyBooks::deleteForEver()
     const QStringList before = storeContents(books.db);
     books.select({"5", "61"});
     ModalAnswerer box;
-    box.press(answer, attention, QStringLiteral("آیا از حذف موارد زیر مطمئن هستید:\nMine\nother page"));
+    box.press(
+        answer, attention,
+        QStringLiteral(
+            "آیا از حذف موارد زیر مطمئن هستید:\nMine\nother page\n\nهمهٔ کتاب‌ها، پوشه‌ها و مطالبی که در این پوشه‌ها هستند هم حذف می‌شوند. این کار برگشت‌پذیر نیست."));
     books.tree()->deleteAct->trigger();
     QCOMPARE(box.last().preselected, QMessageBox::No);
     if (answer == QMessageBox::No) {

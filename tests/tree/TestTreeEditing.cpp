@@ -879,7 +879,10 @@ void TestTreeEditing::deleteForEver()
     ModalAnswerer box;
     box.press(QMessageBox::No, attention);
     library.view->deleteAct->trigger();
-    QCOMPARE(box.last().text, QStringLiteral("آیا از حذف موارد زیر مطمئن هستید:\nlost A\nBin"));
+    QCOMPARE(
+        box.last().text,
+        QStringLiteral(
+            "آیا از حذف موارد زیر مطمئن هستید:\nlost A\nBin\n\nهمهٔ کتاب‌ها، پوشه‌ها و مطالبی که در این پوشه‌ها هستند هم حذف می‌شوند. این کار برگشت‌پذیر نیست."));
     QCOMPARE(box.last().title, attention);
     QCOMPARE(box.last().icon, QMessageBox::Critical);
     QCOMPARE(box.last().preselected, QMessageBox::No);
