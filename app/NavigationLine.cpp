@@ -6,12 +6,43 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
+
+// The name a part stands for, before it is cut to fit.
+constexpr char FullNameProperty[] = "sorvandFullName";
+
+// `text` cut at its end to `width` pixels with «…» (a face without the sign
+// would give three dots), a cut letter kept in its joined form.
+QString elided(const QFontMetrics &metrics, const QString &text, int width)
+{
+    const QString sign = QStringLiteral(u"…");
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    qsizetype low = 0;
+    qsizetype high = text.size();
+    const auto cut = [&](qsizetype length) {
+        QString start = text.left(length).trimmed();
+        if (!start.isEmpty() && start.back().script() == QChar::Script_Arabic)
+            start += QChar(0x200D);
+        return start + sign;
+    };
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (metrics.horizontalAdvance(cut(middle)) <= width)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return cut(low);
+}
 
 QString cell(const QModelIndex &name, int column)
 {
@@ -73,13 +104,13 @@ NavigationLine::NavigationLine(QAbstractItemModel *tree, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     crumbRow->setSpacing(2);
     crumbRow->addStretch(1);
-    auto *previous = new QToolButton(this);
-    previous->setDefaultAction(previousAct);
-    auto *next = new QToolButton(this);
-    next->setDefaultAction(nextAct);
-    layout->addWidget(previous);
+    previousButton = new QToolButton(this);
+    previousButton->setDefaultAction(previousAct);
+    nextButton = new QToolButton(this);
+    nextButton->setDefaultAction(nextAct);
+    layout->addWidget(previousButton);
     layout->addLayout(crumbRow, 1);
-    layout->addWidget(next);
+    layout->addWidget(nextButton);
     connect(nextAct, &QAction::triggered, this, [this] { step(1); });
     connect(previousAct, &QAction::triggered, this, [this] { step(-1); });
     // A reload inserts row by row: look again once it is done.
@@ -129,7 +160,7 @@ QStringList NavigationLine::crumbs() const
     QStringList parts;
     for (const QWidget *part : crumbWidgets) {
         if (const auto *button = qobject_cast<const QToolButton *>(part))
-            parts.append(button->text());
+            parts.append(button->property(FullNameProperty).toString());
     }
     return parts;
 }
@@ -153,6 +184,8 @@ void NavigationLine::refresh()
         auto *button = new QToolButton(this);
         button->setAutoRaise(true);
         button->setText(DisplayText::shortLabel(name));
+        button->setProperty(FullNameProperty, DisplayText::shortLabel(name));
+        button->setAccessibleName(DisplayText::shortLabel(name));
         button->setToolTip(name);
         button->setFont(font());
         connect(button, &QToolButton::clicked, this, [this, part] {
@@ -164,6 +197,49 @@ void NavigationLine::refresh()
     }
     nextAct->setEnabled(neighbour(1).isValid());
     previousAct->setEnabled(neighbour(-1).isValid());
+    fitCrumbs();
+}
+
+void NavigationLine::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitCrumbs();
+}
+
+void NavigationLine::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A new interface size gives the parts another width.
+    if (event->type() == QEvent::FontChange)
+        QTimer::singleShot(0, this, &NavigationLine::fitCrumbs);
+}
+
+void NavigationLine::fitCrumbs()
+{
+    QList<QToolButton *> buttons;
+    int fixed = 0;
+    for (QWidget *part : std::as_const(crumbWidgets)) {
+        if (auto *button = qobject_cast<QToolButton *>(part))
+            buttons.append(button);
+        else
+            fixed += part->sizeHint().width();
+    }
+    if (buttons.isEmpty())
+        return;
+    const int spacing = std::max(0, crumbRow->spacing());
+    const int outer = std::max(0, layout()->spacing());
+    const int room = width() - previousButton->sizeHint().width() - nextButton->sizeHint().width() - 2 * outer - fixed
+        - spacing * int(crumbWidgets.size());
+    const int share = std::max(0, room / int(buttons.size()));
+    for (QToolButton *button : std::as_const(buttons)) {
+        const QString whole = button->property(FullNameProperty).toString();
+        const QFontMetrics metrics(button->font());
+        // What the button draws around its text.
+        button->setText(whole);
+        const int frame = button->sizeHint().width() - metrics.horizontalAdvance(whole);
+        if (button->sizeHint().width() > share)
+            button->setText(elided(metrics, whole, std::max(0, share - frame)));
+    }
 }
 
 void NavigationLine::step(int by)

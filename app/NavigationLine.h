@@ -28,7 +28,8 @@ public:
     // The name cell of the text `step` texts on (+1 next, -1 previous) in
     // the tree's depth-first order, or an invalid index.
     QModelIndex neighbour(int step) const;
-    // The parts of the line as shown, book first.
+    // The parts of the line, book first, as the tree names them (a narrow
+    // line shows them cut).
     QStringList crumbs() const;
 
     QAction *nextAct;
@@ -38,8 +39,15 @@ signals:
     void showInTree(const QModelIndex &index);
     void openRequested(const QModelIndex &index);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
     void refresh();
+    // Cuts the parts' names with «…» to share the line's width, so that no
+    // part is clipped at either end.
+    void fitCrumbs();
     void step(int by);
 
     QAbstractItemModel *tree;
@@ -47,4 +55,6 @@ private:
     QHBoxLayout *crumbRow;
     QList<QWidget *> crumbWidgets;
     QTimer *refreshLater;
+    QToolButton *previousButton;
+    QToolButton *nextButton;
 };

@@ -88,9 +88,10 @@ void ContribPage::on_pushButtonAddWeblog_clicked()
         if (!WebAddress::isWeb(QUrl(form.lineEdit_3->text(), QUrl::TolerantMode))) {
             MessageBox::warn(this, errorTitle,
                              // The example on a line of its own, isolated left to
-                             // right: never broken or turned round by the Persian.
+                             // right: never broken or turned round by the Persian;
+                             // the mark before it keeps the line to the right.
                              QStringLiteral("آدرس وبلاگ باید نشانی کامل http یا https با نام سایت باشد، مانند:\n"
-                                            "\u2066https://example.org\u2069\n"
+                                            "\u200F\u2066https://example.org\u2069\n"
                                             "چیزی ثبت نشد و متن شما در فرم مانده است."));
             continue;
         }

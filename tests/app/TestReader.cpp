@@ -39,6 +39,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -171,6 +172,7 @@ private slots:
     void bookmarkMissing();
     void nextAndPrevious();
     void interfaceSizeSteps();
+    void largestSizeInASmallWindow();
     void printedPdf_data();
     void printedPdf();
     void pdfSuffixAsksBeforeOverwriting_data();
@@ -625,6 +627,57 @@ void TestReader::interfaceSizeSteps()
     QTest::keyClick(&window, Qt::Key_0, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(window.interfaceSize(), 10);
     QCOMPARE(QFontInfo(countLabel->font()).pixelSize(), 10);
+}
+
+// The largest interface size in an 800 x 480 window: the contribution
+// page's labels wrap and its page never scrolls sideways, and the
+// navigation line cuts its parts with «…» instead of clipping them.
+void TestReader::largestSizeInASmallWindow()
+{
+    WorkingDir dir;
+    writeSmallLibrary(dir.filePath("db"), longText());
+    MainWindow window;
+    showAndWait(window);
+    window.resize(800, 480);
+    window.setInterfaceSize(InterfaceSize::Largest);
+    openText(window, "903");
+    QToolBox *toolBox = window.findChild<QToolBox *>("toolBox");
+    QVERIFY(toolBox);
+    toolBox->setCurrentIndex(3);
+    QTest::qWait(50);
+    QWidget *page = window.findChild<QWidget *>("page_4");
+    QVERIFY(page);
+    QScrollArea *area = nullptr;
+    for (QWidget *at = page->parentWidget(); at && !area; at = at->parentWidget())
+        area = qobject_cast<QScrollArea *>(at);
+    QVERIFY(area);
+    QVERIFY2(!area->horizontalScrollBar()->isVisible(), "the contribution page scrolls sideways");
+    for (QLabel *label : page->findChildren<QLabel *>()) {
+        QVERIFY2(label->wordWrap(), qPrintable(label->objectName()));
+        QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(label->objectName()));
+    }
+    NavigationLine *line = window.readerPage()->navigation();
+    QCOMPARE(line->crumbs(), QStringList({"کتاب یک", "فصل", "دوم"}));
+    const auto partsFit = [line] {
+        int cut = 0;
+        for (QToolButton *button : line->findChildren<QToolButton *>()) {
+            if (!button->isVisible())
+                continue;
+            if (button->width() < button->sizeHint().width() || !line->rect().contains(button->geometry()))
+                return -1;
+            cut += button->text().endsWith(QStringLiteral(u"…"));
+        }
+        return cut;
+    };
+    QTRY_VERIFY(partsFit() >= 0);
+    // A long name is cut where the line is too short for it.
+    window.treeModel()
+        ->itemFromIndex(window.treeView()->currentIndex().parent())
+        ->setText(QStringLiteral(
+            u"فصلی با نامی بسیار بلند که در این پنجرهٔ کوچک هرگز جا نمی‌شود"));
+    line->setText("903");
+    QVERIFY2(line->crumbs().value(1).startsWith(QStringLiteral(u"فصلی")), qPrintable(line->crumbs().join('/')));
+    QTRY_VERIFY(partsFit() >= 1);
 }
 
 namespace {

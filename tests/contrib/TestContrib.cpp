@@ -1044,7 +1044,7 @@ void TestContrib::formRefusesEntry()
         // The example address stands whole on its own line, isolated from
         // the Persian around it.
         if (weblog)
-            QVERIFY2(warning.text.split('\n').contains(QString::fromUtf8("\u2066https://example.org\u2069")),
+            QVERIFY2(warning.text.split('\n').contains(QString::fromUtf8("\u200F\u2066https://example.org\u2069")),
                      qPrintable(warning.text));
         QCOMPARE(reopenedWith, QStringList({"T", second, third}).join('|'));
     }
