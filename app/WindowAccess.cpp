@@ -53,7 +53,7 @@ void toolBarToKeys(QToolBar *toolBar, QWidget *next)
     const QList<QAction *> actions = toolBar->actions();
     for (QAction *action : actions) {
         QWidget *button = toolBar->widgetForAction(action);
-        if (!button)
+        if (!button || action->isSeparator())
             continue;
         button->setFocusPolicy(Qt::TabFocus);
         if (button->accessibleName().isEmpty())

@@ -332,14 +332,19 @@ def focused(pyatspi, frame):
     # The bus's cache follows the program only while an event loop runs;
     # this script runs none, so it asks afresh.
     frame.clear_cache()
+    # The toolkit reports the current page tab as focused wherever the focus
+    # is: it counts only when nothing else is focused.
+    page_tab = None
     for accessible in walk(frame):
         try:
             if accessible.getState().contains(pyatspi.STATE_FOCUSED) and accessible.getRole() not in (
                     pyatspi.ROLE_FRAME, pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_LIST_ITEM):
-                return accessible
+                if accessible.getRole() != pyatspi.ROLE_PAGE_TAB:
+                    return accessible
+                page_tab = page_tab or accessible
         except Exception:
             continue
-    return None
+    return page_tab
 
 
 def check_tab_order(pyatspi, frame):

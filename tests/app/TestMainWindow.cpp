@@ -1162,11 +1162,14 @@ void TestMainWindow::programTextsInPersian_data()
     QTest::newRow("a file not saved") << "Downloader"
                                       << "Unable to save the file %1: %2."
                                       << QString::fromUtf8("فایل %1 ذخیره نشد: %2.");
-    QTest::newRow("overwrite") << "Downloader"
-                               << "There already exists a file called %1 in the current directory. Overwrite?"
-                               << QString::fromUtf8("فایلی به نام %1 در پوشه‌ی کاری هست. جایگزین شود؟");
+    QTest::newRow("overwrite")
+        << "Downloader"
+        << "There already exists a file called %1 in the current directory. Overwrite?"
+        << QString::fromUtf8("فایلی به نام %1 در پوشه‌ی کاری هست. جایگزین شود؟");
     QTest::newRow("redirect") << "Downloader"
-                              << "Redirect to %1 ?" << QString::fromUtf8("دریافت از نشانی %1 ادامه یابد؟");
+                              << "Redirect to %1 ?"
+                              << QString::fromUtf8(
+                                     "سرور دریافت را به %1 می‌فرستد. دنبال شود؟");
     QTest::newRow("progress") << "Downloader"
                               << "%1 MB of %2 MB" << QString::fromUtf8("%1 از %2 مگابایت");
     QTest::newRow("next picture") << "WidgetImage"

@@ -17,6 +17,7 @@
 #include "search/ReadingPane.h"
 #include "search/SearchPage.h"
 #include "store/DBConnection.h"
+#include "store/LibraryAccess.h"
 #include "store/WorkingFiles.h"
 #include "support/ModalAnswerer.h"
 #include "support/TestSupport.h"
@@ -671,10 +672,11 @@ void TestReader::largestSizeInASmallWindow()
     };
     QTRY_VERIFY(partsFit() >= 0);
     // A long name is cut where the line is too short for it.
-    window.treeModel()
-        ->itemFromIndex(window.treeView()->currentIndex().parent())
-        ->setText(QStringLiteral(
-            u"فصلی با نامی بسیار بلند که در این پنجرهٔ کوچک هرگز جا نمی‌شود"));
+    QVERIFY(window.library()->rename(
+        "902",
+        QStringLiteral(
+            u"فصلی با نامی بسیار بلند که در این پنجرهٔ کوچک هرگز جا نمی‌شود")));
+    QTRY_VERIFY(window.treeView()->currentIndex().parent().data().toString().startsWith(QStringLiteral(u"فصلی")));
     line->setText("903");
     QVERIFY2(line->crumbs().value(1).startsWith(QStringLiteral(u"فصلی")), qPrintable(line->crumbs().join('/')));
     QTRY_VERIFY(partsFit() >= 1);
