@@ -22,6 +22,20 @@ const QString errorTitle = QStringLiteral("خطا");
 const QString notStoredText = QStringLiteral(
     "ذخیره انجام نشد و چیزی ثبت نشد. متن شما هنوز در فرم است؛ دوباره تلاش کنید.");
 
+// What keeps a pasted text from making a book, in words for the user; empty
+// when it makes one. A book without a name would stand in the tree as a
+// blank row nobody can tell from another.
+QString whatIsMissing(const QString &pasted, const BookText &book)
+{
+    if (!book.name.isEmpty())
+        return {};
+    const QString format = QStringLiteral(
+        "نام کتاب را در سطر اول و پیش از هر عنوان علامت \u2068<s>\u2069 بنویسید. چیزی ثبت نشد");
+    if (pasted.trimmed().isEmpty())
+        return QStringLiteral("متنی برای ثبت نیامده است. ") + format + QStringLiteral(".");
+    return QStringLiteral("نام کتاب نیامده است. ") + format + QStringLiteral(" و متن شما در فرم مانده است.");
+}
+
 } // namespace
 
 ContribPage::ContribPage(LibraryAccess *library, QWidget *parent)
@@ -59,7 +73,13 @@ void ContribPage::on_pushButtonAdd_clicked()
     // A failed store leaves the library untouched and the pasted text in the
     // form, which opens again until the book is stored or the user gives up.
     while (form.exec() == QDialog::Accepted) {
-        const BookText book = BookText::parse(form.plainTextEdit->bookText());
+        const QString pasted = form.plainTextEdit->bookText();
+        const BookText book = BookText::parse(pasted);
+        const QString missing = whatIsMissing(pasted, book);
+        if (!missing.isEmpty()) {
+            MessageBox::warn(nullptr, errorTitle, missing);
+            continue;
+        }
         // The library tree and search follow the store and show the book at once.
         const BookStore::Result result = library->storeBook(book);
         if (!result.stored) {

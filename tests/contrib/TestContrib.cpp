@@ -109,14 +109,19 @@ QModelIndex userBooksNode(MainWindow &window)
 
 using Sections = QList<QPair<QString, QString>>;
 
-void addBookCases()
+// The texts that give a book a name and are stored; `unnamed` adds those
+// without a name, which the form refuses.
+void addBookCases(bool unnamed)
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("name");
     QTest::addColumn<Sections>("sections");
 
     QTest::newRow("no mark") << QString::fromUtf8("  کتاب بی بخش \n") << QString::fromUtf8("کتاب بی بخش") << Sections{};
-    QTest::newRow("empty text") << QString() << QString() << Sections{};
+    if (unnamed) {
+        QTest::newRow("empty text") << QString() << QString() << Sections{};
+        QTest::newRow("marks only") << QStringLiteral("\n  <s>t\nx") << QString() << Sections{{"t", "x"}};
+    }
     QTest::newRow("multi-line name") << QStringLiteral("first line\nsecond line\n<s>title\ntext")
                                      << QStringLiteral("first line\nsecond line") << Sections{{"title", "text"}};
     QTest::newRow("leading blanks") << QStringLiteral("\n\n   name  \n<s>\n \n   title  \n\n  body\n more  \n")
@@ -172,6 +177,8 @@ private slots:
     void cancelStoresNothing();
     void failedStoreKeepsText_data();
     void failedStoreKeepsText();
+    void unnamedBookRefused_data();
+    void unnamedBookRefused();
     void booksInARow();
     void idRunAvoidsUsedNumbers_data();
     void idRunAvoidsUsedNumbers();
@@ -205,7 +212,7 @@ private slots:
 
 void TestContrib::parse_data()
 {
-    addBookCases();
+    addBookCases(true);
 }
 
 void TestContrib::parse()
@@ -223,7 +230,7 @@ void TestContrib::parse()
 
 void TestContrib::storeBook_data()
 {
-    addBookCases();
+    addBookCases(false);
 }
 
 // The whole flow through the form: the rows as stored, the success box.
@@ -515,6 +522,48 @@ void TestContrib::failedStoreKeepsText()
                     " WHERE t.Parent_ID = (SELECT id FROM table1 WHERE Parent_ID = 12) ORDER BY t.ordering;"),
              (QStringList{"first", "second", "third"}));
     QCOMPARE(window.treeModel()->rowCount(userBooksNode(window)), 1);
+}
+
+void TestContrib::unnamedBookRefused_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("told");
+    const QString nothing = QStringLiteral("متنی برای ثبت نیامده است.");
+    const QString noName = QStringLiteral("نام کتاب نیامده است.");
+    QTest::newRow("nothing pasted") << QString() << nothing;
+    QTest::newRow("blanks only") << QStringLiteral(" \n\t \n") << nothing;
+    QTest::newRow("sections without a name") << QStringLiteral("<s>title\ntext") << noName;
+    QTest::newRow("blank lines before the first mark") << QString::fromUtf8("\n   \n<s>عنوان\nمتن\n<s>دو\n") << noName;
+    QTest::newRow("empty sections only") << QStringLiteral("<s><s>  ") << noName;
+}
+
+// A text that makes no named book is told as such, not as stored: nothing
+// is written, and the form comes back with the text as it was.
+void TestContrib::unnamedBookRefused()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, told);
+    WorkingDir dir;
+    MainWindow window;
+    QPushButton *addButton = window.findChild<QPushButton *>("pushButtonAdd");
+    QVERIFY(addButton);
+    const QStringList before = storeContents(*window.connection());
+    QString reopenedWith;
+    ModalAnswerer script;
+    script.handle<addItem>(submitBook(pasted)).press(QMessageBox::Ok).handle<addItem>([&reopenedWith](addItem *form) {
+        reopenedWith = form->plainTextEdit->toPlainText();
+        form->pushButton_2->click();
+    });
+    addButton->click();
+    QVERIFY(script.done());
+    QCOMPARE(script.seen().size(), 3);
+    const SeenModal notice = script.seen().at(1);
+    QCOMPARE(notice.title, QStringLiteral("خطا"));
+    QVERIFY2(notice.text.startsWith(told), qPrintable(notice.text));
+    QVERIFY(notice.text.contains(QStringLiteral("چیزی ثبت نشد")));
+    QCOMPARE(reopenedWith, pasted);
+    QCOMPARE(storeContents(*window.connection()), before);
+    QCOMPARE(window.treeModel()->rowCount(userBooksNode(window)), 0);
 }
 
 // Two books within one second: no id of the second meets one of the first,
