@@ -732,7 +732,7 @@ void DBModel::fill(Node *node)
 
     // A copy: the events let through below may change the cell.
     const CompactText id = node->id;
-    if (load->descended.contains(id))
+    if (load->descended.contains(id) || !fitsBelow(node))
         return;
     load->descended.insert(id);
 
@@ -768,6 +768,16 @@ void DBModel::fill(Node *node)
         reading->byParent = std::move(groups);
     }
     appendLevel(node, load->byParent->take(id));
+}
+
+bool DBModel::fitsBelow(const Node *node) const
+{
+    int depth = 1;
+    for (const Node *above = node->parent; above && above != rootNode; above = above->parent) {
+        if (++depth >= MaxDepth || above->id == node->id)
+            return false;
+    }
+    return true;
 }
 
 void DBModel::getChildsId(const QString &id)

@@ -60,6 +60,10 @@ public:
     // Takes the rows with their subtrees.
     bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
 
+    // The deepest level shown: a chain of folders deeper than this (a view
+    // lays out expanded levels on its call stack) shows no more below it.
+    static constexpr int MaxDepth = 256;
+
     // Clears the model and loads it again from the store.
     void reload();
     // Loads the user's books below the user-books row again, leaving the
@@ -145,6 +149,10 @@ private:
     // Loads the stored children of `node` below it, joining the running
     // load if there is one.
     void fill(Node *node);
+    // Whether the children of `node` may be shown below it: not deeper than
+    // MaxDepth, and not below a row of that same id, which a cycle of parent
+    // links would show again at every expansion.
+    bool fitsBelow(const Node *node) const;
     void appendLevel(Node *parent, std::vector<Node *> nodes);
     // Appends the queued levels of the running load until none is left or a
     // newer load has replaced it.

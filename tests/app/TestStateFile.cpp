@@ -141,6 +141,13 @@ void TestStateFile::bookmarksDeepInAChain()
     QCOMPARE(list->item(0)->text(), QStringLiteral("متن\nکتاب"));
     // Far below the book: the walk ends before it and names none.
     QCOMPARE(list->item(1)->text(), QStringLiteral("ته"));
+    // Opened, the text shows; the tree, which shows no row that deep, is
+    // not unfolded 3000 levels down to it.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    emit list->itemClicked(list->item(1));
+    QCOMPARE(window.readerPage()->shownTextId(), QStringLiteral("999"));
+    QTest::qWait(50);
 }
 
 QTEST_MAIN(TestStateFile)

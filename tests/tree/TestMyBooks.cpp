@@ -124,6 +124,8 @@ private slots:
     void newBookSearchable();
     void deleteStaysBelowTheBooks_data();
     void deleteStaysBelowTheBooks();
+    void expandAllEnds_data();
+    void expandAllEnds();
 };
 
 // The window shows the user-books node and its subtree only, and offers the
@@ -504,6 +506,66 @@ void TestMyBooks::deleteStaysBelowTheBooks()
     QCOMPARE(books.db.selectValue("SELECT Text FROM table1Value WHERE idText = 11;"), QStringLiteral("text of 11"));
     QCOMPARE(books.db.selectValue("SELECT count(*) FROM table1Value WHERE Text = 'text of code 0';"),
              QStringLiteral("1"));
+}
+
+void TestMyBooks::expandAllEnds_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("chain"); // folders of a chain below "53", made by the test
+    QTest::newRow("a cycle of parent links") << QStringList{"7|loop|53|F|2", "71|round|7|F|1", "7|again|71|F|1"} << 0;
+    QTest::newRow("a row that is its own parent") << QStringList{"8|entry|5|F|4", "8|self|8|F|1"} << 0;
+    QTest::newRow("a chain 100,000 folders deep") << QStringList() << 100000;
+}
+
+// "*" on the user-books node expands everything below it: a cycle is shown
+// once, not again at every level, and a chain of any depth only down to the
+// deepest level a view lays out. Delete for ever then takes all of it at
+// once.
+void TestMyBooks::expandAllEnds()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(int, chain);
+    MyBooks books(rows);
+    if (chain > 0) {
+        QVERIFY(
+            books.db.run(QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < %1) "
+                                        "INSERT INTO table1 (id, Name, Parent_ID, Type, ordering) "
+                                        "SELECT 1000000 + n, 'level', CASE n WHEN 1 THEN 53 ELSE 1000000 + n - 1 "
+                                        "END, 0, 1 FROM c;")
+                             .arg(chain)));
+        books.window->model->reload();
+    }
+    const int stored = books.db.selectValue("SELECT count(*) FROM table1;").toInt();
+    books.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(books.window.get()));
+    books.tree()->setCurrentIndex(books.at("12"));
+    QTest::keyClick(books.tree(), Qt::Key_Asterisk);
+    QCoreApplication::processEvents();
+    // Every shown row, and how deep.
+    int shown = 0;
+    int deepest = 0;
+    QList<std::pair<QModelIndex, int>> pending{{QModelIndex(), 0}};
+    while (!pending.isEmpty()) {
+        const auto [parent, depth] = pending.takeLast();
+        const QAbstractItemModel &model = *books.window->model;
+        for (int row = 0; row < model.rowCount(parent); ++row) {
+            ++shown;
+            deepest = std::max(deepest, depth + 1);
+            pending.append({model.index(row, 0, parent), depth + 1});
+        }
+    }
+    QVERIFY2(shown <= stored + 1, qPrintable(QString("%1 rows shown of %2").arg(shown).arg(stored)));
+    QVERIFY(deepest <= DBModel::MaxDepth + 1);
+    QVERIFY(books.tree()->isExpanded(books.at("53")));
+
+    books.select({"5"});
+    ModalAnswerer box;
+    box.press(QMessageBox::Yes, attention);
+    books.tree()->deleteAct->trigger();
+    QVERIFY(box.done());
+    QCOMPARE(books.db.selectValue("SELECT count(*) FROM table1 WHERE Parent_ID = 12;"), QStringLiteral("1"));
+    // The library's own rows and the other book stay.
+    QCOMPARE(books.db.selectValue("SELECT count(*) FROM table1;").toInt(), 6);
 }
 
 QTEST_MAIN(TestMyBooks)

@@ -566,7 +566,8 @@ void TestTree::signalsInLoadOrder()
 }
 
 // A chain of nested folders deeper than the call stack could hold when each
-// level was loaded by a call of its own.
+// level was loaded by a call of its own: loaded without recursion, down to
+// the deepest level a view can lay out, below which nothing is shown.
 void TestTree::deepChainLoadsWhole()
 {
     constexpr int depth = 10500;
@@ -584,17 +585,18 @@ void TestTree::deepChainLoadsWhole()
     const auto model = mainModel(db);
     QCOMPARE(model->rowCount(), 2);
     QModelIndex parent;
-    for (int level = 1; level <= depth; ++level) {
+    for (int level = 1; level <= DBModel::MaxDepth; ++level) {
         const QModelIndex name = model->index(0, 0, parent);
         QVERIFY(name.isValid());
         QCOMPARE(name.siblingAtColumn(1).data().toString(), QString::number(level));
-        QCOMPARE(model->rowCount(name), 1);
+        QCOMPARE(model->rowCount(name), level < DBModel::MaxDepth ? 1 : 0);
         QCOMPARE(name.parent(), parent);
         parent = name;
     }
-    const QModelIndex item = model->index(0, 0, parent);
-    QCOMPARE(item.data().toString(), QStringLiteral("leaf"));
-    QCOMPARE(model->rowCount(item), 0);
+    // Expanding the deepest row shows nothing more either.
+    model->getChild(parent);
+    QCOMPARE(model->rowCount(parent), 0);
+    QVERIFY(depth > DBModel::MaxDepth);
     QVERIFY(db.errors.isEmpty());
 }
 
@@ -626,8 +628,9 @@ void TestTree::deepChainCollectsWhole()
     QVERIFY(db.errors.isEmpty());
 }
 
-// A chain of a hundred thousand folders loads, is searched, loses its top
-// row and goes with the model without a call per level.
+// A chain of a hundred thousand stored folders loads down to the deepest
+// level shown, is searched, loses its top row and goes with the model
+// without a call per level.
 void TestTree::deepChainLivesAndGoes()
 {
     constexpr int depth = 100000;
@@ -644,14 +647,15 @@ void TestTree::deepChainLivesAndGoes()
         QStringLiteral("ok"));
     auto model = mainModel(db);
     QModelIndex deepest = model->index(0, 0);
-    for (int level = 1; level < depth; ++level)
+    for (int level = 1; level < DBModel::MaxDepth; ++level)
         deepest = model->index(0, 0, deepest);
-    QCOMPARE(deepest.siblingAtColumn(1).data().toString(), QString::number(depth));
-    // Every ten thousandth level, outermost first.
-    const QModelIndexList found = model->namesContaining(QStringLiteral("0000"));
-    QCOMPARE(found.size(), 10);
-    QCOMPARE(found.first().siblingAtColumn(1).data().toString(), QStringLiteral("10000"));
-    QCOMPARE(found.last().siblingAtColumn(1).data().toString(), QString::number(depth));
+    QCOMPARE(deepest.siblingAtColumn(1).data().toString(), QString::number(DBModel::MaxDepth));
+    QCOMPARE(model->rowCount(deepest), 0);
+    // "level 25" and "level 250" to the deepest shown, outermost first.
+    const QModelIndexList found = model->namesContaining(QStringLiteral("level 25"));
+    QCOMPARE(found.size(), 1 + DBModel::MaxDepth - 250 + 1);
+    QCOMPARE(found.first().siblingAtColumn(1).data().toString(), QStringLiteral("25"));
+    QCOMPARE(found.last().siblingAtColumn(1).data().toString(), QString::number(DBModel::MaxDepth));
     const QPersistentModelIndex kept(deepest);
     QVERIFY(model->removeRow(0));
     QVERIFY(!kept.isValid());
