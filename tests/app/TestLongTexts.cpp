@@ -1,6 +1,8 @@
 #include "app/MainWindow.h"
 #include "app/ReaderPage.h"
 #include "app/ReaderState.h"
+#include "contrib/BookTextEdit.h"
+#include "contrib/addItem.h"
 #include "search/ReadingPane.h"
 #include "search/ShownText.h"
 #include "store/DBConnection.h"
@@ -8,11 +10,14 @@
 #include "store/LibraryAccess.h"
 #include "store/Statement.h"
 #include "store/WorkingFiles.h"
+#include "support/ModalAnswerer.h"
 #include "support/TestSupport.h"
 #include "tree/DBModel.h"
+#include "tree/DbTreeView.h"
 #include "tree/MyBooksWindow.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -90,6 +95,8 @@ private slots:
     void shownBounded();
     void stateDoesNotReopenAnUnfinishedText();
     void longNamesInTheTree();
+    void bookWithALongTitleStored_data();
+    void bookWithALongTitleStored();
 };
 
 void TestLongTexts::shownBounded_data()
@@ -220,6 +227,57 @@ void TestLongTexts::longNamesInTheTree()
     QVERIFY(QTest::qWaitForWindowExposed(&books));
     QVERIFY(rowOf(*books.model, "12345").size() <= DisplayText::MaxRowLength);
     QCOMPARE(library.name("12345"), name);
+}
+
+void TestLongTexts::bookWithALongTitleStored_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("longName"); // the name stored whole
+    const QString line = QString(500000, QChar(0x0646));
+    const QString spaced = QString::fromUtf8("نام ").repeated(250000);
+    QTest::newRow("the book's name, one megabyte") << line + "\n<s>فصل\nمتن" << line;
+    QTest::newRow("the book's name with blanks") << spaced + "\n<s>فصل\nمتن" << spaced.trimmed();
+    QTest::newRow("a section's title") << QString::fromUtf8("کتاب\n<s>") + line + "\nمتن" << line;
+}
+
+// A book pasted with a name or a section title that is one 1 MB line is
+// stored whole, and shows at once in the tree, cut there.
+void TestLongTexts::bookWithALongTitleStored()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, longName);
+    WorkingDir dir;
+    writeLibrary(dir.filePath("db"), {{"901", QStringLiteral("متن")}}, QStringLiteral("کتاب من"));
+    MainWindow window;
+    showAndWait(window);
+    ModalAnswerer script;
+    script
+        .handle<addItem>([&](addItem *form) {
+            form->plainTextEdit->setBookText(pasted);
+            form->pushButton->click();
+        })
+        .pressStarting(QMessageBox::Ok, QString::fromUtf8("ایجاد مطلب یا کتاب"), QString());
+    window.findChild<QPushButton *>("pushButtonAdd")->click();
+    QVERIFY(script.done());
+    // The new book and its sections as the tree paints them.
+    window.treeView()->expandAll();
+    window.treeView()->viewport()->grab();
+    DBConnection db(dir.filePath("db"));
+    Statement named(&db, "SELECT count(*) FROM table1 WHERE Name = ?1;");
+    named.bind(1, longName);
+    QVERIFY(named.next());
+    QCOMPARE(named.integer(0), qint64(1));
+    // Every row the tree shows is cut to a row's length.
+    const QAbstractItemModel &model = *window.treeModel();
+    QModelIndexList pending{QModelIndex()};
+    while (!pending.isEmpty()) {
+        const QModelIndex level = pending.takeLast();
+        for (int row = 0; row < model.rowCount(level); ++row) {
+            const QModelIndex name = model.index(row, 0, level);
+            QVERIFY(name.data().toString().size() <= DisplayText::MaxRowLength);
+            pending.append(name);
+        }
+    }
 }
 
 QTEST_MAIN(TestLongTexts)
