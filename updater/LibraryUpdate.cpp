@@ -7,6 +7,7 @@
 #include "store/LibraryCheck.h"
 #include "store/LibraryHandOver.h"
 #include "store/WorkingFiles.h"
+#include "updater/LibraryRecode.h"
 #include "updater/OwnLibrary.h"
 #include "updater/UpdateLog.h"
 
@@ -37,11 +38,17 @@ QString lastError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// UTF-8 copies of libraries in another encoding, for the merge only.
+const QString RecodedReceived = Merging + QLatin1String("-recoded");
+const QString RecodedOwn = Merging + QLatin1String("-own");
+
 void removeScratch()
 {
-    QFile::remove(Merging);
-    for (const QString &suffix : WorkingFiles::JournalSuffixes)
-        QFile::remove(Merging + suffix);
+    for (const QString &scratch : {Merging, RecodedReceived, RecodedOwn}) {
+        QFile::remove(scratch);
+        for (const QString &suffix : WorkingFiles::JournalSuffixes)
+            QFile::remove(scratch + suffix);
+    }
 }
 
 // Whether `path` names a plain file itself, not a link, folder or FIFO.
@@ -222,11 +229,38 @@ LibraryUpdate::Outcome LibraryUpdate::merge()
     case OwnLibrary::State::Library: break;
     }
 
+    // The engine copies rows only between files of one encoding: a library
+    // in UTF-16 is merged as a UTF-8 copy, and the one installed is UTF-8.
+    const QString utf8 = QStringLiteral("UTF-8");
+    if (LibraryRecode::encodingOf(Merging) != utf8) {
+        const QString recoded = LibraryRecode::toUtf8(Merging, RecodedReceived);
+        if (!recoded.isEmpty() || !FileReplace::replace(RecodedReceived, Merging)) {
+            removeScratch();
+            return reject(QStringLiteral("the received library could not be turned into UTF-8: ") + recoded);
+        }
+        log.write(QStringLiteral("the received library holds its texts in another encoding; it is merged and "
+                                 "installed as UTF-8"));
+    }
+    QString ownFile = Library;
+    if (LibraryRecode::encodingOf(Library) != utf8) {
+        const QString recoded = LibraryRecode::toUtf8(Library, RecodedOwn);
+        if (!recoded.isEmpty()) {
+            removeScratch();
+            log.write(QStringLiteral("your library (in another encoding than UTF-8) could not be read into a UTF-8 "
+                                     "copy (%1); nothing was changed, and the next start of the updater tries again")
+                          .arg(recoded));
+            return Outcome::Failed;
+        }
+        log.write(QStringLiteral("your library holds its texts in another encoding; it is read from a UTF-8 copy "
+                                 "and kept as it is"));
+        ownFile = RecodedOwn;
+    }
+
     bool merged;
     bool retryLater;
     QString mergeProblem;
     {
-        DBConnection own(Library);
+        DBConnection own(ownFile);
         DBConnection library(Merging);
         // A received file in WAL mode would keep the merge in a side file
         // that the renames below leave behind. The copy is not the user's
@@ -254,6 +288,7 @@ LibraryUpdate::Outcome LibraryUpdate::merge()
                           .arg(contributions.heldRows)
                           .arg(contributions.heldRecords));
     }
+    QFile::remove(RecodedOwn);
     if (!merged && retryLater) {
         removeScratch();
         log.write(QStringLiteral("your contributions could not be carried over (%1); the update stays unfinished "

@@ -353,6 +353,8 @@ private slots:
     void refusedOutsideAWorkingFolder();
     void filesOfTheFolderNotFollowed_data();
     void filesOfTheFolderNotFollowed();
+    void librariesInUtf16_data();
+    void librariesInUtf16();
 };
 
 void TestUpdater::mergesContributions_data()
@@ -1794,6 +1796,63 @@ void TestUpdater::filesOfTheFolderNotFollowed()
         QCOMPARE(lines.filter("cannot be read").size(), 1);
         QCOMPARE(userBookCount(dir.filePath("db")), 1);
     }
+}
+
+void TestUpdater::librariesInUtf16_data()
+{
+    QTest::addColumn<QString>("own");
+    QTest::addColumn<QString>("received");
+    QTest::newRow("the user's library in UTF-16") << "UTF-16le"
+                                                  << "UTF-8";
+    QTest::newRow("the received library in UTF-16") << "UTF-8"
+                                                    << "UTF-16be";
+    QTest::newRow("both in UTF-16") << "UTF-16le"
+                                    << "UTF-16le";
+}
+
+// A library that holds its texts in UTF-16, the user's or the received one,
+// is updated all the same: the user's rows are carried over, every Persian
+// text intact, and the installed library is UTF-8. The user's own file is
+// kept as it was.
+void TestUpdater::librariesInUtf16()
+{
+    QFETCH(QString, own);
+    QFETCH(QString, received);
+    WorkingDir dir;
+    {
+        DBConnection ownDb(WorkingFiles::Library);
+        QVERIFY(ownDb.run("PRAGMA encoding = '" + own + "';"));
+        addLibraryContent(ownDb);
+        addUserContributions(ownDb);
+        DBConnection receivedDb(WorkingFiles::Received);
+        QVERIFY(receivedDb.run("PRAGMA encoding = '" + received + "';"));
+        addReceivedContent(receivedDb);
+        QCOMPARE(ownDb.selectValue("PRAGMA encoding;"), own);
+        QCOMPARE(receivedDb.selectValue("PRAGMA encoding;"), received);
+    }
+    const QByteArray ownBytes = readFile(WorkingFiles::Library);
+    Utility utility;
+    {
+        UpdateLog log;
+        LibraryUpdate update(log, utility);
+        passDigest(dir.path());
+        QCOMPARE(update.run(), LibraryUpdate::Outcome::Installed);
+    }
+    QCOMPARE(LibraryCheck::refusal(WorkingFiles::Library), QString());
+    DBConnection db(WorkingFiles::Library);
+    QCOMPARE(db.selectValue("PRAGMA encoding;"), QStringLiteral("UTF-8"));
+    QCOMPARE(db.selectValue("SELECT Text FROM table1Value WHERE idText = '500000003';"), QStringLiteral("متن تازه"));
+    QCOMPARE(db.selectValue("SELECT Name FROM table1 WHERE id = " + q(number(userBook)) + " AND Parent_ID = '12';"),
+             bookName);
+    QCOMPARE(db.select("SELECT Text FROM table1Value WHERE idText = " + q(number(userBook + 1)) + ";").value(0),
+             QStringList{bookSections.at(0).text});
+    QCOMPARE(db.select("SELECT Text FROM table1Value WHERE BookId = 124;").value(0), QStringList{weblog});
+    QCOMPARE(count(db, "SELECT count(*) FROM table1;"), receivedRows + 3);
+    const QStringList backups = filesLike(dir.path(), WorkingFiles::BackupPrefix + '*');
+    QCOMPARE(backups.size(), 1);
+    QVERIFY(readFile(backups.first()) == ownBytes);
+    QCOMPARE(filesLike(dir.path(), "db.merg*"), QStringList());
+    QVERIFY(filesLike(dir.path(), WorkingFiles::RejectedPrefix + '*').isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestUpdater)
