@@ -280,6 +280,7 @@ std::optional<LibraryAccess::TrashContents> LibraryAccess::trashContents() const
         return std::nullopt;
     TrashContents contents;
     contents.rows = trash->rows();
+    contents.textOwners = trash->idsHeldOnlyBy(contents.rows);
     for (const qint64 row : std::as_const(contents.rows)) {
         if (trash->parentOf(row) == TableCodes::TrashReadBack)
             contents.direct.append(trash->idOf(row));
@@ -309,7 +310,7 @@ std::optional<SubtreeRows> LibraryAccess::subtree(const QString &root) const
                        {TableCodes::TopLevel, TableCodes::UserBooks, TableCodes::Trash, TableCodes::TrashReadBack});
 }
 
-bool LibraryAccess::deleteRows(const QList<qint64> &rowIds, const QStringList &ids)
+bool LibraryAccess::deleteRows(const QList<qint64> &rowIds, const QStringList &textOwners)
 {
     if (!rowIds.isEmpty()) {
         const int places = int(qMin<qsizetype>(rowIds.size(), idsPerStatement));
@@ -327,24 +328,14 @@ bool LibraryAccess::deleteRows(const QList<qint64> &rowIds, const QStringList &i
                 return false;
         }
     }
-    // A text belongs to the id it names: while another row still holds that
-    // id, the text is that row's too. A code is no row's own id.
-    QStringList owned;
-    for (const QString &id : ids) {
-        if (!id.isEmpty() && id != TableCodes::TopLevel && id != TableCodes::UserBooks && id != TableCodes::Trash
-            && id != TableCodes::TrashReadBack)
-            owned.append(id);
-    }
-    owned.removeDuplicates();
-    if (owned.isEmpty())
+    if (textOwners.isEmpty())
         return true;
-    const int places = int(qMin<qsizetype>(owned.size(), idsPerStatement));
+    const int places = int(qMin<qsizetype>(textOwners.size(), idsPerStatement));
     Statement remove(db,
                      sql({QStringLiteral("DELETE FROM "), textTable, QStringLiteral(" WHERE idText IN ("),
-                          placeList(places), QStringLiteral(") AND NOT EXISTS (SELECT 1 FROM "), treeTable,
-                          QStringLiteral(" t WHERE t.id = "), textTable, QStringLiteral(".idText);")}));
-    for (qsizetype first = 0; first < owned.size(); first += places) {
-        bindChunk(remove, owned, first, places);
+                          placeList(places), QStringLiteral(");")}));
+    for (qsizetype first = 0; first < textOwners.size(); first += places) {
+        bindChunk(remove, textOwners, first, places);
         if (!remove.run())
             return false;
     }
@@ -508,7 +499,9 @@ bool LibraryAccess::deleteForEver(const QString &root, const QList<TreeNode> &no
         const QList<qint64> rows = below->withDescendants(nodes);
         for (const qint64 row : rows)
             deleted.append(below->idOf(row));
-        return deleteRows(rows, deleted);
+        // A text belongs to the id it names: while another row still holds
+        // that id, the text is that row's too.
+        return deleteRows(rows, below->idsHeldOnlyBy(rows));
     };
     if (!inTransaction(write, {}))
         return false;
@@ -520,7 +513,7 @@ bool LibraryAccess::deleteForEver(const QString &root, const QList<TreeNode> &no
 
 bool LibraryAccess::emptyTrash(const TrashContents &contents)
 {
-    return inTransaction([&] { return deleteRows(contents.rows, contents.direct + contents.below); },
+    return inTransaction([&] { return deleteRows(contents.rows, contents.textOwners); },
                          contents.direct + contents.below);
 }
 

@@ -98,6 +98,8 @@ public:
         QStringList direct;
         QStringList below;
         QList<qint64> rows;
+        // The ids whose texts go with the rows: those no other row holds.
+        QStringList textOwners;
     };
     std::optional<TrashContents> trashContents() const;
 
@@ -174,9 +176,9 @@ private:
     std::optional<QList<SubtreeRows::Row>> links() const;
     // The rows below `root` as the store holds them now.
     std::optional<SubtreeRows> subtree(const QString &root) const;
-    // Deletes the tree rows `rowIds`, then the texts of `ids` that no tree
-    // row holds any more; inside a running transaction.
-    bool deleteRows(const QList<qint64> &rowIds, const QStringList &ids);
+    // Deletes the tree rows `rowIds` and the texts of `textOwners`, inside
+    // a running transaction.
+    bool deleteRows(const QList<qint64> &rowIds, const QStringList &textOwners);
 
     DBConnection *db;
     Utility ids;

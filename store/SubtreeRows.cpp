@@ -2,6 +2,8 @@
 
 #include "store/TableCodes.h"
 
+#include <algorithm>
+
 SubtreeRows::SubtreeRows(const QList<Row> &rows, const QString &root, const QStringList &codes)
     : all(rows)
     , codes(codes.cbegin(), codes.cend())
@@ -104,4 +106,21 @@ QList<qint64> SubtreeRows::withDescendants(const QList<TreeNode> &nodes) const
     // every id it follows is held inside.
     QSet<QString> kept = blocked;
     return closedWalk(starts, QString(), kept);
+}
+
+QStringList SubtreeRows::idsHeldOnlyBy(const QList<qint64> &rows) const
+{
+    const QSet<qint64> going(rows.cbegin(), rows.cend());
+    QStringList ids;
+    QSet<QString> judged;
+    for (const qint64 rowId : rows) {
+        const QString &id = rowAt(rowId).id;
+        if (id.isEmpty() || codes.contains(id) || judged.contains(id))
+            continue;
+        judged.insert(id);
+        const QList<qint64> holders = holdersOf.value(id);
+        if (std::all_of(holders.cbegin(), holders.cend(), [&going](qint64 holder) { return going.contains(holder); }))
+            ids.append(id);
+    }
+    return ids;
 }

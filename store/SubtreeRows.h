@@ -45,6 +45,11 @@ public:
     // row that stays keeps those children.
     QList<qint64> withDescendants(const QList<TreeNode> &nodes) const;
 
+    // The ids of `rows` that no other row holds: once `rows` are gone, no
+    // row holds them, and their texts belong to no one. Codes are never
+    // among them.
+    QStringList idsHeldOnlyBy(const QList<qint64> &rows) const;
+
     // The row's id and parent as read; empty for a rowid not given.
     QString idOf(qint64 rowId) const { return rowAt(rowId).id; }
     QString parentOf(qint64 rowId) const { return rowAt(rowId).parentId; }
