@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "app/PlainMnemonicStyle.h"
 #include "app/ReaderState.h"
+#include "app/ScrollAreaAccessible.h"
 #include "app/ShowTimer.h"
 #include "app/ToolkitTranslation.h"
 #include "gallery/GalleryTiles.h"
@@ -22,6 +23,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     app.setLayoutDirection(Qt::RightToLeft);
     PlainMnemonicStyle::install();
+    ScrollAreaAccessible::install();
     ToolkitTranslation::install();
     // The splash already has the reader's theme around its picture.
     ThemeId theme = Theme::instance()->suitingDesktop();
