@@ -1,8 +1,9 @@
 // Showing very long stored texts in a reading pane: the time from setting
-// the text to the whole document laid out, and the memory the process holds
-// at its peak. For comparison, the toolkit's own text browser is given the
-// same text where it finishes in minutes at most.
+// the text to the whole document laid out, the time to make a PDF of what
+// the pane shows, and the memory the process holds at its peak. For comparison, the toolkit's own text browser is given
+// the same text where it finishes in minutes at most.
 #include "../BenchTiming.h"
+#include "app/TextPrinter.h"
 #include "search/ReadingPane.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -54,13 +55,15 @@ int main(int argc, char *argv[])
         {"short lines, 2,000,000 letters (4 MB)", lines, true},
         {"a book chapter, 20,000 letters", word.repeated(4000), true},
     };
-    std::printf("%-55s %12s %14s\n", "text", "pane ms", "unbounded ms");
+    std::printf("%-55s %12s %10s %14s\n", "text", "pane ms", "PDF ms", "unbounded ms");
     for (const Case &each : cases) {
         const double bounded = showMs(pane, [&] { pane.setText(each.text); });
+        const double pdf = medianMs(1,
+                                    [&] { TextPrinter::pdf(QStringLiteral("عنوان"), pane.document(), pane.font()); });
         double unbounded = -1;
         if (each.compare)
             unbounded = showMs(plain, [&] { plain.setPlainText(each.text); });
-        std::printf("%-55s %12.0f %14s\n", each.name, bounded,
+        std::printf("%-55s %12.0f %10.0f %14s\n", each.name, bounded, pdf,
                     each.compare ? QByteArray::number(unbounded, 'f', 0).constData() : "(hours)");
         pane.clear();
         plain.clear();
