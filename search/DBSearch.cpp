@@ -3,7 +3,6 @@
 #include "search/HitRanking.h"
 #include "search/PersianLetters.h"
 #include "search/SearchExpression.h"
-#include "search/SearchTextModel.h"
 #include "store/DBConnection.h"
 #include "store/Statement.h"
 #include "store/TableCodes.h"
@@ -72,29 +71,18 @@ struct DBSearch::Work
     std::atomic_bool cancel{false};
     SearchTexts texts;
     QString error;
-    // Set once `texts` is complete; the index build waits for it.
+    // The rows the index is built from, set with `read`: a copy of their
+    // blocks, so the window may take and edit `texts` meanwhile.
+    SearchTexts::Rows rows;
+    // Set once `rows` is complete; the index build waits for it.
     std::promise<void> read;
     std::shared_ptr<WordIndex> index;
 };
 
 DBSearch::DBSearch(DBConnection *db, QObject *parent)
-    : QSortFilterProxyModel(parent)
+    : QObject(parent)
     , db(db)
-    , texts(new SearchTextModel(this))
 {
-    // textsChanged() edits the index with the texts; after any other
-    // edit, the index no longer describes them.
-    const auto changed = [this] {
-        if (!followingStore)
-            editedSinceLoad = true;
-        rowsDecided = false;
-    };
-    connect(texts, &QAbstractItemModel::dataChanged, this, changed);
-    connect(texts, &QAbstractItemModel::rowsInserted, this, changed);
-    connect(texts, &QAbstractItemModel::rowsRemoved, this, changed);
-    connect(texts, &QAbstractItemModel::rowsMoved, this, changed);
-    connect(texts, &QAbstractItemModel::layoutChanged, this, changed);
-    setSourceModel(texts);
 }
 
 DBSearch::~DBSearch()
@@ -121,26 +109,29 @@ void DBSearch::stopWorkers()
 void DBSearch::loadTexts()
 {
     stopWorkers();
-    rowsDecided = false;
     builtIndex.reset();
-    pendingChanges.clear();
-    texts->setTexts({});
-    editedSinceLoad = false;
+    pendingEdits.clear();
+    loaded = {};
 
     work = std::make_shared<Work>();
     const std::shared_ptr<Work> shared = work;
+    const auto readAll = [shared](const std::function<SearchTexts()> &read) {
+        shared->texts = read();
+        shared->rows = shared->texts.allRows();
+        shared->read.set_value();
+    };
     const char *path = db && db->handle ? sqlite3_db_filename(db->handle, "main") : nullptr;
     const QString fileName = path ? QString::fromUtf8(path) : QString();
     if (fileName.isEmpty()) {
         // A library without a file of its own (in memory, temporary) can
         // only be read through the window's connection, here.
-        shared->texts = SearchTexts::read(db ? db->handle : nullptr, shared->cancel, &shared->error);
-        shared->read.set_value();
+        readAll(
+            [this, &shared] { return SearchTexts::read(db ? db->handle : nullptr, shared->cancel, &shared->error); });
     } else {
-        loader = QThread::create([shared, fileName] {
-            shared->texts = SearchTexts::readFile(fileName, DBConnection::BusyTimeoutMs, shared->cancel,
-                                                  &shared->error);
-            shared->read.set_value();
+        loader = QThread::create([shared, fileName, readAll] {
+            readAll([&] {
+                return SearchTexts::readFile(fileName, DBConnection::BusyTimeoutMs, shared->cancel, &shared->error);
+            });
         });
         loader->setObjectName(QStringLiteral("search texts"));
         connect(loader, &QThread::finished, this, &DBSearch::takeTexts);
@@ -149,11 +140,14 @@ void DBSearch::loadTexts()
     if (indexEnabled) {
         indexer = QThread::create([shared, read = shared->read.get_future().share()] {
             read.wait();
-            if (shared->cancel || shared->texts.rowCount() == 0)
+            const SearchTexts::Rows &rows = shared->rows;
+            if (shared->cancel || rows.size() == 0)
                 return;
-            // Titles and texts, the columns a search may filter; shared, not copied.
-            const QList<QStringList> columns = shared->texts.columns().mid(0, TextColumn + 1);
-            auto index = std::make_shared<WordIndex>(WordIndex::build(columns, shared->cancel));
+            // Titles and texts, the columns a search may filter.
+            auto index = std::make_shared<WordIndex>(WordIndex::build(
+                TextColumn + 1, rows.size(),
+                [&rows](int column, int row) { return QStringView(rows.at(row).cells[size_t(column)]); },
+                shared->cancel));
             if (!shared->cancel)
                 shared->index = std::move(index);
         });
@@ -189,10 +183,9 @@ void DBSearch::adoptTexts()
 {
     if (!work->error.isEmpty() && db)
         db->errors.append(work->error);
-    // A copy of implicitly shared lists: the index thread may still read them.
-    texts->setTexts(work->texts);
-    editedSinceLoad = false;
-    rowsDecided = false;
+    // The index thread reads its own copy of the rows' blocks.
+    loaded = std::move(work->texts);
+    work->texts = {};
     releaseWork();
 }
 
@@ -213,27 +206,18 @@ void DBSearch::takeIndex()
     delete indexer;
     indexer = nullptr;
     builtIndex = work->index;
-    if (builtIndex) {
-        for (const IndexChange &change : pendingChanges)
-            applyChange(*builtIndex, change);
-    }
-    pendingChanges.clear();
+    if (builtIndex)
+        applyEdits(*builtIndex, pendingEdits);
+    pendingEdits.clear();
     releaseWork();
 }
 
 void DBSearch::releaseWork()
 {
-    // Once neither worker reads the texts, the source model holds the only
-    // copy: editing it then detaches nothing.
+    // Once neither worker reads the rows, the copy holds the only reference
+    // to their blocks: editing them then copies nothing.
     if (work && !loader && !indexer)
-        work->texts = {};
-}
-
-const QStringList *DBSearch::loadedColumn(int column) const
-{
-    if (column < 0 || column >= SearchTexts::ColumnCount)
-        return nullptr;
-    return &texts->texts().column(column);
+        work->rows = {};
 }
 
 DBSearch::Query DBSearch::parse(const QString &query)
@@ -321,35 +305,27 @@ QString DBSearch::stripMarks(const QString &term)
 SearchOutcome DBSearch::search(const QString &query, SearchOutcome::Order order, const SearchScope &scope)
 {
     waitForTexts();
-    Query asked = parse(query);
+    const Query asked = parse(query);
     Decision decision = decide(asked);
     const QBitArray within = rowsWithin(scope);
     if (!within.isEmpty())
         decision.accepted &= within;
-    current = std::move(asked);
-    acceptedRows = std::move(decision.accepted);
-    rowsDecided = true;
-    // The proxy drops its mapping and builds it again from `acceptedRows`
-    // only when its rows are asked for: diffing every source row against
-    // the last search would cost more than a rare word's whole search.
-    invalidate();
 
     SearchOutcome outcome;
     outcome.status = decision.status;
-    outcome.pattern = current.made.pattern;
-    outcome.terms = current.made.terms;
+    outcome.pattern = asked.made.pattern;
+    outcome.terms = asked.made.terms;
     outcome.byIndex = decision.byIndex;
     outcome.order = order;
     outcome.scopeName = scope.isWholeLibrary() ? QString() : scope.name;
-    const int hitCount = int(acceptedRows.count(true));
-    // Unsorted, the proxy lists the accepted rows in source order.
-    std::vector<int> rows = setBits(acceptedRows, hitCount);
-    if (order == SearchOutcome::Order::BestMatch && rows.size() > 1) {
-        const int key = filterKeyColumn() >= 0 ? filterKeyColumn() : int(TextColumn);
-        const HitRanking ranking(texts->texts(), usableIndex(), key, TitleColumn);
-        rows = ranking.order({current.made.terms, current.lookups}, rows);
+    const int hitCount = int(decision.accepted.count(true));
+    std::vector<int> rows = setBits(decision.accepted, hitCount);
+    if (order == SearchOutcome::Order::BestMatch && !rows.empty()) {
+        const int key = keyColumn >= 0 && keyColumn < SearchTexts::ColumnCount ? keyColumn : int(TextColumn);
+        const HitRanking ranking(loaded, builtIndex.get(), key, TitleColumn);
+        rows = ranking.order({asked.made.terms, asked.lookups}, rows);
     }
-    outcome.hits = SearchHits(texts->texts().columns(), std::move(rows));
+    outcome.hits = SearchHits(loaded.allRows(), std::move(rows));
     outcome.separatingHint = outcome.status == SearchOutcome::Status::Counted && hitCount == 0
         && separatingHelps(query, within);
     return outcome;
@@ -359,15 +335,10 @@ QBitArray DBSearch::rowsWithin(const SearchScope &scope) const
 {
     if (scope.isWholeLibrary())
         return {};
-    QBitArray rows(texts->rowCount());
-    for (const int row : texts->texts().rowsOf(scope.itemIds))
+    QBitArray rows(loaded.rowCount());
+    for (const int row : loaded.rowsOf(scope.itemIds))
         rows.setBit(row);
     return rows;
-}
-
-const WordIndex *DBSearch::usableIndex() const
-{
-    return builtIndex && !editedSinceLoad && filterRole() == Qt::DisplayRole ? builtIndex.get() : nullptr;
 }
 
 bool DBSearch::separatingHelps(const QString &query, const QBitArray &within) const
@@ -399,13 +370,10 @@ const TermFilter &DBSearch::Query::filter() const
 
 DBSearch::Decided DBSearch::decideByIndex(const Query &query, QBitArray &accepted) const
 {
-    const int key = filterKeyColumn();
-    if (!builtIndex || editedSinceLoad || query.plainWords.isEmpty() || filterRole() != Qt::DisplayRole || key < 0
-        || key >= builtIndex->columnCount() || !loadedColumn(key))
+    const int key = keyColumn;
+    if (!builtIndex || query.plainWords.isEmpty() || key < 0 || key >= builtIndex->columnCount())
         return Decided::NotByIndex;
     const WordIndex::Candidates found = builtIndex->candidates(key, query.plainWords);
-    const SearchTexts &loaded = texts->texts();
-    const QStringList &cells = *loadedColumn(key);
     std::optional<TermFilter> inexact;
     if (!query.inexactTerms.isEmpty())
         inexact.emplace(TermFilter::combine(query.inexactTerms), query.inexactTerms);
@@ -422,7 +390,7 @@ DBSearch::Decided DBSearch::decideByIndex(const Query &query, QBitArray &accepte
             accepted.setBit(row);
             continue;
         }
-        const TermFilter::Verdict verdict = check->check(cells.at(row), loaded.wellFormed(),
+        const TermFilter::Verdict verdict = check->check(loaded.cell(row, key), loaded.wellFormed(),
                                                          SearchExpression::TextMarks(loaded.marks(row, key)),
                                                          loaded.beforeNonJoiners(row, key));
         if (verdict == TermFilter::Verdict::GaveUp)
@@ -436,8 +404,7 @@ DBSearch::Decision DBSearch::decide(const Query &query) const
 {
     using Status = SearchOutcome::Status;
     Decision decision;
-    const QAbstractItemModel *source = sourceModel();
-    decision.accepted = QBitArray(source ? source->rowCount() : 0);
+    decision.accepted = QBitArray(loaded.rowCount());
     const Decided byIndex = decideByIndex(query, decision.accepted);
     if (byIndex != Decided::NotByIndex) {
         // A pattern of plain words always compiles.
@@ -466,7 +433,9 @@ bool DBSearch::decideByScan(const Query &query, QBitArray &accepted) const
     QElapsedTimer timer;
     timer.start();
     for (int row = 0; row < accepted.size(); ++row) {
-        const TermFilter::Verdict verdict = checkRow(filter, row, QModelIndex());
+        if (!loaded.isLive(row))
+            continue;
+        const TermFilter::Verdict verdict = checkRow(filter, row);
         if (verdict == TermFilter::Verdict::GaveUp || timer.elapsed() > WorkBudgetMs)
             return false;
         accepted.setBit(row, verdict == TermFilter::Verdict::Accepted);
@@ -474,32 +443,17 @@ bool DBSearch::decideByScan(const Query &query, QBitArray &accepted) const
     return true;
 }
 
-bool DBSearch::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
-{
-    if (rowsDecided && !sourceParent.isValid() && sourceRow < acceptedRows.size())
-        return acceptedRows.testBit(sourceRow);
-    return checkRow(current.filter(), sourceRow, sourceParent) == TermFilter::Verdict::Accepted;
-}
-
-TermFilter::Verdict DBSearch::checkRow(const TermFilter &filter, int sourceRow, const QModelIndex &sourceParent) const
+TermFilter::Verdict DBSearch::checkRow(const TermFilter &filter, int row) const
 {
     using Verdict = TermFilter::Verdict;
-    const QAbstractItemModel *source = sourceModel();
     const auto check = [&](int column) {
-        if (filterRole() == Qt::DisplayRole && !sourceParent.isValid()) {
-            if (const QStringList *cells = loadedColumn(column)) {
-                const SearchTexts &loaded = texts->texts();
-                return filter.check(cells->at(sourceRow), loaded.wellFormed(),
-                                    SearchExpression::TextMarks(loaded.marks(sourceRow, column)),
-                                    loaded.beforeNonJoiners(sourceRow, column));
-            }
-        }
-        return filter.check(source->index(sourceRow, column, sourceParent).data(filterRole()).toString());
+        return filter.check(loaded.cell(row, column), loaded.wellFormed(),
+                            SearchExpression::TextMarks(loaded.marks(row, column)),
+                            loaded.beforeNonJoiners(row, column));
     };
-    const int key = filterKeyColumn();
-    if (key >= 0)
-        return check(key);
-    for (int column = 0; column < source->columnCount(sourceParent); ++column) {
+    if (keyColumn >= 0 && keyColumn < SearchTexts::ColumnCount)
+        return check(keyColumn);
+    for (int column = 0; column < SearchTexts::ColumnCount; ++column) {
         const Verdict verdict = check(column);
         if (verdict != Verdict::Rejected)
             return verdict;
@@ -513,42 +467,96 @@ void DBSearch::textsChanged(const QStringList &itemIds)
         return;
     waitForTexts();
     const QSet<QString> ids(itemIds.cbegin(), itemIds.cend());
-    IndexChange change;
-    change.dropped = texts->texts().rowsOf(ids);
-    const QList<QStringList> fresh = readTexts(itemIds);
-    change.firstAdded = texts->texts().rowCount() - int(change.dropped.size());
-    // Titles and texts, the columns the index holds; shared, not copied.
-    change.added = fresh.mid(0, TextColumn + 1);
+    const std::optional<std::vector<StoredText>> fresh = readTexts(itemIds);
+    if (!fresh)
+        return;
+    // The rows held for the items, by the stored row they came from: a text
+    // still stored there keeps its row, and so its place in the order.
+    QHash<qint64, int> held;
+    std::vector<int> dropped;
+    for (const int row : loaded.rowsOf(ids)) {
+        // Two rows of one stored text: its item has two rows in the tree.
+        // The store is read again as one.
+        if (held.contains(loaded.place(row)))
+            dropped.push_back(row);
+        else
+            held.insert(loaded.place(row), row);
+    }
 
-    // The proxy maps again only the rows that went and filters only the
-    // rows that came; the next search decides every row.
-    followingStore = true;
-    texts->dropRows(change.dropped);
-    texts->appendRows(fresh);
-    followingStore = false;
-    rowsDecided = false;
+    std::vector<IndexEdit> indexEdits;
+    const auto noteCells = [&indexEdits](int row, const SearchTexts::Row &before, const SearchTexts::Row &after) {
+        for (int column = 0; column <= TextColumn; ++column) {
+            if (before.cells[size_t(column)] != after.cells[size_t(column)])
+                indexEdits.push_back({row, column, before.cells[size_t(column)], after.cells[size_t(column)]});
+        }
+    };
+    for (const StoredText &text : *fresh) {
+        const auto at = held.find(text.place);
+        int row = -1;
+        if (at != held.end()) {
+            row = *at;
+            held.erase(at);
+        } else {
+            // A text the copy holds under no id or another one (its node is
+            // gone, it moved to another item) is the stored row it came from.
+            row = loaded.rowAt(text.place);
+        }
+        if (row < 0) {
+            loaded.appendRow(text.title, text.text, text.id, text.place);
+            noteCells(loaded.rowCount() - 1, SearchTexts::Row(), loaded.allRows().at(loaded.rowCount() - 1));
+            continue;
+        }
+        const SearchTexts::Row before = loaded.allRows().at(row);
+        if (before.cells == std::array<QString, SearchTexts::ColumnCount>{text.title, text.text, text.id})
+            continue;
+        loaded.replaceRow(row, text.title, text.text, text.id);
+        noteCells(row, before, loaded.allRows().at(row));
+    }
+    for (const int row : std::as_const(held))
+        dropped.push_back(row);
+    for (const int row : dropped) {
+        const SearchTexts::Row before = loaded.allRows().at(row);
+        loaded.dropRow(row);
+        noteCells(row, before, SearchTexts::Row());
+    }
 
     if (builtIndex)
-        applyChange(*builtIndex, change);
+        applyEdits(*builtIndex, indexEdits);
     else if (indexer)
-        pendingChanges.push_back(std::move(change));
+        pendingEdits.insert(pendingEdits.end(), indexEdits.begin(), indexEdits.end());
+    renumberIfDue();
 }
 
-void DBSearch::applyChange(WordIndex &index, const IndexChange &change)
+void DBSearch::renumberIfDue()
 {
-    index.removeRows(change.dropped);
-    for (int column = 0; column < change.added.size(); ++column) {
-        const QStringList &values = change.added.at(column);
-        for (int k = 0; k < values.size(); ++k)
-            index.appendText(column, change.firstAdded + k, values.at(k));
+    const int dead = loaded.rowCount() - loaded.liveCount();
+    // The index must describe the rows before they move: not while it is
+    // still being built.
+    if (dead < MinDeadToRenumber || dead < loaded.liveCount() || indexer)
+        return;
+    std::vector<int> gone;
+    gone.reserve(size_t(dead));
+    for (int row = 0; row < loaded.rowCount(); ++row) {
+        if (!loaded.isLive(row))
+            gone.push_back(row);
+    }
+    loaded = loaded.compacted();
+    if (builtIndex)
+        builtIndex->removeRows(gone);
+}
+
+void DBSearch::applyEdits(WordIndex &index, const std::vector<IndexEdit> &edits)
+{
+    for (const IndexEdit &cell : edits) {
+        index.removeText(cell.column, cell.row, cell.before);
+        index.addText(cell.column, cell.row, cell.after);
     }
 }
 
-QList<QStringList> DBSearch::readTexts(const QStringList &itemIds) const
+std::optional<std::vector<DBSearch::StoredText>> DBSearch::readTexts(const QStringList &itemIds) const
 {
-    QList<QStringList> rows(SearchTexts::ColumnCount);
     if (!db)
-        return rows;
+        return std::nullopt;
     QStringList literals;
     literals.reserve(itemIds.size());
     for (const QString &id : itemIds)
@@ -565,19 +573,18 @@ QList<QStringList> DBSearch::readTexts(const QStringList &itemIds) const
     while (nodes.next())
         names.insert(nodes.text(0), nodes.text(1));
     Statement stored(db,
-                     QLatin1String("SELECT idText,Text FROM ") + textTable + QLatin1String(" WHERE idText") + in
+                     QLatin1String("SELECT idText,Text,rowid FROM ") + textTable + QLatin1String(" WHERE idText") + in
                          + QLatin1String(" ORDER BY rowid;"));
     // Title, text and id, as the full query gives them: a text whose item
     // is missing has neither title nor id.
+    std::vector<StoredText> texts;
     while (stored.next()) {
         const QString id = stored.text(0);
         const auto node = names.constFind(id);
         const bool known = node != names.cend();
-        rows[TitleColumn].append(known ? *node : QString());
-        rows[TextColumn].append(stored.text(1));
-        rows[IdColumn].append(known ? id : QString());
+        texts.push_back({known ? *node : QString(), stored.text(1), known ? id : QString(), stored.integer(2)});
     }
     if (nodes.failed() || stored.failed())
-        return QList<QStringList>(SearchTexts::ColumnCount);
-    return rows;
+        return std::nullopt;
+    return texts;
 }

@@ -7,8 +7,7 @@
 #include "search/WordIndex.h"
 
 #include <QBitArray>
-#include <QByteArray>
-#include <QSortFilterProxyModel>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +17,6 @@
 
 class DBConnection;
 class QThread;
-class SearchTextModel;
 
 // Search over every text: an in-memory copy of all texts (title, text, id),
 // filtered by a pattern that folds Persian and Arabic letter forms and skips
@@ -44,7 +42,7 @@ class SearchTextModel;
 //   keeps busy. A search made before the texts arrive waits for them; until
 //   the index arrives, every search scans. Everything else runs on the GUI
 //   thread.
-class DBSearch : public QSortFilterProxyModel
+class DBSearch : public QObject
 {
     Q_OBJECT
 
@@ -60,20 +58,28 @@ public:
     ~DBSearch() override;
 
     // Starts reading every text with its node's title and id into the
-    // source model, and building the word index after it, each on a thread
-    // of its own; returns at once. A failing query leaves the source empty,
-    // its message in the connection's errors. Until the index is ready,
+    // copy, and building the word index after it, each on a thread of its
+    // own; returns at once. A failing query leaves the copy empty, its
+    // message in the connection's errors. Until the index is ready,
     // searches scan every text.
     void loadTexts();
-    // Whether the texts started by loadTexts() are in the source model.
+    // Whether the texts started by loadTexts() are in the copy.
     bool textsReady() const;
     // Blocks until they are, and takes them.
     void waitForTexts();
+    // The copy as it stands; complete once textsReady().
+    const SearchTexts &texts() const { return loaded; }
+
+    // The column searched: TitleColumn, TextColumn or IdColumn; any other
+    // value searches every column, a row passing when one of them does.
+    void setFilterKeyColumn(int column) { keyColumn = column; }
+    int filterKeyColumn() const { return keyColumn; }
 
     // Reads the titles and texts of `itemIds` again from the store and puts
     // them in place of what the copy and the word index held for them: an
     // item added, renamed, moved, merged or deleted is searched as it now
-    // stands. Only those items' rows are read and indexed.
+    // stands. Only those items' rows are read and indexed, and a row that
+    // stays keeps its place in the library's order; no search is run again.
     void textsChanged(const QStringList &itemIds);
 
     // Whether plain-word queries are answered from the word index once it
@@ -98,9 +104,8 @@ public:
     static QString stripMarks(const QString &term);
 
     // Runs a search for `query` and returns what it found, its hits in
-    // `order` and only those within `scope`; the proxy's rows are its hits,
-    // in library order, until the next search. Waits for the texts first,
-    // so a count is never that of a part. An empty query lists every text.
+    // `order` and only those within `scope`. Waits for the texts first, so a
+    // count is never that of a part. An empty query lists every text.
     SearchOutcome search(const QString &query, SearchOutcome::Order order = SearchOutcome::Order::Library,
                          const SearchScope &scope = {});
     // The most words joined by spaces for which a search that found nothing
@@ -110,8 +115,9 @@ public:
     // The longest one search may take before it gives up as too complex.
     static constexpr int WorkBudgetMs = 800;
 
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    // When as many rows are dead as live (and at least this many), a
+    // change lets them go and the rows after them move up.
+    static constexpr int MinDeadToRenumber = 4096;
 
 private:
     // A query as the filter and the word index take it, with its filter
@@ -144,7 +150,7 @@ private:
     // Decides every row by the filter, stopping at the first text the engine
     // gives up on, or when the search's time is spent. False when it stopped.
     bool decideByScan(const Query &query, QBitArray &accepted) const;
-    TermFilter::Verdict checkRow(const TermFilter &filter, int sourceRow, const QModelIndex &sourceParent) const;
+    TermFilter::Verdict checkRow(const TermFilter &filter, int row) const;
     // After a query of words joined by spaces found nothing: whether each
     // word alone finds texts.
     bool separatingHelps(const QString &query, const QBitArray &within) const;
@@ -162,21 +168,10 @@ private:
 
 private:
     DBConnection *db;
-    SearchTextModel *texts;
-    // The loaded cells of `column`, or none for a column the texts lack.
-    const QStringList *loadedColumn(int column) const;
-
-    // The last search, which the proxy's rows show, and the answer for each
-    // source row under it while `rowsDecided` holds; any change to the
-    // texts voids the answers, and rows are then checked by its filter.
-    Query current;
-    QBitArray acceptedRows;
-    bool rowsDecided = false;
-    // The texts were edited after loading: the index no longer describes them.
-    bool editedSinceLoad = false;
+    SearchTexts loaded;
+    int keyColumn = TitleColumn;
 
     bool indexEnabled = true;
-    // Not const: textsChanged() keeps it in step with the texts.
     std::shared_ptr<WordIndex> builtIndex;
 
     // What the two workers hand over; see DBSearch.cpp.
@@ -185,22 +180,31 @@ private:
     QThread *loader = nullptr;
     QThread *indexer = nullptr;
 
-    // One textsChanged() as the word index takes it: the rows dropped, then
-    // the titles and texts added from row `firstAdded` on.
-    struct IndexChange
+    // One cell as the word index takes it: the text it held at `row`, taken
+    // out, and the text it holds now, put in.
+    struct IndexEdit
     {
-        std::vector<int> dropped;
-        int firstAdded = 0;
-        QList<QStringList> added;
+        int row = 0;
+        int column = 0;
+        QString before;
+        QString after;
     };
-    static void applyChange(WordIndex &index, const IndexChange &change);
+    static void applyEdits(WordIndex &index, const std::vector<IndexEdit> &edits);
     // The changes made while the index was still being built, in order:
     // it describes the texts as they were loaded, and takes them on arrival.
-    std::vector<IndexChange> pendingChanges;
-    // Set while textsChanged() edits the texts along with the index.
-    bool followingStore = false;
+    std::vector<IndexEdit> pendingEdits;
+    // Lets the dead rows go when they are as many as the live ones.
+    void renumberIfDue();
 
-    // The rows the store now holds for `itemIds`, one list per column, in
-    // the order the texts query gives them.
-    QList<QStringList> readTexts(const QStringList &itemIds) const;
+    // A text as the store now holds it for one of the items asked about.
+    struct StoredText
+    {
+        QString title;
+        QString text;
+        QString id;
+        qint64 place = 0;
+    };
+    // The rows the store now holds for `itemIds`, in the order of their
+    // places; none when they cannot be read.
+    std::optional<std::vector<StoredText>> readTexts(const QStringList &itemIds) const;
 };

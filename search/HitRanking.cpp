@@ -158,12 +158,9 @@ HitRanking::HitRanking(const SearchTexts &texts, const WordIndex *index, int tex
 
 double HitRanking::averageLength(int column) const
 {
-    const QStringList &cells = texts.column(column);
-    if (cells.isEmpty())
+    if (texts.liveCount() == 0)
         return 1;
-    const qint64 total = std::accumulate(cells.cbegin(), cells.cend(), qint64(0),
-                                         [](qint64 sum, const QString &cell) { return sum + cell.size(); });
-    return std::max(1.0, double(total) / double(cells.size()));
+    return std::max(1.0, double(texts.totalLength(column)) / double(texts.liveCount()));
 }
 
 std::vector<int> HitRanking::frequencies(const Query &query, int t, int column, const std::vector<int> &rows,
@@ -214,11 +211,10 @@ std::vector<HitRanking::Rank> HitRanking::ranks(const Query &query, const std::v
     const int termCount = int(query.terms.size());
     if (rows.empty() || termCount == 0)
         return ranked;
-    const int all = texts.rowCount();
+    // Rows whose text went are no texts of the library.
+    const int all = texts.liveCount();
     const double textAverage = averageLength(textColumn);
     const double titleAverage = averageLength(titleColumn);
-    const QStringList &bodies = texts.column(textColumn);
-    const QStringList &titles = texts.column(titleColumn);
     std::vector<double> weighted(rows.size(), 0);
     for (int t = 0; t < termCount; ++t) {
         int holding = 0;
@@ -227,8 +223,8 @@ std::vector<HitRanking::Rank> HitRanking::ranks(const Query &query, const std::v
         const std::vector<int> inTitle = frequencies(query, t, titleColumn, rows, &titleHolding);
         const double weight = idf(all, std::max(holding, 1));
         for (size_t h = 0; h < rows.size(); ++h) {
-            const double text = inText[h] / (1 - B + B * bodies.at(rows[h]).size() / textAverage);
-            const double title = inTitle[h] / (1 - B + B * titles.at(rows[h]).size() / titleAverage);
+            const double text = inText[h] / (1 - B + B * texts.cell(rows[h], textColumn).size() / textAverage);
+            const double title = inTitle[h] / (1 - B + B * texts.cell(rows[h], titleColumn).size() / titleAverage);
             const double tf = text + TitleWeight * title;
             ranked[h].score += weight * tf * (K1 + 1) / (tf + K1);
         }
@@ -259,7 +255,7 @@ std::vector<HitRanking::Rank> HitRanking::ranks(const Query &query, const std::v
         if (spent)
             continue;
         const int row = rows[byScore[k]];
-        const QString &text = bodies.at(row);
+        const QString &text = texts.cell(row, textColumn);
         const auto kind = SearchExpression::TextMarks(texts.marks(row, textColumn));
         bool everyTerm = true;
         for (int t = 0; t < termCount && everyTerm; ++t) {

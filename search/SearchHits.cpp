@@ -1,12 +1,12 @@
 #include "search/SearchHits.h"
 
-SearchHits::SearchHits(QList<QStringList> columns, std::vector<int> rows)
-    : columns(std::move(columns))
-    , rows(std::make_shared<const std::vector<int>>(std::move(rows)))
+SearchHits::SearchHits(SearchTexts::Rows rows, std::vector<int> order)
+    : rows(std::move(rows))
+    , order(std::make_shared<const std::vector<int>>(std::move(order)))
 {
 }
 
 const QString &SearchHits::cell(int hit, int column) const
 {
-    return columns.at(column).at((*rows)[size_t(hit)]);
+    return rows.at((*order)[size_t(hit)]).cells[size_t(column)];
 }

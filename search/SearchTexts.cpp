@@ -3,9 +3,9 @@
 #include "search/SearchExpression.h"
 #include "store/TableCodes.h"
 
-#include <QHashFunctions>
-
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -13,7 +13,7 @@ QByteArray textsQuery()
 {
     const QString tree = TableCodes::TreeTable;
     const QString texts = tree + TableCodes::TextTableSuffix;
-    return QStringLiteral("SELECT %1.Name,text,%1.ID FROM %2 LEFT JOIN %1 ON ( %1.id = %2.idText ) ;")
+    return QStringLiteral("SELECT %1.Name,text,%1.ID,%2.rowid FROM %2 LEFT JOIN %1 ON ( %1.id = %2.idText ) ;")
         .arg(tree, texts)
         .toUtf8();
 }
@@ -52,8 +52,8 @@ SearchTexts SearchTexts::read(sqlite3 *handle, const std::atomic_bool &cancel, Q
             sqlite3_finalize(statement);
             return {};
         }
-        for (int column = 0; column < ColumnCount; ++column)
-            texts.append(column, columnText(statement, column));
+        texts.appendRow(columnText(statement, TitleColumn), columnText(statement, TextColumn),
+                        columnText(statement, IdColumn), sqlite3_column_int64(statement, ColumnCount));
     }
     if (rc != SQLITE_DONE) {
         *error = QString::fromUtf8(sqlite3_errmsg(handle));
@@ -99,67 +99,184 @@ SearchTexts SearchTexts::readFile(const QString &fileName, int busyTimeoutMs, co
     return texts;
 }
 
-void SearchTexts::append(int column, QString value)
+SearchTexts::Row &SearchTexts::Rows::edit(int row)
 {
-    const auto marks = SearchExpression::marksIn(value);
-    cellMarks[column].append(char(marks));
-    cellBeforeNonJoiners[column].append(
-        marks == SearchExpression::TextMarks::NonJoinersOnly ? SearchExpression::lettersBeforeNonJoiners(value) : 0);
-    allWellFormed = allWellFormed && value.isValidUtf16();
-    if (column == IdColumn)
-        idHashes.push_back(qHash(value));
-    cells[column].append(std::move(value));
+    std::shared_ptr<std::vector<Row>> &block = blocks[size_t(row) >> BlockShift];
+    // Another copy still reads this block (the hits of a search, the index
+    // thread): it keeps the old one.
+    if (block.use_count() > 1)
+        block = std::make_shared<std::vector<Row>>(*block);
+    return (*block)[size_t(row) & BlockMask];
 }
 
-void SearchTexts::setCell(int row, int column, const QString &value)
+void SearchTexts::Rows::append(Row row)
 {
-    const auto marks = SearchExpression::marksIn(value);
-    cellMarks[column][row] = char(marks);
-    cellBeforeNonJoiners[column][row] = marks == SearchExpression::TextMarks::NonJoinersOnly
-        ? SearchExpression::lettersBeforeNonJoiners(value)
-        : 0;
-    allWellFormed = allWellFormed && value.isValidUtf16();
-    if (column == IdColumn)
-        idHashes[size_t(row)] = qHash(value);
-    cells[column][row] = value;
-}
-
-void SearchTexts::removeRows(int row, int count)
-{
-    for (int column = 0; column < ColumnCount; ++column) {
-        cells[column].remove(row, count);
-        cellMarks[column].remove(row, count);
-        cellBeforeNonJoiners[column].remove(row, count);
+    if ((size_t(count) & BlockMask) == 0) {
+        blocks.push_back(std::make_shared<std::vector<Row>>());
+        blocks.back()->reserve(BlockMask + 1);
+    } else if (blocks.back().use_count() > 1) {
+        auto copy = std::make_shared<std::vector<Row>>();
+        copy->reserve(BlockMask + 1);
+        copy->assign(blocks.back()->cbegin(), blocks.back()->cend());
+        blocks.back() = std::move(copy);
     }
-    idHashes.erase(idHashes.begin() + row, idHashes.begin() + row + count);
+    blocks.back()->push_back(std::move(row));
+    ++count;
 }
 
-void SearchTexts::appendRow(QString title, QString text, QString id)
+SearchTexts::Row SearchTexts::made(QString title, QString text, QString id, qint64 place)
 {
-    append(TitleColumn, std::move(title));
-    append(TextColumn, std::move(text));
-    append(IdColumn, std::move(id));
+    Row row;
+    row.cells = {std::move(title), std::move(text), std::move(id)};
+    row.place = place;
+    for (size_t column = 0; column < ColumnCount; ++column) {
+        const auto marks = SearchExpression::marksIn(row.cells[column]);
+        row.marks[column] = char(marks);
+        row.beforeNonJoiners[column] = marks == SearchExpression::TextMarks::NonJoinersOnly
+            ? SearchExpression::lettersBeforeNonJoiners(row.cells[column])
+            : 0;
+    }
+    return row;
+}
+
+void SearchTexts::count(const Row &row, int sign)
+{
+    live += sign;
+    for (size_t column = 0; column < ColumnCount; ++column)
+        lengths[column] += sign * row.cells[column].size();
+    if (sign > 0) {
+        for (const QString &cell : row.cells)
+            allWellFormed = allWellFormed && cell.isValidUtf16();
+    }
+}
+
+void SearchTexts::appendRow(QString title, QString text, QString id, qint64 place)
+{
+    Row row = made(std::move(title), std::move(text), std::move(id), place);
+    count(row, +1);
+    rows.append(std::move(row));
+    addId(rows.size() - 1);
+}
+
+void SearchTexts::replaceRow(int row, QString title, QString text, QString id)
+{
+    removeId(row);
+    Row &old = rows.edit(row);
+    count(old, -1);
+    old = made(std::move(title), std::move(text), std::move(id), old.place);
+    count(old, +1);
+    addId(row);
+}
+
+void SearchTexts::dropRow(int row)
+{
+    if (!rows.at(row).live)
+        return;
+    removeId(row);
+    Row &old = rows.edit(row);
+    count(old, -1);
+    const qint64 place = old.place;
+    old = Row();
+    old.place = place;
+    old.live = false;
+}
+
+void SearchTexts::addId(int row)
+{
+    if (cell(row, IdColumn).isEmpty())
+        return;
+    if (size_t(idCount + 1) * 2 > idSlots.size()) {
+        std::vector<int> old(std::max<size_t>(64, idSlots.size() * 2), 0);
+        old.swap(idSlots);
+        idCount = 0;
+        for (const int entry : old) {
+            if (entry != 0)
+                addId(entry - 1);
+        }
+    }
+    const size_t mask = idSlots.size() - 1;
+    size_t s = slotOf(cell(row, IdColumn));
+    while (idSlots[s] != 0)
+        s = (s + 1) & mask;
+    idSlots[s] = row + 1;
+    ++idCount;
+}
+
+void SearchTexts::removeId(int row)
+{
+    const QString &id = cell(row, IdColumn);
+    if (id.isEmpty() || idSlots.empty())
+        return;
+    const size_t mask = idSlots.size() - 1;
+    size_t at = slotOf(id);
+    while (idSlots[at] != 0 && idSlots[at] != row + 1)
+        at = (at + 1) & mask;
+    if (idSlots[at] == 0)
+        return;
+    --idCount;
+    // Linear probing: the entries after the hole that could stand in it move
+    // back, so every lookup still reaches its rows without markers.
+    for (size_t next = (at + 1) & mask;; next = (next + 1) & mask) {
+        if (idSlots[next] == 0)
+            break;
+        const size_t home = slotOf(cell(idSlots[next] - 1, IdColumn));
+        const bool between = at <= next ? (at < home && home <= next) : (at < home || home <= next);
+        if (between)
+            continue;
+        idSlots[at] = idSlots[next];
+        at = next;
+    }
+    idSlots[at] = 0;
 }
 
 std::vector<int> SearchTexts::rowsOf(const QSet<QString> &ids) const
 {
-    // A bit per hash value of the wanted ids, a few times more bits than
-    // ids: almost every other row is passed over on one bit.
-    size_t bits = 64;
-    while (bits < size_t(ids.size()) * 16)
-        bits *= 2;
-    const size_t mask = bits - 1;
-    std::vector<bool> wanted(bits);
-    for (const QString &id : ids)
-        wanted[qHash(id) & mask] = true;
-    std::vector<int> rows;
-    const QStringList &cellIds = cells.at(IdColumn);
-    for (size_t row = 0; row < idHashes.size(); ++row) {
-        if (wanted[idHashes[row] & mask]) {
-            const QString &id = cellIds.at(qsizetype(row));
-            if (!id.isEmpty() && ids.contains(id))
-                rows.push_back(int(row));
+    std::vector<int> found;
+    if (idSlots.empty())
+        return found;
+    const size_t mask = idSlots.size() - 1;
+    for (const QString &id : ids) {
+        if (id.isEmpty())
+            continue;
+        for (size_t s = slotOf(id); idSlots[s] != 0; s = (s + 1) & mask) {
+            if (cell(idSlots[s] - 1, IdColumn) == id)
+                found.push_back(idSlots[s] - 1);
         }
     }
-    return rows;
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+int SearchTexts::rowAt(qint64 place) const
+{
+    int low = 0;
+    int high = rows.size();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (rows.at(middle).place < place)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    // A stored row deleted and its place given again: the dead one first.
+    for (; low < rows.size() && rows.at(low).place == place; ++low) {
+        if (rows.at(low).live)
+            return low;
+    }
+    return -1;
+}
+
+SearchTexts SearchTexts::compacted() const
+{
+    SearchTexts kept;
+    for (int row = 0; row < rows.size(); ++row) {
+        const Row &at = rows.at(row);
+        if (!at.live)
+            continue;
+        kept.count(at, +1);
+        kept.rows.append(at);
+        kept.addId(kept.rows.size() - 1);
+    }
+    return kept;
 }

@@ -80,13 +80,31 @@ bool isTypedForm(char16_t c)
     return c != 0 && c != OtherForm;
 }
 
-// Walks one text and adds its words to a column.
+// Where `row` stands in `list` (ascending by row), or would stand.
+template <typename Entry, typename RowOf>
+typename std::vector<Entry>::iterator placeOf(std::vector<Entry> &list, int row, RowOf rowOf)
+{
+    return std::lower_bound(list.begin(), list.end(), row,
+                            [rowOf](const Entry &entry, int wanted) { return rowOf(entry) < wanted; });
+}
+
+int sameRow(int row)
+{
+    return row;
+}
+
+// Walks one text and adds its words to a column as row `row`, or takes the
+// row out of the words the text holds: the same walk, so taking out undoes
+// exactly what adding did.
 class TextIndexer
 {
 public:
-    TextIndexer(WordIndex::Column &column, int row)
+    enum class Mode { Add, Remove };
+
+    TextIndexer(WordIndex::Column &column, int row, Mode mode = Mode::Add)
         : column(column)
         , row(row)
+        , mode(mode)
         , t(tables())
     {
     }
@@ -94,7 +112,7 @@ public:
     void run(QStringView text)
     {
         if (row >= WordIndex::MaxRows) {
-            column.irregular.push_back(row);
+            markIrregular();
             return;
         }
         const char16_t *p = text.utf16();
@@ -141,7 +159,7 @@ public:
             endSegment();
         endChain();
         if (irregular)
-            column.irregular.push_back(row);
+            markIrregular();
     }
 
 private:
@@ -322,7 +340,10 @@ private:
     {
         if (length == 0)
             return;
-        const int k = column.insert(text, length, hashWord(text, length));
+        const quint32 hash = hashWord(text, length);
+        const int k = mode == Mode::Add ? column.insert(text, length, hash) : column.find(text, length, hash);
+        if (k < 0)
+            return;
         count(column.postings[size_t(k)]);
         if (!typed)
             return;
@@ -335,19 +356,48 @@ private:
             return true;
         });
         if (form == known.end()) {
+            if (mode == Mode::Remove)
+                return;
             known.push_back({std::vector<char16_t>(typed, typed + length), {}});
             form = known.end() - 1;
         }
         count(form->rows);
     }
 
+    // One more of the word in the row; in Remove mode, none of it any more.
+    // Rows mostly come after every row a word holds: the end is tried first.
     void count(std::vector<WordIndex::Posting> &rows) const
     {
         const WordIndex::Posting first = WordIndex::Posting(row) << 8 | 1;
-        if (rows.empty() || WordIndex::rowOf(rows.back()) != row)
+        if (mode == Mode::Add && (rows.empty() || WordIndex::rowOf(rows.back()) < row)) {
             rows.push_back(first);
-        else if (WordIndex::countOf(rows.back()) < 255)
-            ++rows.back();
+            return;
+        }
+        const auto at = placeOf(rows, row, WordIndex::rowOf);
+        const bool held = at != rows.end() && WordIndex::rowOf(*at) == row;
+        if (mode == Mode::Remove) {
+            if (held)
+                rows.erase(at);
+        } else if (!held) {
+            rows.insert(at, first);
+        } else if (WordIndex::countOf(*at) < 255) {
+            ++*at;
+        }
+    }
+
+    void markIrregular() const
+    {
+        std::vector<int> &rows = column.irregular;
+        if (mode == Mode::Add && (rows.empty() || rows.back() < row)) {
+            rows.push_back(row);
+            return;
+        }
+        const auto at = placeOf(rows, row, sameRow);
+        const bool held = at != rows.end() && *at == row;
+        if (mode == Mode::Remove && held)
+            rows.erase(at);
+        else if (mode == Mode::Add && !held)
+            rows.insert(at, row);
     }
 
     void append(char16_t c) { buffer.push_back(c); }
@@ -355,6 +405,7 @@ private:
 
     WordIndex::Column &column;
     const int row;
+    const Mode mode;
     const Tables &t;
     std::vector<char16_t> buffer;
     // The characters of the chain whose form a typed query asks about, in
@@ -427,16 +478,16 @@ int WordIndex::Column::insert(const char16_t *word, int length, quint32 hash)
     return k;
 }
 
-WordIndex WordIndex::build(const QList<QStringList> &columns, const std::atomic_bool &cancel)
+WordIndex WordIndex::build(int columnCount, int rowCount, const std::function<QStringView(int, int)> &cell,
+                           const std::atomic_bool &cancel)
 {
     WordIndex index;
-    index.columns.resize(size_t(columns.size()));
-    for (int c = 0; c < columns.size(); ++c) {
-        const QStringList &values = columns.at(c);
-        for (int row = 0; row < values.size(); ++row) {
+    index.columns.resize(size_t(columnCount));
+    for (int c = 0; c < columnCount; ++c) {
+        for (int row = 0; row < rowCount; ++row) {
             if ((row & 63) == 0 && cancel.load(std::memory_order_relaxed))
                 return {};
-            TextIndexer(index.columns[size_t(c)], row).run(values.at(row));
+            TextIndexer(index.columns[size_t(c)], row).run(cell(c, row));
         }
         Column &column = index.columns[size_t(c)];
         for (std::vector<Posting> &rows : column.postings)
@@ -446,13 +497,20 @@ WordIndex WordIndex::build(const QList<QStringList> &columns, const std::atomic_
     return index;
 }
 
-void WordIndex::appendText(int column, int row, QStringView text)
+void WordIndex::addText(int column, int row, QStringView text)
 {
     if (column < 0)
         return;
     if (size_t(column) >= columns.size())
         columns.resize(size_t(column) + 1);
     TextIndexer(columns[size_t(column)], row).run(text);
+}
+
+void WordIndex::removeText(int column, int row, QStringView text)
+{
+    if (column < 0 || size_t(column) >= columns.size())
+        return;
+    TextIndexer(columns[size_t(column)], row, TextIndexer::Mode::Remove).run(text);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -23,9 +24,11 @@
 class WordIndex
 {
 public:
-    // Builds over `columns` (one string list per column, rows in order).
-    // Gives up early, leaving an empty index, when `cancel` turns true.
-    static WordIndex build(const QList<QStringList> &columns, const std::atomic_bool &cancel);
+    // Builds over `columnCount` columns of `rowCount` rows, `cell(column,
+    // row)` giving each text (empty for a row without one). Gives up early,
+    // leaving an empty index, when `cancel` turns true.
+    static WordIndex build(int columnCount, int rowCount, const std::function<QStringView(int, int)> &cell,
+                           const std::atomic_bool &cancel);
 
     // A query part as the index looks it up.
     struct Lookup
@@ -71,12 +74,15 @@ public:
     std::optional<Frequencies> frequencies(int column, const Lookup &word, const std::vector<int> &rows) const;
 
     // Keeping the index in step with the texts, one text at a time, so a
-    // changed book costs its own words and not a rebuild.
-    // Adds `text` as row `row` of `column`; rows are added in ascending
-    // order after every row the column holds.
-    void appendText(int column, int row, QStringView text);
+    // changed text costs its own words and not a rebuild.
+    // Adds `text` as row `row` of `column`, a row the column holds nothing
+    // of; a row after every row it holds costs least.
+    void addText(int column, int row, QStringView text);
+    // Takes row `row` out of `column`, which holds `text` as it was added.
+    void removeText(int column, int row, QStringView text);
     // Drops the rows in `rows` (ascending) from every column and moves the
-    // rows after each one up, as removing them from the texts does.
+    // rows after each one up, as removing them from the texts does; it
+    // costs every row the index holds.
     void removeRows(const std::vector<int> &rows);
 
     int columnCount() const { return int(columns.size()); }

@@ -59,7 +59,7 @@ int main(int argc, char *argv[])
     timer.start();
     search.loadTexts();
     search.waitForIndex();
-    std::printf("library: %d texts, loaded and indexed whole in %.0f ms\n", search.rowCount(), ms(timer));
+    std::printf("library: %d texts, loaded and indexed whole in %.0f ms\n", search.texts().liveCount(), ms(timer));
 
     const QString marker = QStringLiteral("زمردنگار");
     BookText book;
@@ -94,6 +94,6 @@ int main(int argc, char *argv[])
     search.textsChanged(stored.itemIds);
     const double deleting = ms(timer);
     std::printf("deletion of the book: search copy updated in %.1f ms; \"%s\" then found %d times, %d texts left\n",
-                deleting, qPrintable(marker), hits(search, marker), search.sourceModel()->rowCount());
+                deleting, qPrintable(marker), hits(search, marker), search.texts().liveCount());
     return found == 1000 ? 0 : 1;
 }

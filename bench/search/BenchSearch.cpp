@@ -9,7 +9,6 @@
 #include "search/DBSearch.h"
 #include "search/SearchExpression.h"
 #include "search/SearchResults.h"
-#include "search/SearchTextModel.h"
 #include "search/WordIndex.h"
 #include "store/DBConnection.h"
 #include "store/Seeding.h"
@@ -58,27 +57,22 @@ QString runSearch(DBSearch &search, SearchResults &result, const QString &query,
     return outcome.countText();
 }
 
-// Shows the proxy's current rows in `result`, listed as a search lists them.
-void fillLike(const DBSearch &search, SearchResults &result)
+// Shows the hits of `outcome` in `result`, as a search lists them.
+void fillLike(const SearchOutcome &outcome, SearchResults &result)
 {
-    std::vector<int> rows;
-    rows.reserve(size_t(search.rowCount()));
-    for (int row = 0; row < search.rowCount(); ++row)
-        rows.push_back(search.mapToSource(search.index(row, 0)).row());
-    result.setHits(
-        SearchHits(static_cast<const SearchTextModel *>(search.sourceModel())->texts().columns(), std::move(rows)));
+    result.setHits(outcome.hits);
 }
 
 // The reference: the whole pattern as one expression over every text.
-QStringList plainHits(const QAbstractItemModel *source, const QString &pattern)
+QStringList plainHits(const SearchTexts &source, const QString &pattern)
 {
     const QRegularExpression expression = SearchExpression::compile(pattern, SearchExpression::Use::Filter);
     QStringList ids;
     if (!expression.isValid())
         return ids;
-    for (int row = 0; row < source->rowCount(); ++row) {
-        if (expression.match(source->index(row, 1).data().toString()).hasMatch())
-            ids.append(source->index(row, 2).data().toString());
+    for (int row = 0; row < source.rowCount(); ++row) {
+        if (source.isLive(row) && expression.match(source.cell(row, 1)).hasMatch())
+            ids.append(source.cell(row, 2));
     }
     return ids;
 }
@@ -141,9 +135,10 @@ bool measureLibrary(const char *label, const QString &file, int fillRuns, const 
         loaded.setIndexEnabled(false);
         loaded.loadTexts();
         loaded.waitForTexts();
-        const auto *source = static_cast<const SearchTextModel *>(loaded.sourceModel());
-        titles = source->texts().column(0);
-        bodies = source->texts().column(1);
+        for (int row = 0; row < loaded.texts().rowCount(); ++row) {
+            titles.append(loaded.texts().cell(row, 0));
+            bodies.append(loaded.texts().cell(row, 1));
+        }
     }
     qint64 characters = 0;
     qint64 bytes = 0;
@@ -169,7 +164,7 @@ bool measureLibrary(const char *label, const QString &file, int fillRuns, const 
         search.loadTexts();
         search.waitForIndex();
     });
-    std::printf("texts read into the source model: %.1f ms; read and indexed: %.1f ms (median of %d)\n", fillMs,
+    std::printf("texts read into the search copy: %.1f ms; read and indexed: %.1f ms (median of %d)\n", fillMs,
                 fillWithIndexMs, fillRuns);
     qint64 textBytes = 0;
     for (const QStringList *column : {&titles, &bodies})
@@ -178,7 +173,9 @@ bool measureLibrary(const char *label, const QString &file, int fillRuns, const 
     const std::atomic_bool keepGoing(false);
     qint64 indexBytes = 0;
     const double buildMs = medianMs(3, [&] {
-        const WordIndex index = WordIndex::build({titles, bodies}, keepGoing);
+        const WordIndex index = WordIndex::build(
+            2, int(bodies.size()), [&](int column, int row) { return QStringView((column ? bodies : titles).at(row)); },
+            keepGoing);
         indexBytes = index.memoryBytes();
     });
     std::printf("index build: %.1f ms (median of 3, one core); index memory %.1f MB = %.0f%% of the texts' %.1f MB "
@@ -195,7 +192,7 @@ bool measureLibrary(const char *label, const QString &file, int fillRuns, const 
     indexed.loadTexts();
     indexed.waitForIndex();
     SearchResults shown;
-    const QAbstractItemModel *source = search.sourceModel();
+    const SearchTexts &source = search.texts();
 
     // The rarest word of the vocabulary that still has a hit.
     QByteArray rare;
@@ -259,7 +256,7 @@ bool measureLibrary(const char *label, const QString &file, int fillRuns, const 
         const double ms = medianMs(7, [&] { runSearch(search, shown, text); });
         const double indexMs = medianMs(7, [&] { runSearch(indexed, shown, text); });
         const double bestMs = medianMs(7, [&] { runSearch(indexed, shown, text, SearchOutcome::Order::BestMatch); });
-        const double modelMs = medianMs(7, [&] { fillLike(indexed, shown); });
+        const double modelMs = medianMs(7, [&] { fillLike(answered, shown); });
         QStringList reference;
         const double plainMs = medianMs(3, [&] { reference = plainHits(source, scanned.pattern); });
         // The nearest-first order lists the same hits.

@@ -18,7 +18,6 @@
 #include "resources/AppFonts.h"
 #include "search/DBSearch.h"
 #include "search/SearchPage.h"
-#include "search/SearchTextModel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -120,8 +119,11 @@ int runOnce(int argc, char *argv[], qint64 cellBytes)
     gaps.stop();
 
     const long startupPeak = statusKb("VmHWM");
-    const auto *texts = static_cast<const SearchTextModel *>(window.search()->sourceModel());
-    const QString common = commonestWord(texts->texts().column(DBSearch::TextColumn).mid(0, 200));
+    const SearchTexts &texts = window.search()->texts();
+    QStringList firstTexts;
+    for (int row = 0; row < std::min(200, texts.rowCount()); ++row)
+        firstTexts.append(texts.cell(row, DBSearch::TextColumn));
+    const QString common = commonestWord(firstTexts);
     window.findChild<QTabWidget *>(QStringLiteral("tabWidget"))->setCurrentIndex(tabIndex(MainTab::Search));
     SearchPage *page = window.searchPage();
     auto *box = page->findChild<QLineEdit *>(QStringLiteral("lineEdit"));
@@ -136,7 +138,7 @@ int runOnce(int argc, char *argv[], qint64 cellBytes)
     };
     const double commonMs = search(common);
     const QString commonLabel = label;
-    const QString rare = rarestWord(texts->texts().column(DBSearch::TextColumn).mid(0, 200));
+    const QString rare = rarestWord(firstTexts);
     const double rareMs = search(rare);
     std::printf("window shown %.0f ms after the process started (splash %.0f ms, constructor done %.0f ms)\n",
                 windowShown, splashShown, constructed);

@@ -186,15 +186,25 @@ QStringList sortedTitles(DBSearch &search, const QString &query)
 }
 
 // The reference for the filter: the whole pattern as one expression.
-QStringList plainHits(const QAbstractItemModel *source, const QString &pattern)
+QStringList plainHits(const SearchTexts &source, const QString &pattern)
 {
     const QRegularExpression expression = SearchExpression::compile(pattern, SearchExpression::Use::Filter);
     QStringList ids;
-    for (int row = 0; expression.isValid() && row < source->rowCount(); ++row) {
-        if (expression.match(source->index(row, 1).data().toString()).hasMatch())
-            ids.append(source->index(row, 2).data().toString());
+    for (int row = 0; expression.isValid() && row < source.rowCount(); ++row) {
+        if (source.isLive(row) && expression.match(source.cell(row, 1)).hasMatch())
+            ids.append(source.cell(row, 2));
     }
     return ids;
+}
+
+// The row of the loaded texts whose cell in `column` is `value`, or -1.
+int rowWith(const SearchTexts &texts, int column, const QString &value)
+{
+    for (int row = 0; row < texts.rowCount(); ++row) {
+        if (texts.isLive(row) && texts.cell(row, column) == value)
+            return row;
+    }
+    return -1;
 }
 
 // Marked runs of a document as "block:start+length".
@@ -288,7 +298,7 @@ private slots:
     void wordMeaning();
     void loneTermMeansTheSame_data();
     void loneTermMeansTheSame();
-    void sourceModel();
+    void loadedCopy();
     void failedLoadFindsNothing();
     void invalidPatternIsQuiet();
     void filterEqualsPlainExpression();
@@ -315,6 +325,9 @@ private slots:
     void highlightFormat();
 
     void outcomeIsAValue();
+    void editsFollowTheStore_data();
+    void editsFollowTheStore();
+    void manyDeletionsLetRowsGo();
     void searchPageEndToEnd();
     void searchTabInWindow();
     void openingReleasesOldHighlighter();
@@ -637,39 +650,39 @@ void TestSearch::loneTermMeansTheSame()
     }
 }
 
-void TestSearch::sourceModel()
+void TestSearch::loadedCopy()
 {
-    DBConnection db(libraryFile);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("library");
+    writeLibrary(file, foldingLibrary());
+    DBConnection db(file);
     DBSearch search(&db);
     search.setFilterKeyColumn(1);
     search.loadTexts();
     search.waitForTexts();
     QVERIFY(search.textsReady());
-    const QAbstractItemModel *source = search.sourceModel();
-    QCOMPARE(source->parent(), &search);
-    QCOMPARE(source->columnCount(), 3);
-    QCOMPARE(source->rowCount(), int(foldingLibrary().size()));
-    const int orphan = int(column(source, 1).indexOf(u(u"یتیم")));
+    const SearchTexts &texts = search.texts();
+    QCOMPARE(texts.rowCount(), int(foldingLibrary().size()));
+    QCOMPARE(texts.liveCount(), texts.rowCount());
+    const int orphan = rowWith(texts, 1, u(u"یتیم"));
     QVERIFY(orphan >= 0);
-    QCOMPARE(source->index(orphan, 0).data().toString(), QString());
-    QCOMPARE(source->index(orphan, 2).data().toString(), QString());
-    const int trashed = int(column(source, 0).indexOf("trashed"));
-    QCOMPARE(source->index(trashed, 2).data().toString(), QString("120"));
+    QCOMPARE(texts.cell(orphan, 0), QString());
+    QCOMPARE(texts.cell(orphan, 2), QString());
+    const int trashed = rowWith(texts, 0, "trashed");
+    QCOMPARE(texts.cell(trashed, 2), QString("120"));
     QVERIFY(db.errors.isEmpty());
 
-    // Each search re-filters the proxy; its signals must stay consistent.
-    QAbstractItemModelTester tester(&search, QAbstractItemModelTester::FailureReportingMode::QtTest);
     const Searched result = runSearch(search, u(u"حسن"));
-    QCOMPARE(search.rowCount(), 2);
     QCOMPARE(result.column(2), QStringList({"117", "118"}));
     QCOMPARE(result.list->index(0, 0).data().toString(), QString("two-lines"));
     QCOMPARE(result.list->index(0, 1).data().toString(), foldingLibrary().at(16).text);
-    runSearch(search, "   ");
-    QCOMPARE(search.rowCount(), source->rowCount());
+    QCOMPARE(runSearch(search, "   ").list->rowCount(), texts.rowCount());
 
-    // Nothing in the program edits the copy, but an edited cell must be
-    // searched as it now reads.
-    search.sourceModel()->setData(source->index(trashed, 1), "Yaqut");
+    // An edited text is searched as it now reads, in the row it had.
+    db.exec("UPDATE table1Value SET Text='Yaqut' WHERE idText=120;", "ok");
+    search.textsChanged({"120"});
+    QCOMPARE(rowWith(texts, 1, "Yaqut"), trashed);
+    QCOMPARE(texts.rowCount(), int(foldingLibrary().size()));
     QCOMPARE(sortedTitles(search, u(u"زمرد")), QStringList());
     QCOMPARE(sortedTitles(search, "yaqut"), QStringList({"trashed"}));
     QCOMPARE(runSearch(search, "yaqut").column(1), QStringList({"Yaqut"}));
@@ -685,7 +698,7 @@ void TestSearch::failedLoadFindsNothing()
     search.waitForTexts();
     QCOMPARE(db.errors.size(), 1);
     QVERIFY(db.errors.first().contains("no such table"));
-    QCOMPARE(search.sourceModel()->rowCount(), 0);
+    QCOMPARE(search.texts().rowCount(), 0);
     const Searched result = runSearch(search, "   ");
     QCOMPARE(result.outcome.hitCount(), 0);
     QCOMPARE(result.outcome.countText(), u(u"تعداد نتایج: 0"));
@@ -720,7 +733,7 @@ void TestSearch::filterEqualsPlainExpression()
     search.setFilterKeyColumn(1);
     search.loadTexts();
     search.waitForTexts();
-    QCOMPARE(search.sourceModel()->rowCount(), 300);
+    QCOMPARE(search.texts().rowCount(), 300);
 
     struct Query
     {
@@ -750,7 +763,7 @@ void TestSearch::filterEqualsPlainExpression()
     int fastOnes = 0;
     for (const Query &query : std::as_const(queries)) {
         const Searched found = runSearch(search, query.text);
-        QCOMPARE(found.column(2), plainHits(search.sourceModel(), found.outcome.pattern));
+        QCOMPARE(found.column(2), plainHits(search.texts(), found.outcome.pattern));
         const TermFilter filter(found.outcome.pattern, found.outcome.terms);
         QVERIFY2(filter.matchesTermByTerm() == query.termByTerm, qPrintable(query.text));
         fastOnes += query.termByTerm;
@@ -820,15 +833,20 @@ void TestSearch::highlightFormat()
 // and edits of the loaded texts change neither.
 void TestSearch::outcomeIsAValue()
 {
-    DBConnection db(libraryFile);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("library");
+    writeLibrary(file, foldingLibrary());
+    DBConnection db(file);
     DBSearch search(&db);
     search.setFilterKeyColumn(DBSearch::TextColumn);
     search.loadTexts();
     const SearchOutcome hasan = search.search(u(u"حسن"));
     const QString hasanText = foldingLibrary().at(16).text;
     const SearchOutcome ali = search.search(u(u"عل\u06CC"));
-    QCOMPARE(search.rowCount(), ali.hitCount());
-    search.sourceModel()->setData(search.sourceModel()->index(16, DBSearch::TextColumn), "changed");
+    db.exec("UPDATE table1Value SET Text='changed' WHERE idText=117;"
+            "UPDATE table1 SET Name='renamed' WHERE id=101;",
+            "ok");
+    search.textsChanged({"117", "101"});
 
     SearchResults shown;
     shown.setHits(hasan.hits);
@@ -838,9 +856,156 @@ void TestSearch::outcomeIsAValue()
     QCOMPARE(hasan.countText(), u(u"تعداد نتایج: 2"));
     QCOMPARE(ali.hitCount(), 5);
     QCOMPARE(ali.terms, foldedTerms(u(u"عل\u06CC")));
-    // The proxy follows the edit; the kept outcomes do not.
+    SearchResults aliShown;
+    aliShown.setHits(ali.hits);
+    QCOMPARE(aliShown.index(0, DBSearch::TitleColumn).data().toString(), QString("ali-fa"));
+    // The search follows the edit; the kept outcomes do not.
     QCOMPARE(search.search(u(u"حسن")).hitCount(), 1);
+    QCOMPARE(search.search(u(u"عل\u06CC")).hits.cell(0, DBSearch::TitleColumn), QString("renamed"));
     QCOMPARE(hasan.hitCount(), 2);
+}
+
+// Edits made right after a search, or while the index is still being
+// built: every query then finds what a copy read whole from the store finds,
+// in the same order, and the hits shown before keep what they showed.
+void TestSearch::editsFollowTheStore_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<bool>("beforeIndex");
+    const QString newBook = u(u"INSERT INTO table1 VALUES (700, 'new book', 900, 0, 0, 0, '', 0);"
+                              "INSERT INTO table1 VALUES (701, 'آمر نو', 700, 1, 0, 0, '', 0);"
+                              "INSERT INTO table1 VALUES (702, 'second', 700, 1, 0, 0, '', 0);"
+                              "INSERT INTO table1Value VALUES (701, 701, 'حسن و آمر و مؤمن', '', 0);"
+                              "INSERT INTO table1Value VALUES (702, 702, 'علی\u200Cرضا و کتاب', '', 0);");
+    const struct
+    {
+        const char *name;
+        QString sql;
+        QStringList ids;
+    } cases[] = {
+        {"rename", u(u"UPDATE table1 SET Name='آمر تازه' WHERE id=101;"), {"101"}},
+        {"changed text", u(u"UPDATE table1Value SET Text='آمر و مؤمن و حسن' WHERE idText=109;"), {"109"}},
+        {"text with marks", u(u"UPDATE table1Value SET Text='عَلِيّ و کتابها' WHERE idText=118;"), {"118"}},
+        {"pasted book", newBook, {"700", "701", "702"}},
+        {"deleted",
+         "DELETE FROM table1 WHERE id IN (117,118);DELETE FROM table1Value WHERE idText IN (117,118);",
+         {"117", "118"}},
+        {"node gone, text kept", "DELETE FROM table1 WHERE id=103;", {"103"}},
+        {"deleted and stored again",
+         u(u"DELETE FROM table1Value WHERE idText=118;"
+           "INSERT INTO table1Value VALUES (118, 118, 'حسن دیگر', '', 0);"),
+         {"118"}},
+        {"text moved to another item", "UPDATE table1Value SET idText=118 WHERE idText=117;", {"118"}},
+        {"unchanged, named twice", "", {"101", "101"}},
+        {"unknown id", "", {"4242"}},
+    };
+    for (const auto &edit : cases) {
+        QTest::addRow("%s", edit.name) << edit.sql << edit.ids << false;
+        QTest::addRow("%s, index still building", edit.name) << edit.sql << edit.ids << true;
+    }
+}
+
+void TestSearch::editsFollowTheStore()
+{
+    QFETCH(QString, sql);
+    QFETCH(QStringList, ids);
+    QFETCH(bool, beforeIndex);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("library");
+    writeLibrary(file, foldingLibrary());
+    DBConnection db(file);
+    const QStringList queries = {u(u"حسن"),  u(u"عل\u06CC"),    u(u"آمر"),     u(u"امر"), u(u"مؤمن"),     u(u"کتاب"),
+                                 u(u"زمرد"), u(u"عل\u06CCرضا"), u(u"آمر/حسن"), "quran",   u(u"حسن تنها"), u(u"ک#ب"),
+                                 "   "};
+    // Searching the texts and the titles, each with a search shown.
+    const int keys[] = {DBSearch::TextColumn, DBSearch::TitleColumn};
+    std::vector<std::unique_ptr<DBSearch>> searches;
+    std::vector<std::unique_ptr<SearchResults>> shown;
+    QList<QStringList> shownBefore;
+    for (const int key : keys) {
+        searches.push_back(std::make_unique<DBSearch>(&db));
+        searches.back()->setFilterKeyColumn(key);
+        searches.back()->loadTexts();
+        if (!beforeIndex)
+            searches.back()->waitForIndex();
+        shown.push_back(std::make_unique<SearchResults>());
+        shown.back()->setHits(searches.back()->search(u(u"حسن"), SearchOutcome::Order::BestMatch).hits);
+        shownBefore.append(column(shown.back().get(), DBSearch::TextColumn));
+    }
+    if (!sql.isEmpty())
+        QVERIFY(db.run(sql));
+    for (size_t k = 0; k < searches.size(); ++k) {
+        DBSearch &search = *searches[k];
+        search.textsChanged(ids);
+        search.waitForIndex();
+        QVERIFY(db.errors.isEmpty());
+        QCOMPARE(column(shown[k].get(), DBSearch::TextColumn), shownBefore.at(int(k)));
+
+        DBSearch fresh(&db);
+        fresh.setFilterKeyColumn(keys[k]);
+        fresh.loadTexts();
+        fresh.waitForIndex();
+        QCOMPARE(search.texts().liveCount(), fresh.texts().rowCount());
+        for (const QString &query : queries) {
+            for (const auto order : {SearchOutcome::Order::Library, SearchOutcome::Order::BestMatch}) {
+                SearchResults kept;
+                SearchResults whole;
+                const SearchOutcome keptOutcome = search.search(query, order);
+                const SearchOutcome wholeOutcome = fresh.search(query, order);
+                kept.setHits(keptOutcome.hits);
+                whole.setHits(wholeOutcome.hits);
+                const QByteArray where = (query + " in column " + QString::number(keys[k])).toUtf8();
+                QVERIFY2(column(&kept, DBSearch::IdColumn) == column(&whole, DBSearch::IdColumn), where);
+                QVERIFY2(column(&kept, DBSearch::TitleColumn) == column(&whole, DBSearch::TitleColumn), where);
+                QVERIFY2(keptOutcome.byIndex == wholeOutcome.byIndex, where);
+                QVERIFY2(keptOutcome.countText() == wholeOutcome.countText(), where);
+            }
+        }
+    }
+}
+
+// Deleting most of the library lets the emptied rows go; the search and its
+// index go on agreeing with the store, and take new texts after it.
+void TestSearch::manyDeletionsLetRowsGo()
+{
+    QTemporaryDir dir;
+    DBConnection db(dir.filePath("corpus"));
+    constexpr int Texts = DBSearch::MinDeadToRenumber + 1000;
+    SyntheticCorpus::store(&db, SyntheticCorpus::make(Texts, 11));
+    DBSearch search(&db);
+    search.setFilterKeyColumn(DBSearch::TextColumn);
+    search.loadTexts();
+    search.waitForIndex();
+    const SearchOutcome before = search.search(SyntheticCorpus::vocabulary().at(20));
+    QStringList gone;
+    for (int i = 0; i < DBSearch::MinDeadToRenumber + 100; ++i)
+        gone.append(QString::number(1000 + i));
+    const QString in = '(' + gone.join(',') + ')';
+    QVERIFY(db.run("DELETE FROM table1 WHERE id IN " + in + ";DELETE FROM table1Value WHERE idText IN " + in + ";"));
+    search.textsChanged(gone);
+    QCOMPARE(search.texts().rowCount(), Texts - int(gone.size()));
+    QCOMPARE(search.texts().liveCount(), search.texts().rowCount());
+    QVERIFY(before.hitCount() > before.hits.count() / 2);
+    QVERIFY(db.run(u(u"INSERT INTO table1 VALUES (90001, 'late', 900, 1, 0, 0, '', 0);"
+                     "INSERT INTO table1Value VALUES (90001, 90001, 'زمردنگار آمد', '', 0);")));
+    search.textsChanged({"90001"});
+
+    DBSearch fresh(&db);
+    fresh.setFilterKeyColumn(DBSearch::TextColumn);
+    fresh.loadTexts();
+    fresh.waitForIndex();
+    const QStringList words = SyntheticCorpus::vocabulary();
+    QStringList queries = {u(u"زمردنگار"), words.at(3) + '/' + words.at(9)};
+    for (int i = 0; i < words.size(); i += 9)
+        queries.append(words.at(i));
+    for (const QString &query : std::as_const(queries)) {
+        const Searched kept = runSearch(search, query);
+        const Searched whole = runSearch(fresh, query);
+        QVERIFY2(kept.column(2) == whole.column(2), qPrintable(query));
+        QVERIFY2(kept.outcome.byIndex == whole.outcome.byIndex, qPrintable(query));
+    }
+    QCOMPARE(runSearch(search, u(u"زمردنگار")).column(2), QStringList{"90001"});
 }
 
 void TestSearch::searchPageEndToEnd()
@@ -877,7 +1042,7 @@ void TestSearch::searchPageEndToEnd()
     QCOMPARE(p.count->text(), u(u"تعداد نتایج: 5"));
     QCOMPARE(p.table->model(), first.data());
     QCOMPARE(p.table->selectionModel(), firstSelection.data());
-    QCOMPARE(column(first, 2), plainHits(p.search.sourceModel(), p.page.outcome().pattern));
+    QCOMPARE(column(first, 2), plainHits(p.search.texts(), p.page.outcome().pattern));
     QCOMPARE(first->rowCount(), 5);
     QVERIFY(!p.table->currentIndex().isValid());
     QVERIFY(!firstSelection->hasSelection());
@@ -918,7 +1083,7 @@ void TestSearch::searchTabInWindow()
     QCOMPARE(window.search()->filterKeyColumn(), 1);
     // The texts are read on a thread of their own: wait for them, not for a time.
     window.search()->waitForTexts();
-    QCOMPARE(window.search()->sourceModel()->rowCount(), int(foldingLibrary().size()));
+    QCOMPARE(window.search()->texts().rowCount(), int(foldingLibrary().size()));
     auto *tabs = window.findChild<QTabWidget *>("tabWidget");
     QVERIFY(tabs);
     SearchPage *page = window.searchPage();
@@ -1338,7 +1503,6 @@ void TestSearch::indexEqualsScan()
     QCOMPARE(found.outcome.countText(), expected.outcome.countText());
     QCOMPARE(found.outcome.terms, expected.outcome.terms);
     QCOMPARE(found.outcome.pattern, expected.outcome.pattern);
-    QCOMPARE(indexed.rowCount(), scan.rowCount());
 }
 
 void TestSearch::quranicScript_data()
@@ -1598,8 +1762,6 @@ void TestSearch::separatingHint()
     QCOMPARE(outcome.countText().contains(hintText), hint);
     QVERIFY(outcome.countText().startsWith(u(u"تعداد نتایج: ") + QString::number(outcome.hitCount())));
     QCOMPARE(outcome.terms, search.makePattern(query).terms);
-    // Trying the words alone leaves the proxy on the query's own rows.
-    QCOMPARE(search.rowCount(), outcome.hitCount());
     // The next search starts without the hint.
     QVERIFY(!search.search(u(u"کتاب")).countText().contains(hintText));
 }
@@ -1735,7 +1897,6 @@ void TestSearch::pathologicalQueryGivesUp()
     QCOMPARE(result.outcome.status, SearchOutcome::Status::TooComplex);
     QCOMPARE(result.outcome.countText(), u(u"عبارت جستجو بیش از حد پیچیده است"));
     QCOMPARE(result.outcome.hitCount(), 0);
-    QCOMPARE(search.rowCount(), 0);
     QCOMPARE(result.list->rowCount(), 0);
 
     // The next ordinary search counts again.
@@ -1896,11 +2057,6 @@ void TestSearch::bestMatchOrder()
         same.sort();
         sorted.sort();
         QCOMPARE(same, sorted);
-        // The proxy keeps its rows in library order.
-        QCOMPARE(search.rowCount(), int(order.size()));
-        for (int row = 1; row < search.rowCount(); ++row)
-            QVERIFY(search.mapToSource(search.index(row - 1, 0)).row()
-                    < search.mapToSource(search.index(row, 0)).row());
     }
 }
 

@@ -398,14 +398,9 @@ void TestMyBooks::newBookSearchable()
     fresh.setFilterKeyColumn(DBSearch::TextColumn);
     fresh.loadTexts();
     fresh.waitForIndex();
-    // The same hits; a changed item's rows come last in the kept copy.
-    for (const char *query : {"ستاره", "روشن", "کوه", "نسیم/پاییزی", "beta", "text"}) {
-        QStringList kept = books.found(QString::fromUtf8(query));
-        QStringList whole = MyBooks::foundBy(fresh, QString::fromUtf8(query));
-        kept.sort();
-        whole.sort();
-        QCOMPARE(kept, whole);
-    }
+    // The same hits in the same order.
+    for (const char *query : {"ستاره", "روشن", "کوه", "نسیم/پاییزی", "beta", "text"})
+        QCOMPARE(books.found(QString::fromUtf8(query)), MyBooks::foundBy(fresh, QString::fromUtf8(query)));
 
     books.db.exec("DELETE FROM table1 WHERE id IN (7,71);DELETE FROM table1Value WHERE idText=71;", "ok");
     books.search.textsChanged({"7", "71"});
