@@ -207,6 +207,8 @@ private slots:
     void contrast();
     void sheetFromOneTemplate();
     void watermarkOffText();
+    void buttonCaptionsHaveRoom_data();
+    void buttonCaptionsHaveRoom();
     void coloursInUse_data();
     void coloursInUse();
     void suitingDesktop_data();
@@ -365,6 +367,33 @@ void TestThemes::watermarkOffText()
     window.setStyleSheet(Theme::styleSheet(ThemeId::Light).remove(QRegularExpression("background-image:[^;]*;")));
     QApplication::processEvents();
     QCOMPARE(pane->grab().toImage(), shown);
+}
+
+void TestThemes::buttonCaptionsHaveRoom_data()
+{
+    QTest::addColumn<ThemeId>("theme");
+    QTest::addColumn<QString>("caption");
+    for (const ThemeId theme : ThemeColours::AllThemes) {
+        const QByteArray name = themeName(theme).toUtf8();
+        QTest::newRow(name + ", a long caption") << theme << QStringLiteral(u"دانلود انتخاب شدها");
+        QTest::newRow(name + ", a short one") << theme << QStringLiteral(u"بله");
+    }
+}
+
+// A button of the sheet leaves room beside its caption: with only the
+// border, the words touch its edges.
+void TestThemes::buttonCaptionsHaveRoom()
+{
+    QFETCH(ThemeId, theme);
+    QFETCH(QString, caption);
+    QWidget window;
+    window.setStyleSheet(Theme::styleSheet(theme));
+    QPushButton *button = new QPushButton(caption, &window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QSize hint = button->sizeHint();
+    const QFontMetrics metrics = button->fontMetrics();
+    QVERIFY2(hint.width() - metrics.horizontalAdvance(caption) >= 2 * 8, qPrintable(QString::number(hint.width())));
 }
 
 void TestThemes::coloursInUse_data()
