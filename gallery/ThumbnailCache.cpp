@@ -8,10 +8,11 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -174,7 +175,12 @@ void ThumbnailCache::store(const QString &uri, qint64 modified, qint64 size, con
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     const QImage::Format format = thumbnail.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-    if (!QImageWriter(&buffer, "png").write(thumbnail.convertToFormat(format)))
+    QImageWriter writer(&buffer, "png");
+    // The writer's quality 80 is the fastest compression that still
+    // compresses: a thumbnail of a photograph takes a third less time to
+    // write than at the default and a few per cent more room.
+    writer.setQuality(80);
+    if (!writer.write(thumbnail.convertToFormat(format)))
         return;
     png = withTextChunks(png,
                          {{UriKey.toLatin1(), uri.toLatin1()},
@@ -185,9 +191,18 @@ void ThumbnailCache::store(const QString &uri, qint64 modified, qint64 size, con
                           {"Software", "Sorvand"}});
     if (png.isEmpty())
         return;
-    QSaveFile file(thumbnailPath(uri));
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(OwnerOnlyFile) || file.write(png) != png.size()
-        || !file.commit())
-        writable = false;
+    // Written under a name of its own and renamed into place, so that no
+    // reader sees half a thumbnail; not flushed to the disk first, as a
+    // document would be: a thumbnail a crash loses is simply made again.
+    const QString target = thumbnailPath(uri);
+    QFile file(target + QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate64(), 16));
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, OwnerOnlyFile)) {
+        const bool written = file.write(png) == png.size() && file.flush();
+        file.close();
+        if (written
+            && std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) == 0)
+            return;
+        file.remove();
+    }
+    writable = false;
 }

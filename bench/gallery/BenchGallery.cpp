@@ -13,7 +13,9 @@
 // first scan is also measured on two cores. The thumbnail cache lives in
 // the benchmark's own folder.
 //
-// Run as ./bench_gallery; the one-core figures pin the process themselves.
+// Run as ./bench_gallery [detailed] [plain] [camera] (all three sets by
+// default); the one- and two-core figures pin the process themselves, to the
+// first cores it may use.
 
 #include "bench/BenchTiming.h"
 #include "gallery/GalleryTiles.h"
@@ -280,7 +282,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     std::printf("threads available: %d; load average before: %s\n", QThread::idealThreadCount(),
                 loadAverage().constData());
-    const bool ok = measure("detailed photographs", Kind::Detailed) && measure("plain pictures", Kind::Plain)
-        && measure("camera photographs, with their previews", Kind::Camera);
+    // Sets named on the command line alone, all three by default.
+    const QStringList named = app.arguments().mid(1);
+    const auto wanted = [&named](const char *set) { return named.isEmpty() || named.contains(QLatin1String(set)); };
+    const bool ok = (!wanted("detailed") || measure("detailed photographs", Kind::Detailed))
+        && (!wanted("plain") || measure("plain pictures", Kind::Plain))
+        && (!wanted("camera") || measure("camera photographs, with their previews", Kind::Camera));
     return ok ? 0 : 1;
 }

@@ -1049,6 +1049,15 @@ void TestGallery::unwritableCache()
     MainWindow window;
     checkGallery(window);
     QVERIFY(!ThumbnailCache::shared().isWritable());
+    if (blocked == "file") {
+        // The thumbnail that could not be put in place leaves nothing behind.
+        QStringList blockers;
+        for (const QFileInfo &picture : pictures)
+            blockers << QFileInfo(expectedThumbnail(root, picture.absoluteFilePath())).fileName();
+        blockers.sort();
+        QCOMPARE(QDir(root + "/normal").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                 blockers);
+    }
 
     // Once unblocked, the rest of this run still does not try again.
     QVERIFY(QFile::remove(cacheFolder->filePath("file")) || blocked == "file");
