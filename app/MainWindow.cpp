@@ -562,6 +562,7 @@ void MainWindow::setUpStudy()
     notesMessage = notes->open(WorkingFiles::Notes).message;
     const auto hitId = [this] { return searchTab->openHit().id; };
     readerMarks = new PaneMarks(reader->pane(), notes, [this] { return reader->shownTextId(); });
+    readerMarks->keepVisible(reader->findBar());
     hitPaneMarks = new PaneMarks(searchTab->hitPane(), notes, hitId);
 
     NoteActions::Hooks hooks;

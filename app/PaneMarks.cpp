@@ -3,6 +3,7 @@
 #include "app/ReadingPlace.h"
 #include "resources/PaneLayers.h"
 #include "resources/Theme.h"
+#include "search/FindBar.h"
 #include "search/Highlighter.h"
 #include "store/NotesStore.h"
 
@@ -97,6 +98,12 @@ QColor PaneMarks::colourOf(StudyNote::Colour colour)
     return QColor();
 }
 
+void PaneMarks::keepVisible(FindBar *bar)
+{
+    finder = bar;
+    connect(bar, &FindBar::marksChanged, this, &PaneMarks::refreshLater);
+}
+
 std::optional<PaneMarks::Shown> PaneMarks::at(int position) const
 {
     return overlapping(position, position + 1);
@@ -155,6 +162,10 @@ void PaneMarks::paint()
     QList<QPair<int, int>> searchMarks;
     if (const auto *search = shownPane->document()->findChild<Highlighter *>(QString(), Qt::FindDirectChildrenOnly))
         searchMarks = search->matches();
+    if (finder) {
+        searchMarks += finder->markedRuns();
+        std::sort(searchMarks.begin(), searchMarks.end());
+    }
     QList<QTextEdit::ExtraSelection> marks;
     const QColor text = Theme::colour(ThemeColour::PaneText);
     for (const Shown &note : std::as_const(placed)) {
@@ -176,7 +187,7 @@ void PaneMarks::paint()
             mark.format.setUnderlineStyle(QTextCharFormat::DashUnderline);
             mark.format.setUnderlineColor(Theme::colour(ThemeColour::Link));
         }
-        // The searched words keep their own mark on top.
+        // The searched and found words keep their own mark on top.
         for (const QPair<int, int> &run : without(note.start, note.end, searchMarks)) {
             mark.cursor.setPosition(run.first);
             mark.cursor.setPosition(run.second, QTextCursor::KeepAnchor);

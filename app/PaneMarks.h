@@ -5,19 +5,21 @@
 #include <QColor>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
+class FindBar;
 class NotesStore;
 class QTextEdit;
 class QWidget;
 
 // The reader's highlights and notes painted over one reading pane: each
 // time a text is shown its notes are found at their words and marked in
-// their colour, over the text and under the search marks, which stay
-// visible; a note is a mark beside its words and a tool tip over them.
+// their colour, over the text and under the search and find marks, which
+// stay visible; a note is a mark beside its words and a tool tip over them.
 // Nothing in the document changes (ReadingLook owns its formats).
 class PaneMarks : public QObject
 {
@@ -48,6 +50,10 @@ public:
     // The colour `colour` is painted in, in the theme in use.
     static QColor colourOf(StudyNote::Colour colour);
 
+    // The matches of `finder`, which finds in this pane, stay visible over
+    // the highlights as they change.
+    void keepVisible(FindBar *finder);
+
 public slots:
     // Finds the notes of the text shown again and paints them.
     void refresh();
@@ -68,6 +74,7 @@ private:
     NotesStore *notes;
     std::function<QString()> shownId;
     QWidget *overlay;
+    QPointer<FindBar> finder;
     QList<Shown> placed;
     QList<StudyNote> missing;
     // The text the notes were last placed in.

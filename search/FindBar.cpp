@@ -157,6 +157,15 @@ QString FindBar::countText() const
     return persianNumber(current + 1) + QStringLiteral(u" از ") + persianNumber(int(matches.size()));
 }
 
+QList<QPair<int, int>> FindBar::markedRuns() const
+{
+    QList<QPair<int, int>> runs;
+    runs.reserve(matches.size());
+    for (const Match &match : matches)
+        runs.append({match.position, match.length});
+    return runs;
+}
+
 void FindBar::open()
 {
     show();
@@ -172,6 +181,7 @@ void FindBar::close()
     current = -1;
     hide();
     pane->setFocus(Qt::OtherFocusReason);
+    emit marksChanged();
 }
 
 void FindBar::textReplaced()
@@ -220,6 +230,7 @@ void FindBar::find()
     if (!matches.isEmpty())
         marks = new FindMarks(expressions, document);
     showCurrent();
+    emit marksChanged();
 }
 
 void FindBar::next()

@@ -31,6 +31,9 @@ public:
     int currentMatch() const { return current; }
     // What the count says: «۳ از ۱۲», «یافت نشد», or nothing for an empty box.
     QString countText() const;
+    // The runs marked in the pane as (position, length), in order; none
+    // while the bar is closed. Other marks over the text leave them visible.
+    QList<QPair<int, int>> markedRuns() const;
 
     // `n` in Persian digits.
     static QString persianNumber(int n);
@@ -45,6 +48,10 @@ public slots:
     void previous();
     // The pane shows another text: the bar finds in it anew.
     void textReplaced();
+
+signals:
+    // Other words are marked, or none.
+    void marksChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

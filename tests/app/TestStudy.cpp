@@ -14,6 +14,7 @@
 #include "resources/Contrast.h"
 #include "resources/PaneLayers.h"
 #include "resources/Theme.h"
+#include "search/FindBar.h"
 #include "search/ReadingPane.h"
 #include "search/SearchHistory.h"
 #include "search/SearchPage.h"
@@ -38,6 +39,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -162,6 +164,8 @@ private slots:
     void highlightsPaintedAtTheirWords();
     void searchMarkStaysOnTop_data();
     void searchMarkStaysOnTop();
+    void findMarkStaysOnTop_data();
+    void findMarkStaysOnTop();
     void notesWrittenListedAndDeleted();
     void noteKeptWhenItsTextChanges();
     void copyWithReference();
@@ -286,6 +290,80 @@ void TestStudy::searchMarkStaysOnTop()
         marked |= range.start <= searched - block.position()
             && range.format.background().color() == ThemeColours::colour(theme, ThemeColour::SearchMark);
     QVERIFY(marked);
+}
+
+void TestStudy::findMarkStaysOnTop_data()
+{
+    QTest::addColumn<ThemeId>("theme");
+    for (const ThemeId theme : ThemeColours::AllThemes)
+        QTest::addRow("%s", qPrintable(ThemeColours::key(theme))) << theme;
+}
+
+// The words the find bar finds inside a highlight keep its mark; the
+// highlight closes over them again when the bar finds other words or closes.
+void TestStudy::findMarkStaysOnTop()
+{
+    QFETCH(ThemeId, theme);
+    MainWindow window;
+    Theme::instance()->apply(theme, &window);
+    showAndWait(window);
+    openText(window, "901");
+    ReadingPane *pane = window.readerPage()->pane();
+    select(pane, FirstWords);
+    QVERIFY(window.noteActions()->highlight(window.readingMarks(), StudyNote::Colour::Pink));
+    QTRY_COMPARE(highlightMarks(pane).size(), 1);
+
+    const auto covered = [pane] {
+        QString words;
+        for (const QTextEdit::ExtraSelection &mark : highlightMarks(pane))
+            words += markedText(pane, mark);
+        return words;
+    };
+    // The background the text's own marks give the character at `position`.
+    const auto ownMark = [pane](int position) {
+        const QTextBlock block = pane->document()->findBlock(position);
+        for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+            const int at = position - block.position();
+            if (range.start <= at && at < range.start + range.length)
+                return range.format.background().color();
+        }
+        return QColor();
+    };
+    const QString plain = pane->toPlainText();
+    FindBar *bar = window.readerPage()->findBar();
+    auto *box = bar->findChild<QLineEdit *>("findLineEdit");
+    QVERIFY(box);
+    pane->setFocus();
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(bar->isOpen());
+
+    box->setText(QStringLiteral(u"کلید"));
+    QCOMPARE(bar->matchCount(), 1);
+    QTRY_COMPARE(covered(), QString(FirstWords).remove(QStringLiteral(u"کلید")));
+    const int key = int(plain.indexOf(QStringLiteral(u"کلید")));
+    QCOMPARE(ownMark(key), ThemeColours::colour(theme, ThemeColour::Selection));
+
+    // Two matches: the current one and the other, both left visible.
+    box->setText(QStringLiteral(u"گشایش/بردباری"));
+    QCOMPARE(bar->matchCount(), 2);
+    QTRY_COMPARE(covered(), QStringLiteral(u" کلید  است"));
+    const QSet<QRgb> both{ownMark(int(plain.indexOf(QStringLiteral(u"گشایش")))).rgb(),
+                          ownMark(int(plain.indexOf(QStringLiteral(u"بردباری")))).rgb()};
+    QCOMPARE(both,
+             (QSet<QRgb>{ThemeColours::colour(theme, ThemeColour::Selection).rgb(),
+                         ThemeColours::colour(theme, ThemeColour::SearchMark).rgb()}));
+    QCOMPARE(ownMark(key), QColor());
+
+    // Words the highlight does not hold leave it whole.
+    box->setText(QStringLiteral(u"جوینده"));
+    QTRY_COMPARE(covered(), FirstWords);
+
+    box->setText(QStringLiteral(u"بردباری"));
+    QTRY_COMPARE(covered(), QString(FirstWords).remove(QStringLiteral(u"بردباری")));
+    QTest::keyClick(box, Qt::Key_Escape);
+    QVERIFY(!bar->isOpen());
+    QTRY_COMPARE(covered(), FirstWords);
+    QCOMPARE(highlightMarks(pane).size(), 1);
 }
 
 // A note written on words: stored, marked, in a tool tip, on the notes page
