@@ -51,6 +51,8 @@ struct Row
     qint64 rowId = 0;
     QStringList values;
     QList<bool> nulls;
+    // The plan gave the row an id, parent or book other than its own.
+    bool replanned = false;
 
     std::optional<QString> value(int column) const
     {
@@ -342,9 +344,11 @@ struct ContributionMerge::Plan
 // The rows to carry into each table of the received library.
 struct ContributionMerge::Carry
 {
-    explicit Carry(DBConnection *library)
+    // Without ids renumbered the texts' ids stay as they are, and looking
+    // each one up in the empty list would only cost time.
+    Carry(DBConnection *library, bool renumbering)
         : tree(library, treeTable(), UserRows::treeColumns(), treeGiven, {})
-        , texts(library, textTable(), UserRows::textColumns(), {}, textFollowing)
+        , texts(library, textTable(), UserRows::textColumns(), {}, renumbering ? textFollowing : QStringList())
     {
     }
 
@@ -388,6 +392,7 @@ bool ContributionMerge::run()
 {
     LibraryCheck::defend(previous->handle);
     LibraryCheck::defend(library->handle);
+    LibraryCheck::readMapped(library->handle);
     // A small cache: the texts go from file to file inside the engine, and
     // are read back a few hundred at a time while they are still in it. The
     // plans of what is carried are small and stay in memory.
@@ -442,7 +447,10 @@ bool ContributionMerge::carry()
     const Plan plan = planIds(read);
     if (plan.idsFailed)
         return fail(library, QStringLiteral("no fresh id could be chosen"));
-    Carry carried(library);
+    bool renumbering = false;
+    for (auto it = plan.newIdOf.cbegin(); it != plan.newIdOf.cend() && !renumbering; ++it)
+        renumbering = it.key() != it.value();
+    Carry carried(library, renumbering);
     return noteRenumbered(plan) && writeTree(plan, carried) && writeTexts(read, plan, carried) && verify(read);
 }
 
@@ -600,8 +608,10 @@ ContributionMerge::Plan ContributionMerge::planIds(Read &read)
         const QString book = plan.newIdOf.value(row.values.at(TreeBook), row.values.at(TreeBook));
         // Most rows keep their values: they are not copied then.
         const auto give = [&row](int column, const QString &value) {
-            if (row.values.at(column) != value)
+            if (row.values.at(column) != value) {
                 row.values[column] = value;
+                row.replanned = true;
+            }
         };
         give(TreeId, id);
         give(TreeParent, parent);
@@ -632,8 +642,13 @@ bool ContributionMerge::noteRenumbered(const Plan &plan)
 
 bool ContributionMerge::writeTree(const Plan &plan, Carry &carried)
 {
+    // A row that keeps its own values is copied as it is; only the others
+    // are given theirs.
     for (const Row &row : plan.treeRows) {
-        carried.tree.add(row.rowId, {row.value(TreeId), row.value(TreeParent), row.value(TreeBook)});
+        if (row.replanned)
+            carried.tree.add(row.rowId, {row.value(TreeId), row.value(TreeParent), row.value(TreeBook)});
+        else
+            carried.tree.add(row.rowId);
     }
     carriedRows = int(carried.tree.count());
     return Carry::write(*this, carried.tree, QStringLiteral("a row could not be stored"));

@@ -55,6 +55,7 @@ Finding examine(sqlite3 *handle, Triggers triggers)
     QString error;
     int code = SQLITE_OK;
     QString reason;
+    readMapped(handle);
     const QString tree = TableCodes::TreeTable;
     const QString text = tree + TableCodes::TextTableSuffix;
     if (firstValue(handle, QStringLiteral("PRAGMA integrity_check;"), &error, &code) != QLatin1String("ok")) {
@@ -107,6 +108,14 @@ void defend(sqlite3 *handle)
     sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_exec(handle, "PRAGMA trusted_schema = OFF;", nullptr, nullptr, nullptr);
+}
+
+void readMapped(sqlite3 *handle)
+{
+    // A gigabyte of address space; a larger library is read the usual way
+    // beyond it. The engine caps it at what it was built to allow.
+    if (handle)
+        sqlite3_exec(handle, "PRAGMA mmap_size = 1073741824;", nullptr, nullptr, nullptr);
 }
 
 } // namespace LibraryCheck

@@ -41,4 +41,9 @@ Finding examine(sqlite3 *handle, Triggers triggers);
 // itself cannot be written.
 void defend(sqlite3 *handle);
 
+// Lets the engine read the connection's files, and those attached later,
+// through a memory map: a check or a copy that reads a whole library then
+// takes no second copy of every page through the system's read calls.
+void readMapped(sqlite3 *handle);
+
 } // namespace LibraryCheck
