@@ -2,9 +2,10 @@
 // copied 1000 times: from the form's OK to the book shown in the library
 // tree and found by search, when the window has just started and after a
 // search on the search tab. The time is split into reading the form and
-// storing, the search following the change and the tree following it; then
-// a search for a word of the new book. Median of several pastes, each a new
-// book; pin the benchmark with taskset for figures comparable with others.
+// storing (with the window's other followers of a change), the search
+// following the change and the tree following it; then a search for a word
+// of the new book. Median of several pastes, each a new book; pin the
+// benchmark with taskset for figures comparable with others.
 //
 //   bench_paste [copies]     the library size (default: 1000)
 
@@ -81,9 +82,11 @@ public:
         : window(window)
         , library(window.treeView()->library)
     {
-        // The window's two followers of a change, in the window's order,
-        // with a stamp before, between and after them.
-        QObject::disconnect(library, &LibraryAccess::itemsChanged, nullptr, nullptr);
+        // The search and the tree follow a change with a stamp before,
+        // between and after them; the window's other followers (the notes,
+        // the search page's scope) stay where they are, before the first.
+        QObject::disconnect(library, &LibraryAccess::itemsChanged, window.search(), &DBSearch::textsChanged);
+        QObject::disconnect(library, &LibraryAccess::itemsChanged, window.treeModel(), &DBModel::showStored);
         QObject::connect(library, &LibraryAccess::itemsChanged, [this] { stored = clock.nsecsElapsed(); });
         QObject::connect(library, &LibraryAccess::itemsChanged, window.search(), &DBSearch::textsChanged);
         QObject::connect(library, &LibraryAccess::itemsChanged, [this] { searched = clock.nsecsElapsed(); });
@@ -156,7 +159,8 @@ void report(const char *when, const QList<Paste> &pastes)
         shown = shown && paste.shown;
         found = found && paste.found;
     }
-    std::printf("%s: OK to the book in the tree and in search %.1f ms (median of %d): form read and stored %.1f ms, "
+    std::printf("%s: OK to the book in the tree and in search %.1f ms (median of %d): form read, stored and the "
+                "other followers %.1f ms, "
                 "search followed %.1f ms, tree followed %.1f ms; then a search for its word %.2f ms "
                 "(in the tree: %s; both sections found: %s)\n",
                 when, median(total), int(pastes.size()), median(store), median(search), median(tree), median(find),
