@@ -3,6 +3,7 @@
 #include "gallery/GalleryTiles.h"
 #include "gallery/WidgetImage.h"
 #include "resources/EnterOpens.h"
+#include "resources/Theme.h"
 #include "ui_GalleryPage.h"
 
 #include <QDir>
@@ -17,6 +18,14 @@ GalleryPage::GalleryPage(QWidget *parent)
     EnterOpens::follow(ui->listWidget, [this] {
         if (QListWidgetItem *tile = ui->listWidget->currentItem())
             on_listWidget_itemClicked(tile);
+    });
+    // The tiles are pictures drawn in the theme's colours: a new theme
+    // draws them again, from the pictures kept in memory.
+    connect(Theme::instance(), &Theme::changed, this, [this] {
+        GalleryTiles::forEachThumbnail(pictures, [this](int row, const QImage &thumbnail) {
+            if (QListWidgetItem *item = ui->listWidget->item(row))
+                item->setIcon(QPixmap::fromImage(thumbnail));
+        });
     });
 }
 

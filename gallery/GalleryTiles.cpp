@@ -4,6 +4,7 @@
 #include "gallery/ScaledPictureCache.h"
 #include "gallery/ThumbnailCache.h"
 #include "gallery/TilePicture.h"
+#include "resources/Theme.h"
 #include "store/PictureFiles.h"
 
 #include <QDir>
@@ -21,22 +22,23 @@ constexpr int CaptionBottom = 87;
 // captions have always been drawn with.
 constexpr Qt::Alignment CaptionAlignment = Qt::AlignLeft | Qt::AlignHCenter | Qt::AlignVCenter;
 
-// White background, then `picture` framed in black at the top centre and the
-// caption in dark blue in `captionBox`, elided to `captionWidth`.
+// The list's ground of the theme in use, then `picture` framed in the
+// theme's text colour at the top centre and the caption in its link colour
+// in `captionBox`, elided to `captionWidth`. The picture keeps its colours.
 QImage frame(const QImage &picture, const QSize &size, const QString &caption, int captionWidth,
              const QRect &captionBox)
 {
     QImage canvas(TileWidth, TileHeight, QImage::Format_RGB32);
     QPainter painter(&canvas);
-    painter.fillRect(QRect(QPoint(0, 0), QPoint(TileWidth - 1, TileHeight - 1)), Qt::white);
+    painter.fillRect(QRect(QPoint(0, 0), QPoint(TileWidth - 1, TileHeight - 1)), Theme::colour(ThemeColour::Base));
     if (!picture.isNull()) {
         const QRect box((TileWidth - size.width()) / 2, 0, size.width(), size.height());
-        painter.setPen(Qt::black);
+        painter.setPen(Theme::colour(ThemeColour::Text));
         painter.setBrush(Qt::NoBrush);
         painter.drawImage(box, picture);
         painter.drawRect(box);
     }
-    painter.setPen(Qt::darkBlue);
+    painter.setPen(Theme::colour(ThemeColour::Link));
     painter.drawText(captionBox, CaptionAlignment,
                      painter.fontMetrics().elidedText(caption, Qt::ElideRight, captionWidth));
     return canvas;

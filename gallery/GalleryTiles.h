@@ -8,7 +8,8 @@
 
 // The gallery's framed pictures, drawn without a window: a tile (the picture
 // framed at the top centre, its name below) and the thumbnail the list shows
-// (the tile scaled down and framed again above its name). Pictures come
+// (the tile scaled down and framed again above its name), in the colours of
+// the theme in use. Pictures come
 // through the program's memory cache and the desktop's thumbnail cache; one
 // that cannot be read is drawn with the stand-in picture of images/.
 class GalleryTiles

@@ -6,6 +6,7 @@
 #include "gallery/ScaledPictureCache.h"
 #include "gallery/ThumbnailCache.h"
 #include "gallery/WidgetImage.h"
+#include "resources/Theme.h"
 #include "store/DisplayText.h"
 #include "support/TestSupport.h"
 
@@ -119,13 +120,15 @@ void checkProbes(const QImage &image, const Probes &probes)
     }
 }
 
-// Dark-blue caption text somewhere inside `box`.
+// Caption text somewhere inside `box`: pixels of the hue the theme in use
+// writes captions in, blended with the tile's ground.
 bool hasCaption(const QImage &image, const QRect &box)
 {
+    const QColor caption = Theme::colour(ThemeColour::Link);
     for (int y = box.top(); y <= box.bottom(); ++y)
         for (int x = box.left(); x <= box.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (c.blue() - c.red() > 60 && c.red() == c.green())
+            if (c.hsvSaturation() > 60 && qAbs(c.hsvHue() - caption.hsvHue()) < 20)
                 return true;
         }
     return false;
@@ -328,6 +331,8 @@ private slots:
     void thumbnail_data();
     void thumbnail();
     void captionsOfDottedName();
+    void tilesFollowTheTheme_data();
+    void tilesFollowTheTheme();
     void scanWithoutPictures_data();
     void scanWithoutPictures();
     void scanPictures();
@@ -379,6 +384,7 @@ void TestGallery::init()
     thumbnailRoot = cacheFolder->filePath(QStringLiteral("thumbnails"));
     ThumbnailCache::shared().setRoot(thumbnailRoot);
     ScaledPictureCache::shared().clear();
+    Theme::instance()->apply(ThemeId::Light, nullptr);
 }
 
 void TestGallery::tile_data()
@@ -500,6 +506,55 @@ void TestGallery::captionsOfDottedName()
     emit list->itemClicked(list->item(0));
     QCOMPARE(tabs->count(), 4);
     QCOMPARE(tabs->tabText(3), QStringLiteral("a"));
+}
+
+void TestGallery::tilesFollowTheTheme_data()
+{
+    QTest::addColumn<ThemeId>("from");
+    QTest::addColumn<ThemeId>("to");
+    QTest::newRow("light to night") << ThemeId::Light << ThemeId::Night;
+    QTest::newRow("night to light") << ThemeId::Night << ThemeId::Light;
+    QTest::newRow("light to paper") << ThemeId::Light << ThemeId::Paper;
+    QTest::newRow("night to paper") << ThemeId::Night << ThemeId::Paper;
+}
+
+// The tiles are drawn on the ground of the theme in use, framed and
+// captioned in its colours, and drawn again when the theme changes; the
+// picture itself keeps its colours.
+void TestGallery::tilesFollowTheTheme()
+{
+    QFETCH(ThemeId, from);
+    QFETCH(ThemeId, to);
+    WorkingDir dir;
+    addFallback();
+    savePicture("images/wide.png", QSize(300, 100), Red);
+    savePicture("images/tall.png", QSize(100, 300), Blue);
+    Theme::instance()->apply(from, nullptr);
+    MainWindow window;
+    Theme::instance()->apply(to, &window);
+    QListWidget *list = window.findChild<QListWidget *>("listWidget");
+    QVERIFY(list);
+    QCOMPARE(list->count(), 2);
+
+    const QColor ground = ThemeColours::colour(to, ThemeColour::Base);
+    const QColor edge = ThemeColours::colour(to, ThemeColour::Text);
+    for (int row = 0; row < list->count(); ++row) {
+        const QFileInfo &file = window.galleryPage()->pictureFiles().at(row);
+        const QImage tile = GalleryTiles::tile(file);
+        const bool wide = file.fileName() == QStringLiteral("wide.png");
+        checkProbes(
+            tile,
+            {{{50, 0}, edge}, {{50, 65}, edge}, {{50, 66}, ground}, {{2, 88}, ground}, {{50, 30}, wide ? Red : Blue}});
+        if (!wide)
+            checkProbes(tile, {{{10, 30}, ground}, {{90, 30}, ground}});
+        QVERIFY(hasCaption(tile, QRect(QPoint(5, 67), QPoint(94, 87))));
+
+        const QImage shown
+            = list->item(row)->icon().pixmap(QSize(100, 90)).toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown, GalleryTiles::thumbnail(file));
+        checkProbes(shown, {{{13, 30}, ground}, {{14, 30}, edge}, {{50, 66}, ground}, {{2, 88}, ground}});
+        QVERIFY(hasCaption(shown, QRect(QPoint(14, 67), QPoint(85, 87))));
+    }
 }
 
 void TestGallery::scanWithoutPictures_data()
