@@ -3,6 +3,7 @@
 #include "app/BookmarkList.h"
 #include "app/ContextMenuKey.h"
 #include "app/FindActions.h"
+#include "app/FixedTabsRoom.h"
 #include "app/FocusOrder.h"
 #include "app/FrontText.h"
 #include "app/InterfaceSizeActions.h"
@@ -379,6 +380,8 @@ void MainWindow::setUpReaderActions()
 
     sizeActions = new InterfaceSizeActions(this);
     connect(sizeActions, &InterfaceSizeActions::changed, contrib, &ContribPage::setInterfaceSize);
+    auto *tabsRoom = new FixedTabsRoom(ui->tabWidget, FixedTabCount);
+    connect(sizeActions, &InterfaceSizeActions::changed, tabsRoom, &FixedTabsRoom::update);
     sizeActions->setSize(InterfaceSize::Smallest);
     auto *sizeKeys = new SizeKeys(this, sizeActions, [this] { return paneInFront(); });
     // In the tool bar, which has room for it at every window size.

@@ -630,9 +630,10 @@ void TestReader::interfaceSizeSteps()
     QCOMPARE(QFontInfo(countLabel->font()).pixelSize(), 10);
 }
 
-// The largest interface size in an 800 x 480 window: the contribution
-// page's labels wrap and its page never scrolls sideways, and the
-// navigation line cuts its parts with «…» instead of clipping them.
+// The largest interface size in an 800 x 480 window: the labels of the
+// contribution page and the tabs wrap and the page never scrolls sideways,
+// the tool bar's overflow button can be seen, and the navigation line cuts
+// its parts with «…» instead of clipping them.
 void TestReader::largestSizeInASmallWindow()
 {
     WorkingDir dir;
@@ -657,6 +658,26 @@ void TestReader::largestSizeInASmallWindow()
         QVERIFY2(label->wordWrap(), qPrintable(label->objectName()));
         QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(label->objectName()));
     }
+    // Every label of the tabs has the room its words need: one that does
+    // not wrap is cut mid-word at the window's edge.
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
+    for (int tab = 0; tab < 3; ++tab) {
+        tabs->setCurrentIndex(tab);
+        QTest::qWait(20);
+        verifyLabelsFit(tabs->currentWidget(), window.interfaceSize());
+    }
+    tabs->setCurrentIndex(1);
+    // The tool bar's overflow button, the only way to its last actions by
+    // mouse, shows its arrows.
+    auto *overflow = window.findChild<QToolButton *>("qt_toolbar_ext_button");
+    QVERIFY(overflow);
+    QTRY_VERIFY(overflow->isVisible());
+    const QImage withArrows = overflow->grab().toImage();
+    const QIcon arrows = overflow->icon();
+    overflow->setIcon(QIcon());
+    QVERIFY2(overflow->grab().toImage() != withArrows, "the overflow button shows nothing");
+    overflow->setIcon(arrows);
     NavigationLine *line = window.readerPage()->navigation();
     QCOMPARE(line->crumbs(), QStringList({"کتاب یک", "فصل", "دوم"}));
     const auto partsFit = [line] {

@@ -6,12 +6,14 @@
 
 #include "app/MainWindow.h"
 #include "app/ReaderPage.h"
+#include "resources/InterfaceSize.h"
 #include "search/ReadingPane.h"
 #include "support/TestSupport.h"
 #include "tree/DbTreeView.h"
 
 #include <QProcess>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -35,6 +37,7 @@ private slots:
     void initTestCase();
     void sizeKeys();
     void selectionLeavesNoStrip();
+    void tabsWholeAtTheLargestSize();
 };
 
 void TestRealDisplay::initTestCase()
@@ -142,6 +145,34 @@ void TestRealDisplay::selectionLeavesNoStrip()
         for (int x = 0; x < now.width(); ++x)
             marked += now.pixel(x, y) != plain.pixel(x, y) && plain.pixel(x, y) == ground;
     QVERIFY2(marked < now.width() * now.height() / 4, qPrintable(QString::number(marked)));
+}
+
+// The largest interface size in an 800 x 480 window, as the window is first
+// shown wide and then made small: the three tabs stay whole inside the tab
+// widget, which leaves their arrows to the pictures' tabs.
+void TestRealDisplay::tabsWholeAtTheLargestSize()
+{
+    WorkingDir dir;
+    MainWindow window;
+    window.showNormal();
+    window.resize(1366, 800);
+    QVERIFY(QTest::qWaitForWindowExposed(&window, 10000));
+    window.resize(800, 480);
+    window.setInterfaceSize(InterfaceSize::Largest);
+    QTRY_COMPARE(window.width(), 800);
+    QTest::qWait(100);
+    auto *tabs = window.findChild<QTabWidget *>("tabWidget");
+    QVERIFY(tabs);
+    QTabBar *bar = tabs->tabBar();
+    QVERIFY2(tabs->rect().contains(bar->geometry()),
+             qPrintable(QString("bar %1 wide in %2").arg(bar->width()).arg(tabs->width())));
+    for (int tab = 0; tab < 3; ++tab)
+        QVERIFY2(bar->rect().contains(bar->tabRect(tab)),
+                 qPrintable(QString("%1 at %2..%3 in %4")
+                                .arg(tabs->tabText(tab))
+                                .arg(bar->tabRect(tab).left())
+                                .arg(bar->tabRect(tab).right())
+                                .arg(bar->width())));
 }
 
 QTEST_MAIN(TestRealDisplay)
