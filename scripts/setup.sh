@@ -10,7 +10,7 @@ SORVAND_WORKDIR="${SORVAND_WORKDIR:-$SORVAND_ROOT/workdir}"
 packages=(qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libsqlite3-dev cmake g++ make fonts-noto-core
           fonts-hosny-amiri fonts-sil-scheherazade
           qt6-translations-l10n python3 desktop-file-utils appstream dpkg-dev file clang-format
-          libsodium-dev libssl-dev libexif-dev minisign poppler-utils qt6-l10n-tools
+          libsodium-dev libexif-dev minisign poppler-utils qt6-l10n-tools
           qt6-speech-dev qt6-speech-speechd-plugin qt6-declarative-dev speech-dispatcher espeak-ng
           xvfb xdotool at-spi2-core python3-pyatspi dbus-x11)
 missing=()
