@@ -158,8 +158,10 @@ void TestPatches::appliedAsTheUpdaterMerges()
     WorkingDir dir;
     writeLibrary("older");
     writeLibrary("newer", sql);
+    // One reader's library, copied: its rows carry the dates they were
+    // stored at, and a second write could fall in the next second.
     writeReaderLibrary(WorkingFiles::Library);
-    writeReaderLibrary("own");
+    QVERIFY(QFile::copy(WorkingFiles::Library, "own"));
     const LibraryPatch::About about = makePatch("older", "newer", "db.patch");
     QCOMPARE(about.from, rowsDigest("older"));
     QCOMPARE(about.to, rowsDigest("newer"));
