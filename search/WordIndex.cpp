@@ -373,8 +373,10 @@ private:
             rows.push_back(first);
             return;
         }
-        const auto at = placeOf(rows, row, WordIndex::rowOf);
-        const bool held = at != rows.end() && WordIndex::rowOf(*at) == row;
+        // A word again in the text just added: its posting is the last one.
+        const bool last = !rows.empty() && WordIndex::rowOf(rows.back()) == row;
+        const auto at = last ? rows.end() - 1 : placeOf(rows, row, WordIndex::rowOf);
+        const bool held = last || (at != rows.end() && WordIndex::rowOf(*at) == row);
         if (mode == Mode::Remove) {
             if (held)
                 rows.erase(at);
