@@ -8,6 +8,7 @@
 #include "search/ResultDelegate.h"
 #include "search/SearchHistory.h"
 #include "search/SearchResults.h"
+#include "search/ViewportBackground.h"
 #include "store/DBConnection.h"
 #include "store/DisplayText.h"
 #include "store/LibraryAccess.h"
@@ -51,6 +52,7 @@ SearchPage::SearchPage(const LibraryAccess *library, DBSearch *search, QWidget *
     ui->tableView->setItemDelegateForColumn(DBSearch::TitleColumn, delegate);
     ui->tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->tableView->setSelectionMode(QAbstractItemView::SingleSelection);
+    ViewportBackground::install(ui->tableView);
     // Rows of one height, the title and the place: a search with many
     // thousand hits measures no row.
     ui->tableView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -136,14 +138,25 @@ void SearchPage::run(const QString &query)
     shownQuery = query;
     results->setHits(last.hits);
     delegate->setTerms(last.terms);
-    ui->label_2->setText(last.countText());
-    Announcer::announce(ui->label_2, last.countText());
-    ui->tableView->hideColumn(DBSearch::TextColumn);
-    ui->tableView->hideColumn(DBSearch::IdColumn);
-    ui->tableView->setColumnWidth(DBSearch::TitleColumn, ui->tableView->width() - 80);
+    // Only what changed is laid out and painted again: the list, and the
+    // count when it reads otherwise; the columns keep their state across
+    // searches once set.
+    const QString count = last.countText();
+    if (ui->label_2->text() != count)
+        ui->label_2->setText(count);
+    Announcer::announce(ui->label_2, count);
+    for (const int hidden : {DBSearch::TextColumn, DBSearch::IdColumn}) {
+        if (!ui->tableView->isColumnHidden(hidden))
+            ui->tableView->hideColumn(hidden);
+    }
+    const int titleWidth = ui->tableView->width() - 80;
+    if (ui->tableView->columnWidth(DBSearch::TitleColumn) != titleWidth)
+        ui->tableView->setColumnWidth(DBSearch::TitleColumn, titleWidth);
     // The hit shown before belongs to the previous results.
-    releaseHighlighters(ui->textBrowser_2->document());
-    ui->textBrowser_2->clear();
+    QTextDocument *shown = ui->textBrowser_2->document();
+    releaseHighlighters(shown);
+    if (!shown->isEmpty())
+        ui->textBrowser_2->clear();
     openRow = -1;
 }
 

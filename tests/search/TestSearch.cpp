@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -329,6 +330,7 @@ private slots:
     void editsFollowTheStore();
     void manyDeletionsLetRowsGo();
     void searchPageEndToEnd();
+    void searchRepaintsTheListAlone();
     void searchTabInWindow();
     void openingReleasesOldHighlighter();
     void searchKeys();
@@ -1071,6 +1073,53 @@ void TestSearch::searchPageEndToEnd()
     QCOMPARE(p.db.errors.size(), errors + 1);
     QCOMPARE(p.db.errors.last(), QString());
     QCOMPARE(p.page.openHit().id, QString());
+}
+
+// A search paints its list again and leaves the rest of the page alone: the
+// page is not painted under the list, nor the empty pane below it. The
+// window's style sheet gives the list a background of its own, with
+// rounded edges, as the window has it.
+void TestSearch::searchRepaintsTheListAlone()
+{
+    Page p(foldingLibrary());
+    Theme::instance()->apply(Theme::instance()->current(), &p.page);
+    p.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.page));
+    p.searchFor(u(u"حسن"));
+    QWidget *list = p.table->viewport();
+    QWidget *pane = p.pane->viewport();
+    struct Painted : QObject
+    {
+        QHash<QObject *, QRegion> regions;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                regions[watched] += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    } painted;
+    for (QWidget *watched : {list, pane, static_cast<QWidget *>(&p.page)})
+        watched->installEventFilter(&painted);
+    for (const QString &query : {u(u"عل\u06CC"), u(u"زمرد"), u(u"یافت‌نشدنی")}) {
+        painted.regions.clear();
+        p.searchFor(query);
+        QTRY_VERIFY(!painted.regions.value(list).isEmpty());
+        const QRect listOnPage(list->mapTo(&p.page, QPoint(0, 0)), list->size());
+        QVERIFY2(!painted.regions.value(&p.page).intersects(listOnPage), qPrintable(query));
+        QVERIFY2(painted.regions.value(pane).isEmpty(), qPrintable(query));
+    }
+    // The list still paints the style sheet's background where no hit is:
+    // below its top third, the gradient's last colour.
+    QCOMPARE(p.table->model()->rowCount(), 0);
+    const QImage shown = list->grab().toImage();
+    for (const QPoint at : {QPoint(shown.width() / 2, shown.height() / 2), QPoint(4, shown.height() - 4)})
+        QCOMPARE(shown.pixelColor(at), Theme::colour(ThemeColour::ViewBottom));
+    // Without a style sheet, the list's own palette.
+    p.page.setStyleSheet(QString());
+    p.searchFor(u(u"حسن"));
+    p.searchFor(u(u"یافت‌نشدنی"));
+    const QImage plain = list->grab().toImage();
+    QCOMPARE(plain.pixelColor(plain.width() / 2, plain.height() / 2), list->palette().color(QPalette::Base));
 }
 
 // The window puts the page in the third tab, with the search it made.
