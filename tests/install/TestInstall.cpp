@@ -3,14 +3,19 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 #include <signal.h>
 #include <unistd.h>
@@ -129,6 +134,34 @@ public:
         return false;
     }
     int exitCode() { return process.waitForFinished(10000) ? process.exitCode() : -1; }
+    // How the program ended, for a failure's message.
+    QString ending() const
+    {
+        return process.exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed")
+                                                           : QStringLiteral("exited with %1").arg(process.exitCode());
+    }
+    // Waits until `done` holds, looking again whenever an entry of `folder`
+    // comes or goes, and stops early when the program ends. True once `done`
+    // holds.
+    bool waitInFolder(const QString &folder, const std::function<bool()> &done, int timeoutMs)
+    {
+        // Watching before the first look, so that no change is missed between the two.
+        QFileSystemWatcher watcher({folder});
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &loop, [&] {
+            if (done())
+                loop.quit();
+        });
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        if (!done() && running()) {
+            deadline.start(timeoutMs);
+            loop.exec();
+        }
+        return done();
+    }
     void stop()
     {
         if (process.state() != QProcess::NotRunning) {
@@ -151,6 +184,10 @@ bool seedCommitted(const QDir &work)
     return QFileInfo(work.filePath(dbName)).size() > 0
         && !QFileInfo::exists(work.filePath(dbName + QStringLiteral("-journal")));
 }
+
+// The seed is small: it commits in moments, but a loaded machine can hold
+// a start's writes back for long.
+constexpr int SeedTimeoutMs = 120000;
 
 QString tableRows(const QDir &work)
 {
@@ -192,6 +229,9 @@ private:
     // Starts the launcher and waits until the program it became holds the
     // library open in `workFolder`.
     void startAndOpen(LauncherRun &run, const QString &workFolder);
+    // Waits until the program has committed the first start's seeding in
+    // `work`; fails at once when the program ends first.
+    void waitForSeed(LauncherRun &run, const QDir &work);
     void installInto(const QString &target);
 
     QTemporaryDir prefix;
@@ -234,6 +274,21 @@ void TestInstall::startAndOpen(LauncherRun &run, const QString &workFolder)
     QVERIFY(run.started());
     QTRY_VERIFY_WITH_TIMEOUT(run.holdsOpen(QDir(workFolder).filePath(dbName)) || !run.running(), 20000);
     QVERIFY2(run.running(), "the program ended instead of opening its library");
+}
+
+void TestInstall::waitForSeed(LauncherRun &run, const QDir &work)
+{
+    const auto seeded = [&] { return seedCommitted(work); };
+    if (run.waitInFolder(work.path(), seeded, SeedTimeoutMs))
+        return;
+    const QString journal = QFileInfo::exists(work.filePath(dbName + QStringLiteral("-journal")))
+        ? QStringLiteral(", a journal beside it")
+        : QString();
+    const QString seen
+        = QStringLiteral("library of %1 bytes%2").arg(QFileInfo(work.filePath(dbName)).size()).arg(journal);
+    if (!run.running())
+        QFAIL(qPrintable(QStringLiteral("the program %1 before seeding its library: ").arg(run.ending()) + seen));
+    QFAIL(qPrintable(QStringLiteral("no seeded library after %1 s: ").arg(SeedTimeoutMs / 1000) + seen));
 }
 
 // Every file an install holds besides the metainfo, whose name follows the
@@ -395,7 +450,9 @@ void TestInstall::launcherPreparesWorkingDir()
     QCOMPARE(run.procEntry(QStringLiteral("exe")),
              QFileInfo(installed(QStringLiteral("libexec/sorvand/sorvand"))).canonicalFilePath());
     QCOMPARE(run.procEntry(QStringLiteral("cwd")), QFileInfo(work.path()).canonicalFilePath());
-    QTRY_VERIFY_WITH_TIMEOUT(seedCommitted(work), 30000);
+    waitForSeed(run, work);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(run.running());
     run.stop();
     QCOMPARE(tableRows(work), QStringLiteral("134"));
@@ -426,8 +483,10 @@ void TestInstall::secondStartKeepsLibrary()
     {
         LauncherRun first(launcher(), environment, home.path());
         startAndOpen(first, work.path());
-        QTRY_VERIFY_WITH_TIMEOUT(seedCommitted(work), 30000);
+        waitForSeed(first, work);
     }
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(tableRows(work), QStringLiteral("134"));
     {
         DBConnection db(work.filePath(dbName));
@@ -471,7 +530,10 @@ void TestInstall::twoUsersAtOnce()
     startAndOpen(b, workB.path());
     QVERIFY(!a.holdsOpen(workB.filePath(dbName)));
     QVERIFY(!b.holdsOpen(workA.filePath(dbName)));
-    QTRY_VERIFY_WITH_TIMEOUT(seedCommitted(workA) && seedCommitted(workB), 30000);
+    waitForSeed(a, workA);
+    waitForSeed(b, workB);
+    if (QTest::currentTestFailed())
+        return;
     a.stop();
     b.stop();
     QCOMPARE(tableRows(workA), QStringLiteral("134"));
