@@ -62,7 +62,23 @@ std::vector<int> setBits(const QBitArray &accepted, int count)
     return rows;
 }
 
+// The column nearest-first order scores as the text.
+int rankedColumn(int key)
+{
+    return key >= 0 && key < SearchTexts::ColumnCount ? key : int(SearchTexts::TextColumn);
+}
+
 } // namespace
+
+// A row that passes the query after an edit, where it ends up.
+struct DBSearch::Placed
+{
+    int row = 0;
+    HitRanking::Rank rank;
+    // Its place among the hits before the edit, or -1 for a new hit.
+    int oldAt = -1;
+    int finalAt = 0;
+};
 
 // Written by the workers, read on the GUI thread only after the worker
 // that wrote it has ended (QThread::wait).
@@ -108,6 +124,8 @@ void DBSearch::stopWorkers()
 
 void DBSearch::loadTexts()
 {
+    // Outcomes of the copy before are no longer followed edit by edit.
+    ++generation;
     stopWorkers();
     builtIndex.reset();
     pendingEdits.clear();
@@ -220,6 +238,16 @@ void DBSearch::releaseWork()
         work->rows = {};
 }
 
+const DBSearch::Query &DBSearch::parsedForFollow(const QString &query)
+{
+    // An edit after another is followed with the same query, mostly.
+    if (!followedQuery || followedText != query) {
+        followedQuery = std::make_shared<const Query>(parse(query));
+        followedText = query;
+    }
+    return *followedQuery;
+}
+
 DBSearch::Query DBSearch::parse(const QString &query)
 {
     QString separated = query.trimmed();
@@ -318,13 +346,20 @@ SearchOutcome DBSearch::search(const QString &query, SearchOutcome::Order order,
     outcome.byIndex = decision.byIndex;
     outcome.order = order;
     outcome.scopeName = scope.isWholeLibrary() ? QString() : scope.name;
+    auto kept = std::make_shared<SearchOutcome::Asked>();
+    kept->query = query;
+    kept->keyColumn = keyColumn;
+    kept->scope = scope;
+    kept->generation = generation;
     const int hitCount = int(decision.accepted.count(true));
     std::vector<int> rows = setBits(decision.accepted, hitCount);
     if (order == SearchOutcome::Order::BestMatch && !rows.empty()) {
-        const int key = keyColumn >= 0 && keyColumn < SearchTexts::ColumnCount ? keyColumn : int(TextColumn);
-        const HitRanking ranking(loaded, builtIndex.get(), key, TitleColumn);
-        rows = ranking.order({asked.made.terms, asked.lookups}, rows);
+        const HitRanking ranking(loaded, builtIndex.get(), rankedColumn(keyColumn), TitleColumn);
+        auto ranks = std::make_shared<std::vector<HitRanking::Rank>>();
+        rows = ranking.order({asked.made.terms, asked.lookups}, rows, ranks.get(), &kept->weights);
+        kept->ranks = std::move(ranks);
     }
+    outcome.asked = std::move(kept);
     outcome.hits = SearchHits(loaded.allRows(), std::move(rows));
     outcome.separatingHint = outcome.status == SearchOutcome::Status::Counted && hitCount == 0
         && separatingHelps(query, within);
@@ -435,7 +470,7 @@ bool DBSearch::decideByScan(const Query &query, QBitArray &accepted) const
     for (int row = 0; row < accepted.size(); ++row) {
         if (!loaded.isLive(row))
             continue;
-        const TermFilter::Verdict verdict = checkRow(filter, row);
+        const TermFilter::Verdict verdict = checkRow(filter, row, keyColumn);
         if (verdict == TermFilter::Verdict::GaveUp || timer.elapsed() > WorkBudgetMs)
             return false;
         accepted.setBit(row, verdict == TermFilter::Verdict::Accepted);
@@ -443,7 +478,7 @@ bool DBSearch::decideByScan(const Query &query, QBitArray &accepted) const
     return true;
 }
 
-TermFilter::Verdict DBSearch::checkRow(const TermFilter &filter, int row) const
+TermFilter::Verdict DBSearch::checkRow(const TermFilter &filter, int row, int key) const
 {
     using Verdict = TermFilter::Verdict;
     const auto check = [&](int column) {
@@ -451,8 +486,8 @@ TermFilter::Verdict DBSearch::checkRow(const TermFilter &filter, int row) const
                             SearchExpression::TextMarks(loaded.marks(row, column)),
                             loaded.beforeNonJoiners(row, column));
     };
-    if (keyColumn >= 0 && keyColumn < SearchTexts::ColumnCount)
-        return check(keyColumn);
+    if (key >= 0 && key < SearchTexts::ColumnCount)
+        return check(key);
     for (int column = 0; column < SearchTexts::ColumnCount; ++column) {
         const Verdict verdict = check(column);
         if (verdict != Verdict::Rejected)
@@ -461,15 +496,18 @@ TermFilter::Verdict DBSearch::checkRow(const TermFilter &filter, int row) const
     return Verdict::Rejected;
 }
 
-void DBSearch::textsChanged(const QStringList &itemIds)
+DBSearch::Edit DBSearch::textsChanged(const QStringList &itemIds)
 {
+    Edit edit;
+    edit.before = generation;
+    edit.after = generation;
     if (itemIds.isEmpty())
-        return;
+        return edit;
     waitForTexts();
     const QSet<QString> ids(itemIds.cbegin(), itemIds.cend());
     const std::optional<std::vector<StoredText>> fresh = readTexts(itemIds);
     if (!fresh)
-        return;
+        return edit;
     // The rows held for the items, by the stored row they came from: a text
     // still stored there keeps its row, and so its place in the order.
     QHash<qint64, int> held;
@@ -484,7 +522,9 @@ void DBSearch::textsChanged(const QStringList &itemIds)
     }
 
     std::vector<IndexEdit> indexEdits;
-    const auto noteCells = [&indexEdits](int row, const SearchTexts::Row &before, const SearchTexts::Row &after) {
+    const auto noteCells = [&indexEdits, &edit](int row, const SearchTexts::Row &before,
+                                                const SearchTexts::Row &after) {
+        edit.touched.push_back(row);
         for (int column = 0; column <= TextColumn; ++column) {
             if (before.cells[size_t(column)] != after.cells[size_t(column)])
                 indexEdits.push_back({row, column, before.cells[size_t(column)], after.cells[size_t(column)]});
@@ -524,16 +564,23 @@ void DBSearch::textsChanged(const QStringList &itemIds)
         applyEdits(*builtIndex, indexEdits);
     else if (indexer)
         pendingEdits.insert(pendingEdits.end(), indexEdits.begin(), indexEdits.end());
-    renumberIfDue();
+    edit.gone = renumberIfDue();
+    if (edit.touched.empty() && edit.gone.empty())
+        return edit;
+    std::sort(edit.touched.begin(), edit.touched.end());
+    edit.touched.erase(std::unique(edit.touched.begin(), edit.touched.end()), edit.touched.end());
+    edit.after = ++generation;
+    emit textsEdited(edit);
+    return edit;
 }
 
-void DBSearch::renumberIfDue()
+std::vector<int> DBSearch::renumberIfDue()
 {
     const int dead = loaded.rowCount() - loaded.liveCount();
     // The index must describe the rows before they move: not while it is
     // still being built.
     if (dead < MinDeadToRenumber || dead < loaded.liveCount() || indexer)
-        return;
+        return {};
     std::vector<int> gone;
     gone.reserve(size_t(dead));
     for (int row = 0; row < loaded.rowCount(); ++row) {
@@ -543,6 +590,7 @@ void DBSearch::renumberIfDue()
     loaded = loaded.compacted();
     if (builtIndex)
         builtIndex->removeRows(gone);
+    return gone;
 }
 
 void DBSearch::applyEdits(WordIndex &index, const std::vector<IndexEdit> &edits)
@@ -587,4 +635,255 @@ std::optional<std::vector<DBSearch::StoredText>> DBSearch::readTexts(const QStri
     if (nodes.failed() || stored.failed())
         return std::nullopt;
     return texts;
+}
+
+DBSearch::Followed DBSearch::follow(const SearchOutcome &outcome, const Edit &edit)
+{
+    Followed followed{outcome, {}};
+    const SearchOutcome::Asked *asked = outcome.asked.get();
+    followed.changes.start = outcome.hits.sharedRows();
+    if (!asked || edit.after == edit.before)
+        return followed;
+    if (asked->generation != edit.before) {
+        // The hits name rows as they were before an edit not followed: only
+        // a search tells what they are now.
+        followed.outcome = search(asked->query, outcome.order, asked->scope);
+        followed.changes = {{}, {}, true};
+        return followed;
+    }
+    auto next = std::make_shared<SearchOutcome::Asked>(*asked);
+    next->generation = edit.after;
+    const auto renumbered = [&gone = edit.gone](int row) {
+        if (gone.empty())
+            return row;
+        const auto at = std::lower_bound(gone.cbegin(), gone.cend(), row);
+        return at != gone.cend() && *at == row ? -1 : row - int(at - gone.cbegin());
+    };
+    const std::vector<int> &old = outcome.hits.rowNumbers();
+    if (!edit.gone.empty()) {
+        auto numbered = std::make_shared<std::vector<int>>(old.size());
+        std::transform(old.cbegin(), old.cend(), numbered->begin(), renumbered);
+        followed.changes.start = std::move(numbered);
+    }
+    static const std::vector<int> noRows;
+    const std::vector<int> &start = followed.changes.start ? *followed.changes.start : noRows;
+    followed.outcome.asked = next;
+    if (outcome.status != SearchOutcome::Status::Counted)
+        return followed;
+
+    // The touched rows that pass now, in their new numbers.
+    const Query &query = parsedForFollow(asked->query);
+    std::vector<int> passing;
+    const TermFilter &filter = query.filter();
+    for (const int touched : edit.touched) {
+        const int row = renumbered(touched);
+        if (row < 0 || row >= loaded.rowCount() || !loaded.isLive(row) || !filter.isValid())
+            continue;
+        if (!asked->scope.isWholeLibrary() && !asked->scope.itemIds.contains(loaded.cell(row, IdColumn)))
+            continue;
+        if (checkRow(filter, row, asked->keyColumn) == TermFilter::Verdict::Accepted)
+            passing.push_back(row);
+    }
+    const bool ranked = outcome.order == SearchOutcome::Order::BestMatch;
+    std::vector<Placed> placed(passing.size());
+    if (ranked && !passing.empty()) {
+        const HitRanking ranking(loaded, builtIndex.get(), rankedColumn(asked->keyColumn), TitleColumn);
+        const std::vector<HitRanking::Rank> ranks = ranking.ranksBy({query.made.terms, query.lookups}, passing,
+                                                                    asked->weights);
+        for (size_t p = 0; p < passing.size(); ++p)
+            placed[p].rank = ranks[p];
+    }
+    for (size_t p = 0; p < passing.size(); ++p)
+        placed[p].row = passing[p];
+    const auto before = [ranked](const HitRanking::Rank &a, int rowA, const HitRanking::Rank &b, int rowB) {
+        return ranked ? HitRanking::before(a, rowA, b, rowB) : rowA < rowB;
+    };
+    std::sort(placed.begin(), placed.end(),
+              [&before](const Placed &a, const Placed &b) { return before(a.rank, a.row, b.rank, b.row); });
+
+    // The hits of touched rows, by their places among the hits: found by
+    // halves in library order, by one pass nearest first.
+    std::vector<int> touchedAt;
+    if (ranked) {
+        for (size_t at = 0; at < old.size(); ++at) {
+            if (std::binary_search(edit.touched.cbegin(), edit.touched.cend(), old[at]))
+                touchedAt.push_back(int(at));
+        }
+    } else {
+        for (const int touched : edit.touched) {
+            const auto at = std::lower_bound(old.cbegin(), old.cend(), touched);
+            if (at != old.cend() && *at == touched)
+                touchedAt.push_back(int(at - old.cbegin()));
+        }
+    }
+    // Which placed rows were hits, by row.
+    std::vector<std::pair<int, size_t>> byRow;
+    byRow.reserve(placed.size());
+    for (size_t p = 0; p < placed.size(); ++p)
+        byRow.emplace_back(placed[p].row, p);
+    std::sort(byRow.begin(), byRow.end());
+    for (const int at : touchedAt) {
+        const int row = start[size_t(at)];
+        const auto found = std::lower_bound(byRow.cbegin(), byRow.cend(), std::make_pair(row, size_t(0)));
+        if (row >= 0 && found != byRow.cend() && found->first == row)
+            placed[found->second].oldAt = at;
+    }
+
+    static const std::vector<HitRanking::Rank> noRanks;
+    const std::vector<HitRanking::Rank> &oldRanks = asked->ranks ? *asked->ranks : noRanks;
+    const auto staying = std::count_if(placed.cbegin(), placed.cend(), [](const Placed &p) { return p.oldAt >= 0; });
+    const bool added = size_t(staying) < placed.size();
+    const bool removed = size_t(staying) < touchedAt.size();
+    if (!added && !removed && (!ranked || placed.empty())) {
+        // The touched hits stay where they are, and so does every other:
+        // the list of rows is shared, only the edited cells are shown anew.
+        for (Placed &p : placed)
+            p.finalAt = p.oldAt;
+        followed.changes.steps = stepsTo(start, touchedAt, placed, ranked, oldRanks);
+        followed.outcome.hits = SearchHits(loaded.allRows(), followed.changes.start);
+        return followed;
+    }
+
+    // The hits kept as they were and the placed ones, merged in order.
+    std::vector<int> rows;
+    std::vector<HitRanking::Rank> ranks;
+    rows.reserve(old.size() - touchedAt.size() + placed.size());
+    if (ranked)
+        ranks.reserve(rows.capacity());
+    auto skip = touchedAt.cbegin();
+    auto next_placed = placed.begin();
+    for (size_t at = 0; at <= old.size(); ++at) {
+        const bool end = at == old.size();
+        if (!end && skip != touchedAt.cend() && *skip == int(at)) {
+            ++skip;
+            continue;
+        }
+        const HitRanking::Rank keptRank = ranked && !end ? oldRanks[at] : HitRanking::Rank();
+        while (next_placed != placed.end()
+               && (end || before(next_placed->rank, next_placed->row, keptRank, start[at]))) {
+            next_placed->finalAt = int(rows.size());
+            rows.push_back(next_placed->row);
+            if (ranked)
+                ranks.push_back(next_placed->rank);
+            ++next_placed;
+        }
+        if (end)
+            break;
+        rows.push_back(start[at]);
+        if (ranked)
+            ranks.push_back(keptRank);
+    }
+
+    followed.changes.steps = stepsTo(start, touchedAt, placed, ranked, oldRanks);
+    if (int(followed.changes.steps.size()) > MaxFollowSteps)
+        followed.changes = {{}, {}, true};
+    if (ranked)
+        next->ranks = std::make_shared<const std::vector<HitRanking::Rank>>(std::move(ranks));
+    const int count = int(rows.size());
+    followed.outcome.hits = SearchHits(loaded.allRows(), std::move(rows));
+    if (count > 0)
+        followed.outcome.separatingHint = false;
+    return followed;
+}
+
+std::vector<HitStep> DBSearch::stepsTo(const std::vector<int> &start, const std::vector<int> &touchedAt,
+                                       const std::vector<Placed> &placed, bool moves,
+                                       const std::vector<HitRanking::Rank> &oldRanks)
+{
+    std::vector<HitStep> steps;
+    std::vector<int> staying;
+    for (const Placed &p : placed) {
+        if (p.oldAt >= 0)
+            staying.push_back(p.oldAt);
+    }
+    std::sort(staying.begin(), staying.end());
+    // The hits that go, the last first, runs as one step.
+    std::vector<int> going;
+    std::set_difference(touchedAt.cbegin(), touchedAt.cend(), staying.cbegin(), staying.cend(),
+                        std::back_inserter(going));
+    for (size_t k = going.size(); k > 0;) {
+        const int last = going[--k];
+        int first = last;
+        while (k > 0 && going[k - 1] == first - 1)
+            first = going[--k];
+        steps.push_back({HitStep::Kind::Remove, first, last, 0, {}});
+    }
+    if (moves && staying.size() == 1) {
+        // One hit changes places: out of the list less the hits that went,
+        // into its place in the list less the new hits.
+        const auto p = std::find_if(placed.cbegin(), placed.cend(), [](const Placed &q) { return q.oldAt >= 0; });
+        const int from = p->oldAt - int(std::lower_bound(going.cbegin(), going.cend(), p->oldAt) - going.cbegin());
+        const int to = p->finalAt - int(std::count_if(placed.cbegin(), placed.cend(), [&p](const Placed &q) {
+                           return q.oldAt < 0 && q.finalAt < p->finalAt;
+                       }));
+        if (to != from)
+            steps.push_back({HitStep::Kind::Move, from, from, to, {}});
+    } else if (moves && !staying.empty()) {
+        // Nearest first, a staying hit may change places: each is put after
+        // the last hit already in order that comes before it.
+        struct Shown
+        {
+            int row;
+            HitRanking::Rank rank;
+            bool settled;
+        };
+        std::vector<Shown> list;
+        list.reserve(start.size());
+        auto gone = going.cbegin();
+        for (size_t at = 0; at < start.size(); ++at) {
+            if (gone != going.cend() && *gone == int(at)) {
+                ++gone;
+                continue;
+            }
+            const bool touched = std::binary_search(touchedAt.cbegin(), touchedAt.cend(), int(at));
+            list.push_back({start[at], at < oldRanks.size() ? oldRanks[at] : HitRanking::Rank(), !touched});
+        }
+        for (const Placed &p : placed) {
+            if (p.oldAt < 0)
+                continue;
+            const auto here = std::find_if(list.cbegin(), list.cend(),
+                                           [&p](const Shown &s) { return !s.settled && s.row == p.row; });
+            const int from = int(here - list.cbegin());
+            list.erase(here);
+            int to = 0;
+            for (int at = int(list.size()) - 1; at >= 0; --at) {
+                const Shown &s = list[size_t(at)];
+                if (s.settled && HitRanking::before(s.rank, s.row, p.rank, p.row)) {
+                    to = at + 1;
+                    break;
+                }
+            }
+            list.insert(list.cbegin() + to, {p.row, p.rank, true});
+            if (to != from)
+                steps.push_back({HitStep::Kind::Move, from, from, to, {}});
+        }
+    }
+    // New hits, runs of neighbours as one step, the first first.
+    for (size_t p = 0; p < placed.size();) {
+        if (placed[p].oldAt >= 0) {
+            ++p;
+            continue;
+        }
+        HitStep insert{HitStep::Kind::Insert, placed[p].finalAt, 0, 0, {}};
+        for (; p < placed.size() && placed[p].oldAt < 0 && placed[p].finalAt == insert.first + int(insert.rows.size());
+             ++p)
+            insert.rows.push_back(placed[p].row);
+        insert.last = insert.first + int(insert.rows.size()) - 1;
+        steps.push_back(std::move(insert));
+    }
+    // The staying hits show their new cells where they now stand.
+    std::vector<int> updated;
+    for (const Placed &p : placed) {
+        if (p.oldAt >= 0)
+            updated.push_back(p.finalAt);
+    }
+    std::sort(updated.begin(), updated.end());
+    for (size_t k = 0; k < updated.size();) {
+        const int first = updated[k];
+        int last = first;
+        while (++k < updated.size() && updated[k] == last + 1)
+            ++last;
+        steps.push_back({HitStep::Kind::Update, first, last, 0, {}});
+    }
+    return steps;
 }

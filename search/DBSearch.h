@@ -1,5 +1,6 @@
 #pragma once
 
+#include "search/HitRanking.h"
 #include "search/SearchOutcome.h"
 #include "search/SearchScope.h"
 #include "search/SearchTexts.h"
@@ -17,6 +18,21 @@
 
 class DBConnection;
 class QThread;
+
+// What a search was asked, kept with its outcome so that it can follow later
+// edits of the library without being run again.
+struct SearchOutcome::Asked
+{
+    QString query;
+    int keyColumn = 0;
+    SearchScope scope;
+    // The edits of the texts the hits have followed (DBSearch::Edit).
+    quint64 generation = 0;
+    // Nearest first: the weights the hits were scored by, and each hit's
+    // rank, in the order of the hits.
+    HitRanking::Weights weights;
+    std::shared_ptr<const std::vector<HitRanking::Rank>> ranks;
+};
 
 // Search over every text: an in-memory copy of all texts (title, text, id),
 // filtered by a pattern that folds Persian and Arabic letter forms and skips
@@ -80,7 +96,35 @@ public:
     // item added, renamed, moved, merged or deleted is searched as it now
     // stands. Only those items' rows are read and indexed, and a row that
     // stays keeps its place in the library's order; no search is run again.
-    void textsChanged(const QStringList &itemIds);
+    // What one call of textsChanged() did to the rows of the copy.
+    struct Edit
+    {
+        // The edits made before it, and with it.
+        quint64 before = 0;
+        quint64 after = 0;
+        // The rows put in, changed or emptied, ascending, numbered as before
+        // `gone` went.
+        std::vector<int> touched;
+        // The dead rows let go afterwards, ascending: the rows after each
+        // move up. Mostly none.
+        std::vector<int> gone;
+    };
+    Edit textsChanged(const QStringList &itemIds);
+
+    // An outcome made to follow `edit`, the edit after those it followed so
+    // far: its hits of the rows `edit` touched are checked against its query
+    // again, in its scope, and placed by its order, nearest first by the
+    // weights it was scored by; the other hits stay as they were. Its list
+    // follows by `changes`. An outcome that missed an edit is searched anew.
+    struct Followed
+    {
+        SearchOutcome outcome;
+        HitChanges changes;
+    };
+    Followed follow(const SearchOutcome &outcome, const Edit &edit);
+    // The most steps a list is changed by; an edit that needs more shows
+    // the new hits whole.
+    static constexpr int MaxFollowSteps = 64;
 
     // Whether plain-word queries are answered from the word index once it
     // is built. Set before loadTexts(); off, no index is built.
@@ -119,6 +163,10 @@ public:
     // change lets them go and the rows after them move up.
     static constexpr int MinDeadToRenumber = 4096;
 
+signals:
+    // textsChanged() changed the rows of the copy as `edit` says.
+    void textsEdited(const DBSearch::Edit &edit);
+
 private:
     // A query as the filter and the word index take it, with its filter
     // compiled when first needed: a query the index answers alone needs none.
@@ -136,6 +184,10 @@ private:
         const TermFilter &filter() const;
     };
     static Query parse(const QString &query);
+    // The query last parsed for follow(), its filter compiled once.
+    std::shared_ptr<const Query> followedQuery;
+    QString followedText;
+    const Query &parsedForFollow(const QString &query);
     // Which rows pass `query`, and how the search ended; changes nothing.
     struct Decision
     {
@@ -150,7 +202,12 @@ private:
     // Decides every row by the filter, stopping at the first text the engine
     // gives up on, or when the search's time is spent. False when it stopped.
     bool decideByScan(const Query &query, QBitArray &accepted) const;
-    TermFilter::Verdict checkRow(const TermFilter &filter, int row) const;
+    TermFilter::Verdict checkRow(const TermFilter &filter, int row, int key) const;
+    // The steps of follow() from `start` to the hits in `rows`.
+    struct Placed;
+    static std::vector<HitStep> stepsTo(const std::vector<int> &start, const std::vector<int> &touchedAt,
+                                        const std::vector<Placed> &placed, bool moves,
+                                        const std::vector<HitRanking::Rank> &oldRanks);
     // After a query of words joined by spaces found nothing: whether each
     // word alone finds texts.
     bool separatingHelps(const QString &query, const QBitArray &within) const;
@@ -193,8 +250,10 @@ private:
     // The changes made while the index was still being built, in order:
     // it describes the texts as they were loaded, and takes them on arrival.
     std::vector<IndexEdit> pendingEdits;
-    // Lets the dead rows go when they are as many as the live ones.
-    void renumberIfDue();
+    // Lets the dead rows go when they are as many as the live ones, and
+    // returns them.
+    std::vector<int> renumberIfDue();
+    quint64 generation = 0;
 
     // A text as the store now holds it for one of the items asked about.
     struct StoredText

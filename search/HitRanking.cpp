@@ -205,23 +205,52 @@ std::vector<int> HitRanking::frequencies(const Query &query, int t, int column, 
     return counts;
 }
 
-std::vector<HitRanking::Rank> HitRanking::ranks(const Query &query, const std::vector<int> &rows) const
+std::vector<HitRanking::Rank> HitRanking::ranks(const Query &query, const std::vector<int> &rows,
+                                                Weights *weights) const
+{
+    return rank(query, rows, nullptr, weights);
+}
+
+std::vector<HitRanking::Rank> HitRanking::ranksBy(const Query &query, const std::vector<int> &rows,
+                                                  const Weights &weights) const
+{
+    return rank(query, rows, &weights, nullptr);
+}
+
+std::vector<HitRanking::Rank> HitRanking::rank(const Query &query, const std::vector<int> &rows, const Weights *kept,
+                                               Weights *used) const
 {
     std::vector<Rank> ranked(rows.size());
     const int termCount = int(query.terms.size());
-    if (rows.empty() || termCount == 0)
+    Weights weights;
+    if (kept) {
+        weights = *kept;
+    } else {
+        weights.textAverage = averageLength(textColumn);
+        weights.titleAverage = averageLength(titleColumn);
+    }
+    const bool weighed = kept && int(kept->terms.size()) == termCount;
+    if (!weighed)
+        weights.terms.assign(size_t(termCount), 0);
+    const auto done = [&] {
+        if (used)
+            *used = weights;
         return ranked;
+    };
+    if (rows.empty() || termCount == 0)
+        return done();
     // Rows whose text went are no texts of the library.
     const int all = texts.liveCount();
-    const double textAverage = averageLength(textColumn);
-    const double titleAverage = averageLength(titleColumn);
-    std::vector<double> weighted(rows.size(), 0);
+    const double textAverage = weights.textAverage;
+    const double titleAverage = weights.titleAverage;
     for (int t = 0; t < termCount; ++t) {
         int holding = 0;
         int titleHolding = 0;
         const std::vector<int> inText = frequencies(query, t, textColumn, rows, &holding);
         const std::vector<int> inTitle = frequencies(query, t, titleColumn, rows, &titleHolding);
-        const double weight = idf(all, std::max(holding, 1));
+        if (!weighed)
+            weights.terms[size_t(t)] = idf(all, std::max(holding, 1));
+        const double weight = weights.terms[size_t(t)];
         for (size_t h = 0; h < rows.size(); ++h) {
             const double text = inText[h] / (1 - B + B * texts.cell(rows[h], textColumn).size() / textAverage);
             const double title = inTitle[h] / (1 - B + B * texts.cell(rows[h], titleColumn).size() / titleAverage);
@@ -232,7 +261,7 @@ std::vector<HitRanking::Rank> HitRanking::ranks(const Query &query, const std::v
     if (termCount < 2) {
         for (Rank &rank : ranked)
             rank.together = true;
-        return ranked;
+        return done();
     }
     std::vector<TermPlaces> terms;
     for (const QString &term : query.terms)
@@ -267,27 +296,39 @@ std::vector<HitRanking::Rank> HitRanking::ranks(const Query &query, const std::v
         rank.together = standTogether(places, text);
         rank.span = shortestSpan(places);
     }
-    return ranked;
+    return done();
 }
 
-std::vector<int> HitRanking::order(const Query &query, const std::vector<int> &rows) const
+bool HitRanking::before(const Rank &a, int rowA, const Rank &b, int rowB)
 {
-    const std::vector<Rank> ranked = ranks(query, rows);
+    if (a.together != b.together)
+        return a.together;
+    if (a.span != b.span)
+        return a.span < b.span;
+    if (a.score != b.score)
+        return a.score > b.score;
+    return rowA < rowB;
+}
+
+std::vector<int> HitRanking::order(const Query &query, const std::vector<int> &rows, std::vector<Rank> *ordered,
+                                   Weights *weights) const
+{
+    const std::vector<Rank> ranked = ranks(query, rows, weights);
     std::vector<int> positions(rows.size());
     std::iota(positions.begin(), positions.end(), 0);
-    // Stable: equal ranks keep the rows' own order, the library's.
-    std::stable_sort(positions.begin(), positions.end(), [&ranked](int a, int b) {
-        const Rank &x = ranked[size_t(a)];
-        const Rank &y = ranked[size_t(b)];
-        if (x.together != y.together)
-            return x.together;
-        if (x.span != y.span)
-            return x.span < y.span;
-        return x.score > y.score;
+    // The rows come ascending: equal ranks keep the library's order.
+    std::sort(positions.begin(), positions.end(), [&](int a, int b) {
+        return before(ranked[size_t(a)], rows[size_t(a)], ranked[size_t(b)], rows[size_t(b)]);
     });
-    std::vector<int> ordered;
-    ordered.reserve(rows.size());
+    std::vector<int> sorted;
+    sorted.reserve(rows.size());
     for (const int position : positions)
-        ordered.push_back(rows[size_t(position)]);
-    return ordered;
+        sorted.push_back(rows[size_t(position)]);
+    if (ordered) {
+        ordered->clear();
+        ordered->reserve(rows.size());
+        for (const int position : positions)
+            ordered->push_back(ranked[size_t(position)]);
+    }
+    return sorted;
 }

@@ -54,19 +54,38 @@ public:
         double score = 0;
     };
 
+    // What the scores of one search are weighed by: each term's rarity and
+    // the average lengths. Kept with a search's hits, so that a text edited
+    // afterwards is scored as the others were.
+    struct Weights
+    {
+        std::vector<double> terms;
+        double textAverage = 1;
+        double titleAverage = 1;
+    };
+
     // `texts` and `index` (which may be none) stay the caller's.
     HitRanking(const SearchTexts &texts, const WordIndex *index, int textColumn, int titleColumn);
 
-    // `rows` ascending; returns them in the order above.
-    std::vector<int> order(const Query &query, const std::vector<int> &rows) const;
-    // The rank of each of `rows`, in their order.
-    std::vector<Rank> ranks(const Query &query, const std::vector<int> &rows) const;
+    // `rows` ascending; returns them in the order above, with their ranks
+    // in `ordered` and the weights used in `weights` when asked for.
+    std::vector<int> order(const Query &query, const std::vector<int> &rows, std::vector<Rank> *ordered = nullptr,
+                           Weights *weights = nullptr) const;
+    // The rank of each of `rows`, in their order, weighed over `rows` as the
+    // hits of the query; the weights used in `weights` when asked for.
+    std::vector<Rank> ranks(const Query &query, const std::vector<int> &rows, Weights *weights = nullptr) const;
+    // The same, weighed by the `weights` of an earlier search.
+    std::vector<Rank> ranksBy(const Query &query, const std::vector<int> &rows, const Weights &weights) const;
+    // Whether `a` of row `rowA` comes before `b` of row `rowB`: the order
+    // above, equal ranks in library order.
+    static bool before(const Rank &a, int rowA, const Rank &b, int rowB);
 
 private:
     // How often term `t` stands in each of `rows` of `column`.
     std::vector<int> frequencies(const Query &query, int t, int column, const std::vector<int> &rows,
                                  int *rowsHolding) const;
     double averageLength(int column) const;
+    std::vector<Rank> rank(const Query &query, const std::vector<int> &rows, const Weights *kept, Weights *used) const;
 
     const SearchTexts &texts;
     const WordIndex *index;

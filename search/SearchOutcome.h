@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 // What one search found and what the search tab says about it: a value
 // that holds everything the result list, the count label, the highlighter
 // and the tool tips need, so that none of them asks the search afterwards.
@@ -38,6 +40,10 @@ struct SearchOutcome
     // The stored name of the book or folder the search was kept to; empty
     // for the whole library.
     QString scopeName;
+    // What the search was asked, for following an edit of the library
+    // (DBSearch::follow()); none for an outcome made otherwise.
+    struct Asked;
+    std::shared_ptr<const Asked> asked;
 
     int hitCount() const { return hits.count(); }
     // What the count label shows: the count, with the hint below it, or why

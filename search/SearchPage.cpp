@@ -87,6 +87,8 @@ SearchPage::SearchPage(const LibraryAccess *library, DBSearch *search, QWidget *
         else
             ui->lineEdit->clear();
     });
+    if (search)
+        connect(search, &DBSearch::textsEdited, this, &SearchPage::followEdit);
     searches = new SearchHistory(ui->lineEdit);
     connect(searches, &SearchHistory::chosen, this, &SearchPage::on_pushButton_clicked);
 }
@@ -95,10 +97,10 @@ SearchPage::~SearchPage() = default;
 
 SearchPage::OpenHit SearchPage::openHit() const
 {
-    if (openRow < 0 || openRow >= results->rowCount() || ui->textBrowser_2->document()->isEmpty())
+    if (!openRow.isValid() || ui->textBrowser_2->document()->isEmpty())
         return {};
     const SearchHits &hits = results->hits();
-    return {hits.cell(openRow, DBSearch::IdColumn), hits.cell(openRow, DBSearch::TitleColumn)};
+    return {hits.cell(openRow.row(), DBSearch::IdColumn), hits.cell(openRow.row(), DBSearch::TitleColumn)};
 }
 
 ReadingPane *SearchPage::hitPane() const
@@ -141,10 +143,8 @@ void SearchPage::run(const QString &query)
     // Only what changed is laid out and painted again: the list, and the
     // count when it reads otherwise; the columns keep their state across
     // searches once set.
-    const QString count = last.countText();
-    if (ui->label_2->text() != count)
-        ui->label_2->setText(count);
-    Announcer::announce(ui->label_2, count);
+    showCount();
+    Announcer::announce(ui->label_2, ui->label_2->text());
     for (const int hidden : {DBSearch::TextColumn, DBSearch::IdColumn}) {
         if (!ui->tableView->isColumnHidden(hidden))
             ui->tableView->hideColumn(hidden);
@@ -153,11 +153,37 @@ void SearchPage::run(const QString &query)
     if (ui->tableView->columnWidth(DBSearch::TitleColumn) != titleWidth)
         ui->tableView->setColumnWidth(DBSearch::TitleColumn, titleWidth);
     // The hit shown before belongs to the previous results.
+    closeHit();
+}
+
+void SearchPage::showCount()
+{
+    const QString count = last.countText();
+    if (ui->label_2->text() != count)
+        ui->label_2->setText(count);
+}
+
+void SearchPage::closeHit()
+{
     QTextDocument *shown = ui->textBrowser_2->document();
     releaseHighlighters(shown);
     if (!shown->isEmpty())
         ui->textBrowser_2->clear();
-    openRow = -1;
+    openRow = QPersistentModelIndex();
+}
+
+void SearchPage::followEdit(const DBSearch::Edit &edit)
+{
+    if (shownQuery.isEmpty())
+        return;
+    const bool wasOpen = openRow.isValid();
+    DBSearch::Followed followed = search->follow(last, edit);
+    last = std::move(followed.outcome);
+    results->follow(last.hits, followed.changes);
+    showCount();
+    // The text shown went from the hits.
+    if (wasOpen && !openRow.isValid())
+        closeHit();
 }
 
 void SearchPage::on_lineEdit_returnPressed()
@@ -226,7 +252,8 @@ void SearchPage::on_tableView_clicked(const QModelIndex &index)
     if (texts.isEmpty() && library && library->connection())
         library->connection()->errors.append(QString());
     ui->textBrowser_2->showTexts(texts);
-    openRow = index.isValid() ? index.row() : -1;
+    openRow = index.isValid() ? QPersistentModelIndex(results->index(index.row(), DBSearch::TitleColumn))
+                              : QPersistentModelIndex();
     if (!last.terms.isEmpty()) {
         const auto *highlighter = new Highlighter(last.terms, document);
         const int first = highlighter->firstMatch();
@@ -237,7 +264,7 @@ void SearchPage::on_tableView_clicked(const QModelIndex &index)
             ui->textBrowser_2->ensureCursorVisible();
         }
     }
-    if (openRow >= 0)
+    if (openRow.isValid())
         emit hitOpened(id);
 }
 

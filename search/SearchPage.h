@@ -1,16 +1,17 @@
 #pragma once
 
+#include "search/DBSearch.h"
 #include "search/HitPlaces.h"
 #include "search/SearchOutcome.h"
 #include "search/SearchScope.h"
 
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QString>
 #include <QWidget>
 
 #include <memory>
 
-class DBSearch;
 class LibraryAccess;
 class QAction;
 class QModelIndex;
@@ -89,6 +90,11 @@ private:
     void run(const QString &query);
     // The scope with the items below its folder as they are stored now.
     const SearchScope &currentScope();
+    // Makes the hits shown follow an edit of the texts.
+    void followEdit(const DBSearch::Edit &edit);
+    // Clears the pane and what marks it.
+    void closeHit();
+    void showCount();
 
     std::unique_ptr<Ui::SearchPage> ui;
     const LibraryAccess *library;
@@ -103,6 +109,7 @@ private:
     QString shownQuery;
     SearchHistory *searches;
     SearchOutcome last;
-    // The row of the hit shown in the pane, or -1.
-    int openRow = -1;
+    // The row of the hit shown in the pane, or none; it follows the hit
+    // when an edit moves it.
+    QPersistentModelIndex openRow;
 };

@@ -18,6 +18,10 @@ public:
 
     // Shows `hits` in place of the hits shown so far.
     void setHits(SearchHits hits);
+    // Shows `hits`, those of the hits shown after an edit, by `changes`:
+    // rows taken out, moved, put in and updated, so that the selection and
+    // the current row stay on their hits.
+    void follow(SearchHits hits, const HitChanges &changes);
     const SearchHits &hits() const { return shown; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;

@@ -34,21 +34,35 @@ struct Shown
     SearchResults list;
 };
 
-void show(DBSearch &search, Shown &shown, const QString &query)
+void show(DBSearch &search, Shown &shown, const QString &query,
+          SearchOutcome::Order order = SearchOutcome::Order::Library)
 {
-    shown.outcome = search.search(query);
+    shown.outcome = search.search(query, order);
     shown.list.setHits(shown.outcome.hits);
 }
 
-// The median time of textsChanged() after `change` has been stored, `Runs`
+// The edit as the window takes it: the search's copy and index, then the
+// hits shown, when there are any, following it.
+void takeEdit(DBSearch &search, const QStringList &ids, Shown *shown)
+{
+    const DBSearch::Edit edit = search.textsChanged(ids);
+    if (!shown)
+        return;
+    DBSearch::Followed followed = search.follow(shown->outcome, edit);
+    shown->outcome = std::move(followed.outcome);
+    shown->list.follow(shown->outcome.hits, followed.changes);
+}
+
+// The median time of takeEdit() after `change` has been stored, `Runs`
 // times; before each, `before` runs untimed.
-double editMs(DBSearch &search, const std::function<QStringList(int run)> &change, const std::function<void()> &before)
+double editMs(DBSearch &search, const std::function<QStringList(int run)> &change, const std::function<void()> &before,
+              Shown *shown)
 {
     QList<double> times;
     for (int run = 0; run < Runs; ++run) {
         before();
         const QStringList ids = change(run);
-        times.append(medianMs(1, [&] { search.textsChanged(ids); }));
+        times.append(medianMs(1, [&] { takeEdit(search, ids, shown); }));
     }
     std::sort(times.begin(), times.end());
     return times.at(times.size() / 2);
@@ -148,41 +162,48 @@ int main(int argc, char *argv[])
     const auto nothing = [] {};
     const auto afterCommon = [&] { show(search, shown, common); };
     const auto afterRare = [&] { show(search, shown, QStringLiteral("زمردنگار")); };
+    const auto afterNearest = [&] { show(search, shown, common, SearchOutcome::Order::BestMatch); };
 
-    std::printf("median of %d edits, textsChanged() only, ms:\n", Runs);
-    std::printf("%-26s %10s %14s %12s\n", "edit", "no search", "after common", "after rare");
+    std::printf("median of %d edits, textsChanged() and, after a search, the hits shown following it, ms:\n", Runs);
+    std::printf("%-26s %10s %14s %12s %14s\n", "edit", "no search", "after common", "after rare", "common, nearest");
     const auto row = [&](const char *name, const std::function<QStringList(int)> &change) {
-        const double alone = editMs(search, change, nothing);
-        const double common = editMs(search, change, afterCommon);
-        const double rare = editMs(search, change, afterRare);
-        std::printf("%-26s %10.2f %14.2f %12.2f   (%.2fx, %.2fx)\n", name, alone, common, rare, common / alone,
-                    rare / alone);
+        const double alone = editMs(search, change, nothing, nullptr);
+        const double common = editMs(search, change, afterCommon, &shown);
+        const double rare = editMs(search, change, afterRare, &shown);
+        const double nearest = editMs(search, change, afterNearest, &shown);
+        std::printf("%-26s %10.2f %14.2f %12.2f %14.2f   (%.2fx, %.2fx, %.2fx)\n", name, alone, common, rare, nearest,
+                    common / alone, rare / alone, nearest / alone);
     };
     row("rename", rename);
     row("changed text", retext);
     // A paste and its deletion in turn, so the library keeps its size.
     QList<double> pastes;
     QList<double> deletions;
-    for (const auto &before : {std::function<void()>(nothing), std::function<void()>(afterCommon)}) {
+    // With no search, after the common word's and after the pasted word's,
+    // whose list the pasted book joins.
+    const std::function<void()> befores[] = {nothing, afterCommon, afterRare};
+    for (int b = 0; b < 3; ++b) {
+        const std::function<void()> &before = befores[b];
+        Shown *following = b == 0 ? nullptr : &shown;
         QList<double> in;
         QList<double> out;
         for (int run = 0; run < Runs; ++run) {
             before();
             const QStringList added = paste(run);
-            in.append(medianMs(1, [&] { search.textsChanged(added); }));
+            in.append(medianMs(1, [&] { takeEdit(search, added, following); }));
             before();
             const QStringList gone = remove(run);
-            out.append(medianMs(1, [&] { search.textsChanged(gone); }));
+            out.append(medianMs(1, [&] { takeEdit(search, gone, following); }));
         }
         std::sort(in.begin(), in.end());
         std::sort(out.begin(), out.end());
         pastes.append(in.at(Runs / 2));
         deletions.append(out.at(Runs / 2));
     }
-    std::printf("%-26s %10.2f %14.2f   (%.2fx)\n", "pasted book, 2 sections", pastes.at(0), pastes.at(1),
-                pastes.at(1) / pastes.at(0));
-    std::printf("%-26s %10.2f %14.2f   (%.2fx)\n", "its deletion", deletions.at(0), deletions.at(1),
-                deletions.at(1) / deletions.at(0));
+    std::printf("%-26s %10.2f %14.2f %12.2f   (%.2fx, %.2fx)\n", "pasted book, 2 sections", pastes.at(0), pastes.at(1),
+                pastes.at(2), pastes.at(1) / pastes.at(0), pastes.at(2) / pastes.at(0));
+    std::printf("%-26s %10.2f %14.2f %12.2f   (%.2fx, %.2fx)\n", "its deletion", deletions.at(0), deletions.at(1),
+                deletions.at(2), deletions.at(1) / deletions.at(0), deletions.at(2) / deletions.at(0));
     show(search, shown, QStringLiteral("زمردنگار"));
     const int rareHits = shown.outcome.hitCount();
 

@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -328,6 +329,9 @@ private slots:
     void outcomeIsAValue();
     void editsFollowTheStore_data();
     void editsFollowTheStore();
+    void shownListFollowsEdits_data();
+    void shownListFollowsEdits();
+    void pageFollowsEdits();
     void manyDeletionsLetRowsGo();
     void searchPageEndToEnd();
     void searchRepaintsTheListAlone();
@@ -869,7 +873,8 @@ void TestSearch::outcomeIsAValue()
 
 // Edits made right after a search, or while the index is still being
 // built: every query then finds what a copy read whole from the store finds,
-// in the same order, and the hits shown before keep what they showed.
+// in the same order; the list shown follows the edit to what a new search
+// shows, while the outcome it showed keeps what it found.
 void TestSearch::editsFollowTheStore_data()
 {
     QTest::addColumn<QString>("sql");
@@ -924,6 +929,8 @@ void TestSearch::editsFollowTheStore()
     const int keys[] = {DBSearch::TextColumn, DBSearch::TitleColumn};
     std::vector<std::unique_ptr<DBSearch>> searches;
     std::vector<std::unique_ptr<SearchResults>> shown;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+    std::vector<SearchOutcome> outcomes;
     QList<QStringList> shownBefore;
     for (const int key : keys) {
         searches.push_back(std::make_unique<DBSearch>(&db));
@@ -932,22 +939,33 @@ void TestSearch::editsFollowTheStore()
         if (!beforeIndex)
             searches.back()->waitForIndex();
         shown.push_back(std::make_unique<SearchResults>());
-        shown.back()->setHits(searches.back()->search(u(u"حسن"), SearchOutcome::Order::BestMatch).hits);
+        testers.push_back(std::make_unique<QAbstractItemModelTester>(
+            shown.back().get(), QAbstractItemModelTester::FailureReportingMode::QtTest));
+        outcomes.push_back(searches.back()->search(u(u"حسن"), SearchOutcome::Order::BestMatch));
+        shown.back()->setHits(outcomes.back().hits);
         shownBefore.append(column(shown.back().get(), DBSearch::TextColumn));
     }
     if (!sql.isEmpty())
         QVERIFY(db.run(sql));
     for (size_t k = 0; k < searches.size(); ++k) {
         DBSearch &search = *searches[k];
-        search.textsChanged(ids);
+        const DBSearch::Edit edit = search.textsChanged(ids);
         search.waitForIndex();
         QVERIFY(db.errors.isEmpty());
-        QCOMPARE(column(shown[k].get(), DBSearch::TextColumn), shownBefore.at(int(k)));
+        const DBSearch::Followed followed = search.follow(outcomes[k], edit);
+        shown[k]->follow(followed.outcome.hits, followed.changes);
+        SearchResults kept;
+        kept.setHits(outcomes[k].hits);
+        QCOMPARE(column(&kept, DBSearch::TextColumn), shownBefore.at(int(k)));
 
         DBSearch fresh(&db);
         fresh.setFilterKeyColumn(keys[k]);
         fresh.loadTexts();
         fresh.waitForIndex();
+        SearchResults again;
+        again.setHits(fresh.search(u(u"حسن"), SearchOutcome::Order::BestMatch).hits);
+        for (const int c : {DBSearch::IdColumn, DBSearch::TitleColumn, DBSearch::TextColumn})
+            QCOMPARE(column(shown[k].get(), c), column(&again, c));
         QCOMPARE(search.texts().liveCount(), fresh.texts().rowCount());
         for (const QString &query : queries) {
             for (const auto order : {SearchOutcome::Order::Library, SearchOutcome::Order::BestMatch}) {
@@ -967,6 +985,171 @@ void TestSearch::editsFollowTheStore()
     }
 }
 
+// A library where one word stands in titles and texts, as often as makes
+// the nearest-first order plain.
+QList<Entry> followLibrary()
+{
+    QList<Entry> entries = {
+        {"201", u(u"حسن اول"), u(u"حسن آمد و رفت")}, {"202", u(u"دیگر"), u(u"حسن و حسن و حسن رفت")},
+        {"203", u(u"حسن سوم"), u(u"متنی دیگر")},     {"204", u(u"چهارم"), u(u"حسن و حسن ماند")},
+        {"205", u(u"پنجم"), u(u"بی ربط")},           {"206", u(u"ششم"), u(u"حسن")},
+    };
+    // Texts without the word, many enough that one edit hardly moves the
+    // average lengths the order weighs by.
+    for (int i = 0; i < 40; ++i)
+        entries.append({QString::number(300 + i), u(u"برگ ") + QString::number(i),
+                        u(u"متنی بلندتر از همه که واژه را ندارد و تنها برای اندازه است")});
+    return entries;
+}
+
+// One edit of the library with a search shown: the list shown afterwards is
+// the list a new search shows, in either order and column searched, and the
+// hit chosen in it stays chosen.
+void TestSearch::shownListFollowsEdits_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("nearestFirst");
+    const struct
+    {
+        const char *name;
+        QString sql;
+        QStringList ids;
+    } cases[] = {
+        {"rename, still a hit", u(u"UPDATE table1 SET Name='حسن تازه و حسن' WHERE id=201;"), {"201"}},
+        {"rename, no longer a hit", u(u"UPDATE table1 SET Name='سوم' WHERE id=203;"), {"203"}},
+        {"rename into the hits", u(u"UPDATE table1 SET Name='حسن پنجم' WHERE id=205;"), {"205"}},
+        {"changed text, new hit", u(u"UPDATE table1Value SET Text='حسن حسن حسن حسن' WHERE idText=205;"), {"205"}},
+        {"changed text, no longer a hit", u(u"UPDATE table1Value SET Text='رفت' WHERE idText=202;"), {"202"}},
+        {"changed text, placed again",
+         u(u"UPDATE table1Value SET Text='حسن حسن حسن حسن حسن' WHERE idText=206;"),
+         {"206"}},
+        {"deleted", "DELETE FROM table1 WHERE id=202;DELETE FROM table1Value WHERE idText=202;", {"202"}},
+        {"deleted with the next",
+         "DELETE FROM table1 WHERE id IN (202,203);DELETE FROM table1Value WHERE idText IN (202,203);",
+         {"202", "203"}},
+        {"pasted book of two sections",
+         u(u"INSERT INTO table1 VALUES (700, 'کتاب نو', 900, 0, 0, 0, '', 0);"
+           "INSERT INTO table1 VALUES (701, 'حسن نو', 700, 1, 0, 0, '', 0);"
+           "INSERT INTO table1 VALUES (702, 'دوم', 700, 1, 0, 0, '', 0);"
+           "INSERT INTO table1Value VALUES (701, 701, 'حسن و حسن و حسن و حسن', '', 0);"
+           "INSERT INTO table1Value VALUES (702, 702, 'حسن', '', 0);"),
+         {"700", "701", "702"}},
+        {"text not in the hits", u(u"UPDATE table1Value SET Text='باز بی ربط' WHERE idText=205;"), {"205"}},
+        {"several at once",
+         u(u"UPDATE table1 SET Name='حسن' WHERE id=204;UPDATE table1Value SET Text='حسن' WHERE idText=205;"
+           "DELETE FROM table1 WHERE id=206;DELETE FROM table1Value WHERE idText=206;"),
+         {"204", "205", "206"}},
+    };
+    for (const auto &edit : cases) {
+        for (const int key : {int(DBSearch::TextColumn), int(DBSearch::TitleColumn)}) {
+            for (const bool nearestFirst : {false, true}) {
+                QTest::addRow("%s, %s, %s", edit.name, key == DBSearch::TextColumn ? "texts" : "titles",
+                              nearestFirst ? "nearest first" : "library order")
+                    << edit.sql << edit.ids << key << nearestFirst;
+            }
+        }
+    }
+}
+
+void TestSearch::shownListFollowsEdits()
+{
+    QFETCH(QString, sql);
+    QFETCH(QStringList, ids);
+    QFETCH(int, key);
+    QFETCH(bool, nearestFirst);
+    const auto order = nearestFirst ? SearchOutcome::Order::BestMatch : SearchOutcome::Order::Library;
+    QTemporaryDir dir;
+    const QString file = dir.filePath("library");
+    writeLibrary(file, followLibrary());
+    DBConnection db(file);
+    DBSearch search(&db);
+    search.setFilterKeyColumn(key);
+    search.loadTexts();
+    search.waitForIndex();
+    const QString query = u(u"حسن");
+    const SearchOutcome outcome = search.search(query, order);
+    SearchResults results;
+    QAbstractItemModelTester tester(&results, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    results.setHits(outcome.hits);
+    QTableView view;
+    view.setModel(&results);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Text 201 is a hit before and after every edit.
+    const int chosen = int(column(&results, DBSearch::IdColumn).indexOf("201"));
+    QVERIFY(chosen >= 0);
+    view.setCurrentIndex(results.index(chosen, DBSearch::TitleColumn));
+    view.selectionModel()->select(results.index(chosen, 0),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QSignalSpy resets(&results, &QAbstractItemModel::modelReset);
+
+    QVERIFY(db.run(sql));
+    const DBSearch::Edit edit = search.textsChanged(ids);
+    QVERIFY(!edit.touched.empty());
+    const DBSearch::Followed followed = search.follow(outcome, edit);
+    results.follow(followed.outcome.hits, followed.changes);
+    QCOMPARE(resets.count(), 0);
+
+    DBSearch fresh(&db);
+    fresh.setFilterKeyColumn(key);
+    fresh.loadTexts();
+    fresh.waitForIndex();
+    const SearchOutcome again = fresh.search(query, order);
+    SearchResults expected;
+    expected.setHits(again.hits);
+    for (const int c : {DBSearch::IdColumn, DBSearch::TitleColumn, DBSearch::TextColumn})
+        QCOMPARE(column(&results, c), column(&expected, c));
+    QCOMPARE(followed.outcome.countText(), again.countText());
+    const int now = int(column(&results, DBSearch::IdColumn).indexOf("201"));
+    QCOMPARE(view.currentIndex().row(), now);
+    QCOMPARE(view.selectionModel()->selectedRows(), QModelIndexList{results.index(now, 0)});
+    // The outcome before is a value: it keeps what it found.
+    QCOMPARE(outcome.hits.cell(chosen, DBSearch::IdColumn), QString("201"));
+    QCOMPARE(outcome.hitCount(), int(outcome.hits.rowNumbers().size()));
+    // A second edit follows from the first.
+    QVERIFY(db.run(u(u"UPDATE table1 SET Name='حسن آخر' WHERE id=205;")));
+    const DBSearch::Followed second = search.follow(followed.outcome, search.textsChanged({"205"}));
+    results.follow(second.outcome.hits, second.changes);
+    expected.setHits(search.search(query, order).hits);
+    QCOMPARE(column(&results, DBSearch::IdColumn), column(&expected, DBSearch::IdColumn));
+    QCOMPARE(column(&results, DBSearch::TitleColumn), column(&expected, DBSearch::TitleColumn));
+}
+
+// The search tab's list, count and opened hit follow edits of the library.
+void TestSearch::pageFollowsEdits()
+{
+    Page p(followLibrary());
+    p.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.page));
+    p.searchFor(u(u"حسن"));
+    QCOMPARE(p.count->text(), u(u"تعداد نتایج: 4"));
+    const int row = int(column(p.table->model(), DBSearch::IdColumn).indexOf("204"));
+    p.clickRow(row);
+    QCOMPARE(p.page.openHit().id, QString("204"));
+
+    QVERIFY(p.db.run(u(u"UPDATE table1 SET Name='چهارم تازه' WHERE id=204;"
+                       "UPDATE table1Value SET Text='حسن' WHERE idText=205;")));
+    p.search.textsChanged({"204", "205"});
+    QCOMPARE(p.count->text(), u(u"تعداد نتایج: 5"));
+    QCOMPARE(p.page.outcome().hitCount(), 5);
+    QCOMPARE(p.page.openHit().id, QString("204"));
+    QCOMPARE(p.page.openHit().title, u(u"چهارم تازه"));
+    QCOMPARE(p.table->currentIndex().row(), int(column(p.table->model(), DBSearch::IdColumn).indexOf("204")));
+    QVERIFY(!p.pane->toPlainText().isEmpty());
+
+    // The opened hit's text goes: so do its row and the pane's text.
+    QVERIFY(p.db.run("DELETE FROM table1 WHERE id=204;DELETE FROM table1Value WHERE idText=204;"));
+    p.search.textsChanged({"204"});
+    QCOMPARE(p.count->text(), u(u"تعداد نتایج: 4"));
+    QVERIFY(!column(p.table->model(), DBSearch::IdColumn).contains("204"));
+    QCOMPARE(p.page.openHit().id, QString());
+    QVERIFY(p.pane->toPlainText().isEmpty());
+    // A search after it starts from the store as it is.
+    p.searchFor(u(u"حسن"));
+    QCOMPARE(p.count->text(), u(u"تعداد نتایج: 4"));
+}
+
 // Deleting most of the library lets the emptied rows go; the search and its
 // index go on agreeing with the store, and take new texts after it.
 void TestSearch::manyDeletionsLetRowsGo()
@@ -980,15 +1163,39 @@ void TestSearch::manyDeletionsLetRowsGo()
     search.loadTexts();
     search.waitForIndex();
     const SearchOutcome before = search.search(SyntheticCorpus::vocabulary().at(20));
+    const SearchOutcome beforeBest = search.search(SyntheticCorpus::vocabulary().at(20),
+                                                   SearchOutcome::Order::BestMatch);
     QStringList gone;
     for (int i = 0; i < DBSearch::MinDeadToRenumber + 100; ++i)
         gone.append(QString::number(1000 + i));
     const QString in = '(' + gone.join(',') + ')';
     QVERIFY(db.run("DELETE FROM table1 WHERE id IN " + in + ";DELETE FROM table1Value WHERE idText IN " + in + ";"));
-    search.textsChanged(gone);
+    const DBSearch::Edit edit = search.textsChanged(gone);
     QCOMPARE(search.texts().rowCount(), Texts - int(gone.size()));
     QCOMPARE(search.texts().liveCount(), search.texts().rowCount());
     QVERIFY(before.hitCount() > before.hits.count() / 2);
+    QVERIFY(!edit.gone.empty());
+    // The hits shown follow the rows' new numbers, in both orders.
+    for (const SearchOutcome &outcome : {before, beforeBest}) {
+        SearchResults list;
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        list.setHits(outcome.hits);
+        const DBSearch::Followed followed = search.follow(outcome, edit);
+        list.follow(followed.outcome.hits, followed.changes);
+        SearchResults fresh;
+        fresh.setHits(search.search(outcome.asked->query, outcome.order).hits);
+        QStringList shownIds = column(&list, DBSearch::IdColumn);
+        QStringList freshIds = column(&fresh, DBSearch::IdColumn);
+        // Nearest first, the hits kept are weighed as when they were found,
+        // and most of the library went since: the same hits, placed by
+        // those weights.
+        if (outcome.order == SearchOutcome::Order::BestMatch) {
+            shownIds.sort();
+            freshIds.sort();
+        }
+        QCOMPARE(shownIds, freshIds);
+        QCOMPARE(followed.outcome.hitCount(), fresh.rowCount());
+    }
     QVERIFY(db.run(u(u"INSERT INTO table1 VALUES (90001, 'late', 900, 1, 0, 0, '', 0);"
                      "INSERT INTO table1Value VALUES (90001, 90001, 'زمردنگار آمد', '', 0);")));
     search.textsChanged({"90001"});
