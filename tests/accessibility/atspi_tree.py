@@ -37,6 +37,34 @@ def wait_for(what, probe, seconds=30.0, step=0.2):
         time.sleep(step)
 
 
+def wait_for_bus_name(name, seconds=30.0):
+    """Returns once `name` has an owner on the session bus; fails after `seconds`."""
+    from gi.repository import Gio, GLib
+
+    loop = GLib.MainLoop()
+    owners = []
+    timed_out = []
+
+    def appeared(connection, appeared_name, owner):
+        owners.append(owner)
+        loop.quit()
+
+    def give_up():
+        timed_out.append(True)
+        loop.quit()
+        return False
+
+    # Watched without starting it: the bus would start a launcher of its own.
+    watch = Gio.bus_watch_name(Gio.BusType.SESSION, name, Gio.BusNameWatcherFlags.NONE, appeared, None)
+    timer = GLib.timeout_add(int(seconds * 1000), give_up)
+    loop.run()
+    Gio.bus_unwatch_name(watch)
+    if not timed_out:
+        GLib.source_remove(timer)
+    if not owners:
+        fail("gave up after %.0f s waiting for %s on the session bus" % (seconds, name))
+
+
 def persian(text):
     return any("\u0600" <= letter <= "\u06ff" for letter in text or "")
 
@@ -88,7 +116,11 @@ class Processes:
 
 def start_display(processes):
     read_end, write_end = os.pipe()
-    processes.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
+    # Without -noreset the server resets whenever its last client leaves (the
+    # bus launcher, once it has published the bus): a program connecting in
+    # that moment is refused, and the published bus address is dropped.
+    processes.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24", "-nolisten", "tcp",
+                     "-noreset"],
                     pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""
@@ -129,8 +161,6 @@ def describe(accessible):
 
 
 def inner(program, images):
-    import pyatspi
-
     processes = Processes()
     work = tempfile.mkdtemp(prefix="sorvand-atspi-")
     try:
@@ -141,7 +171,12 @@ def inner(program, images):
         environment.pop("WAYLAND_DISPLAY", None)
         processes.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=environment,
                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Until this launcher holds the name, asking for the accessibility
+        # bus makes the session bus start another one, without the display:
+        # its registry then sends no key to the program.
+        wait_for_bus_name("org.a11y.Bus")
         os.environ["DISPLAY"] = display
+        import pyatspi
 
         shutil.copytree(images, os.path.join(work, "images"))
         log = open(os.path.join(work, "program.log"), "w")
