@@ -109,6 +109,11 @@ public:
     {
     }
 
+    // While the whole index is built: the column's characters over those
+    // read up to the end of this row, about how much longer each list will
+    // be by the last row.
+    void foresee(double remaining) { growth = remaining; }
+
     void run(QStringView text)
     {
         if (row >= WordIndex::MaxRows) {
@@ -370,6 +375,8 @@ private:
     {
         const WordIndex::Posting first = WordIndex::Posting(row) << 8 | 1;
         if (mode == Mode::Add && (rows.empty() || WordIndex::rowOf(rows.back()) < row)) {
+            if (rows.size() == rows.capacity() && growth > 0)
+                grow(rows);
             rows.push_back(first);
             return;
         }
@@ -385,6 +392,21 @@ private:
         } else if (WordIndex::countOf(*at) < 255) {
             ++*at;
         }
+    }
+
+    // Doubling a full list leaves it nearly a third empty on average, and the
+    // lists are most of the index when memory peaks, at the end of the
+    // build: a list that fills while the index is built grows to what the
+    // rest of the texts will likely add at the rate it has had so far, with
+    // a little to spare, never by more than doubling and never by less than
+    // an eighth.
+    void grow(std::vector<WordIndex::Posting> &rows) const
+    {
+        const size_t size = rows.size();
+        const size_t least = size + size / 8 + 4;
+        const size_t most = std::max(2 * size, least);
+        const double expected = double(size) * growth * (1.0 + 1.0 / 32) + 4;
+        rows.reserve(expected >= double(most) ? most : std::max(least, size_t(expected)));
     }
 
     void markIrregular() const
@@ -428,6 +450,7 @@ private:
     bool chainAbsorbs = false;
     bool junctionJoins = false;
     bool irregular = false;
+    double growth = 0;
 };
 
 } // namespace
@@ -486,10 +509,18 @@ WordIndex WordIndex::build(int columnCount, int rowCount, const std::function<QS
     WordIndex index;
     index.columns.resize(size_t(columnCount));
     for (int c = 0; c < columnCount; ++c) {
+        qint64 total = 0;
+        for (int row = 0; row < rowCount; ++row)
+            total += cell(c, row).size();
+        qint64 read = 0;
         for (int row = 0; row < rowCount; ++row) {
             if ((row & 63) == 0 && cancel.load(std::memory_order_relaxed))
                 return {};
-            TextIndexer(index.columns[size_t(c)], row).run(cell(c, row));
+            const QStringView text = cell(c, row);
+            read += text.size();
+            TextIndexer indexer(index.columns[size_t(c)], row);
+            indexer.foresee(double(total) / double(std::max<qint64>(read, 1)));
+            indexer.run(text);
         }
         Column &column = index.columns[size_t(c)];
         for (std::vector<Posting> &rows : column.postings)
