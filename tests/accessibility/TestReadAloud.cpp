@@ -392,6 +392,9 @@ void TestReadAloud::contextMenuKey()
     QTextBrowser *pane = window.findChild<QTextBrowser *>("textBrowser");
     window.findChild<QTabWidget *>("tabWidget")->setCurrentIndex(1);
     pane->setFocus();
+    // The key goes to the control in focus, which the window has again
+    // only once it is told it is active after the tree's menu.
+    QTRY_VERIFY(pane->hasFocus());
     QTest::keyClick(pane, Qt::Key_F10, Qt::ShiftModifier);
     // The pane's own menu, not one that waits.
     QTRY_COMPARE(shown.size(), 2);
