@@ -58,6 +58,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QProcess>
 #include <QScrollBar>
@@ -162,6 +163,8 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    // A quit that closed no window still keeps the last change.
+    session->savePending();
     delete db;
 }
 
@@ -282,6 +285,7 @@ void MainWindow::runUpdator()
     // The speech service's client reads its socket on a thread of its own,
     // holding that stream: it is let go first.
     readAloud->reader()->shutDown();
+    session->savePending();
     const QString directory = QDir::currentPath();
     if (!QProcess::startDetached(directory + QLatin1Char('/') + WorkingFiles::UpdaterProgram, {}, directory)) {
         MessageBox::warn(
@@ -395,7 +399,12 @@ void MainWindow::setUpReaderActions()
                                                                    sizeActions, updates->contentSources(), themes,
                                                                    readingStyle},
                                               access);
-    connect(searchTab->history(), &SearchHistory::changed, this, [this] { session->save(); });
+    // Written after the list of hits is drawn, not before it.
+    connect(searchTab->history(), &SearchHistory::changed, this, [this] { session->saveSoon(); });
+#if QT_CONFIG(sessionmanager)
+    // The desktop's session ends without closing the window.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] { session->save(); });
+#endif
     connect(bookmarks, &BookmarkList::changed, this, [this] { session->save(); });
     // The content servers the user keeps, and which answered, last between runs.
     connect(updates->contentSources(), &ContentSources::changed, this, [this] { session->save(); });

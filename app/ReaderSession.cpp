@@ -58,6 +58,9 @@ ReaderSession::ReaderSession(const Parts &parts, LibraryAccess *library)
     : parts(parts)
     , library(library)
 {
+    pending.setSingleShot(true);
+    pending.setInterval(0);
+    QObject::connect(&pending, &QTimer::timeout, &pending, [this] { save(); });
 }
 
 void ReaderSession::restore(const QString &stateFile)
@@ -104,8 +107,20 @@ void ReaderSession::restore(const QString &stateFile)
     parts.tabs->setCurrentIndex(state.tab);
 }
 
-void ReaderSession::save() const
+void ReaderSession::saveSoon()
 {
+    pending.start();
+}
+
+void ReaderSession::savePending()
+{
+    if (pending.isActive())
+        save();
+}
+
+void ReaderSession::save()
+{
+    pending.stop();
     if (file.isEmpty())
         return;
     ReaderState state;

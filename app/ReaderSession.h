@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
 
 class BookmarkList;
 class ContentSources;
@@ -40,11 +41,19 @@ public:
 
     // Brings back what `file` holds and keeps the state there from now on.
     void restore(const QString &file);
-    // Writes the state, once restore() named its file.
-    void save() const;
+    // Writes the state, once restore() named its file, and any write
+    // asked for with saveSoon() with it.
+    void save();
+    // Writes the state once the event loop comes round, after what is being
+    // drawn now; the changes of one turn are written together.
+    void saveSoon();
+    // Does the write saveSoon() asked for, if it is not done yet: before the
+    // program ends by a way that runs no more events.
+    void savePending();
 
 private:
     Parts parts;
     LibraryAccess *library;
     QString file;
+    QTimer pending;
 };

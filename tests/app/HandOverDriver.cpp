@@ -6,7 +6,8 @@
 //   engine   the desktop's speech service has read a text aloud and was
 //            stopped (exits 77 where the service cannot read);
 //   waiting  nothing; the window is shown and asked about a received
-//            library left from an earlier run, and "Yes" is answered.
+//            library left from an earlier run, and "Yes" is answered;
+//   searched a search has just joined the history, not yet written.
 // Exits 2 through the hand-over; 4 when the hand-over came back, 3 on a box
 // nobody expected.
 
@@ -14,6 +15,8 @@
 #include "app/ReadAloud.h"
 #include "app/ReaderPage.h"
 #include "search/ReadingPane.h"
+#include "search/SearchHistory.h"
+#include "search/SearchPage.h"
 #include "support/ModalAnswerer.h"
 
 #include <QApplication>
@@ -69,6 +72,8 @@ int main(int argc, char *argv[])
         while (!boxes.done() && waited.elapsed() < 15000)
             QTest::qWait(50);
         return boxes.done() ? 4 : 3;
+    } else if (mode == QLatin1String("searched")) {
+        window.searchPage()->history()->add(QString::fromUtf8("واژه"));
     } else {
         return 5;
     }

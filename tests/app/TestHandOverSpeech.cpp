@@ -3,6 +3,7 @@
 // run that ended before the hand-over is offered again at the next start.
 
 #include "app/MainWindow.h"
+#include "app/ReaderState.h"
 #include "store/WorkingFiles.h"
 #include "support/ModalAnswerer.h"
 #include "support/PrivateSpeech.h"
@@ -30,6 +31,7 @@ void TestHandOverSpeech::handOver_data()
     QTest::newRow("a thread holds a stream's lock") << "lock";
     QTest::newRow("the desktop's speech service read aloud") << "engine";
     QTest::newRow("a received library waits from an earlier run") << "waiting";
+    QTest::newRow("a search has just joined the history") << "searched";
 }
 
 void TestHandOverSpeech::handOver()
@@ -62,6 +64,10 @@ void TestHandOverSpeech::handOver()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 2);
     QTRY_COMPARE_WITH_TIMEOUT(readFile(dir.filePath("updator-ran.txt")), QByteArray("started 0\n"), 10000);
+    // Nothing the reader did is lost with the plain exit.
+    if (mode == "searched")
+        QCOMPARE(ReaderState::load(dir.filePath(WorkingFiles::ReaderState)).searches,
+                 QStringList{QStringLiteral(u"واژه")});
 }
 
 // Declined, the waiting library stays as it is, to be offered again.

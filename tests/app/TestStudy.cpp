@@ -176,6 +176,8 @@ private slots:
     void placeKeptAtAnyWidth();
     void oldPixelPlaceStillOpens();
     void searchHistory();
+    void searchHistoryKeptHoweverTheRunEnds_data();
+    void searchHistoryKeptHoweverTheRunEnds();
     void damagedNotesFileToldAndKept();
     void keysHaveOneOwner();
 
@@ -802,8 +804,8 @@ void TestStudy::searchHistory()
         menu->actions().at(3)->trigger();
         QCOMPARE(query->text(), QStringLiteral(u"واژه 36"));
         QCOMPARE(history->entries().first(), QStringLiteral(u"واژه 36"));
-        // Kept at once.
-        QCOMPARE(ReaderState::load(WorkingFiles::ReaderState).searches, history->entries());
+        // Kept at once: on disk as soon as the event loop comes round.
+        QTRY_COMPARE(ReaderState::load(WorkingFiles::ReaderState).searches, history->entries());
     }
     MainWindow window;
     showAndWait(window);
@@ -812,7 +814,7 @@ void TestStudy::searchHistory()
     QCOMPARE(history->entries().first(), QStringLiteral(u"واژه 36"));
     history->clearAction()->trigger();
     QVERIFY(history->entries().isEmpty());
-    QVERIFY(ReaderState::load(WorkingFiles::ReaderState).searches.isEmpty());
+    QTRY_VERIFY(ReaderState::load(WorkingFiles::ReaderState).searches.isEmpty());
     // A hostile state file: bounded and without repeats.
     QByteArray ini = "[searches]\nsize=100000\n";
     for (int k = 1; k <= 50; ++k)
@@ -824,6 +826,41 @@ void TestStudy::searchHistory()
     QCOMPARE(read.removeDuplicates(), 0);
     for (const QString &query : read)
         QVERIFY(query.size() <= ReaderState::MaxSearchLength);
+}
+
+void TestStudy::searchHistoryKeptHoweverTheRunEnds_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("the event loop comes round, the window stays") << "events";
+    QTest::newRow("the window closes at once") << "close";
+    QTest::newRow("the program quits without closing it") << "quit";
+}
+
+// The history is written after Enter's list is drawn, never lost: two
+// searches in one turn of the event loop, and the run ends straight away.
+void TestStudy::searchHistoryKeptHoweverTheRunEnds()
+{
+    QFETCH(QString, end);
+    const QStringList searched{QStringLiteral(u"بند"), QStringLiteral(u"کلید")};
+    {
+        MainWindow window;
+        showAndWait(window);
+        auto *query = window.findChild<QLineEdit *>("lineEdit");
+        for (const QString &word : {searched.at(1), searched.at(0)}) {
+            query->setText(word);
+            QTest::keyClick(query, Qt::Key_Return);
+        }
+        QCOMPARE(window.searchPage()->history()->entries(), searched);
+        // Not yet: the write waits for the list to be painted.
+        QVERIFY(ReaderState::load(WorkingFiles::ReaderState).searches != searched);
+        if (end == "events") {
+            QTRY_COMPARE(ReaderState::load(WorkingFiles::ReaderState).searches, searched);
+            QVERIFY(window.isVisible());
+        } else if (end == "close") {
+            window.close();
+        }
+    }
+    QCOMPARE(ReaderState::load(WorkingFiles::ReaderState).searches, searched);
 }
 
 // A damaged notes file at start-up: the reader is told in Persian, the
