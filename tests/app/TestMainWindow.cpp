@@ -588,7 +588,7 @@ void TestMainWindow::programStartsAndSeeds()
     QProcess program;
     program.setWorkingDirectory(dir.path());
     program.start(QStringLiteral(SORVAND_BINARY), {});
-    QVERIFY(program.waitForStarted());
+    QVERIFY2(program.waitForStarted(), qPrintable(startFailure(program)));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath("db")), 10000);
     QTest::qWait(2500);
     QCOMPARE(program.state(), QProcess::Running);

@@ -115,6 +115,7 @@ public:
     LauncherRun &operator=(const LauncherRun &) = delete;
 
     bool started() { return process.waitForStarted(); }
+    QString startFailure() const { return ::startFailure(process); }
     bool running() const { return process.state() == QProcess::Running; }
     QString procEntry(const QString &name) const
     {
@@ -271,7 +272,7 @@ QProcessEnvironment TestInstall::launcherEnvironment(const QString &home, const 
 
 void TestInstall::startAndOpen(LauncherRun &run, const QString &workFolder)
 {
-    QVERIFY(run.started());
+    QVERIFY2(run.started(), qPrintable(run.startFailure()));
     QTRY_VERIFY_WITH_TIMEOUT(run.holdsOpen(QDir(workFolder).filePath(dbName)) || !run.running(), 20000);
     QVERIFY2(run.running(), "the program ended instead of opening its library");
 }
@@ -644,7 +645,7 @@ void TestInstall::launcherWithoutHome()
     QProcessEnvironment environment = launcherEnvironment(QString());
     environment.remove(QStringLiteral("HOME"));
     LauncherRun run(launcher(), environment, elsewhere.path());
-    QVERIFY(run.started());
+    QVERIFY2(run.started(), qPrintable(run.startFailure()));
     QCOMPARE(run.exitCode(), 1);
     QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }

@@ -8,9 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <future>
@@ -103,4 +105,19 @@ std::thread holdLock(const QString &path, int milliseconds)
     });
     holding.wait();
     return holder;
+}
+
+QString startFailure(const QProcess &process)
+{
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    const qsizetype open = QDir(QStringLiteral("/proc/self/fd"))
+                               .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                               .size();
+    return QStringLiteral("%1 did not start: %2 (error %3, state %4; %5 descriptors open of %6)")
+        .arg(process.program(), process.errorString())
+        .arg(process.error())
+        .arg(process.state())
+        .arg(open)
+        .arg(qulonglong(files.rlim_cur));
 }

@@ -8,6 +8,7 @@
 #include <thread>
 
 class DBConnection;
+class QProcess;
 
 // A fresh temporary working directory for one test: the process changes
 // into it on construction and back on destruction.
@@ -48,3 +49,7 @@ QStringList storeContents(DBConnection &db);
 // the given time, as a second program writing it would; returns once it
 // holds it. Join the thread to wait for the release.
 std::thread holdLock(const QString &path, int milliseconds);
+
+// Why `process` did not start, for a failing test's message: Qt's account of
+// the error and how many descriptors this process held at that moment.
+QString startFailure(const QProcess &process);

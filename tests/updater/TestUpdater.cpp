@@ -942,7 +942,7 @@ void TestUpdater::waitsForTheRealProgram()
     QProcess program;
     program.setWorkingDirectory(dir.path());
     program.start(QStringLiteral(SORVAND_BINARY), {});
-    QVERIFY(program.waitForStarted());
+    QVERIFY2(program.waitForStarted(), qPrintable(startFailure(program)));
     QTRY_VERIFY_WITH_TIMEOUT(programLockHeld(dir), 10000);
 
     QProcess updater;
