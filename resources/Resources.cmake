@@ -34,7 +34,13 @@ add_custom_target(sorvand_pictures ALL DEPENDS ${sorvand_picture_files} ${sorvan
 # the library, keeps parallel builds from running the drawing twice at once.
 add_dependencies(sorvandcore sorvand_pictures)
 
-qt_add_resources(sorvandcore sorvand_icons PREFIX / BASE ${SORVAND_ICON_DIR} FILES ${sorvand_icon_files})
+qt_add_resources(sorvandcore sorvand_icons PREFIX / BASE ${SORVAND_ICON_DIR} FILES ${sorvand_icon_files}
+    OUTPUT_TARGETS sorvand_icon_targets)
+# The icons are compiled in a target of their own, which the library's order
+# does not reach: without this, rcc reads them while they are still being
+# drawn, a half-written icon can go into the program, and the next build finds
+# the icons newer than their compiled form and relinks everything.
+add_dependencies(${sorvand_icon_targets} sorvand_pictures)
 qt_add_resources(sorvandcore sorvand_style PREFIX / BASE ${PROJECT_SOURCE_DIR}/resources
     FILES ${PROJECT_SOURCE_DIR}/resources/Style.css)
 # The Persian texts of the messages the first design wrote in English,
