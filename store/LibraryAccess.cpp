@@ -280,7 +280,6 @@ std::optional<LibraryAccess::TrashContents> LibraryAccess::trashContents() const
         return std::nullopt;
     TrashContents contents;
     contents.rows = trash->rows();
-    contents.textOwners = trash->idsHeldOnlyBy(contents.rows);
     for (const qint64 row : std::as_const(contents.rows)) {
         if (trash->parentOf(row) == TableCodes::TrashReadBack)
             contents.direct.append(trash->idOf(row));
@@ -513,8 +512,14 @@ bool LibraryAccess::deleteForEver(const QString &root, const QList<TreeNode> &no
 
 bool LibraryAccess::emptyTrash(const TrashContents &contents)
 {
-    return inTransaction([&] { return deleteRows(contents.rows, contents.textOwners); },
-                         contents.direct + contents.below);
+    const auto write = [&] {
+        // The owners are judged from the rows as stored now, not when the
+        // contents were read: a row that took one of their ids meanwhile
+        // (while the question was open) keeps the texts.
+        const std::optional<SubtreeRows> now = subtree(TableCodes::TrashReadBack);
+        return now && deleteRows(contents.rows, now->idsHeldOnlyBy(contents.rows));
+    };
+    return inTransaction(write, contents.direct + contents.below);
 }
 
 bool LibraryAccess::setOrdering(const QString &id, const QString &ordering)

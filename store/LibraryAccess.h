@@ -98,8 +98,6 @@ public:
         QStringList direct;
         QStringList below;
         QList<qint64> rows;
-        // The ids whose texts go with the rows: those no other row holds.
-        QStringList textOwners;
     };
     std::optional<TrashContents> trashContents() const;
 

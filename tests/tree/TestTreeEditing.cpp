@@ -170,6 +170,7 @@ private slots:
     void ordering();
     void orderingWithoutCurrent();
     void emptyTrashStaysInTheTrash();
+    void emptyTrashKeepsTextsHeldMeanwhile();
 };
 
 void TestTreeEditing::dialogTexts()
@@ -1171,6 +1172,33 @@ void TestTreeEditing::emptyTrashStaysInTheTrash()
     QVERIFY(box.done());
     QCOMPARE(storeContents(library.db), kept);
     QCOMPARE(library.db.selectValue("SELECT count(*) FROM table1;"), QString::number(outside.size()));
+}
+
+// While the question is open, a row outside the trash comes to hold a
+// trashed text's id (the user's books of another window, a merge): the
+// trashed rows still go, but that text stays with the row that holds it.
+void TestTreeEditing::emptyTrashKeepsTextsHeldMeanwhile()
+{
+    Library library(true, true);
+    const auto textsOf = [&library](const QString &id) {
+        return library.db.selectValue("SELECT count(*) FROM table1Value WHERE idText = " + id + ";");
+    };
+    QCOMPARE(textsOf("91"), QString("1"));
+    ModalAnswerer box;
+    box.press(QMessageBox::Yes, attention);
+    box.whileShowing = [&library] {
+        library.db.exec(QStringLiteral("INSERT INTO table1 (id, Name, Parent_ID, Type, ordering) VALUES (91, 'kept', "
+                                       "%1, %2, 2);")
+                            .arg(TableCodes::UserBooks, TableCodes::TextType),
+                        "ok");
+    };
+    library.view->emptyTrashAct->trigger();
+    QVERIFY(box.done());
+    // The trashed rows are gone; the row that came meanwhile stays.
+    QCOMPARE(library.db.selectValue("SELECT group_concat(Name) FROM table1 WHERE id IN (9, 91, 92);"), QString("kept"));
+    QCOMPARE(textsOf("91"), QString("1"));
+    QCOMPARE(textsOf("92"), QString("0"));
+    QVERIFY(library.db.errors.isEmpty());
 }
 
 QTEST_MAIN(TestTreeEditing)
