@@ -156,6 +156,22 @@ void SearchTexts::appendRow(QString title, QString text, QString id, qint64 plac
     count(row, +1);
     rows.append(std::move(row));
     addId(rows.size() - 1);
+    notePlace(rows.size() - 1);
+}
+
+void SearchTexts::notePlace(int row)
+{
+    const qint64 place = rows.at(row).place;
+    if (placesInOrder) {
+        if (row == 0 || rows.at(row - 1).place < place)
+            return;
+        placesInOrder = false;
+        for (int earlier = 0; earlier < row; ++earlier) {
+            if (rows.at(earlier).live)
+                placeRows.insert(rows.at(earlier).place, earlier);
+        }
+    }
+    placeRows.insert(place, row);
 }
 
 void SearchTexts::replaceRow(int row, QString title, QString text, QString id)
@@ -179,6 +195,8 @@ void SearchTexts::dropRow(int row)
     old = Row();
     old.place = place;
     old.live = false;
+    if (!placesInOrder && placeRows.value(place, -1) == row)
+        placeRows.remove(place);
 }
 
 void SearchTexts::addId(int row)
@@ -250,6 +268,8 @@ std::vector<int> SearchTexts::rowsOf(const QSet<QString> &ids) const
 
 int SearchTexts::rowAt(qint64 place) const
 {
+    if (!placesInOrder)
+        return placeRows.value(place, -1);
     int low = 0;
     int high = rows.size();
     while (low < high) {
@@ -277,6 +297,7 @@ SearchTexts SearchTexts::compacted() const
         kept.count(at, +1);
         kept.rows.append(at);
         kept.addId(kept.rows.size() - 1);
+        kept.notePlace(kept.rows.size() - 1);
     }
     return kept;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QHashFunctions>
 #include <QSet>
 #include <QString>
@@ -91,8 +92,10 @@ public:
     // The live rows whose node id is one of `ids`, ascending (a text without
     // a node has none).
     std::vector<int> rowsOf(const QSet<QString> &ids) const;
-    // The live row that came from stored row `place`, or -1. Rows are added
-    // in the order of their places, so they are looked for by halves.
+    // The live row that came from stored row `place`, or -1. Rows come in
+    // the order of their places and are looked for by halves, until a place
+    // comes again below one held (the engine gives a deleted last row's
+    // number again): from then on a table of places answers.
     int rowAt(qint64 place) const;
 
     // The texts without their dead rows, the live ones in their order.
@@ -105,6 +108,8 @@ private:
     // addressing on the id's hash: a row number plus one, or 0.
     void addId(int row);
     void removeId(int row);
+    // Keeps rowAt() right for the row just appended.
+    void notePlace(int row);
     size_t slotOf(const QString &id) const { return qHash(id) & (idSlots.size() - 1); }
 
     Rows rows;
@@ -113,4 +118,7 @@ private:
     std::vector<int> idSlots;
     int idCount = 0;
     bool allWellFormed = true;
+    // Filled only once the places are out of order: place -> live row.
+    QHash<qint64, int> placeRows;
+    bool placesInOrder = true;
 };

@@ -333,6 +333,8 @@ private slots:
     void shownListFollowsEdits();
     void pageFollowsEdits();
     void manyDeletionsLetRowsGo();
+    void rowsFoundByPlace_data();
+    void rowsFoundByPlace();
     void searchPageEndToEnd();
     void searchRepaintsTheListAlone();
     void searchTabInWindow();
@@ -1005,6 +1007,54 @@ QList<Entry> followLibrary()
 // One edit of the library with a search shown: the list shown afterwards is
 // the list a new search shows, in either order and column searched, and the
 // hit chosen in it stays chosen.
+// The copy finds a text's row by the stored row it came from, also when
+// the engine gives a deleted last row's number again (rowids are reused).
+void TestSearch::rowsFoundByPlace_data()
+{
+    QTest::addColumn<QList<qint64>>("appended");
+    QTest::addColumn<QList<int>>("dropped");
+    QTest::addColumn<QList<qint64>>("appendedAfter");
+    QTest::addColumn<QList<int>>("droppedLast");
+    // place -> expected row (-1: none)
+    QTest::addColumn<QList<QPair<qint64, int>>>("expected");
+    using P = QPair<qint64, int>;
+    QTest::newRow("in order") << QList<qint64>{1, 2, 5} << QList<int>{} << QList<qint64>{7} << QList<int>{}
+                              << QList<P>{{1, 0}, {2, 1}, {5, 2}, {7, 3}, {3, -1}, {8, -1}};
+    QTest::newRow("a middle row gone") << QList<qint64>{1, 2, 3} << QList<int>{1} << QList<qint64>{4} << QList<int>{}
+                                       << QList<P>{{1, 0}, {2, -1}, {3, 2}, {4, 3}};
+    QTest::newRow("the last rows' numbers given again")
+        << QList<qint64>{1, 2, 3, 4} << QList<int>{2, 3} << QList<qint64>{3, 4, 5} << QList<int>{}
+        << QList<P>{{1, 0}, {2, 1}, {3, 4}, {4, 5}, {5, 6}, {6, -1}};
+    QTest::newRow("given again, then gone again") << QList<qint64>{1, 2, 3} << QList<int>{2} << QList<qint64>{3}
+                                                  << QList<int>{3} << QList<P>{{1, 0}, {2, 1}, {3, -1}};
+}
+
+void TestSearch::rowsFoundByPlace()
+{
+    QFETCH(QList<qint64>, appended);
+    QFETCH(QList<int>, dropped);
+    QFETCH(QList<qint64>, appendedAfter);
+    QFETCH(QList<int>, droppedLast);
+    using Places = QList<QPair<qint64, int>>;
+    QFETCH(Places, expected);
+    SearchTexts texts;
+    for (const qint64 place : appended)
+        texts.appendRow(QString::number(place), QStringLiteral(u"متن"), QString::number(place), place);
+    for (const int row : dropped)
+        texts.dropRow(row);
+    for (const qint64 place : appendedAfter)
+        texts.appendRow(QString::number(place), QStringLiteral(u"متن"), QString::number(place), place);
+    for (const int row : droppedLast)
+        texts.dropRow(row);
+    for (const auto &[place, row] : expected)
+        QVERIFY2(texts.rowAt(place) == row,
+                 qPrintable(QStringLiteral("place %1: row %2, not %3").arg(place).arg(texts.rowAt(place)).arg(row)));
+    // Dropping the dead rows keeps every live one findable.
+    const SearchTexts kept = texts.compacted();
+    for (int row = 0; row < kept.rowCount(); ++row)
+        QCOMPARE(kept.rowAt(kept.place(row)), row);
+}
+
 void TestSearch::shownListFollowsEdits_data()
 {
     QTest::addColumn<QString>("sql");
