@@ -161,6 +161,11 @@ inline constexpr SmallLetter smallLetters[] = {{0x0670, 0x0627}, {0x06E5, 0x0648
 // The forms of alef a lone hamza may stand before.
 inline constexpr std::u16string_view alefForms = u"\u0622\u0623\u0625\u0627\u0671";
 
+// The Quran's script writes the alef with madda as a lone hamza before a
+// plain alef, marks between: a typed alef with madda finds that too.
+inline constexpr char16_t alefMadda = 0x0622;
+inline constexpr char16_t plainAlef = 0x0627;
+
 constexpr bool isQuranicMark(char16_t c)
 {
     for (const Range &range : quranicMarks) {

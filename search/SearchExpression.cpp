@@ -195,6 +195,16 @@ QStringList quranicReadings(const PersianLetters::Variant &variant)
     return readings;
 }
 
+// A typed alef with madda as the Quran's script may write it. Not a
+// capturing group, so that the numbers of the groups after it stay.
+const QString &quranicMadda()
+{
+    static const QString group = QLatin1String("(?:") + QChar(PersianLetters::alefMadda) + QLatin1Char('|')
+        + QChar(PersianLetters::hamza) + QLatin1Char('[') + readPastBody() + QLatin1String("]*")
+        + QChar(PersianLetters::plainAlef) + QLatin1Char(')');
+    return group;
+}
+
 // A plain letter's group as the Quran's script fills it; still one group.
 QString quranicGroup(const PersianLetters::Variant &variant)
 {
@@ -281,6 +291,9 @@ QString translate(const QString &p, bool lone, SearchExpression::TextMarks marks
             i += int(optionalMarks.size());
         } else if (marks == TextMarks::Quranic && c == QLatin1Char('(') && widenGroup(p, i, out)) {
             continue;
+        } else if (marks == TextMarks::Quranic && c == QChar(PersianLetters::alefMadda)) {
+            out += quranicMadda();
+            ++i;
         } else if (c == QLatin1Char('(') && QStringView(p).mid(i, 3) == QLatin1String("(?#")) {
             const int end = p.indexOf(QLatin1Char(')'), i);
             const int stop = end < 0 ? p.size() : end + 1;

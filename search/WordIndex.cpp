@@ -188,9 +188,10 @@ private:
                 ++next;
             if (next < n && PersianLetters::isAlefForm(p[next])) {
                 // Read as the alef it stands before, which only the plain
-                // alef's group takes.
+                // alef's group takes; before a plain alef it is how the
+                // script writes the alef with madda a query may type.
                 append(t.fold[p[next]]);
-                mark(OtherForm);
+                mark(p[next] == PersianLetters::plainAlef ? PersianLetters::alefMadda : OtherForm);
                 absorbingTail = true;
                 return next;
             }

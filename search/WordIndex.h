@@ -15,7 +15,8 @@
 // dropped, case folded; word characters are letters, digits, marks and "_".
 // The Quran's script folds as the expression reads it: the alef wasla is an
 // alef, its marks and the tatweel go after a letter, a small letter is held
-// both as its letter and as nothing, and a lone hamza before an alef goes.
+// both as its letter and as nothing, and a lone hamza before an alef goes
+// (before a plain alef the two are held as the alef with madda they write).
 // Where a non-joiner may or may not join two parts of a word, the index
 // holds each part and every run of joined parts. Beside each word it keeps
 // how often each text holds it, and the typed forms of its letters where a

@@ -624,6 +624,13 @@ void TestSearch::loneTermMeansTheSame_data()
     QTest::newRow("folded, alef wasla first") << amr << u(u"x \u0671\u0645\u064E\u0631\u06DB") << true;
     QTest::newRow("folded, hamza before alef") << amr << u(u"x \u0621\u064E\u0627\u0645\u0631") << true;
     QTest::newRow("folded, hamza inside a word") << amr << u(u"\u0628\u0621\u0627\u0645\u0631") << false;
+    const QString madda = folder.foldTerm(u(u"\\b\u0622مر\\b"));
+    QTest::newRow("folded madda, hamza before alef") << madda << u(u"x \u0621\u064E\u0627\u0645\u0631") << true;
+    QTest::newRow("folded madda, hamza inside a word") << madda << u(u"\u0628\u0621\u0627\u0645\u0631") << false;
+    QTest::newRow("folded madda, hamza before hamza above") << madda << u(u"x \u0621\u064E\u0623\u0645\u0631") << false;
+    QTest::newRow("folded madda, plain alef") << madda << u(u"x \u0627\u0645\u0631") << false;
+    QTest::newRow("folded madda made optional")
+        << folder.foldTerm(u(u"\\b\u0622?مر\\b")) << u(u"x \u0621\u064E\u0627\u0645\u0631") << true;
     QTest::newRow("folded, superscript alef first") << amr << u(u"x \u0670\u0645\u0631") << true;
     QTest::newRow("folded, tatweel inside") << amr << u(u"\u0627\u0640\u0645\u0640\u0631") << true;
     const QString waqt = folder.foldTerm(u(u"\\b\u0648\u0642\u062A\\b"));
@@ -1746,6 +1753,7 @@ void TestSearch::indexEqualsScan_data()
         u(u"ایها"),
         u(u"الذین"),
         u(u"امنوا"),
+        u(u"آمنوا"),
         u(u"\u0671لذین"),
         u(u"الذیـن"),
         u(u"آسمان"),
@@ -1836,7 +1844,14 @@ void TestSearch::quranicScript_data()
         {"after the first letter", u"ذالک", u"ذَٰلِكَ ٱلْكِتَٰبُ", true},
         {"pause sign standing alone", u"ریب/فیه", u"ذَٰلِكَ ٱلْكِتَٰبُ لَا رَيْبَ ۛ فِيهِ ۛ", true},
         {"lone hamza before alef", u"امنوا", u"ٱلَّذِينَ ءَامَنُوا۟ لَا تَقُولُوا۟", true},
-        {"typed madda finds only itself", u"آمنوا", u"ٱلَّذِينَ ءَامَنُوا۟", false},
+        {"typed madda, hamza before alef", u"آمنوا", u"ٱلَّذِينَ ءَامَنُوا۟", true},
+        {"typed madda, hamza before hamza above", u"آمنتم", u"ءَأَمِنتُم مَّن فِى ٱلسَّمَآءِ", false},
+        {"typed madda, hamza without alef", u"آمنتم", u"ءَمِنتُم مَّن", false},
+        {"typed madda, verse's sign", u"آیه", u"وَجَعَلْنَا ٱبْنَ مَرْيَمَ وَأُمَّهُۥٓ ءَايَةً", true},
+        {"typed madda and teh marbuta", u"آیة", u"وَأُمَّهُۥٓ ءَايَةً", true},
+        {"typed madda, signs with superscript alef", u"آیات", u"تِلْكَ ءَايَٰتُ ٱلْكِتَٰبِ", true},
+        {"typed madda, superscript alef as nothing", u"آیت", u"تِلْكَ ءَايَٰتُ", true},
+        {"typed madda after a madda mark", u"آذانهم", u"فِىٓ ءَاذَانِهِمْ", true},
         {"vocative joined, typed apart", u"یا ایها", u"يَٰٓأَيُّهَا ٱلَّذِينَ ءَامَنُوا۟", true},
         {"vocative joined", u"یاایها", u"يَٰٓأَيُّهَا ٱلَّذِينَ", true},
         {"inside the joined word", u"ایها", u"يَٰٓأَيُّهَا ٱلَّذِينَ", false},
@@ -1853,7 +1868,9 @@ void TestSearch::quranicScript_data()
         {"alef maksura with marks", u"الحی", u"ٱلْحَىُّ ٱلْقَيُّومُ", true},
         {"typed alef maksura takes no mark", u"الحى", u"ٱلْحَىُّ ٱلْقَيُّومُ", false},
         {"hamza before alef inside a word", u"القران", u"فِيهِ ٱلْقُرْءَانُ", true},
-        {"typed madda, hamza written apart", u"القرآن", u"فِيهِ ٱلْقُرْءَانُ", false},
+        {"typed madda, hamza written apart", u"القرآن", u"فِيهِ ٱلْقُرْءَانُ", true},
+        {"typed madda, text written plain", u"القرآن", u"فيه القران", false},
+        {"typed madda inside another word", u"آن", u"فِيهِ ٱلْقُرْءَانُ", false},
         {"madda above alef maksura", u"الذی", u"ٱلَّذِىٓ أُنزِلَ", true},
         {"waw for alef, heh for teh marbuta", u"الصلوه", u"وَيُقِيمُونَ ٱلصَّلَوٰةَ", true},
         {"typed teh marbuta", u"الصلوة", u"وَيُقِيمُونَ ٱلصَّلَوٰةَ", true},
