@@ -210,23 +210,28 @@ NotesStore::Outcome NotesStore::open(const QString &path, int busyMs)
         return outcome;
     }
     bool existed = kindOf(path) == Kind::Plain;
+    // A damaged or foreign file goes aside whole; if it cannot, notes are
+    // not kept this time.
+    const auto setAside = [&](const QString &why) {
+        if (!moveAside(path, &outcome.keptAs)) {
+            outcome.how = Opened::Failed;
+            outcome.message = QStringLiteral(
+                                  u"%1 خراب است یا از این برنامه نیست، و کنار گذاشته نشد؛ "
+                                  u"یادداشت‌ها این بار نگه داشته نمی‌شوند.")
+                                  .arg(name);
+            return false;
+        }
+        outcome.how = Opened::SetAside;
+        outcome.message = setAsideMessage(name, why, outcome.keptAs);
+        existed = false;
+        return true;
+    };
     for (int attempt = 0; attempt < 2; ++attempt) {
         // A file that is not ours is looked at only as it lies, and set aside
         // before anything opens it for writing.
         const QString foreign = existed ? notOurs(path) : QString();
-        if (!foreign.isEmpty()) {
-            if (!moveAside(path, &outcome.keptAs)) {
-                outcome.how = Opened::Failed;
-                outcome.message = QStringLiteral(
-                                      u"%1 خراب است یا از این برنامه نیست، و کنار گذاشته نشد؛ "
-                                      u"یادداشت‌ها این بار نگه داشته نمی‌شوند.")
-                                      .arg(name);
-                return outcome;
-            }
-            outcome.how = Opened::SetAside;
-            outcome.message = setAsideMessage(name, foreign, outcome.keptAs);
-            existed = false;
-        }
+        if (!foreign.isEmpty() && !setAside(foreign))
+            return outcome;
         // A new file is made when the first note is written: until then
         // nothing is added to the working directory.
         if (!existed) {
@@ -260,17 +265,8 @@ NotesStore::Outcome NotesStore::open(const QString &path, int busyMs)
                       .arg(name, reason);
             return outcome;
         }
-        if (!moveAside(path, &outcome.keptAs)) {
-            outcome.how = Opened::Failed;
-            outcome.message = QStringLiteral(
-                                  u"%1 خراب است یا از این برنامه نیست، و کنار گذاشته نشد؛ "
-                                  u"یادداشت‌ها این بار نگه داشته نمی‌شوند.")
-                                  .arg(name);
+        if (!setAside(reason))
             return outcome;
-        }
-        outcome.how = Opened::SetAside;
-        outcome.message = setAsideMessage(name, reason, outcome.keptAs);
-        existed = false;
     }
     return outcome;
 }
